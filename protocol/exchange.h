@@ -1,0 +1,35 @@
+#pragma once
+// Exchanges: one request and its answer, on the shared message record, and the exchange log.
+#include <QByteArray>
+#include <QString>
+
+namespace vek {
+
+class Channel;
+
+struct TCVekMsgRecord {
+    // request
+    quint8 Addr = 0, Cmd = 0, Par1 = 0, Par2 = 0, Par3 = 0;
+    QByteArray Data;       // box request payload, at most 51 bytes
+    int DataLen = 0;
+    // result
+    QByteArray OutFrame;
+    QString OutText;
+    QByteArray InFrame;
+    int InLen = 0;
+    QString InText;
+    QByteArray Payload;
+    int PayloadLen = 0;
+    QString PayloadText;
+    bool Sent = false, Received = false, Ok = false;
+};
+
+void SendVekRequest(Channel& channel, TCVekMsgRecord& rec);
+bool SendBoxRequest(Channel& channel, TCVekMsgRecord& rec);
+// On the program's channel (TheChannel()).
+void SendVekRequest(TCVekMsgRecord& rec);
+bool SendBoxRequest(TCVekMsgRecord& rec);
+// "OUT ", "IN  ", "PL  " lines and an empty line, through LogLine.
+void LogExchange(const TCVekMsgRecord& rec);
+
+}  // namespace vek

@@ -1,0 +1,47 @@
+#pragma once
+// Frames between the program and the interface box: building, check byte, CRC-16, extraction.
+// Pure functions over bytes.
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace vek {
+
+constexpr quint8 DLE = 0x10;
+constexpr quint8 STX = 0x02;
+constexpr quint8 ETX = 0x03;
+
+constexpr quint8 kFrameKindBox = 0x01;
+constexpr quint8 kFrameKindModule = 0x03;
+constexpr quint8 kFrameKindNoData = 0x13;
+constexpr quint8 kFrameKindError = 0x1F;
+
+constexpr int kFrameBufferSize = 10001;   // destination of ExtractFrame
+constexpr int kReceiveBufferSize = 10000; // what one exchange collects at most
+constexpr int kModuleRequestLength = 14;
+constexpr int kMaxBoxPayload = 51;
+
+// Writes the check byte over positions 4..8 into position 9 of a 14-byte module request.
+void SetCheckByte(QByteArray& frame);
+quint8 CheckByte(quint8 addr, quint8 cmd, quint8 par1, quint8 par2, quint8 par3);
+
+// The 14-byte module message request, check byte set.
+QByteArray BuildModuleRequest(quint8 addr, quint8 cmd, quint8 par1, quint8 par2, quint8 par3);
+// The 9 + n byte box request; data is cut to 51 bytes.
+QByteArray BuildBoxRequest(quint8 letter, const QByteArray& data);
+
+// CRC-16/MODBUS over positions first..last inclusive; 0xFFFF when last < first.
+quint16 Crc16(const QByteArray& bytes, int first, int last);
+quint16 Crc16(const quint8* bytes, int first, int last);
+
+struct ExtractedFrame {
+    QByteArray frame;      // at most kFrameBufferSize bytes
+    bool accepted = false;
+};
+ExtractedFrame ExtractFrame(const QByteArray& received);
+
+// "$" and two upper-case hex digits per byte, no separator.
+QString BytesToHexText(const QByteArray& bytes);
+QString BytesToHexText(const quint8* bytes, int count);
+
+}  // namespace vek

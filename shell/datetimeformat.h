@@ -1,0 +1,28 @@
+#pragma once
+// The program's one rule for date and time texts shown to the user.
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace vek {
+
+// The system's short date pattern normalised to dd, MM and yyyy with the system's separator and
+// order (de_DE dd.MM.yyyy, en_GB dd/MM/yyyy, en_US MM/dd/yyyy). A pattern with month names gives
+// dd.MM.yyyy. As a Qt format string.
+QString ShortDateFormat(const QLocale& locale = QLocale::system());
+// "hh:nn:ss" with the system's time separator, 24-hour. As a Qt format string.
+QString LongTimeFormat(const QLocale& locale = QLocale::system());
+QChar DateSeparator(const QLocale& locale = QLocale::system());
+QChar TimeSeparator(const QLocale& locale = QLocale::system());
+
+QString FormatShortDate(const QDate& date, const QLocale& locale = QLocale::system());
+// Reads a text in the short date format; invalid QDate when it is none.
+QDate ParseShortDate(const QString& text, const QLocale& locale = QLocale::system());
+
+// Today's date and the current time; tests can pin them.
+QDate Today();
+QDateTime Now();
+void SetClockOverride(const QDateTime& fixed);  // invalid restores the real clock
+
+}  // namespace vek

@@ -1,0 +1,24 @@
+#pragma once
+// Where the settings file and the folders "Work" and "DataLog" live: beside the program when
+// its folder is writable, otherwise in the user's configuration / data folders.
+#include <QString>
+
+namespace vek {
+
+QString ProgramFolder();
+// Settings file: the program's path with ".ini"; from the user's configuration folder when the
+// program folder is not writable. An explicit path (--ini) wins.
+QString DefaultIniPath();
+QString DataRootFolder();   // the program folder when writable, else QStandardPaths::AppDataLocation
+QString WorkFolder();       // DataRootFolder()/Work
+QString DataLogFolder();    // DataRootFolder()/DataLog
+// Creates "Work" and "DataLog" with missing parents; errors are ignored.
+void CreateWorkFolders();
+// Overrides the data root (tests, --data-dir); empty restores the rule above.
+void SetDataRootOverride(const QString& folder);
+
+// Writes a file whole: a temporary file in the same folder, then renamed over the target.
+// Returns false (and leaves any old file untouched) when anything fails.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+}  // namespace vek

@@ -1,0 +1,23 @@
+#pragma once
+// The settings file: "<program>.ini", read only. Section and key names are case-insensitive.
+#include <QString>
+
+namespace vek {
+
+struct VekSettings {
+    bool debug = false;       // [Settings] Debug, TextToBool, default "False"
+    int version = 1;          // [Settings] Version, integer, default 1
+    int readPageCount = 0;    // [Settings] ReadPageCount, integer, default 0, negative -> 7
+    QString link = "D2XX";    // [Settings] Link: D2XX | Serial | Serial:PORT | Simulator
+    QString level1Hash;       // [Access] Level1, libsodium crypto_pwhash_str line
+    QString level2Hash;       // [Access] Level2
+};
+
+// Missing file, section or key gives the defaults.
+VekSettings LoadSettings(const QString& iniPath);
+
+// Raw lookup: value of key in section, or defaultValue. Names compared case-insensitively.
+QString ReadIniValue(const QString& iniPath, const QString& section, const QString& key,
+                     const QString& defaultValue);
+
+}  // namespace vek

@@ -1,0 +1,37 @@
+#pragma once
+// Small text routines shared by every window and by the command-line tool.
+#include <QString>
+
+namespace vek {
+
+// true for "TRUE" in any letter case or exactly "1".
+bool TextToBool(const QString& text);
+// "TRUE" / "FALSE".
+QString BoolToText(bool value);
+
+enum class PadSide { Left, Right };
+// Adds the whole fill text on the chosen side until the text is at least minLength long.
+// The fill text must not be empty.
+QString PadText(const QString& text, const QString& fill, int minLength, PadSide side);
+
+// Decimal, or hexadecimal after a leading "$"; 0 for anything that is no 32-bit integer.
+int TextToIntOrZero(const QString& text);
+
+// n-th ";"-terminated field (from 1); a last field without its ";" is never returned.
+QString NthField(const QString& text, int n);
+
+// Value designed at 96 pixels per inch, for a screen of dpi pixels per inch.
+int ScaleToScreen(int value, int dpi);
+
+// The size arithmetic of fitting a window designed at 96 dpi to the screen.
+struct FormMetrics {
+    int width = 0, height = 0;              // outer size as now
+    int clientWidth = 0, clientHeight = 0;  // client size as now
+    bool sizeableOrDialog = true;           // border style sizeable or dialog
+    bool hasCaptionBar = true;              // false: no border icons and an empty caption
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;  // 0 = no limit
+};
+// Returns the adjusted metrics (width, height and the non-zero limits; client sizes untouched).
+FormMetrics FitFormMetrics(const FormMetrics& in, int dpi);
+
+}  // namespace vek
