@@ -1,0 +1,36 @@
+#pragma once
+// The pieces of a data memory download: the block plan of a paged read, the upload header and
+// the data log file name.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace vek {
+
+struct PageBlock {
+    int start = 0;
+    int count = 0;
+    bool operator==(const PageBlock&) const = default;
+};
+
+inline constexpr int kLastDataMemoryPage = 255;
+inline constexpr int kUploadHeaderSize = 84;
+
+// Page count as the download uses it: 0 one request, 1..255 per request; above 255 gives 255
+// (limited set when so), a negative value 7.
+int DownloadPageCount(int setting, bool* limited = nullptr);
+// Blocks of P pages from page 0, then the final block that ends on page 255 (P = 1..255).
+QList<PageBlock> PagedDownloadPlan(int pagesPerRequest);
+// "StartPage:0  Pagecount:7  AnzRead:,0,1,2,3,4,5,6"
+QString PageReadLogLine(int start, int count);
+
+// Four slots of a length byte and at most 20 characters: "-1-", the short date, "hh:nn" and
+// the serial text.
+QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when);
+// "<serial>_yyyymmdd_hhnn.DataLog" inside DataLogFolder().
+QString DataLogFilePath(const QString& serialText, const QDateTime& when);
+// "<WorkFolder()>/eeprom.dump"
+QString EepromDumpPath();
+
+}  // namespace vek

@@ -1,0 +1,155 @@
+#pragma once
+// The instrument window's work without its widgets: the requests of "Read Settings",
+// "Write Settings", the service buttons and "Show Data Memory", the field texts they fill and
+// the state the window keeps. The window maps the fields to its controls and shows the
+// messages; the command-line tool prints them.
+#include "instrument/codec.h"
+#include "protocol/exchange.h"
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace vek {
+
+class Channel;
+
+inline constexpr const char* kCommunicationError = "Communication Error.";
+
+// One message for the window's dialog. Kinds as the message dialog has them: 0 warning,
+// 1 error, 2 information.
+struct FlowMessage {
+    int kind = 1;
+    QString text;
+    bool operator==(const FlowMessage&) const = default;
+};
+
+// The window's controls as texts and choices, named after the controls.
+struct InstrumentFields {
+    // "VEK": each answer byte in "%2.2x"
+    QString iID;                       // "Instr. ID"; the address of later requests (hex)
+    QString d1, d2, d3, d4, d5;        // hour, minute, day, month, year (BCD bytes)
+    QString d6, d7, d8;                // serial bytes (hidden controls)
+    QString d9, d10, d11;              // firmware major, minor, type
+    QString SerialID;                  // serial number in decimal
+    bool radioVisible = false;         // rm1..rm3 shown
+    QString rm1, rm2, rm3;             // radio serial (decimal), firmware "01.02", base ID "2A"
+    // "Instrument Time"
+    QString iDate;                     // short date text, or empty
+    QString iTime;                     // "hh:nn"
+    bool UsePCDate = false;
+    // settings
+    bool taBox = true;                 // "Temperature Alarm"
+    QString TempL = "160";             // "Temperature"
+    int tempTrack = 4;                 // track bar position 0..6
+    Cylinder cylinder = Cylinder::Psi4500;             // None: no choice checked
+    TimeRemaining timeRemaining = TimeRemaining::Psi0;
+    TagMemory tagMemory = TagMemory::Delete24h;
+    RegulatorLocation location = RegulatorLocation::MMR;
+};
+
+// What an action did, for the window to show.
+struct FlowOutcome {
+    bool ran = false;                  // false: refused to start (busy, no "Instr. ID")
+    bool ok = false;
+    QList<FlowMessage> messages;       // in the order the window shows them
+    QString clipboardText;             // serial padded to 8 digits after a good first answer
+};
+
+enum class ServiceCommand { SelfTest, Calibration, Reset, ClearLog };
+
+struct DownloadOutcome {
+    bool ran = false;
+    bool ok = false;
+    QString path;                      // the data log file (also written after a failed one-request download)
+    bool fileWritten = false;
+    int pagesPerRequest = 0;           // 0: one request
+    bool pageCountLimited = false;     // the setting was above 255 and 255 was used
+    int requests = 0;                  // data memory requests sent
+    QList<FlowMessage> messages;
+};
+
+// Temperature field rules shared with the window's track bar.
+int TemperatureFromText(const QString& text);      // whole number or 0, held within 120..180
+int TrackPositionForTemperature(int fahrenheit);   // smallest p with 120 + 10p >= value
+int TemperatureForTrackPosition(int position);     // position * 10 + 120
+
+class InstrumentFlows {
+public:
+    struct Hooks {
+        std::function<void()> pumpMessages;        // let pending window messages run
+        std::function<void(bool)> setWaitCursor;   // hourglass on (true) / normal (false)
+    };
+
+    // nullptr: the program's channel (TheChannel()) at every request.
+    explicit InstrumentFlows(Channel* channel = nullptr);
+    ~InstrumentFlows();
+
+    void setHooks(Hooks hooks);
+    InstrumentFields& fields() { return fields_; }
+    const InstrumentFields& fields() const { return fields_; }
+
+    // ApplyAccessLevel's state: any level is stored; only 0 has the write rule below.
+    void setAccessLevel(int level);
+    int accessLevel() const { return level_; }
+    // At level 0 "Write Settings" is usable only after a good read; at 1 and 2 always.
+    bool writeSettingsAllowed() const;
+
+    // ReadPageCount as the window keeps it (negative: 7). Above 255 the download uses 255.
+    void setPageCount(int pages);
+    int pageCount() const { return pageCount_; }
+
+    bool busy() const { return busy_; }
+    // The image buffer: the last settings page or the last download.
+    const QByteArray& image() const { return image_; }
+    // "Instr. ID" read as a hexadecimal number (0 when empty or no number).
+    quint8 InstrumentAddress() const;
+
+    // One request: fill, send, log; a failure with report on adds "Communication Error.".
+    bool RunVekCommand(TCVekMsgRecord& rec, quint8 addr, quint8 code, quint8 par1, quint8 par2,
+                       quint8 par3, bool report, FlowOutcome& outcome);
+
+    // "Read Settings" (withSettings) or the identity read before a download.
+    FlowOutcome ReadInstrument(bool withSettings);
+    // Command 0x02 start 0 count 0, five attempts; saves "Work/eeprom.dump".
+    bool ReadSettingsPage(FlowOutcome& outcome);
+    // Settings from the image buffer into the fields.
+    void ShowSettings();
+    // The Temperature field after editing: held within 120..180, track bar follows.
+    void TempLChanged();
+
+    // "Write Settings": "Instr. ID" := "0", then WriteInstrument.
+    FlowOutcome WriteSettings();
+    // 0x08, 0x09, 0x05, 0x06, 0x04, 0x0D, 0x0E to the "Instr. ID" address, then the read-back.
+    // A date outside 2000..2099 or a malformed time sends nothing and says why.
+    FlowOutcome WriteInstrument();
+
+    // The four service buttons; nothing happens while "Instr. ID" is empty.
+    FlowOutcome RunServiceCommand(ServiceCommand command);
+
+    // The download of "Show Data Memory" with the page count kept above.
+    DownloadOutcome DownloadDataMemory();
+    // "Show Data Memory" answered with Yes: the "No Instr. ID." check, the identity read, the
+    // download, and the second "Communication Error." of a failed download.
+    DownloadOutcome LoadNewData();
+
+private:
+    class BusyScope;
+    Channel* channel() const;
+    void pump();
+    void waitCursor(bool on);
+    bool downloadOneRequest(DownloadOutcome& out, const QString& path);
+    bool downloadPaged(DownloadOutcome& out, int pages);
+    bool saveDataLog(DownloadOutcome& out, const QString& path);
+
+    Channel* channel_ = nullptr;
+    Hooks hooks_;
+    InstrumentFields fields_;
+    QByteArray image_;
+    int level_ = 0;
+    int pageCount_ = 0;
+    bool busy_ = false;
+    bool writeEnabledByRead_ = false;
+};
+
+}  // namespace vek
