@@ -1,6 +1,7 @@
 #pragma once
 // Small text routines shared by every window and by the command-line tool.
 #include <QString>
+#include <optional>
 
 namespace vek {
 
@@ -16,6 +17,9 @@ QString PadText(const QString& text, const QString& fill, int minLength, PadSide
 
 // Decimal, or hexadecimal after a leading "$"; 0 for anything that is no 32-bit integer.
 int TextToIntOrZero(const QString& text);
+// Decimal integer with an optional sign, blanks around it allowed; nothing for any other text
+// or a value outside 32 bits. The settings file's integers are read this way.
+std::optional<int> TextToInt(const QString& text);
 
 // n-th ";"-terminated field (from 1); a last field without its ";" is never returned.
 QString NthField(const QString& text, int n);

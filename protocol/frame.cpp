@@ -1,0 +1,154 @@
+#include "protocol/frame.h"
+
+#include <algorithm>
+
+namespace vek {
+
+quint8 CheckByte(quint8 addr, quint8 cmd, quint8 par1, quint8 par2, quint8 par3)
+{
+    quint8 c = 0;
+    for (quint8 b : {addr, cmd, par1, par2, par3})
+        c = quint8((c ^ b) + 1);
+    return c;
+}
+
+void SetCheckByte(QByteArray& frame)
+{
+    if (frame.size() < kModuleRequestLength)
+        frame.resize(kModuleRequestLength, '\0');
+    auto at = [&](int i) { return quint8(frame[i]); };
+    frame[9] = char(CheckByte(at(4), at(5), at(6), at(7), at(8)));
+}
+
+QByteArray BuildModuleRequest(quint8 addr, quint8 cmd, quint8 par1, quint8 par2, quint8 par3)
+{
+    // Sent exactly as built: no DLE doubling, the CRC field stays zero.
+    QByteArray frame(kModuleRequestLength, '\0');
+    frame[0] = char(DLE);
+    frame[1] = char(STX);
+    frame[2] = char(kFrameKindModule);
+    frame[3] = char(0x06);
+    frame[4] = char(addr);
+    frame[5] = char(cmd);
+    frame[6] = char(par1);
+    frame[7] = char(par2);
+    frame[8] = char(par3);
+    SetCheckByte(frame);
+    frame[12] = char(DLE);
+    frame[13] = char(ETX);
+    return frame;
+}
+
+QByteArray BuildBoxRequest(quint8 letter, const QByteArray& data)
+{
+    const QByteArray payload = data.left(kMaxBoxPayload);
+    const int n = int(payload.size());
+    QByteArray frame;
+    frame.reserve(9 + n);
+    frame.append(char(DLE));
+    frame.append(char(STX));
+    frame.append(char(kFrameKindBox));
+    frame.append(char(n + 1));
+    frame.append(char(letter));
+    frame.append(payload);
+    frame.append('\0');
+    frame.append('\0');
+    frame.append(char(DLE));
+    frame.append(char(ETX));
+    return frame;
+}
+
+namespace {
+quint16 Crc16Step(quint16 crc, quint8 byte)
+{
+    for (int bit = 0; bit < 8; ++bit) {
+        const bool low = ((crc ^ byte) & 1) != 0;
+        crc >>= 1;
+        if (low)
+            crc ^= 0xA001;
+        byte >>= 1;
+    }
+    return crc;
+}
+}  // namespace
+
+quint16 Crc16(const quint8* bytes, int first, int last)
+{
+    quint16 crc = 0xFFFF;
+    for (int i = first; i <= last; ++i)
+        crc = Crc16Step(crc, bytes[i]);
+    return crc;
+}
+
+quint16 Crc16(const QByteArray& bytes, int first, int last)
+{
+    // Positions outside the array count as zero bytes, as in the zero-filled frame buffer.
+    quint16 crc = 0xFFFF;
+    for (qint64 i = first; i <= last; ++i) {
+        const quint8 b = (i >= 0 && i < bytes.size()) ? quint8(bytes[qsizetype(i)]) : 0;
+        crc = Crc16Step(crc, b);
+    }
+    return crc;
+}
+
+ExtractedFrame ExtractFrame(const QByteArray& received)
+{
+    ExtractedFrame out;
+    QByteArray& f = out.frame;
+    auto append = [&f](char b) {
+        if (f.size() < kFrameBufferSize)  // the destination never grows past its buffer
+            f.append(b);
+    };
+    const qsizetype n = received.size();
+    auto r = [&received](qsizetype i) { return quint8(received[i]); };
+
+    bool started = false, escapePending = false, startSeen = false, endSeen = false;
+    qsizetype lastEscaped = 0;
+    // Every byte but the last three; those are appended as they are below.
+    for (qsizetype i = 0; i + 3 < n; ++i) {
+        if (r(i) == DLE && r(i + 1) == STX) {
+            started = true;
+            startSeen = true;
+        } else if (r(i) == ETX && i >= 2 && r(i - 1) == DLE && lastEscaped + 1 < i) {
+            endSeen = true;  // the DLE before it was no second half of a doubled DLE
+        }
+        if (!started)
+            continue;
+        if (r(i) == DLE && r(i + 1) == DLE && !escapePending) {
+            escapePending = true;  // keep the second of the pair
+            continue;
+        }
+        if (escapePending)
+            lastEscaped = i;
+        escapePending = false;
+        append(char(r(i)));
+    }
+    if (n >= 2 && r(n - 1) == ETX && r(n - 2) == DLE)
+        endSeen = true;
+    for (qsizetype i = std::max<qsizetype>(0, n - 3); i < n; ++i)
+        append(char(r(i)));
+    out.accepted = startSeen && endSeen;
+    return out;
+}
+
+QString BytesToHexText(const quint8* bytes, int count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QString text;
+    if (count <= 0)
+        return text;
+    text.reserve(count * 3);
+    for (int i = 0; i < count; ++i) {
+        text += u'$';
+        text += QLatin1Char(digits[bytes[i] >> 4]);
+        text += QLatin1Char(digits[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+QString BytesToHexText(const QByteArray& bytes)
+{
+    return BytesToHexText(reinterpret_cast<const quint8*>(bytes.constData()), int(bytes.size()));
+}
+
+}  // namespace vek
