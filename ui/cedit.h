@@ -1,0 +1,133 @@
+#pragma once
+// TCEdit: the labelled edit field of every window: a flat single-line edit with its own caption
+// label (cLabel) and an input style (cEditStyle: ceNormal, ceNumeric, ceDate, ceTime).
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+#include "ui/editrules.h"
+
+namespace vek {
+
+enum TCLabelPosition { clpHide, clpAbove, clpBelow, clpLeft, clpRight };
+
+class TCEdit;
+
+// The caption label bound to a field: filled with the button face colour, framed in the
+// border colour, caption in the field's font. Lives on the field's parent; moves, shows,
+// hides, enables and disables with the field.
+class TCBoundLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TCBoundLabel(TCEdit* owner);
+    void setCaption(const QString& caption) { setText(caption); }
+    QString Caption() const { return text(); }
+    // Design width of the label (used for clpLeft / clpRight); the height follows the field.
+    void setLabelWidth(int width);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TCEdit* owner_;
+};
+
+class TCEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TCEdit(QWidget* parent = nullptr);
+    ~TCEdit() override;
+
+    // Caption label.
+    TCBoundLabel* cLabel() const { return label_; }
+    void setCLabelCaption(const QString& caption);   // shorthand for cLabel()->setCaption
+    TCLabelPosition cLabelPosition() const { return labelPosition_; }
+    void setCLabelPosition(TCLabelPosition position);
+    int cLabelSpacing() const { return labelSpacing_; }
+    void setCLabelSpacing(int pixels);
+    // Recomputes the label's place from the table of positions (done automatically).
+    void placeLabel();
+
+    // Input style; setting it takes effect at once (keys and drop-down button), text untouched.
+    const TCEditStyle& cEditStyle() const { return style_; }
+    void setCEditStyle(const TCEditStyle& style);
+    void setEditType(TCEditType type);         // cEditStyle.Style
+    TCEditType editType() const { return style_.Style; }
+    void setKeyMask(const QString& mask);      // cEditStyle.KeyMask
+
+    // Value operations.
+    int AsInteger() const;          // 0 when the text is not a whole number
+    QDate AsDate() const;           // invalid when the text is not a date
+    void SetInteger(int value);     // its decimal text
+
+    // Password-style display: each typed character shown as `c` (a null char turns it off).
+    void setPasswordChar(QChar c);
+
+    // Drop-down (ceDate): opens the calendar below the field. Returns false when only the
+    // focus was set (a second request right after a cancelled one) or the style has none.
+    bool openDropDown();
+    bool hasDropDownButton() const { return style_.Style == ceDate; }
+    QWidget* dropDownWidget() const { return dropDown_; }   // the open calendar, or nullptr
+    // Offset box ("+"/"-" in date and time fields): opens it modally over the field.
+    void openOffsetBox(QChar sign);
+    QWidget* offsetBoxWidget() const { return offsetBox_; }  // the open box, or nullptr
+    // What the offset box does with its entry ("14D" etc.); shows "Entered value is too high".
+    void applyOffset(QChar sign, const QString& entry);
+
+    // Text remembered when the field last got the focus.
+    QString enterText() const { return enterText_; }
+    // Field background in the current state.
+    QColor backgroundColor() const;
+    static constexpr int kDropDownWidth = 10;
+    static constexpr int kDesignHeight = 19;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void setVisible(bool visible) override;
+
+signals:
+    // The field was left with a text other than the one it had when it got the focus.
+    void OnChanged(vek::TCEdit* sender);
+    // The field was left (after its own tidying, before OnChanged).
+    void OnExit(vek::TCEdit* sender);
+    // Every key pressed in the field, before the field's own handling (Enter and Escape included).
+    void OnKeyDown(vek::TCEdit* sender, int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    friend class TCBoundLabel;
+    void leaveField();
+    void applyColors();
+    void updateMargins();
+    void dropDownClosed(bool taken, const QDate& date);
+    bool canEdit() const { return isEnabled() && !isReadOnly(); }
+
+    TCBoundLabel* label_ = nullptr;
+    TCLabelPosition labelPosition_ = clpLeft;
+    int labelSpacing_ = 0;
+    TCEditStyle style_;
+    QString enterText_;
+    bool hot_ = false;
+    bool leaving_ = false;          // tidying / messages in progress
+    QPointer<QWidget> dropDown_;
+    QPointer<QWidget> offsetBox_;
+    QElapsedTimer lastDropDownCancel_;
+    QChar passwordChar_;
+};
+
+}  // namespace vek
