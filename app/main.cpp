@@ -1,0 +1,31 @@
+// veklink: the window program. The main window runs the start-up; closing it ends the program.
+#include "app/options.h"
+#include "shell/mainform.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VekLink"));
+    QApplication::setApplicationDisplayName(QStringLiteral("VekLink"));
+
+    const vek::ProgramArguments args = vek::ParseProgramArguments(QApplication::arguments());
+    if (args.help) {
+        std::fputs(qPrintable(vek::ProgramUsage()), stdout);
+        return 0;
+    }
+    if (!args.ok) {
+        std::fprintf(stderr, "veklink: %s\n%s", qPrintable(args.error), qPrintable(vek::ProgramUsage()));
+        return 2;
+    }
+
+    vek::MainFormOptions options;
+    options.linkSpec = args.linkSpec;
+    options.iniPath = args.iniPath.isEmpty() ? QString() : QFileInfo(args.iniPath).absoluteFilePath();
+    vek::TMainForm mainForm(options);
+    mainForm.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,60 @@
+#include "app/options.h"
+
+namespace vek {
+
+bool IsLinkSpec(const QString& spec)
+{
+    const QString s = spec.toLower();
+    if (s == QLatin1String("d2xx") || s == QLatin1String("serial") || s == QLatin1String("sim")
+        || s == QLatin1String("simulator"))
+        return true;
+    return s.startsWith(QLatin1String("serial:")) && spec.size() > 7;
+}
+
+QString ProgramUsage()
+{
+    return QStringLiteral("usage: veklink [--link d2xx|serial|serial:PORT|sim] [--ini FILE]\n");
+}
+
+ProgramArguments ParseProgramArguments(const QStringList& arguments)
+{
+    ProgramArguments out;
+    auto refuse = [&out](const QString& why) {
+        out.ok = false;
+        out.error = why;
+        return out;
+    };
+    // arguments[0] is the program itself.
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        QString name = arg;
+        QString value;
+        bool hasValue = false;
+        const int eq = arg.indexOf(u'=');
+        if (arg.startsWith(QLatin1String("--")) && eq > 0) {
+            name = arg.left(eq);
+            value = arg.mid(eq + 1);
+            hasValue = true;
+        }
+        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            out.help = true;
+            continue;
+        }
+        if (name != QLatin1String("--link") && name != QLatin1String("--ini"))
+            return refuse(QStringLiteral("unknown argument: %1").arg(arg));
+        if (!hasValue) {
+            if (i + 1 >= arguments.size()) return refuse(QStringLiteral("%1 needs a value").arg(name));
+            value = arguments[++i];
+        }
+        if (name == QLatin1String("--link")) {
+            if (!IsLinkSpec(value)) return refuse(QStringLiteral("unknown link: %1").arg(value));
+            out.linkSpec = value;
+        } else {
+            if (value.isEmpty()) return refuse(QStringLiteral("--ini needs a file name"));
+            out.iniPath = value;
+        }
+    }
+    return out;
+}
+
+}  // namespace vek

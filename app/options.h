@@ -1,0 +1,21 @@
+#pragma once
+// Command line of the window program: veklink [--link d2xx|serial|serial:PORT|sim] [--ini FILE]
+#include <QString>
+#include <QStringList>
+
+namespace vek {
+
+struct ProgramArguments {
+    QString linkSpec;  // empty: the settings key Link
+    QString iniPath;   // empty: the default settings file
+    bool ok = true;
+    bool help = false;
+    QString error;     // why the command line was refused
+};
+
+ProgramArguments ParseProgramArguments(const QStringList& arguments);
+QString ProgramUsage();
+// d2xx, serial, serial:PORT (non-empty port) or sim, in any letter case.
+bool IsLinkSpec(const QString& spec);
+
+}  // namespace vek

@@ -1,0 +1,105 @@
+#include "shell/infoform.h"
+
+#include "shell/boxversion.h"
+#include "shell/fitform.h"
+#include "shell/pictures.h"
+#include "ui/controls.h"
+#include "ui/msgdialog.h"
+
+#include <QAction>
+#include <QLabel>
+
+namespace vek {
+
+namespace {
+constexpr int kHeaderHeight = 67;
+constexpr int kHeaderPicture = 63;  // each picture, stretched into the header's height
+}  // namespace
+
+TInfoMainForm::TInfoMainForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("InfoMainForm"));
+    setWindowTitle(QStringLiteral("Info"));
+    setModal(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    // Designed outer size; FitFormToScreen turns it into the client area.
+    resize(629, 334);
+    FormCreate();
+
+    ToolBar1 = new TCToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->addSeparatorItem();
+    DoClose = new QAction(DrawToolImage(TCToolImage::Close), QStringLiteral("Close window"), this);
+    DoClose->setObjectName(QStringLiteral("DoClose"));
+    DoClose->setToolTip(QStringLiteral("Close window"));
+    connect(DoClose, &QAction::triggered, this, &TInfoMainForm::DoCloseExecute);
+    ToolBar1->addButton(DoClose);
+    ToolBar1->addSeparatorItem();
+    ToolBar1->setGeometry(0, 0, width(), ToolBar1->sizeHint().height());
+
+    HeaderPanel = new TCPanel(this);
+    HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));
+    HeaderPanel->setBevel(TCBevel::None);
+    HeaderPanel->setColor(Qt::white);
+    HeaderPanel->setGeometry(0, ToolBar1->height(), width(), kHeaderHeight);
+    // Two pictures at the top right of the header.
+    const QPixmap pictures[2] = {ModulePicture(250), IdTagPicture(250)};
+    for (int i = 0; i < 2; ++i) {
+        auto* image = new QLabel(HeaderPanel);
+        image->setObjectName(i == 0 ? QStringLiteral("Image1") : QStringLiteral("Image2"));
+        image->setScaledContents(true);
+        image->setPixmap(pictures[i]);
+        const int right = HeaderPanel->width() - 4 - (1 - i) * (kHeaderPicture + 4);
+        image->setGeometry(right - kHeaderPicture, 2, kHeaderPicture, kHeaderPicture);
+    }
+
+    VersionBtn = new TCButton(QStringLiteral("Firmware version"), this);
+    VersionBtn->setObjectName(QStringLiteral("VersionBtn"));
+    QFont bold = VersionBtn->font();
+    bold.setBold(true);
+    VersionBtn->setFont(bold);
+    VersionBtn->setGeometry(390, 282, 211, 19);
+    connect(VersionBtn, &TCButton::clicked, this, &TInfoMainForm::VersionBtnClick);
+}
+
+TInfoMainForm::~TInfoMainForm() = default;
+
+QString TInfoMainForm::CaptionFor(const TCVersionRes& v)
+{
+    return QStringLiteral("Info Version: ") + v.MajorVersion1 + QStringLiteral(".") + v.MajorVersion2
+           + QStringLiteral(" ") + QStringLiteral("Build") + QStringLiteral(" ") + v.MinorVersion2;
+}
+
+void TInfoMainForm::FormCreate()
+{
+    FitFormToScreen(this);
+    setFixedSize(size());
+    aVersionRes.GetVersionInfo(QString());
+    setWindowTitle(CaptionFor(aVersionRes));
+}
+
+void TInfoMainForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CenterOnScreen(this);
+}
+
+void TInfoMainForm::VersionBtnClick()
+{
+    const BoxVersionResult result = ReadBoxVersion();
+    if (!result.attempted) return;  // box not ready: nothing, without a message
+    ShowMessageDialog(result.message, mkInformation, mbOK);
+}
+
+void TInfoMainForm::DoCloseExecute()
+{
+    close();
+}
+
+}  // namespace vek

@@ -1,0 +1,290 @@
+#include "shell/mainform.h"
+
+#include "link/channel.h"
+#include "shell/infoform.h"
+#include "shell/paths.h"
+#include "shell/pictures.h"
+#include "shell/program.h"
+#include "shell/pwdform.h"
+#include "ui/controls.h"
+#include "ui/msgdialog.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vek {
+
+TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWindow(parent)
+{
+    BuildControls();
+    FormCreate(options);
+}
+
+TMainForm::~TMainForm()
+{
+    Shutdown();
+}
+
+void TMainForm::BuildControls()
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Korvel Veltra.solutions VekLink"));
+
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    File1 = MainMenu1->addMenu(QStringLiteral("File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    VekLink1 = File1->addAction(QStringLiteral("VekLink"), this, &TMainForm::VekLink1Click);
+    VekLink1->setObjectName(QStringLiteral("VekLink1"));
+    agWriter1 = File1->addAction(QStringLiteral("Tag Writer"), this, &TMainForm::agWriter1Click);
+    agWriter1->setObjectName(QStringLiteral("agWriter1"));
+    File1->addSeparator();
+    Exit1 = File1->addAction(QStringLiteral("Exit"), this, &TMainForm::Exit1Click);
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    Options1 = MainMenu1->addMenu(QStringLiteral("Options"));
+    Options1->setObjectName(QStringLiteral("Options1"));
+    ChangeUser1 = Options1->addAction(QStringLiteral("Change User"), this, &TMainForm::ChangeUser1Click);
+    ChangeUser1->setObjectName(QStringLiteral("ChangeUser1"));
+    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    Info1 = Help1->addAction(QStringLiteral("Info"), this, &TMainForm::Info1Click);
+    Info1->setObjectName(QStringLiteral("Info1"));
+
+    // The client area: white, the panels are placed by FormResize.
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("ClientArea"));
+    client_->setAutoFillBackground(true);
+    QPalette pal = client_->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    client_->setPalette(pal);
+    setCentralWidget(client_);
+    client_->installEventFilter(this);
+
+    BtnPanel = new TCPanel(client_);
+    BtnPanel->setObjectName(QStringLiteral("BtnPanel"));
+    BtnPanel->setBevel(TCBevel::None);
+    BtnPanel->setColor(Qt::white);
+    BtnPanel->resize(643, 319);
+    CButton1 = new TCButton(BtnPanel);
+    CButton1->setObjectName(QStringLiteral("CButton1"));
+    CButton1->setPicture(ModulePicture(250));
+    CButton1->setGeometry(42, 30, 255, 255);
+    connect(CButton1, &TCButton::clicked, this, &TMainForm::VekLink1Click);
+    CButton2 = new TCButton(BtnPanel);
+    CButton2->setObjectName(QStringLiteral("CButton2"));
+    CButton2->setPicture(IdTagPicture(250));
+    CButton2->setGeometry(348, 30, 255, 255);
+    connect(CButton2, &TCButton::clicked, this, &TMainForm::agWriter1Click);
+
+    DockPanel = new QWidget(client_);
+    DockPanel->setObjectName(QStringLiteral("DockPanel"));
+    DockPanel->hide();
+
+    DebugPanel = new TCPanel(client_);
+    DebugPanel->setObjectName(QStringLiteral("DebugPanel"));
+    DebugPanel->setBevel(TCBevel::None);
+    auto* debugLayout = new QVBoxLayout(DebugPanel);
+    debugLayout->setContentsMargins(5, 5, 5, 5);
+    debugLayout->setSpacing(0);
+    CLabel1 = new TCLabel(QStringLiteral("Log"), DebugPanel);
+    CLabel1->setObjectName(QStringLiteral("CLabel1"));
+    CLabel1->setFixedHeight(20);
+    debugLayout->addWidget(CLabel1);
+    DebugMemo = new TCMemo(DebugPanel);
+    DebugMemo->setObjectName(QStringLiteral("DebugMemo"));
+    DebugMemo->setBorderVisible(false);
+    DebugMemo->setReadOnly(true);
+    DebugMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    DebugMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DebugMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    debugLayout->addWidget(DebugMemo);
+
+    resize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
+}
+
+void TMainForm::FormCreate(const MainFormOptions& options)
+{
+    // 1-5: level, settings file, Debug, Version.
+    accessLevel_ = 0;
+    const QString iniPath = options.iniPath.isEmpty() ? DefaultIniPath() : options.iniPath;
+    SetSettingsPath(iniPath);
+    settings_ = LoadSettings(iniPath);
+    DebugPanel->setVisible(settings_.debug);
+    SetVersionSetting(settings_.version);
+    // 6: the layout subtracts the log panel's height even when it is hidden.
+    DebugPanel->setFixedHeight(settings_.debug ? kDebugPanelHeight : 0);
+    if (settings_.debug) {
+        previousSink_ = SetLogSink([memo = QPointer<TCMemo>(DebugMemo)](const QString& line) {
+            if (memo) memo->appendLine(line);
+        });
+        logSinkInstalled_ = true;
+    }
+    // 7: the link, with its own messages.
+    StartLink(options);
+    // 8, 9: no tool open; the picture buttons centred.
+    instrument_ = nullptr;
+    tagWriter_ = nullptr;
+    FormResize();
+    // 10, 11
+    CreateWorkFolders();
+}
+
+void TMainForm::StartLink(const MainFormOptions& options)
+{
+    std::unique_ptr<LinkBackend> backend;
+    QString refused;
+    if (options.backendFactory) {
+        backend = options.backendFactory();
+    } else {
+        const QString spec = options.linkSpec.isEmpty() ? settings_.link : options.linkSpec;
+        backend = CreateLinkBackend(spec, &refused);
+    }
+    const bool haveBackend = backend != nullptr;
+    channel_ = std::make_unique<Channel>(std::move(backend));
+    // Windows repaint and stay responsive while an answer is awaited; the tools' busy flags
+    // keep a second action from starting meanwhile.
+    channel_->setEventPump([] { QCoreApplication::processEvents(); });
+    SetTheChannel(channel_.get());
+    if (!haveBackend) {
+        // A link choice in the settings file that names no link: no box for this run.
+        SetBoxReady(false);
+        ShowMessageDialog(refused, mkInformation, mbOK);
+        return;
+    }
+    const LinkStartResult started = LinkStartUp(*channel_);
+    SetBoxReady(started.boxReady);
+    for (const QString& message : started.messages)
+        ShowMessageDialog(message, mkInformation, mbOK);
+}
+
+void TMainForm::Shutdown()
+{
+    if (shutDown_) return;
+    shutDown_ = true;
+    CloseTool(instrument_);
+    CloseTool(tagWriter_);
+    if (channel_) {
+        LinkShutdown(*channel_);
+        if (TheChannel() == channel_.get()) SetTheChannel(nullptr);
+        channel_.reset();
+    }
+    if (logSinkInstalled_) {
+        SetLogSink(previousSink_);
+        logSinkInstalled_ = false;
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // An exchange in progress is never cut off: the window closes when the action ends.
+    const ToolWindow* tool = CurrentTool();
+    if (!shutDown_ && tool && tool->IsBusy()) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    Shutdown();
+    event->accept();
+}
+
+void TMainForm::ToolBusyChanged(bool busy)
+{
+    File1->menuAction()->setEnabled(!busy);
+    Options1->menuAction()->setEnabled(!busy);
+    Help1->menuAction()->setEnabled(!busy);
+    if (!busy && closePending_) {
+        closePending_ = false;
+        // Queued: the tool's action handler is still on the stack and returns first.
+        QTimer::singleShot(0, this, &TMainForm::close);
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client_ && event->type() == QEvent::Resize) FormResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+ToolWindow* TMainForm::CurrentTool() const
+{
+    if (instrument_) return instrument_;
+    if (tagWriter_) return tagWriter_;
+    return nullptr;
+}
+
+void TMainForm::FormResize()
+{
+    const int cw = client_->width();
+    const int ch = client_->height();
+    const int logHeight = DebugPanel->height();
+    DebugPanel->setGeometry(0, ch - logHeight, cw, logHeight);
+
+    if (ToolWindow* tool = CurrentTool()) {
+        const QSize outer = tool->OuterSize();
+        DockPanel->move((cw - (outer.width() + 10)) / 2, (ch - (outer.height() + 10) - logHeight) / 2);
+        DockPanel->show();
+    } else {
+        DockPanel->hide();
+    }
+    BtnPanel->setVisible(DockPanel->isHidden());
+    BtnPanel->move((cw - BtnPanel->width()) / 2, (ch - BtnPanel->height() - logHeight) / 2);
+}
+
+void TMainForm::CloseTool(QPointer<ToolWindow>& tool)
+{
+    if (!tool) return;
+    ToolWindow* window = tool;
+    tool = nullptr;
+    window->close();
+    delete window;
+}
+
+void TMainForm::OpenTool(ToolKind kind)
+{
+    QPointer<ToolWindow>& chosen = kind == ToolKind::Instrument ? instrument_ : tagWriter_;
+    QPointer<ToolWindow>& other = kind == ToolKind::Instrument ? tagWriter_ : instrument_;
+    if (chosen) return;
+    DebugMemo->clear();
+    CloseTool(other);
+
+    ToolWindow* tool = GetToolFactory(kind)(*this);
+    if (!tool) return;
+    chosen = tool;
+    const QSize client = tool->ClientSize();
+    DockPanel->resize(client.width() + 5, client.height() + 5);
+    FormResize();
+    tool->DockInto(DockPanel);
+    tool->show();
+}
+
+void TMainForm::VekLink1Click()
+{
+    OpenTool(ToolKind::Instrument);
+}
+
+void TMainForm::agWriter1Click()
+{
+    OpenTool(ToolKind::TagWriter);
+}
+
+void TMainForm::Exit1Click()
+{
+    close();
+}
+
+void TMainForm::ChangeUser1Click()
+{
+    accessLevel_ = ChooseAccessLevel(settings_, this);
+    if (instrument_) instrument_->ApplyAccessLevel(accessLevel_);
+}
+
+void TMainForm::Info1Click()
+{
+    TInfoMainForm info(this);
+    info.exec();
+}
+
+}  // namespace vek

@@ -1,0 +1,32 @@
+#include "shell/program.h"
+
+#include "shell/paths.h"
+
+namespace vek {
+
+namespace {
+QString g_settingsPath;
+int g_version = 1;
+}  // namespace
+
+QString SettingsPath()
+{
+    return g_settingsPath.isEmpty() ? DefaultIniPath() : g_settingsPath;
+}
+
+void SetSettingsPath(const QString& path)
+{
+    g_settingsPath = path;
+}
+
+int VersionSetting()
+{
+    return g_version;
+}
+
+void SetVersionSetting(int version)
+{
+    g_version = version;
+}
+
+}  // namespace vek

@@ -1,0 +1,99 @@
+#include "shell/pwdform.h"
+
+#include "shell/access.h"
+#include "shell/fitform.h"
+#include "ui/cedit.h"
+#include "ui/controls.h"
+#include "ui/msgdialog.h"
+
+namespace vek {
+
+TPWDForm::TPWDForm(const VekSettings& settings, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      settings_(settings)
+{
+    setObjectName(QStringLiteral("PWDForm"));
+    setWindowTitle(QStringLiteral("Password"));
+    setModal(true);
+
+    PWD = new TCEdit(this);
+    PWD->setObjectName(QStringLiteral("PWD"));
+    PWD->setCLabelCaption(QStringLiteral("Password"));
+    PWD->cLabel()->setLabelWidth(120);
+    PWD->setCLabelPosition(clpLeft);
+    PWD->setPasswordChar(QLatin1Char('#'));
+    PWD->setGeometry(132, 10, 259, TCEdit::kDesignHeight);
+    connect(PWD, &TCEdit::OnKeyDown, this,
+            [this](TCEdit*, int key, Qt::KeyboardModifiers) { PWDKeyDown(key); });
+
+    CButton1 = new TCButton(QStringLiteral("OK"), this);
+    CButton1->setObjectName(QStringLiteral("CButton1"));
+    CButton1->setGeometry(12, 42, 127, 25);
+    connect(CButton1, &TCButton::clicked, this, &TPWDForm::CButton1Click);
+    CButton2 = new TCButton(QStringLiteral("Cancel"), this);
+    CButton2->setObjectName(QStringLiteral("CButton2"));
+    CButton2->setGeometry(264, 42, 127, 25);
+    connect(CButton2, &TCButton::clicked, this, &TPWDForm::CButton2Click);
+
+    // Designed outer size; FitFormToScreen turns it into the client area.
+    resize(409, 103);
+    FormCreate();
+    setFixedSize(size());
+    PWD->setFocus();
+}
+
+TPWDForm::~TPWDForm() = default;
+
+void TPWDForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CenterOnScreen(this);
+}
+
+void TPWDForm::FormCreate()
+{
+    FitFormToScreen(this);
+}
+
+void TPWDForm::PWDKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        CButton1Click();
+    else if (key == Qt::Key_Escape)
+        CButton2Click();
+}
+
+void TPWDForm::CButton1Click()
+{
+    level_ = 0;
+    const PasswordCheck check = CheckPasswordEntry(PWD->text(), settings_);
+    if (!check.accepted) {
+        ShowMessageDialog(QString::fromLatin1(kInvalidPasswordMessage), mkInformation, mbOK);
+        return;
+    }
+    level_ = check.level;
+    accept();
+}
+
+void TPWDForm::CButton2Click()
+{
+    reject();
+}
+
+void TPWDForm::reject()
+{
+    // Cancel, Escape and the close box all leave the level at 0.
+    level_ = 0;
+    QDialog::reject();
+}
+
+int ChooseAccessLevel(const VekSettings& settings, QWidget* parent)
+{
+    TPWDForm form(settings, parent);
+    form.SetLevel(0);
+    const int outcome = form.exec();
+    return outcome == QDialog::Accepted ? form.Level() : 0;
+}
+
+}  // namespace vek

@@ -1,0 +1,75 @@
+#pragma once
+// What the main window needs of a docked tool (the instrument window, the tag writer), and the
+// registry through which the program plugs those tools in.
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace vek {
+
+// The main window as a tool sees it.
+class ToolHost {
+public:
+    virtual ~ToolHost() = default;
+    // 0 basic, 1 extended, 2 full; a new instrument window takes it over at creation.
+    virtual int AccessLevel() const = 0;
+    // The tool's busy flag changed: "File", "Options" and "Help" are enabled exactly when not busy.
+    virtual void ToolBusyChanged(bool busy) = 0;
+};
+
+// A tool window: created without a parent (its size is then its undocked, designed size),
+// docked into the main window's DockPanel, shown, closed (closeEvent is its FormClose) and
+// deleted by the main window.
+class ToolWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToolWindow(ToolHost* host, QWidget* parent = nullptr);
+    ~ToolWindow() override;
+
+    ToolHost* Host() const { return host_; }
+
+    // Only the instrument window depends on the level.
+    virtual void ApplyAccessLevel(int level);
+
+    // Busy while an action talks to the box: the main window's menus are disabled and the
+    // window is not closed until the action has ended.
+    bool IsBusy() const { return busy_; }
+    // Nothing when the flag already has this value; otherwise store it and tell the host.
+    void SetBusy(bool busy);
+
+    // Outer size (with the window frame while undocked) and client size.
+    QSize OuterSize() const;
+    QSize ClientSize() const;
+
+    // Docks into panel without alignment, then fills it completely.
+    void DockInto(QWidget* panel);
+
+private:
+    ToolHost* host_;
+    bool busy_ = false;
+};
+
+enum class ToolKind { Instrument, TagWriter };
+
+using ToolFactory = std::function<ToolWindow*(ToolHost& host)>;
+
+// Installs the factory of a tool; an empty function restores the placeholder.
+void SetToolFactory(ToolKind kind, ToolFactory factory);
+// The installed factory, or one that makes a placeholder window naming the tool.
+ToolFactory GetToolFactory(ToolKind kind);
+// Menu caption of the tool: "VekLink", "Tag Writer".
+QString ToolCaption(ToolKind kind);
+
+// Stand-in for a tool whose window is not plugged in: a plain panel saying which tool it is.
+class PlaceholderTool : public ToolWindow {
+    Q_OBJECT
+public:
+    PlaceholderTool(ToolKind kind, ToolHost* host);
+    ToolKind Kind() const { return kind_; }
+
+private:
+    ToolKind kind_;
+};
+
+}  // namespace vek
