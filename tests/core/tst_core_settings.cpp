@@ -1,0 +1,123 @@
+#include "shell/settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vek;
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void missingFile();
+    void parse_data();
+    void parse();
+    void accessHashes();
+    void readIniValue();
+
+private:
+    QString writeIni(const QByteArray& content);
+    QTemporaryDir dir_;
+    int count_ = 0;
+};
+
+QString TestSettings::writeIni(const QByteArray& content)
+{
+    const QString path = dir_.filePath(QStringLiteral("veklink%1.ini").arg(++count_));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(content);
+    return path;
+}
+
+void TestSettings::missingFile()
+{
+    const VekSettings s = LoadSettings(dir_.filePath("absent.ini"));
+    QCOMPARE(s.debug, false);
+    QCOMPARE(s.version, 1);
+    QCOMPARE(s.readPageCount, 0);
+    QCOMPARE(s.link, QStringLiteral("D2XX"));
+    QVERIFY(s.level1Hash.isEmpty());
+    QVERIFY(s.level2Hash.isEmpty());
+}
+
+void TestSettings::parse_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("readPageCount");
+    QTest::addColumn<QString>("link");
+
+    QTest::newRow("names in any case")
+        << QByteArray("[settings]\ndebug=true\nVERSION=2\nreadpagecount=-3\nlink=Simulator\n")
+        << true << 2 << 7 << "Simulator";
+    QTest::newRow("debug 1") << QByteArray("[Settings]\nDebug=1\n") << true << 1 << 0 << "D2XX";
+    QTest::newRow("debug TRUE") << QByteArray("[Settings]\nDebug=TRUE\n") << true << 1 << 0 << "D2XX";
+    QTest::newRow("debug yes") << QByteArray("[Settings]\nDebug=yes\n") << false << 1 << 0 << "D2XX";
+    QTest::newRow("debug on") << QByteArray("[Settings]\nDebug=on\n") << false << 1 << 0 << "D2XX";
+    QTest::newRow("debug 2") << QByteArray("[Settings]\nDebug=2\n") << false << 1 << 0 << "D2XX";
+    QTest::newRow("not integers")
+        << QByteArray("[Settings]\nVersion=two\nReadPageCount=2.5\n") << false << 1 << 0 << "D2XX";
+    QTest::newRow("empty values")
+        << QByteArray("[Settings]\nDebug=\nVersion=\nReadPageCount=\nLink=\n") << false << 1 << 0
+        << "D2XX";
+    QTest::newRow("zero version") << QByteArray("[Settings]\nVersion=0\n") << false << 0 << 0 << "D2XX";
+    QTest::newRow("page count")
+        << QByteArray("[Settings]\nReadPageCount=12\n") << false << 1 << 12 << "D2XX";
+    QTest::newRow("blanks, comments, CRLF")
+        << QByteArray("; settings\r\n\r\n[ Settings ]\r\n# note\r\n  Debug = True \r\nVersion = 2\r\n"
+                      "Link = Serial:/dev/ttyUSB0 \r\n")
+        << true << 2 << 0 << "Serial:/dev/ttyUSB0";
+    QTest::newRow("other section")
+        << QByteArray("[Other]\nDebug=True\nVersion=2\n[Settings]\nReadPageCount=4\n") << false << 1
+        << 4 << "D2XX";
+    QTest::newRow("first occurrence wins")
+        << QByteArray("[Settings]\nVersion=2\nVersion=3\n") << false << 2 << 0 << "D2XX";
+    QTest::newRow("key before any section")
+        << QByteArray("Debug=True\n[Settings]\n") << false << 1 << 0 << "D2XX";
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF[Settings]\nDebug=True\n") << true << 1 << 0
+                               << "D2XX";
+    QTest::newRow("quoted") << QByteArray("[Settings]\nLink=\"Serial\"\n") << false << 1 << 0 << "Serial";
+}
+
+void TestSettings::parse()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, debug);
+    QFETCH(int, version);
+    QFETCH(int, readPageCount);
+    QFETCH(QString, link);
+    const QString path = writeIni(content);
+    QVERIFY(!path.isEmpty());
+    const VekSettings s = LoadSettings(path);
+    QCOMPARE(s.debug, debug);
+    QCOMPARE(s.version, version);
+    QCOMPARE(s.readPageCount, readPageCount);
+    QCOMPARE(s.link, link);
+}
+
+void TestSettings::accessHashes()
+{
+    // Hash lines hold "=" and "$" themselves; only the first "=" separates the key.
+    const QByteArray l1 = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo";
+    const QByteArray l2 = "$argon2id$v=19$m=65536,t=2,p=1$b3RoZXJzYWx0$b3RoZXJoYXNo";
+    const QString path = writeIni("[Settings]\nDebug=False\n[ACCESS]\nlevel1=" + l1 + "\nLevel2 = " + l2 + "\n");
+    const VekSettings s = LoadSettings(path);
+    QCOMPARE(s.level1Hash, QString::fromLatin1(l1));
+    QCOMPARE(s.level2Hash, QString::fromLatin1(l2));
+}
+
+void TestSettings::readIniValue()
+{
+    const QString path = writeIni("[Settings]\nDebug=True\n");
+    QCOMPARE(ReadIniValue(path, "SETTINGS", "debug", "False"), QStringLiteral("True"));
+    QCOMPARE(ReadIniValue(path, "Settings", "Version", "1"), QStringLiteral("1"));
+    QCOMPARE(ReadIniValue(path, "Access", "Debug", "x"), QStringLiteral("x"));
+    QCOMPARE(ReadIniValue(dir_.filePath("absent.ini"), "Settings", "Debug", "False"),
+             QStringLiteral("False"));
+}
+
+QTEST_APPLESS_MAIN(TestSettings)
+#include "tst_core_settings.moc"
