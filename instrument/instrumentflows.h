@@ -52,6 +52,7 @@ struct InstrumentFields {
 struct FlowOutcome {
     bool ran = false;                  // false: refused to start (busy, no "Instr. ID")
     bool ok = false;
+    bool refused = false;              // input the instrument cannot take; nothing was sent
     QList<FlowMessage> messages;       // in the order the window shows them
     QString clipboardText;             // serial padded to 8 digits after a good first answer
 };
@@ -66,6 +67,7 @@ struct DownloadOutcome {
     int pagesPerRequest = 0;           // 0: one request
     bool pageCountLimited = false;     // the setting was above 255 and 255 was used
     int requests = 0;                  // data memory requests sent
+    bool saveFailed = false;           // the answers came but the file could not be written
     QList<FlowMessage> messages;
 };
 
@@ -127,18 +129,31 @@ public:
     // The four service buttons; nothing happens while "Instr. ID" is empty.
     FlowOutcome RunServiceCommand(ServiceCommand command);
 
-    // The download of "Show Data Memory" with the page count kept above.
-    DownloadOutcome DownloadDataMemory();
+    // The download of "Show Data Memory" with the page count kept above, into the data log
+    // file (or into pathOverride when given).
+    DownloadOutcome DownloadDataMemory(const QString& pathOverride = {});
     // "Show Data Memory" answered with Yes: the "No Instr. ID." check, the identity read, the
     // download, and the second "Communication Error." of a failed download.
     DownloadOutcome LoadNewData();
 
 private:
-    class BusyScope;
+    // Marks the flows busy for one action; a click that arrives meanwhile starts nothing.
+    class BusyScope {
+    public:
+        explicit BusyScope(InstrumentFlows& flows) : flows_(flows) { flows_.busy_ = true; }
+        ~BusyScope() { flows_.busy_ = false; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        InstrumentFlows& flows_;
+    };
     Channel* channel() const;
     void pump();
     void waitCursor(bool on);
-    bool downloadOneRequest(DownloadOutcome& out, const QString& path);
+    FlowOutcome readInstrument(bool withSettings);
+    FlowOutcome writeInstrument();
+    DownloadOutcome downloadDataMemory(const QString& pathOverride);
     bool downloadPaged(DownloadOutcome& out, int pages);
     bool saveDataLog(DownloadOutcome& out, const QString& path);
 

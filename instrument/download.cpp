@@ -1,0 +1,186 @@
+#include "instrument/download.h"
+
+#include "instrument/instrumentflows.h"
+#include "shell/datetimeformat.h"
+#include "shell/log.h"
+#include "shell/paths.h"
+
+#include <QDir>
+
+namespace vek {
+
+namespace {
+
+constexpr int kMaxFailedRequests = 5;
+constexpr int kUploadSlotSize = 21;
+constexpr int kUploadSlotText = 20;
+
+void PutSlot(QByteArray& header, int slot, const QString& text)
+{
+    const QByteArray bytes = text.toLatin1().left(kUploadSlotText);
+    const int at = slot * kUploadSlotSize;
+    header[at] = char(bytes.size());
+    for (int i = 0; i < bytes.size(); ++i)
+        header[at + 1 + i] = bytes.at(i);
+}
+
+}  // namespace
+
+int DownloadPageCount(int setting, bool* limited)
+{
+    if (limited)
+        *limited = setting > kLastDataMemoryPage;
+    if (setting < 0)
+        return 7;
+    // The request carries the count in one byte; more than 255 pages per request cannot be asked.
+    return qMin(setting, kLastDataMemoryPage);
+}
+
+QList<PageBlock> PagedDownloadPlan(int pagesPerRequest)
+{
+    QList<PageBlock> plan;
+    const int p = pagesPerRequest;
+    if (p < 1 || p > kLastDataMemoryPage)
+        return plan;
+    const int blocks = kLastDataMemoryPage / p;
+    for (int b = 0; b < blocks; ++b)
+        plan.append({b * p, p});
+    plan.append({blocks * p, kLastDataMemoryPage % p + 1});
+    return plan;
+}
+
+QString PageReadLogLine(int start, int count)
+{
+    QString pages;
+    for (int i = 0; i < count; ++i)
+        pages += QLatin1Char(',') + QString::number(start + i);
+    return QStringLiteral("StartPage:%1  Pagecount:%2  AnzRead:").arg(start).arg(count) + pages;
+}
+
+QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when)
+{
+    QByteArray header(kUploadHeaderSize, '\0');
+    PutSlot(header, 0, QStringLiteral("-1-"));
+    PutSlot(header, 1, FormatShortDate(when.date()));
+    PutSlot(header, 2, when.toString(QStringLiteral("hh:mm")));
+    PutSlot(header, 3, serialText);
+    return header;
+}
+
+QString DataLogFilePath(const QString& serialText, const QDateTime& when)
+{
+    return QDir(DataLogFolder()).filePath(
+        serialText + QLatin1Char('_') + when.toString(QStringLiteral("yyyyMMdd_hhmm"))
+        + QStringLiteral(".DataLog"));
+}
+
+QString EepromDumpPath()
+{
+    return QDir(WorkFolder()).filePath(QStringLiteral("eeprom.dump"));
+}
+
+DownloadOutcome InstrumentFlows::DownloadDataMemory(const QString& pathOverride)
+{
+    if (busy_)
+        return {};
+    BusyScope busy(*this);
+    return downloadDataMemory(pathOverride);
+}
+
+DownloadOutcome InstrumentFlows::LoadNewData()
+{
+    DownloadOutcome out;
+    if (busy_)
+        return out;
+    out.ran = true;
+    if (fields_.iID.isEmpty()) {
+        out.messages << FlowMessage{2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")};
+        return out;
+    }
+    BusyScope busy(*this);
+    // The identity is read again first; its outcome does not stop the download.
+    const FlowOutcome identity = readInstrument(false);
+    out.messages += identity.messages;
+    DownloadOutcome download = downloadDataMemory(QString());
+    download.messages = out.messages + download.messages;
+    if (!download.ok && !download.saveFailed)
+        download.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
+    return download;
+}
+
+DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
+{
+    DownloadOutcome out;
+    out.ran = true;
+    const int pages = DownloadPageCount(pageCount_, &out.pageCountLimited);
+    out.pagesPerRequest = pages;
+    if (out.pageCountLimited)
+        LogLine(QStringLiteral("ReadPageCount %1 is above 255: 255 pages per request").arg(pageCount_));
+
+    image_.clear();
+    image_ += BuildUploadHeader(fields_.SerialID, Now());
+    bool ok = false;
+    if (pages == 0) {
+        TCVekMsgRecord rec;
+        FlowOutcome silent;
+        ok = RunVekCommand(rec, InstrumentAddress(), CmdReadDataMemory, 0, kLastDataMemoryPage, 0,
+                           false, silent);
+        out.requests = 1;
+        // A failed answer still goes into the file: the header and whatever payload arrived.
+        image_ += rec.Payload.left(rec.PayloadLen);
+    } else {
+        ok = downloadPaged(out, pages);
+        if (!ok)
+            return out;  // no file after five failed requests
+    }
+    const QString path = pathOverride.isEmpty() ? DataLogFilePath(fields_.SerialID, Now()) : pathOverride;
+    const bool saved = saveDataLog(out, path);
+    out.saveFailed = ok && !saved;
+    out.ok = ok && saved;
+    return out;
+}
+
+bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages)
+{
+    const QList<PageBlock> plan = PagedDownloadPlan(pages);
+    const quint8 addr = InstrumentAddress();
+    TCVekMsgRecord rec;
+    FlowOutcome silent;
+    int failures = 0;
+    for (int i = 0; i < plan.size();) {
+        if (failures >= kMaxFailedRequests)
+            break;
+        const PageBlock& block = plan.at(i);
+        pump();
+        ++out.requests;
+        if (!RunVekCommand(rec, addr, CmdReadDataMemory, quint8(block.start), quint8(block.count), 0,
+                           false, silent)) {
+            ++failures;  // the same block is asked again
+            continue;
+        }
+        image_ += rec.Payload.left(rec.PayloadLen);
+        LogLine(PageReadLogLine(block.start, block.count));
+        ++i;
+    }
+    if (failures >= kMaxFailedRequests) {
+        waitCursor(false);
+        pump();
+        out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
+        return false;
+    }
+    return true;
+}
+
+bool InstrumentFlows::saveDataLog(DownloadOutcome& out, const QString& path)
+{
+    out.path = path;
+    QString error;
+    out.fileWritten = WriteFileAtomically(path, image_, &error);
+    if (!out.fileWritten) {
+        out.messages << FlowMessage{1, QStringLiteral("The data log file %1 could not be written: %2")
+                                           .arg(QDir::toNativeSeparators(path), error)};
+    }
+    return out.fileWritten;
+}
+
+}  // namespace vek

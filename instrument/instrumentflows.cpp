@@ -1,0 +1,391 @@
+#include "instrument/instrumentflows.h"
+
+#include "instrument/download.h"
+#include "link/channel.h"
+#include "shell/datetimeformat.h"
+#include "shell/log.h"
+#include "shell/paths.h"
+#include "shell/textroutines.h"
+
+namespace vek {
+
+namespace {
+
+constexpr int kSettingsPageAttempts = 5;
+
+// A field's two-digit text read as a decimal number; "1A" and empty read as 0, as the window
+// does with BCD bytes.
+int DecimalOrZero(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// "Time" as hh:nn: characters 1-2 and 4-5 two-digit numbers forming a time of day.
+bool ParseTimeField(const QString& text, int& hour, int& minute)
+{
+    if (text.size() < 5 || !IsDigit(text[0]) || !IsDigit(text[1]) || !IsDigit(text[3])
+        || !IsDigit(text[4]))
+        return false;
+    hour = text.mid(0, 2).toInt();
+    minute = text.mid(3, 2).toInt();
+    return hour <= 23 && minute <= 59;
+}
+
+QString PcTimeText()
+{
+    return Now().toString(QStringLiteral("hh:mm"));
+}
+
+FlowMessage Error(const QString& text)
+{
+    return FlowMessage{1, text};
+}
+
+}  // namespace
+
+int TemperatureFromText(const QString& text)
+{
+    bool ok = false;
+    int value = text.toInt(&ok, 10);
+    if (!ok)
+        value = 0;
+    return qBound(120, value, 180);
+}
+
+int TrackPositionForTemperature(int fahrenheit)
+{
+    for (int p = 0; p <= 12; ++p) {
+        if (fahrenheit <= 120 + 10 * p)
+            return p;
+    }
+    return 12;
+}
+
+int TemperatureForTrackPosition(int position)
+{
+    return position * 10 + 120;
+}
+
+InstrumentFlows::InstrumentFlows(Channel* channel) : channel_(channel) {}
+
+InstrumentFlows::~InstrumentFlows() = default;
+
+void InstrumentFlows::setHooks(Hooks hooks)
+{
+    hooks_ = std::move(hooks);
+}
+
+void InstrumentFlows::setAccessLevel(int level)
+{
+    level_ = level;
+}
+
+bool InstrumentFlows::writeSettingsAllowed() const
+{
+    return level_ != 0 || writeEnabledByRead_;
+}
+
+void InstrumentFlows::setPageCount(int pages)
+{
+    pageCount_ = pages < 0 ? 7 : pages;
+}
+
+quint8 InstrumentFlows::InstrumentAddress() const
+{
+    bool ok = false;
+    const uint value = fields_.iID.toUInt(&ok, 16);
+    return ok ? quint8(value & 0xFF) : 0;
+}
+
+Channel* InstrumentFlows::channel() const
+{
+    return channel_ != nullptr ? channel_ : TheChannel();
+}
+
+void InstrumentFlows::pump()
+{
+    if (hooks_.pumpMessages)
+        hooks_.pumpMessages();
+}
+
+void InstrumentFlows::waitCursor(bool on)
+{
+    if (hooks_.setWaitCursor)
+        hooks_.setWaitCursor(on);
+}
+
+bool InstrumentFlows::RunVekCommand(TCVekMsgRecord& rec, quint8 addr, quint8 code, quint8 par1,
+                                    quint8 par2, quint8 par3, bool report, FlowOutcome& outcome)
+{
+    rec.Addr = addr;
+    rec.Cmd = code;
+    rec.Par1 = par1;
+    rec.Par2 = par2;
+    rec.Par3 = par3;
+    if (Channel* ch = channel()) {
+        SendVekRequest(*ch, rec);
+    } else {
+        // No link at all: the request cannot go out, which is a failed exchange.
+        rec.OutFrame.clear(); rec.OutText.clear();
+        rec.InFrame.clear(); rec.InLen = 0; rec.InText.clear();
+        rec.Payload.clear(); rec.PayloadLen = 0; rec.PayloadText.clear();
+        rec.Sent = rec.Received = rec.Ok = false;
+    }
+    LogExchange(rec);
+    if (!rec.Ok && report) {
+        waitCursor(false);
+        pump();
+        outcome.messages << Error(QString::fromLatin1(kCommunicationError));
+    }
+    return rec.Ok;
+}
+
+FlowOutcome InstrumentFlows::ReadInstrument(bool withSettings)
+{
+    if (busy_)
+        return {};
+    BusyScope busy(*this);
+    return readInstrument(withSettings);
+}
+
+FlowOutcome InstrumentFlows::readInstrument(bool withSettings)
+{
+    FlowOutcome out;
+    out.ran = true;
+    if (level_ == 0)
+        writeEnabledByRead_ = false;
+    waitCursor(true);
+    pump();
+
+    TCVekMsgRecord rec;
+    if (!RunVekCommand(rec, 0, CmdReadInstrumentData, 0, 0, 0, true, out))
+        return out;
+
+    InstrumentFields& f = fields_;
+    const InstrumentData data = DecodeInstrumentData(rec.Payload.left(rec.PayloadLen));
+    f.iID = Hex2(data.id);
+    f.d1 = Hex2(data.hour);
+    f.d2 = Hex2(data.minute);
+    f.d3 = Hex2(data.day);
+    f.d4 = Hex2(data.month);
+    f.d5 = Hex2(data.year);
+    f.d6 = Hex2(data.sid1);
+    f.d7 = Hex2(data.sid2);
+    f.d8 = Hex2(data.sid3);
+    f.d9 = Hex2(data.fwMajor);
+    f.d10 = Hex2(data.fwMinor);
+    f.d11 = Hex2(data.type);
+    f.SerialID = QString::number((f.d6 + f.d7 + f.d8).toUInt(nullptr, 16));
+    out.clipboardText = PadText(f.SerialID, QStringLiteral("0"), 8, PadSide::Left);
+
+    if (HasRadioModule(data.fwMajor, data.fwMinor)) {
+        if (!RunVekCommand(rec, InstrumentAddress(), CmdReadRadioModule, 0, 0, 0, true, out))
+            return out;
+        const RadioModuleData radio = DecodeRadioModuleData(rec.Payload.left(rec.PayloadLen));
+        f.rm1 = QString::number(radio.serial);
+        f.rm2 = radio.firmwareText();
+        f.rm3 = Hex2(radio.preferredBaseId);
+        f.radioVisible = true;
+    } else {
+        f.radioVisible = false;
+    }
+
+    const QDate stored(2000 + DecimalOrZero(f.d5), DecimalOrZero(f.d4), DecimalOrZero(f.d3));
+    if (stored.isValid()) {
+        if (IsOldFirmware(DecimalOrZero(f.d9), DecimalOrZero(f.d10))) {
+            const std::optional<QDate> expanded = ExpandDecadeDate(stored, Today());
+            f.iDate = expanded ? FormatShortDate(*expanded) : QString();
+        } else {
+            f.iDate = FormatShortDate(stored);
+        }
+    }
+    f.iTime = f.d1 + QLatin1Char(':') + f.d2;
+
+    out.ok = true;
+    if (withSettings) {
+        const bool pageOk = ReadSettingsPage(out);
+        if (pageOk && level_ == 0)
+            writeEnabledByRead_ = true;
+        ShowSettings();
+        out.ok = pageOk;
+    } else if (level_ == 0) {
+        writeEnabledByRead_ = true;
+    }
+    waitCursor(false);
+    pump();
+    return out;
+}
+
+bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
+{
+    image_.clear();
+    TCVekMsgRecord rec;
+    bool ok = false;
+    for (int attempt = 0; attempt < kSettingsPageAttempts && !ok; ++attempt)
+        ok = RunVekCommand(rec, InstrumentAddress(), CmdReadDataMemory, 0, 0, 0, false, outcome);
+    if (!ok) {
+        waitCursor(false);
+        pump();
+        outcome.messages << Error(QString::fromLatin1(kCommunicationError));
+        return false;
+    }
+    image_ = rec.Payload.left(rec.PayloadLen);
+    LogLine(PageReadLogLine(0, 0));
+    QString error;
+    const QString dump = EepromDumpPath();
+    if (!WriteFileAtomically(dump, image_, &error)) {
+        // The read itself worked; the dump is only a copy for service staff.
+        outcome.messages << FlowMessage{0, QStringLiteral("The settings page could not be saved as %1: %2")
+                                               .arg(dump, error)};
+    }
+    return true;
+}
+
+void InstrumentFlows::ShowSettings()
+{
+    InstrumentFields& f = fields_;
+    f.taBox = true;
+    f.tempTrack = 0;
+    f.TempL.clear();
+    // After a failed read the buffer is empty: a setting whose byte is missing keeps its control.
+    const auto has = [this](int offset) { return image_.size() > offset; };
+    const InstrumentSettings s = DecodeSettingsPage(image_);
+    if (has(kOffsetTemperatureAlarm)) {
+        f.taBox = s.temperatureAlarm;
+        f.TempL = QString::number(s.temperature);
+        TempLChanged();
+    }
+    if (has(kOffsetCylinderType))
+        f.cylinder = s.cylinder;
+    if (has(kOffsetTimeRemaining))
+        f.timeRemaining = s.timeRemaining;
+    if (has(kOffsetRegulatorLocation))
+        f.location = s.location;
+    if (has(kOffsetTagMemory))
+        f.tagMemory = s.tagMemory;
+}
+
+void InstrumentFlows::TempLChanged()
+{
+    bool ok = false;
+    const int typed = fields_.TempL.toInt(&ok, 10);
+    const int value = TemperatureFromText(fields_.TempL);
+    // A value within the range keeps its text (125 stays 125 between two steps).
+    if (!ok || typed != value)
+        fields_.TempL = QString::number(value);
+    fields_.tempTrack = TrackPositionForTemperature(value);
+}
+
+FlowOutcome InstrumentFlows::WriteSettings()
+{
+    if (busy_)
+        return {};
+    BusyScope busy(*this);
+    fields_.iID = QStringLiteral("0");
+    return writeInstrument();
+}
+
+FlowOutcome InstrumentFlows::WriteInstrument()
+{
+    if (busy_)
+        return {};
+    BusyScope busy(*this);
+    return writeInstrument();
+}
+
+FlowOutcome InstrumentFlows::writeInstrument()
+{
+    FlowOutcome out;
+    out.ran = true;
+    InstrumentFields& f = fields_;
+    if (f.iDate.isEmpty()) {
+        f.iDate = FormatShortDate(Today());
+        f.iTime = PcTimeText();
+    }
+    TempLChanged();
+    waitCursor(true);
+    pump();
+    if (f.UsePCDate) {
+        f.iDate = FormatShortDate(Today());
+        f.iTime = PcTimeText();
+    }
+
+    // Check date and time before anything is sent, so that a refusal leaves the instrument as it was.
+    QDate date = ParseShortDate(f.iDate);
+    const bool oldFirmware = IsOldFirmware(DecimalOrZero(f.d9), DecimalOrZero(f.d10));
+    if (date.isValid() && oldFirmware)
+        date = FoldDecadeDate(date);
+    int hour = 0, minute = 0;
+    QString refusal;
+    if (!date.isValid())
+        refusal = QStringLiteral("\"%1\" is no valid date.").arg(f.iDate);
+    else if (date.year() < 2000 || date.year() > 2099)
+        refusal = QStringLiteral("The instrument takes dates from 2000 to 2099 only (%1).").arg(f.iDate);
+    else if (!ParseTimeField(f.iTime, hour, minute))
+        refusal = QStringLiteral("\"%1\" is no valid time; enter it as hh:nn.").arg(f.iTime);
+    if (!refusal.isEmpty()) {
+        waitCursor(false);
+        pump();
+        out.refused = true;
+        out.messages << Error(refusal);
+        return out;
+    }
+
+    const quint8 addr = InstrumentAddress();
+    TCVekMsgRecord rec;
+    if (!RunVekCommand(rec, addr, CmdSetDate, IntToBcd(date.day()), IntToBcd(date.month()),
+                       IntToBcd(date.year() - 2000), true, out))
+        return out;
+    LogLine(QStringLiteral("OUT ") + BoolToText(rec.Sent) + QStringLiteral(" : ") + rec.OutText);
+    const struct {
+        quint8 code, par1, par2;
+    } steps[] = {
+        {CmdSetTime, IntToBcd(hour), IntToBcd(minute)},
+        {CmdSetCylinderType, CylinderCode(f.cylinder), 0},
+        {CmdSetRegulatorLocation, LocationCode(f.location), 0},
+        {CmdSetTemperatureAlarm, TemperatureAlarmRaw(f.taBox, TemperatureFromText(f.TempL)), 0},
+        {CmdSetTimeRemaining, TimeRemainingCode(f.timeRemaining), 0},
+        {CmdSetTagMemory, TagMemoryCode(f.tagMemory), 0},
+    };
+    for (const auto& step : steps) {
+        if (!RunVekCommand(rec, addr, step.code, step.par1, step.par2, 0, true, out))
+            return out;
+    }
+
+    FlowOutcome back = readInstrument(true);
+    out.ok = back.ok;
+    out.messages += back.messages;
+    out.clipboardText = back.clipboardText;
+    waitCursor(false);
+    pump();
+    return out;
+}
+
+FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
+{
+    if (busy_ || fields_.iID.isEmpty())
+        return {};
+    BusyScope busy(*this);
+    FlowOutcome out;
+    out.ran = true;
+    quint8 code = CmdSelfTest, par1 = 0;
+    bool report = false;
+    switch (command) {
+    case ServiceCommand::SelfTest: code = CmdSelfTest; break;
+    case ServiceCommand::Calibration: code = CmdStartCalibration; break;
+    case ServiceCommand::Reset: code = CmdResetInstrument; par1 = 1; break;
+    case ServiceCommand::ClearLog: code = CmdClearLogData; report = true; break;
+    }
+    TCVekMsgRecord rec;
+    out.ok = RunVekCommand(rec, InstrumentAddress(), code, par1, 0, 0, report, out);
+    return out;
+}
+
+}  // namespace vek

@@ -1,0 +1,59 @@
+#include "tagwriter/tagflows.h"
+
+#include "link/channel.h"
+#include "protocol/exchange.h"
+
+namespace vek {
+
+namespace {
+
+Channel& Use(Channel* channel)
+{
+    return channel != nullptr ? *channel : *TheChannel();
+}
+
+}  // namespace
+
+TagReadOutcome ReadTagFlow(Channel* channel)
+{
+    TagReadOutcome out;
+    TCVekMsgRecord rec;
+    rec.Cmd = 'R';
+    rec.DataLen = 0;
+    out.ok = SendBoxRequest(Use(channel), rec);
+    if (!out.ok)
+        out.messages << QString::fromLatin1(kTagReadError);
+    LogExchange(rec);
+    out.raw = rec.Payload.left(qMin(rec.PayloadLen, kTagContentSize));
+    out.raw.append(QByteArray(kTagContentSize - out.raw.size(), '\0'));
+    const TagContent content = DecodeTagContent(out.raw);
+    out.kind = content.kind;
+    out.text = content.text;
+    return out;
+}
+
+TagWriteOutcome WriteTagFlow(TagKind kind, const QString& text, Channel* channel)
+{
+    TagWriteOutcome out;
+    const TagPayload payload = BuildTagPayload(kind, text);
+    if (!payload.ok()) {
+        out.refused = true;
+        out.messages << payload.message;
+        return out;
+    }
+    out.payload = payload.bytes;
+    TCVekMsgRecord rec;
+    rec.Cmd = 'W';
+    rec.Data = payload.bytes;
+    rec.DataLen = int(payload.bytes.size());
+    out.ok = SendBoxRequest(Use(channel), rec);
+    if (!out.ok)
+        out.messages << QString::fromLatin1(kTagWriteError);
+    LogExchange(rec);
+    // What the tag now holds is shown as read, without comparing it with what was sent.
+    out.readBack = ReadTagFlow(channel);
+    out.messages += out.readBack.messages;
+    return out;
+}
+
+}  // namespace vek
