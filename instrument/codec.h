@@ -37,13 +37,15 @@ constexpr quint8 kTagMemoryDelete24h = 0x00, kTagMemoryKeep = 0xAA;
 constexpr quint8 kLocationMMR = 0x55, kLocationBMR = 0xAA;
 constexpr quint8 kTimeRemaining0Psi = 0x00, kTimeRemainingLowAlarm = 0xAA;
 
-// Temperature table conversions (round half to even on the exact quotient).
+// Temperature table conversions (round half to even on the exact quotient). Inputs below the
+// table extend its first segment; above it, or too far below for a 32-bit result, give fallback.
 int RawToFahrenheit(int raw, int fallback);
 int FahrenheitToRaw(int fahrenheit, int fallback);
 
 // Byte shown as "%2.2x" and read as a decimal number; a nibble above 9 reads as 0.
 int BcdToInt(quint8 byte);
-// Value 0..99 written as its BCD byte (decimal text read as hexadecimal).
+// Value 0..99 written as its BCD byte (decimal text read as hexadecimal); 0 for other values,
+// which have no BCD form (callers send nothing for them).
 quint8 IntToBcd(int value);
 // "%2.2x" of a byte: two upper-case hexadecimal digits.
 QString Hex2(quint8 byte);
@@ -103,6 +105,7 @@ quint8 TagMemoryCode(TagMemory m);
 // Temperature threshold to send: 0 when off, else FahrenheitToRaw(min(f held 120..180, 171)).
 quint8 TemperatureAlarmRaw(bool alarmOn, int fahrenheit);
 // Shown value for a raw threshold: 160 for raw 0, else RawToFahrenheit, 180 above 170.
+// Not held within 120..180: the field does that.
 int TemperatureForDisplay(quint8 raw);
 
 // Setting texts as the windows and the command-line tool show them.

@@ -31,13 +31,16 @@ QByteArray BuildModuleRequest(quint8 addr, quint8 cmd, quint8 par1, quint8 par2,
 QByteArray BuildBoxRequest(quint8 letter, const QByteArray& data);
 
 // CRC-16/MODBUS over positions first..last inclusive; 0xFFFF when last < first.
+// Positions outside the array count as zero bytes (the frame buffer is zero-filled).
 quint16 Crc16(const QByteArray& bytes, int first, int last);
 quint16 Crc16(const quint8* bytes, int first, int last);
 
 struct ExtractedFrame {
-    QByteArray frame;      // at most kFrameBufferSize bytes
-    bool accepted = false;
+    QByteArray frame;      // at most kFrameBufferSize bytes; its size is the frame length
+    bool accepted = false; // a DLE STX and a DLE ETX were seen
 };
+// Drops what comes before the first DLE STX, makes doubled DLEs single except in the last three
+// bytes, which are appended as received.
 ExtractedFrame ExtractFrame(const QByteArray& received);
 
 // "$" and two upper-case hex digits per byte, no separator.

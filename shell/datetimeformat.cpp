@@ -14,10 +14,9 @@ struct DatePattern {
 // Reads the order of day, month and year and the separator from the system's short date
 // pattern; quoted literals are skipped. Month names, or a pattern we cannot read, give the
 // day-month-year form with points.
-DatePattern ReadDatePattern(const QLocale& locale)
+DatePattern ReadDatePattern(const QString& pattern)
 {
     const DatePattern fallback{QStringLiteral("dMy"), u'.'};
-    const QString pattern = locale.dateFormat(QLocale::ShortFormat);
     QString order;
     QChar separator;
     bool inQuote = false;
@@ -35,11 +34,11 @@ DatePattern ReadDatePattern(const QLocale& locale)
                 ++run;
             if (c == u'M' && run >= 3)
                 return fallback;
+            i += run - 1;
             if (c == u'd' && run >= 3)
                 continue;  // weekday name: not part of the numeric date
             if (!order.contains(c))
                 order += c;
-            i += run - 1;
             continue;
         }
         if (c.isLetter())
@@ -50,6 +49,24 @@ DatePattern ReadDatePattern(const QLocale& locale)
     if (order.size() != 3 || separator.isNull())
         return fallback;
     return {order, separator};
+}
+
+DatePattern ReadDatePattern(const QLocale& locale)
+{
+    return ReadDatePattern(locale.dateFormat(QLocale::ShortFormat));
+}
+
+QString FormatFrom(const DatePattern& p)
+{
+    QString format;
+    for (QChar part : p.order) {
+        if (!format.isEmpty())
+            format += p.separator;
+        format += part == u'd' ? QStringLiteral("dd")
+                : part == u'M' ? QStringLiteral("MM")
+                               : QStringLiteral("yyyy");
+    }
+    return format;
 }
 
 QMutex& ClockMutex()
@@ -68,16 +85,12 @@ QDateTime& ClockOverride()
 
 QString ShortDateFormat(const QLocale& locale)
 {
-    const DatePattern p = ReadDatePattern(locale);
-    QString format;
-    for (QChar part : p.order) {
-        if (!format.isEmpty())
-            format += p.separator;
-        format += part == u'd' ? QStringLiteral("dd")
-                : part == u'M' ? QStringLiteral("MM")
-                               : QStringLiteral("yyyy");
-    }
-    return format;
+    return FormatFrom(ReadDatePattern(locale));
+}
+
+QString NormaliseShortDatePattern(const QString& systemPattern)
+{
+    return FormatFrom(ReadDatePattern(systemPattern));
 }
 
 QChar DateSeparator(const QLocale& locale)

@@ -11,13 +11,16 @@ namespace vek {
 // order (de_DE dd.MM.yyyy, en_GB dd/MM/yyyy, en_US MM/dd/yyyy). A pattern with month names gives
 // dd.MM.yyyy. As a Qt format string.
 QString ShortDateFormat(const QLocale& locale = QLocale::system());
+// The same rule applied to a Qt date pattern as the system gives it.
+QString NormaliseShortDatePattern(const QString& systemPattern);
 // "hh:nn:ss" with the system's time separator, 24-hour. As a Qt format string.
 QString LongTimeFormat(const QLocale& locale = QLocale::system());
 QChar DateSeparator(const QLocale& locale = QLocale::system());
 QChar TimeSeparator(const QLocale& locale = QLocale::system());
 
 QString FormatShortDate(const QDate& date, const QLocale& locale = QLocale::system());
-// Reads a text in the short date format; invalid QDate when it is none.
+// Reads a text in the short date format (day and month of one or two digits, a four-digit year
+// or a two-digit one in the current century); invalid QDate when it is none.
 QDate ParseShortDate(const QString& text, const QLocale& locale = QLocale::system());
 
 // Today's date and the current time; tests can pin them.

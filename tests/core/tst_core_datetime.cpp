@@ -10,6 +10,8 @@ private slots:
     void cleanup() { SetClockOverride(QDateTime()); }
     void formats_data();
     void formats();
+    void normalise_data();
+    void normalise();
     void parse_data();
     void parse();
     void clockOverride();
@@ -43,6 +45,29 @@ void TestDateTime::formats()
     QCOMPARE(ParseShortDate(sample, l), QDate(2014, 3, 5));
     QCOMPARE(QTime(21, 4, 9).toString(LongTimeFormat(l)),
              QStringLiteral("21") + TimeSeparator(l) + "04" + TimeSeparator(l) + "09");
+}
+
+void TestDateTime::normalise_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("short year") << "dd.MM.yy" << "dd.MM.yyyy";
+    QTest::newRow("one-digit parts") << "M/d/yy" << "MM/dd/yyyy";
+    QTest::newRow("year first, trailing point") << "yyyy. MM. dd." << "yyyy.MM.dd";
+    QTest::newRow("quoted literal") << "d.MM.yy 'г'." << "dd.MM.yyyy";
+    QTest::newRow("quoted separator-like text") << "'x/'dd-MM-yyyy" << "dd-MM-yyyy";
+    QTest::newRow("weekday in front") << "ddd dd/MM/yyyy" << "dd/MM/yyyy";
+    QTest::newRow("month names") << "d MMM yyyy" << "dd.MM.yyyy";
+    QTest::newRow("no year") << "dd.MM" << "dd.MM.yyyy";
+    QTest::newRow("no separator") << "yyyyMMdd" << "dd.MM.yyyy";
+    QTest::newRow("empty") << "" << "dd.MM.yyyy";
+}
+
+void TestDateTime::normalise()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, expected);
+    QCOMPARE(NormaliseShortDatePattern(pattern), expected);
 }
 
 void TestDateTime::parse_data()
