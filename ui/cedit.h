@@ -21,19 +21,25 @@ class TCBoundLabel : public QLabel {
     Q_OBJECT
 public:
     explicit TCBoundLabel(TCEdit* owner);
-    void setCaption(const QString& caption) { setText(caption); }
+    void setCaption(const QString& caption);   // use this rather than setText: it re-places
     QString Caption() const { return text(); }
     // Design width of the label (used for clpLeft / clpRight); the height follows the field.
     void setLabelWidth(int width);
+    // Until a width is set (or the label resized), the width follows the caption.
+    bool autoWidth() const { return autoWidth_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class TCEdit;
     TCEdit* owner_;
+    bool autoWidth_ = true;
 };
 
+// Dates and times follow the application's default locale (QLocale(), the system's unless the
+// program sets another) through the rules of shell/datetimeformat.h.
 class TCEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -41,7 +47,7 @@ public:
     ~TCEdit() override;
 
     // Caption label.
-    TCBoundLabel* cLabel() const { return label_; }
+    TCBoundLabel* cLabel() const { return label_.data(); }
     void setCLabelCaption(const QString& caption);   // shorthand for cLabel()->setCaption
     TCLabelPosition cLabelPosition() const { return labelPosition_; }
     void setCLabelPosition(TCLabelPosition position);
@@ -117,7 +123,8 @@ private:
     void dropDownClosed(bool taken, const QDate& date);
     bool canEdit() const { return isEnabled() && !isReadOnly(); }
 
-    TCBoundLabel* label_ = nullptr;
+    QPointer<TCBoundLabel> label_;
+    bool placing_ = false;
     TCLabelPosition labelPosition_ = clpLeft;
     int labelSpacing_ = 0;
     TCEditStyle style_;

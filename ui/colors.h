@@ -22,8 +22,7 @@ struct TCColorScheme {
     QColor offsetText{255, 255, 255};
 };
 
-// The scheme in use (the button face follows the system palette's button colour when an
-// application object exists).
+// The scheme in use; fixed, so that every platform style shows the same family.
 const TCColorScheme& Colors();
 
 }  // namespace vek

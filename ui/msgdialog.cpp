@@ -1,0 +1,495 @@
+#include "ui/msgdialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMutex>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QTextLayout>
+
+#include "ui/colors.h"
+#include "ui/controls.h"
+
+namespace vek {
+
+// ---------------------------------------------------------------- rules
+
+namespace {
+
+struct ButtonDef {
+    int bit;
+    const char* name;
+    const char* caption;
+    int result;
+};
+
+// Extra buttons first, then the standard ones, whatever the order of their bits.
+constexpr ButtonDef kExtraButtons[] = {
+    {6, "Ignore", "&Ignore", mrIgnore},
+    {7, "All", "&Everything", mrAll},
+    {8, "NoToAll", "&Reject all", mrNoToAll},
+    {9, "YesToAll", "&Accept all", mrYesToAll},
+};
+constexpr ButtonDef kStandardButtons[] = {
+    {2, "OK", "&OK", mrOk},
+    {0, "Yes", "&Yes", mrYes},
+    {1, "No", "&No", mrNo},
+    {3, "Cancel", "&Cancel", mrCancel},
+    {5, "Retry", "&Repeat", mrRetry},
+    {4, "Abort", "&Cancel", mrAbort},
+};
+
+QMutex& ResponderMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+MessageResponder& Responder()
+{
+    static MessageResponder responder;
+    return responder;
+}
+
+// A carriage return (alone or before a line feed) starts a new line.
+QString NormaliseLineBreaks(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+QChar AcceleratorOf(const QString& caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) == u'&') {
+            if (caption.at(i + 1) != u'&')
+                return caption.at(i + 1).toUpper();
+            ++i;
+        }
+    }
+    return QChar();
+}
+
+// Lays the text out at most maxWidth wide; returns the size it takes.
+QSize LayoutText(QTextLayout& layout, const QString& text, const QFont& font, int maxWidth)
+{
+    QString t = NormaliseLineBreaks(text);
+    t.replace(u'\n', QChar::LineSeparator);
+    layout.setText(t);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    qreal width = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(maxWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        width = qMax(width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return QSize(qCeil(width), qCeil(y));
+}
+
+// The message: bold blue, word-wrapped, ampersands drawn as they are.
+class InstructionText : public QWidget {
+public:
+    InstructionText(const QString& text, QWidget* parent) : QWidget(parent), text_(text)
+    {
+        setObjectName(QStringLiteral("Instr"));
+    }
+    QString text() const { return text_; }
+    QSize measure(int maxWidth)
+    {
+        QTextLayout layout;
+        return LayoutText(layout, text_, font(), maxWidth);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(Colors().selection);
+        QTextLayout layout;
+        LayoutText(layout, text_, font(), width());
+        layout.draw(&p, QPointF(0, 0));
+    }
+
+private:
+    QString text_;
+};
+
+}  // namespace
+
+int MessageDialogRequest::defaultResult() const
+{
+    for (const auto& b : shown) {
+        if (b.isDefault)
+            return b.result;
+    }
+    return 0;
+}
+
+int MessageDialogRequest::cancelResult() const
+{
+    for (const auto& b : shown) {
+        if (b.isCancel)
+            return b.result;
+    }
+    return 0;
+}
+
+QStringList MessageDialogRequest::buttonNames() const
+{
+    QStringList names;
+    for (const auto& b : shown)
+        names << b.name;
+    return names;
+}
+
+QString MessageCaption(int kind)
+{
+    switch (kind) {
+    case mkWarning: return QStringLiteral("0072: Warning");
+    case mkError: return QStringLiteral("0073: Error");
+    case mkInformation: return QStringLiteral("Information");
+    case mkConfirmation: return QStringLiteral("Confirmation");
+    default: break;
+    }
+    QString title = QGuiApplication::applicationDisplayName();
+    return title;
+}
+
+QList<MessageButtonInfo> MessageButtons(std::uint16_t buttons)
+{
+    buttons &= 0x03FF;
+    if (buttons == 0)
+        buttons = mbOK;
+    QList<MessageButtonInfo> list;
+    auto add = [&](const ButtonDef& d) {
+        if (buttons & (1u << d.bit))
+            list.append({d.bit, QString::fromLatin1(d.name), QString::fromLatin1(d.caption), d.result,
+                         false, false});
+    };
+    for (const auto& d : kExtraButtons)
+        add(d);
+    for (const auto& d : kStandardButtons)
+        add(d);
+
+    auto mark = [&](std::initializer_list<int> bits, bool MessageButtonInfo::*flag) {
+        for (int bit : bits) {
+            for (auto& b : list) {
+                if (b.bit == bit) {
+                    b.*flag = true;
+                    return;
+                }
+            }
+        }
+    };
+    mark({2, 0, 5}, &MessageButtonInfo::isDefault);   // OK, Yes, Retry
+    mark({3, 1, 2}, &MessageButtonInfo::isCancel);    // Cancel, No, OK
+    for (auto& b : list) {
+        if (b.bit <= 5 && b.result == mrCancel)
+            b.isCancel = true;
+    }
+    return list;
+}
+
+MessageDialogRequest MakeMessageRequest(const QString& text, int kind, std::uint16_t buttons)
+{
+    MessageDialogRequest r;
+    r.text = text;
+    r.kind = kind;
+    r.buttons = buttons;
+    r.caption = MessageCaption(kind);
+    r.shown = MessageButtons(buttons);
+    return r;
+}
+
+QString MessageClipboardText(const QString& caption, const QString& text, const QString& content)
+{
+    return caption + u'\n' + text + u'\n' + content;
+}
+
+MessageResponder SetMessageResponder(MessageResponder responder)
+{
+    QMutexLocker lock(&ResponderMutex());
+    MessageResponder previous = std::move(Responder());
+    Responder() = std::move(responder);
+    return previous;
+}
+
+int ShowMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t buttons,
+                      std::int32_t helpContext)
+{
+    Q_UNUSED(helpContext);
+    MessageResponder responder;
+    {
+        QMutexLocker lock(&ResponderMutex());
+        responder = Responder();
+    }
+    if (responder)
+        return responder(MakeMessageRequest(text, kind, buttons));
+    TMessageDialog dialog(text, kind, buttons);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    return dialog.exec();
+}
+
+// ---------------------------------------------------------------- recorder
+
+MessageRecorder::MessageRecorder()
+{
+    previous_ = SetMessageResponder([this](const MessageDialogRequest& r) {
+        requests_.append(r);
+        if (!answers_.isEmpty())
+            return answers_.takeFirst();
+        const int def = r.defaultResult();
+        return def != 0 ? def : (r.cancelResult() != 0 ? r.cancelResult() : int(mrCancel));
+    });
+}
+
+MessageRecorder::~MessageRecorder() { SetMessageResponder(std::move(previous_)); }
+
+void MessageRecorder::queueAnswer(int result) { answers_.append(result); }
+
+QStringList MessageRecorder::texts() const
+{
+    QStringList list;
+    for (const auto& r : requests_)
+        list << r.text;
+    return list;
+}
+
+// ---------------------------------------------------------------- dialog
+
+TMessageDialog::TMessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      request_(MakeMessageRequest(text, kind, buttons))
+{
+    setWindowTitle(request_.caption);
+    setFont(QApplication::font("QMessageBox"));
+    setAutoFillBackground(false);
+
+    QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
+    switch (kind) {
+    case mkWarning: icon = QStyle::SP_MessageBoxWarning; break;
+    case mkError: icon = QStyle::SP_MessageBoxCritical; break;
+    case mkInformation: icon = QStyle::SP_MessageBoxInformation; break;
+    case mkConfirmation: icon = QStyle::SP_MessageBoxQuestion; break;
+    default: break;
+    }
+    if (icon != QStyle::SP_CustomBase) {
+        icon_ = new QLabel(this);
+        icon_->setObjectName(QStringLiteral("Icon"));
+        icon_->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(32, 32));
+        icon_->setFixedSize(32, 32);
+    }
+
+    auto* instr = new InstructionText(text, this);
+    QFont f = font();
+    f.setBold(true);
+    f.setPointSize(11);
+    instr->setFont(f);
+    instr_ = instr;
+
+    for (const auto& info : request_.shown) {
+        auto* b = new TCButton(info.caption, this);
+        b->setObjectName(info.name);
+        b->setModalResult(info.result);
+        b->setFocusPolicy(Qt::StrongFocus);
+        if (info.isDefault) {
+            default_ = b;
+            b->setDefault(true);
+        }
+        if (info.isCancel && !cancel_)
+            cancel_ = b;
+        connect(b, &QAbstractButton::clicked, this, [this, b] { press(b); });
+        buttons_.append(b);
+    }
+    // The default button is first in the tab order, then the others from left to right.
+    QWidget* previous = default_;
+    for (TCButton* b : buttons_) {
+        if (b == default_)
+            continue;
+        if (previous)
+            setTabOrder(previous, b);
+        previous = b;
+    }
+    buildLayout();
+}
+
+TMessageDialog::~TMessageDialog() = default;
+
+TCButton* TMessageDialog::buttonByResult(int result) const
+{
+    for (TCButton* b : buttons_) {
+        if (b->modalResult() == result)
+            return b;
+    }
+    return nullptr;
+}
+
+QString TMessageDialog::clipboardText() const
+{
+    return MessageClipboardText(request_.caption, request_.text, QString());
+}
+
+void TMessageDialog::buildLayout()
+{
+    const QFontMetrics fm(font());
+    const double avgWidth =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+    const double charHeight = fm.height();
+    auto hu = [&](int n) { return qRound(n * avgWidth / 4.0); };
+    auto vu = [&](int n) { return qRound(n * charHeight / 8.0); };
+
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    wrapWidth_ = screenRect.width() / 2;
+
+    const int top = vu(8);
+    int textLeft = hu(8);
+    if (icon_) {
+        icon_->move(hu(8), top);
+        textLeft += 32 + hu(10);
+    }
+    auto* instr = static_cast<InstructionText*>(instr_);
+    const QSize textSize = instr->measure(wrapWidth_);
+    instr->setGeometry(textLeft, top, qMax(textSize.width(), 1), qMax(textSize.height(), 1));
+    const int blockRight = textLeft + textSize.width();
+    const int blockBottom = qMax(top + textSize.height(), icon_ ? top + 32 : 0);
+
+    const int buttonTop = top + textSize.height() + vu(20);
+    const int buttonHeight = vu(14);
+    QList<int> widths;
+    int rowWidth = 0;
+    for (TCButton* b : buttons_) {
+        QString caption = b->text();
+        caption.remove(u'&');
+        const int w = qMax(60, fm.horizontalAdvance(caption) + 16);
+        widths.append(w);
+        rowWidth += w;
+    }
+    rowWidth += hu(4) * qMax<qsizetype>(0, buttons_.size() - 1);
+
+    const int edge = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    int clientWidth = qMax(rowWidth, blockRight - hu(8)) + 2 * hu(8);
+    clientWidth = qMax(clientWidth, fm.horizontalAdvance(request_.caption) + 50);
+    clientWidth = qMax(clientWidth, 350);
+    clientWidth = qMin(clientWidth, screenRect.width() - 2 * qMax(edge, 2));
+
+    int x = clientWidth - (hu(10) + 4) - rowWidth;
+    for (int i = 0; i < buttons_.size(); ++i) {
+        buttons_[i]->setGeometry(x, buttonTop, widths[i], buttonHeight);
+        x += widths[i] + hu(4);
+    }
+    bandTop_ = qMax(buttonTop - vu(5), blockBottom);
+    const int clientHeight = buttonTop + buttonHeight + vu(8);
+    setFixedSize(clientWidth, clientHeight);
+    move(screenRect.center() - QPoint(clientWidth / 2, clientHeight / 2));
+}
+
+void TMessageDialog::press(TCButton* button)
+{
+    if (button)
+        done(button->modalResult());
+}
+
+bool TMessageDialog::event(QEvent* event)
+{
+    if (event->type() == QEvent::Show && default_)
+        default_->setFocus(Qt::OtherFocusReason);
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F4 && (key->modifiers() & Qt::AltModifier)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::event(event);
+}
+
+void TMessageDialog::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_F4 && (mods & Qt::AltModifier)) {
+        altF4Down_ = true;   // the window stays open
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_C && mods == Qt::ControlModifier) {
+        QApplication::beep();
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(clipboardText());
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (mods & ~Qt::KeypadModifier) == 0) {
+        if (default_)
+            press(default_);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        if (cancel_)
+            press(cancel_);
+        else
+            done(mrCancel);
+        event->accept();
+        return;
+    }
+    if ((mods == Qt::NoModifier || mods == Qt::AltModifier || mods == Qt::ShiftModifier)
+        && !event->text().isEmpty()) {
+        const QChar letter = event->text().at(0).toUpper();
+        for (TCButton* b : buttons_) {
+            if (AcceleratorOf(b->text()) == letter) {
+                press(b);
+                event->accept();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);   // Tab and the rest; not QDialog's own Enter/Escape
+}
+
+void TMessageDialog::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F4)
+        altF4Down_ = false;
+    QDialog::keyReleaseEvent(event);
+}
+
+void TMessageDialog::closeEvent(QCloseEvent* event)
+{
+    if (altF4Down_) {
+        event->ignore();
+        return;
+    }
+    // The close box answers 2, even without a button of that result.
+    done(mrCancel);
+    event->accept();
+}
+
+void TMessageDialog::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Colors().window);
+    p.fillRect(QRect(0, bandTop_, width(), height() - bandTop_), Colors().dialogBand);
+    p.setPen(Colors().dialogBandLine);
+    p.drawLine(0, bandTop_, width(), bandTop_);
+}
+
+}  // namespace vek

@@ -1,0 +1,172 @@
+// The wait panel and its copy animation, drawn by the program itself.
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include "ui/colors.h"
+#include "ui/controls.h"
+
+namespace vek {
+
+namespace {
+
+void DrawFolder(QPainter& p, const QRectF& r)
+{
+    p.setPen(QPen(Colors().border, 1));
+    p.setBrush(QColor(226, 182, 70));
+    QPainterPath back;
+    back.moveTo(r.left(), r.top() + r.height() * 0.15);
+    back.lineTo(r.left() + r.width() * 0.35, r.top() + r.height() * 0.15);
+    back.lineTo(r.left() + r.width() * 0.42, r.top());
+    back.lineTo(r.right(), r.top());
+    back.lineTo(r.right(), r.bottom());
+    back.lineTo(r.left(), r.bottom());
+    back.closeSubpath();
+    p.drawPath(back);
+    p.setBrush(QColor(250, 215, 110));
+    p.drawRect(QRectF(r.left(), r.top() + r.height() * 0.3, r.width(), r.height() * 0.7));
+}
+
+void DrawSheet(QPainter& p, const QPointF& centre, qreal w, qreal h, qreal angle)
+{
+    p.save();
+    p.translate(centre);
+    p.rotate(angle);
+    p.setPen(QPen(Colors().border, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(-w / 2, -h / 2, w, h));
+    p.setPen(QPen(Colors().buttonShadow, 1));
+    for (int i = 1; i <= 3; ++i) {
+        const qreal y = -h / 2 + i * h / 4.5;
+        p.drawLine(QPointF(-w / 2 + 3, y), QPointF(w / 2 - 3, y));
+    }
+    p.restore();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TCCopyAnimation
+
+TCCopyAnimation::TCCopyAnimation(QWidget* parent) : QWidget(parent), timer_(new QTimer(this))
+{
+    setObjectName(QStringLiteral("Animate1"));
+    timer_->setInterval(60);
+    connect(timer_, &QTimer::timeout, this, [this] { setFrame(frame_ >= stopFrame_ ? 0 : frame_ + 1); });
+}
+
+void TCCopyAnimation::setActive(bool active)
+{
+    if (active) {
+        timer_->start();
+    } else {
+        timer_->stop();
+        setFrame(0);
+    }
+}
+
+bool TCCopyAnimation::isActive() const { return timer_->isActive(); }
+
+void TCCopyAnimation::setStopFrame(int frame)
+{
+    stopFrame_ = qMax(1, frame);
+    if (frame_ > stopFrame_)
+        setFrame(0);
+}
+
+void TCCopyAnimation::setFrame(int frame)
+{
+    frame_ = qBound(0, frame, stopFrame_);
+    update();
+}
+
+QSize TCCopyAnimation::sizeHint() const { return QSize(272, 60); }
+
+void TCCopyAnimation::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal h = height();
+    const qreal folderW = qMin<qreal>(h * 0.9, width() * 0.2);
+    const qreal folderH = folderW * 0.8;
+    const qreal baseY = h - folderH - 2;
+    const QRectF from(width() * 0.08, baseY, folderW, folderH);
+    const QRectF to(width() * 0.92 - folderW, baseY, folderW, folderH);
+    DrawFolder(p, from);
+    DrawFolder(p, to);
+    // The sheet flies in an arc from the left folder to the right one, turning as it goes.
+    const qreal t = qreal(frame_) / qreal(stopFrame_);
+    const QPointF start(from.center().x(), from.top() + folderH * 0.2);
+    const QPointF end(to.center().x(), to.top() + folderH * 0.2);
+    const qreal x = start.x() + (end.x() - start.x()) * t;
+    const qreal lift = 4.0 * t * (1.0 - t) * (baseY - 4);
+    const QPointF centre(x, start.y() - lift);
+    DrawSheet(p, centre, folderW * 0.42, folderW * 0.52, -20 + 40 * t);
+}
+
+// ---------------------------------------------------------------- TCWaitPanel
+
+TCWaitPanel::TCWaitPanel(QWidget* parent)
+    : QWidget(parent), label_(new QLabel(this)), anim_(new TCCopyAnimation(this))
+{
+    setObjectName(QStringLiteral("WaitPanel"));
+    label_->setObjectName(QStringLiteral("Waitlabel"));
+    label_->setAlignment(Qt::AlignCenter);
+    QFont f(QStringLiteral("Microsoft Sans Serif"));
+    f.setPixelSize(15);
+    f.setBold(true);
+    label_->setFont(f);
+    label_->setAttribute(Qt::WA_TranslucentBackground);
+    resize(300 + kShadowDx, 120 + kShadowDy);
+    hide();   // hidden until ShowWait
+}
+
+QString TCWaitPanel::text() const { return label_->text(); }
+
+void TCWaitPanel::centerInParent(QSize panelSize)
+{
+    const QSize full = panelSize + QSize(kShadowDx, kShadowDy);
+    resize(full);
+    if (QWidget* p = parentWidget())
+        move((p->width() - panelSize.width()) / 2, (p->height() - panelSize.height()) / 2);
+}
+
+void TCWaitPanel::ShowWait(const QString& text, bool visible)
+{
+    setVisible(visible);
+    label_->setText(text);
+    raise();
+    QApplication::processEvents();
+    anim_->setActive(visible);
+    QApplication::processEvents();
+}
+
+void TCWaitPanel::resizeEvent(QResizeEvent*)
+{
+    const QRect panel(0, 0, width() - kShadowDx, height() - kShadowDy);
+    const int labelHeight = QFontMetrics(label_->font()).height() + 12;
+    label_->setGeometry(panel.left() + 4, panel.top() + 6, panel.width() - 8, labelHeight);
+    const int animTop = label_->geometry().bottom() + 4;
+    anim_->setGeometry(panel.left() + 8, animTop, panel.width() - 16, panel.bottom() - animTop - 6);
+}
+
+void TCWaitPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect panel(0, 0, width() - kShadowDx, height() - kShadowDy);
+    p.fillRect(panel.translated(kShadowDx, kShadowDy), Colors().buttonShadow);
+    p.fillRect(panel, Colors().buttonFace);
+    p.setPen(Colors().border);
+    p.drawRect(panel.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::white);
+    p.drawLine(panel.left() + 1, panel.top() + 1, panel.right() - 1, panel.top() + 1);
+    p.drawLine(panel.left() + 1, panel.top() + 1, panel.left() + 1, panel.bottom() - 1);
+}
+
+void ShowWait(TCWaitPanel* panel, const QString& text, bool visible)
+{
+    if (panel)
+        panel->ShowWait(text, visible);
+}
+
+}  // namespace vek
