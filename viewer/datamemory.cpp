@@ -1,0 +1,222 @@
+#include "viewer/datamemory.h"
+
+#include "instrument/codec.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace vek {
+
+namespace {
+
+quint8 ByteAt(const QByteArray& b, qsizetype i)
+{
+    return (i >= 0 && i < b.size()) ? quint8(b.at(i)) : quint8(0);
+}
+
+QString Slot(const QByteArray& file, int offset)
+{
+    const int len = qMin<int>(ByteAt(file, offset), kUploadSlotSize - 1);
+    return DecodeSingleByteText(file.mid(offset + 1, len));
+}
+
+QString LogPrefix(qsizetype position, const QByteArray& record)
+{
+    QString line = QLatin1Char('[') + QString::number(position) + QStringLiteral("]  -  ");
+    for (char c : record)
+        line += Hex2(quint8(c)) + QLatin1Char(' ');
+    return line;
+}
+
+bool IsDecimalBcd(quint8 b)
+{
+    return (b >> 4) <= 9 && (b & 0x0F) <= 9;
+}
+
+}  // namespace
+
+bool ReadDataMemoryFile(const QString& path, QByteArray* bytes, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString());
+        return false;
+    }
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString());
+        return false;
+    }
+    *bytes = data;
+    return true;
+}
+
+QString DecodeSingleByteText(const QByteArray& bytes)
+{
+    QStringDecoder decoder("windows-1252");
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);  // the same for every byte but 0x80..0x9F
+    return decoder.decode(bytes);
+}
+
+UploadHeader ReadUploadHeader(const QByteArray& file)
+{
+    UploadHeader h;
+    h.present = file.size() >= 4 && quint8(file.at(0)) == 3 && file.at(1) == '-' &&
+                file.at(2) == '1' && file.at(3) == '-';
+    if (h.present) {
+        h.uploadDate = Slot(file, 1 * kUploadSlotSize);
+        h.uploadTime = Slot(file, 2 * kUploadSlotSize);
+        h.serial = Slot(file, 3 * kUploadSlotSize);
+    }
+    return h;
+}
+
+int DataStart(const QByteArray& file)
+{
+    return ReadUploadHeader(file).present ? kUploadHeaderSize : 0;
+}
+
+bool ReadStatusBlock(const QByteArray& file, int dataStart, StatusBlock* out, QString* error)
+{
+    StatusBlock s;
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype at = dataStart + 30 + i;
+        const quint8 b = ByteAt(file, at);
+        if (!IsDecimalBcd(b)) {
+            if (error)
+                *error = QStringLiteral("The firmware version byte at file offset %1 is $%2, "
+                                        "which is not a decimal number.")
+                             .arg(at)
+                             .arg(Hex2(b));
+            return false;
+        }
+        (i == 0 ? s.fwMajor : s.fwMinor) = BcdToInt(b);
+    }
+    s.cumulativeTime = (quint32(ByteAt(file, dataStart + 6)) << 16) |
+                       (quint32(ByteAt(file, dataStart + 7)) << 8) | ByteAt(file, dataStart + 8);
+    s.cumulativePressurizations =
+        (quint32(ByteAt(file, dataStart + 19)) << 8) | ByteAt(file, dataStart + 20);
+    *out = s;
+    return true;
+}
+
+int MinutePressurePsi(quint8 byte2, quint8 byte3)
+{
+    return ((byte2 & 1) * 256 + byte3) * 10;
+}
+
+QString MinuteLine(int offset, quint8 byte1, quint8 byte2, quint8 byte3)
+{
+    QString line = QString::number(offset) + QLatin1Char(';') +
+                   QString::number(RawToFahrenheit(byte1, 0)) + QLatin1Char(';');
+    for (int bit = 7; bit >= 1; --bit)
+        line += QLatin1String((byte2 >> bit) & 1 ? "1;" : "0;");
+    line += QString::number(MinutePressurePsi(byte2, byte3)) + QLatin1Char(';');
+    return line;
+}
+
+QString RecordSeparatorLine()
+{
+    return QString(49, QLatin1Char('-'));
+}
+
+RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
+{
+    RecordWalk walk;
+    SessionRules rules;
+    const qsizetype end = file.size();
+    qsizetype pos = qsizetype(dataStart) + kStatusBlockSize;
+    while (pos < end) {
+        const qsizetype left = end - pos;
+        if (left < 4)
+            break;  // a cut-off record at the end of the file
+        const quint8 kind = quint8(file.at(pos));
+        const qsizetype size = kind == kRecNameTag                                  ? 20
+                               : (kind == kRecPositionTag || kind == kRecCalibration) ? 8
+                                                                                      : 4;
+        if (left < size)
+            break;
+        const QByteArray rec = file.mid(pos, size);
+        const QString prefix = LogPrefix(pos, rec);
+        switch (kind) {
+        case kRecSessionStart: {
+            const quint32 minutes = (quint32(quint8(rec[1])) << 16) |
+                                    (quint32(quint8(rec[2])) << 8) | quint8(rec[3]);
+            const QString line =
+                prefix + QStringLiteral(" - ") + RecordTimeText(MinutesToDateTime(minutes));
+            walk.recordLog << RecordSeparatorLine() << line;
+            rules.StartSession(minutes, line);
+            break;
+        }
+        case kRecBaseStation:
+            walk.recordLog << prefix +
+                                  QStringLiteral(
+                                      "  Time information from basestation, indicates successful logon");
+            break;
+        case kRecNameTag:
+            walk.recordLog << prefix + QStringLiteral("  Firefighter name-Tag data read in");
+            rules.NameTag(DecodeSingleByteText(rec.mid(1, 18)));
+            break;
+        case kRecPositionTag:
+            walk.recordLog << prefix + QStringLiteral("  Firefighter position-Tag data read in");
+            break;
+        case kRecError:
+            walk.recordLog << prefix +
+                                  QStringLiteral("  An error has occurred, error code(s) stored here");
+            rules.Close();
+            break;
+        case kRecCalibration:
+            walk.recordLog << prefix +
+                                  QStringLiteral("  New calibration for pressure measurement");
+            rules.Close();
+            break;
+        default:
+            if (kind & 0x80) {
+                if (const auto offset = rules.Minute(kind)) {
+                    walk.recordLog << prefix + QStringLiteral("   - ") +
+                                          RecordTimeText(rules.MinuteTime(*offset)) +
+                                          QStringLiteral(
+                                              "  VEK Data, stored once each minute during operation");
+                    rules.AppendMinuteLine(
+                        MinuteLine(*offset, quint8(rec[1]), quint8(rec[2]), quint8(rec[3])));
+                }
+            }
+            break;
+        }
+        pos += size;
+    }
+    walk.sessions = rules.Finish();
+    return walk;
+}
+
+QString FindFirstNameTag(const QByteArray& file, int dataStart)
+{
+    for (qsizetype pos = qsizetype(dataStart) + kStatusBlockSize; pos < file.size(); pos += 4) {
+        if (quint8(file.at(pos)) != kRecNameTag)
+            continue;
+        if (file.size() - pos < 20)
+            return QString();  // cut off by the end of the file
+        return DecodeSingleByteText(file.mid(pos + 1, 18));
+    }
+    return QString();
+}
+
+DataMemoryContent LoadDataMemory(const QByteArray& file)
+{
+    DataMemoryContent c;
+    c.header = ReadUploadHeader(file);
+    c.dataStart = c.header.present ? kUploadHeaderSize : 0;
+    c.statusOk = ReadStatusBlock(file, c.dataStart, &c.status, &c.error);
+    if (!c.statusOk)
+        return c;
+    c.oldFirmware = IsOldFirmware(c.status.fwMajor, c.status.fwMinor);
+    c.walk = DecodeDataMemory(file, c.dataStart);
+    if (c.walk.sessions.isEmpty())
+        c.firstNameTag = FindFirstNameTag(file, c.dataStart);
+    return c;
+}
+
+}  // namespace vek

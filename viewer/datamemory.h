@@ -1,0 +1,87 @@
+#pragma once
+// Data memory files: the optional upload header, the status block and the record walk that
+// writes the record log and builds the sessions. Decoding never reads past the bytes it is given.
+#include "viewer/sessions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace vek {
+
+constexpr int kUploadHeaderSize = 84;
+constexpr int kUploadSlotSize = 21;
+constexpr int kStatusBlockSize = 64;
+
+// Record kinds.
+constexpr quint8 kRecSessionStart = 0x01;
+constexpr quint8 kRecBaseStation = 0x02;
+constexpr quint8 kRecNameTag = 0x03;
+constexpr quint8 kRecPositionTag = 0x04;
+constexpr quint8 kRecError = 0x11;
+constexpr quint8 kRecCalibration = 0x12;
+
+// Reads the whole file. False with a message when it cannot be read.
+bool ReadDataMemoryFile(const QString& path, QByteArray* bytes, QString* error);
+
+// Single-byte texts of the file (names, header slots) are Windows-1252.
+QString DecodeSingleByteText(const QByteArray& bytes);
+
+struct UploadHeader {
+    bool present = false;
+    QString uploadDate;  // date slot, as saved
+    QString uploadTime;  // time slot, "hh:nn"
+    QString serial;      // serial slot
+};
+
+// Marker 03 2D 31 2D at offset 0. Slots shorter than their length byte give what is there.
+UploadHeader ReadUploadHeader(const QByteArray& file);
+// 84 with an upload header, else 0.
+int DataStart(const QByteArray& file);
+
+struct StatusBlock {
+    quint32 cumulativeTime = 0;             // minutes, 24 bits
+    quint32 cumulativePressurizations = 0;  // 16 bits
+    int fwMajor = 0, fwMinor = 0;           // decimal readings of the BCD bytes
+};
+
+// Fields past the end of the file read 0. A firmware byte that is not two decimal digits makes
+// this return false with a message naming the byte's file offset; `out` is then left as is.
+bool ReadStatusBlock(const QByteArray& file, int dataStart, StatusBlock* out, QString* error);
+
+// Minute line of a minute record: "offset;°F;b7;b6;b5;b4;b3;b2;b1;psi;".
+QString MinuteLine(int offset, quint8 byte1, quint8 byte2, quint8 byte3);
+int MinutePressurePsi(quint8 byte2, quint8 byte3);
+
+// The record log's separator line: 49 hyphens.
+QString RecordSeparatorLine();
+
+struct RecordWalk {
+    QStringList recordLog;
+    QList<Session> sessions;  // sessions with at least one minute, in file order
+};
+
+// The record walk from dataStart + 64 to the end. A record cut off by the end of the file is
+// ignored.
+RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart);
+
+// The 18 characters of the first name tag found in 4-byte steps from dataStart + 64 (not
+// skipping longer records); empty when there is none.
+QString FindFirstNameTag(const QByteArray& file, int dataStart);
+
+// Everything the viewer loads from a file, in loading order. When the firmware version cannot
+// be read, `error` is set and only the upload header is filled.
+struct DataMemoryContent {
+    UploadHeader header;
+    int dataStart = 0;
+    bool statusOk = false;
+    QString error;
+    StatusBlock status;
+    bool oldFirmware = false;
+    RecordWalk walk;
+    QString firstNameTag;  // only looked for when no session remains
+};
+
+DataMemoryContent LoadDataMemory(const QByteArray& file);
+
+}  // namespace vek

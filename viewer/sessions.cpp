@@ -1,0 +1,180 @@
+#include "viewer/sessions.h"
+
+#include "instrument/codec.h"
+#include "shell/datetimeformat.h"
+#include "shell/textroutines.h"
+
+namespace vek {
+
+QDateTime MinutesToDateTime(qint64 minutes)
+{
+    // Whole-day arithmetic on a zone-free clock: the module knows no daylight saving.
+    const QDate day = QDate(2000, 1, 1).addDays(minutes / 1440);
+    const int inDay = int(minutes % 1440);
+    return QDateTime(day, QTime(inDay / 60, inDay % 60), Qt::UTC);
+}
+
+QString RecordTimeText(const QDateTime& dt)
+{
+    return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+}
+
+void SessionRules::StartSession(quint32 startMinutes, const QString& startLogLine)
+{
+    start_ = MinutesToDateTime(startMinutes);
+    Session s;
+    s.stamp = start_.toString(QStringLiteral("yyyyMMddhhmm"));
+    s.startText = RecordTimeText(start_);
+    s.startLogLine = startLogLine;
+    s.startMinutes = QString::number(startMinutes);
+    sessions_.append(s);
+    open_ = true;
+    awaitingFirst_ = true;
+    base_ = 0;
+    previous_ = 0;
+}
+
+void SessionRules::NameTag(const QString& name)
+{
+    if (open_ && !sessions_.isEmpty() && sessions_.last().name.isEmpty())
+        sessions_.last().name = name;
+}
+
+std::optional<int> SessionRules::Minute(quint8 kind)
+{
+    if (!open_ || sessions_.isEmpty())
+        return std::nullopt;
+    if (awaitingFirst_ && kind != 0x80)
+        return std::nullopt;
+    awaitingFirst_ = false;
+    const int c = kind & 0x7F;
+    if (!(previous_ == 127 || c == previous_ || c == previous_ + 1)) {
+        open_ = false;
+        return std::nullopt;
+    }
+    int offset;
+    if (c == 127) {
+        base_ += 127;
+        offset = base_;
+    } else {
+        offset = base_ + c;
+    }
+    previous_ = c;
+    sessions_.last().duration = QString::number(offset + 1);
+    return offset;
+}
+
+QDateTime SessionRules::MinuteTime(int offset) const
+{
+    return start_.addSecs(qint64(offset) * 60);
+}
+
+void SessionRules::AppendMinuteLine(const QString& line)
+{
+    if (!sessions_.isEmpty())
+        sessions_.last().minuteLines.append(line);
+}
+
+QList<Session> SessionRules::Finish()
+{
+    for (qsizetype i = sessions_.size() - 1; i >= 0; --i)
+        if (sessions_.at(i).minuteLines.isEmpty())
+            sessions_.removeAt(i);
+    open_ = false;
+    return sessions_;
+}
+
+QList<SessionRow> SessionTableRows(const QList<Session>& sessions)
+{
+    QList<SessionRow> rows;
+    for (const Session& s : sessions)
+        rows.append({s.stamp,
+                     {s.startText, s.startLogLine, s.duration, s.startMinutes, s.name},
+                     s.minuteLines});
+    return rows;
+}
+
+QList<SessionRow> SessionListRows(const QList<Session>& sessions, bool oldFirmware,
+                                  const QDate& today, const QLocale& locale)
+{
+    QList<SessionRow> rows;
+    for (const Session& s : sessions) {
+        if (s.minuteLines.isEmpty())
+            continue;
+        rows.append({SessionCaption(s, oldFirmware, today, locale),
+                     {s.startMinutes, s.duration, s.name},
+                     s.minuteLines});
+    }
+    return rows;
+}
+
+QString SessionCaption(const Session& session, bool oldFirmware, const QDate& today,
+                       const QLocale& locale)
+{
+    const QString tail = QStringLiteral(" - ") + session.duration + QStringLiteral(" min.");
+    if (!oldFirmware)
+        return session.startText + tail;
+
+    const QString& t = session.startText;
+    const QDate stored(t.mid(6, 4).toInt(), t.mid(3, 2).toInt(), t.mid(0, 2).toInt());
+    if (!stored.isValid() || stored > QDate(2009, 12, 31))
+        return QStringLiteral("unavailable") + tail;
+    // A stored date past the window end only happens with a PC clock before late 2009; no
+    // number of decades fixes it, so the date is shown as stored.
+    const QDate shown = ExpandDecadeDate(stored, today).value_or(stored);
+    return FormatShortDate(shown, locale) + QLatin1Char(' ') + t.mid(11, 5) + tail;
+}
+
+QString SessionTitle(const QString& caption, const QString& duration, const QString& name,
+                     const QLocale& locale)
+{
+    QString title;
+    if (caption.contains(QStringLiteral("unavailable"))) {
+        title = QStringLiteral("Session: unavailable - Duration: ") + duration +
+                QStringLiteral(" minutes");
+    } else {
+        const QDate date = ParseShortDate(caption.left(10), locale);
+        if (!date.isValid()) {
+            title = QStringLiteral("Session: ") + caption;
+        } else {
+            title = QStringLiteral("Session: ") +
+                    QStringLiteral("%1 %2 %3")
+                        .arg(date.day(), 2, 10, QLatin1Char('0'))
+                        .arg(locale.monthName(date.month(), QLocale::ShortFormat))
+                        .arg(date.year(), 4, 10, QLatin1Char('0')) +
+                    QLatin1Char(' ') + caption.mid(11, 5) + QStringLiteral(" - Duration: ") +
+                    duration + QStringLiteral(" minutes");
+        }
+    }
+    if (!name.isEmpty())
+        title += QStringLiteral(" - Name: ") + name;
+    return title;
+}
+
+QDateTime SessionTimeBase(const QString& startMinutes)
+{
+    return MinutesToDateTime(startMinutes.toLongLong());
+}
+
+QDateTime MinutePointTime(const QDateTime& timeBase, const QString& minuteLine)
+{
+    return timeBase.addSecs(NthField(minuteLine, 1).toLongLong() * 60);
+}
+
+HeaderSummary MakeHeaderSummary(bool hasUploadHeader, const QString& serialSlot,
+                                const QString& dateSlot, const QString& timeSlot,
+                                quint32 cumulativePressurizations, quint32 cumulativeMinutes,
+                                bool anySession, const QString& firstNameTag)
+{
+    HeaderSummary h;
+    h.serial = hasUploadHeader ? serialSlot : QStringLiteral("----");
+    h.uploadTime = hasUploadHeader ? dateSlot + QLatin1Char(' ') + timeSlot
+                                   : QStringLiteral("----");
+    h.cumulativePressurizations = QString::number(cumulativePressurizations);
+    h.cumulativeTime = QString::number(cumulativeMinutes) + QStringLiteral(" minutes");
+    h.tagVisible = !anySession;
+    h.tag = anySession ? QString() : firstNameTag;
+    return h;
+}
+
+}  // namespace vek
