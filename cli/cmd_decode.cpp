@@ -1,0 +1,136 @@
+// veklink-cli decode FILE [--json]: what the viewer shows of a data memory file.
+#include "cli/commands.h"
+#include "cli/jsonout.h"
+#include "shell/datetimeformat.h"
+#include "viewer/datamemory.h"
+#include "viewer/hexview.h"
+#include "viewer/sessions.h"
+
+namespace vek {
+
+namespace {
+
+QString FirmwareText(const StatusBlock& s)
+{
+    return QStringLiteral("%1.%2").arg(s.fwMajor).arg(s.fwMinor);
+}
+
+QString HeaderValue(bool present, const QString& value)
+{
+    return present ? value : QStringLiteral("----");
+}
+
+}  // namespace
+
+int RunDecode(const QStringList& args, CliContext& ctx)
+{
+    QString path;
+    bool json = false;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--json"))
+            json = true;
+        else if (a.startsWith(QLatin1String("--")) || !path.isEmpty())
+            return CliUsageError(ctx, QStringLiteral("decode: unexpected argument ") + a);
+        else
+            path = a;
+    }
+    if (path.isEmpty())
+        return CliUsageError(ctx, QStringLiteral("decode: no file given"));
+
+    QByteArray file;
+    QString error;
+    if (!ReadDataMemoryFile(path, &file, &error)) {
+        ctx.Err(error);
+        return kExitInput;
+    }
+
+    const DataMemoryContent content = LoadDataMemory(file);
+    const UploadHeader& h = content.header;
+    const QString serial = HeaderValue(h.present, h.serial);
+    const QString uploadTime =
+        HeaderValue(h.present, h.uploadDate + QLatin1Char(' ') + h.uploadTime);
+
+    if (!content.statusOk) {
+        // Loading stops here; only what came before the firmware version is known.
+        if (json) {
+            JsonOut o = JsonOut::Object();
+            o.add(QStringLiteral("header"), JsonOut::Bool(h.present))
+                .add(QStringLiteral("serial"), JsonOut::String(serial))
+                .add(QStringLiteral("uploadTime"), JsonOut::String(uploadTime))
+                .add(QStringLiteral("error"), JsonOut::String(content.error));
+            ctx.Out(o.toText());
+        } else {
+            ctx.Out(QStringLiteral("Serial #: ") + serial);
+            ctx.Out(QStringLiteral("Instrument Upload Time: ") + uploadTime);
+        }
+        ctx.Err(content.error);
+        return kExitInput;
+    }
+
+    const QList<Session>& sessions = content.walk.sessions;
+    const HeaderSummary summary = MakeHeaderSummary(
+        h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,
+        content.status.cumulativeTime, !sessions.isEmpty(), content.firstNameTag);
+    const QList<SessionRow> rows = SessionListRows(sessions, content.oldFirmware, Today());
+
+    if (!json) {
+        ctx.Out(QStringLiteral("Serial #: ") + summary.serial);
+        if (summary.tagVisible)
+            ctx.Out(QStringLiteral("TAG: ") + summary.tag);
+        ctx.Out(QStringLiteral("Instrument Upload Time: ") + summary.uploadTime);
+        ctx.Out(QStringLiteral("Cumulative pressurizations: ") +
+                summary.cumulativePressurizations);
+        ctx.Out(QStringLiteral("Cumulative Time: ") + summary.cumulativeTime);
+        ctx.Out(QStringLiteral("Firmware: ") + FirmwareText(content.status) +
+                (content.oldFirmware ? QStringLiteral(" (old firmware)") : QString()));
+        ctx.Out(QStringLiteral("Sessions: %1").arg(rows.size()));
+        for (const SessionRow& r : rows) {
+            ctx.Out(QString());
+            ctx.Out(r.caption);
+            ctx.Out(QStringLiteral("  ") + SessionTitle(r));
+            for (const QString& m : r.minuteLines)
+                ctx.Out(QStringLiteral("    ") + m);
+        }
+        return kExitOk;
+    }
+
+    JsonOut list = JsonOut::Array();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Session& s = sessions.at(i);  // the list holds every remaining session in order
+        const SessionRow& r = rows.at(i);
+        JsonOut o = JsonOut::Object();
+        o.add(QStringLiteral("stamp"), JsonOut::String(s.stamp))
+            .add(QStringLiteral("start"), JsonOut::String(s.startText))
+            .add(QStringLiteral("startMinutes"), JsonOut::Int(s.startMinutes.toLongLong()))
+            .add(QStringLiteral("duration"), JsonOut::Int(s.duration.toLongLong()))
+            .add(QStringLiteral("name"), JsonOut::String(s.name))
+            .add(QStringLiteral("caption"), JsonOut::String(r.caption))
+            .add(QStringLiteral("title"), JsonOut::String(SessionTitle(r)))
+            .add(QStringLiteral("minutes"), JsonOut::Strings(r.minuteLines));
+        list.append(o);
+    }
+
+    JsonOut o = JsonOut::Object();
+    o.add(QStringLiteral("header"), JsonOut::Bool(h.present))
+        .add(QStringLiteral("serial"), JsonOut::String(summary.serial))
+        .add(QStringLiteral("uploadTime"), JsonOut::String(summary.uploadTime))
+        .add(QStringLiteral("cumulativePressurizations"),
+             JsonOut::Int(content.status.cumulativePressurizations))
+        .add(QStringLiteral("cumulativeTime"), JsonOut::Int(content.status.cumulativeTime))
+        .add(QStringLiteral("firmware"), JsonOut::String(FirmwareText(content.status)))
+        .add(QStringLiteral("oldFirmware"), JsonOut::Bool(content.oldFirmware))
+        .add(QStringLiteral("tag"),
+             summary.tagVisible ? JsonOut::String(summary.tag) : JsonOut::Null())
+        .add(QStringLiteral("sessions"), list)
+        .add(QStringLiteral("recordLog"), JsonOut::Strings(content.walk.recordLog))
+        .add(QStringLiteral("hexView"), JsonOut::Strings(HexViewLines(file, content.dataStart)));
+    ctx.Out(o.toText());
+    return kExitOk;
+}
+
+VEK_CLI_COMMAND(decode, "decode", "decode FILE [--json]",
+                "show a data memory file: header, totals and sessions (--json: everything the "
+                "viewer decodes, as one JSON object)",
+                RunDecode)
+
+}  // namespace vek

@@ -1,0 +1,59 @@
+#pragma once
+// The command table of veklink-cli. Each command lives in its own cli/cmd_<name>.cpp, is a
+// function `int RunXxx(const QStringList& args, CliContext& ctx)` and enters the table with one
+// VEK_CLI_COMMAND line in that file, so adding a command touches no other file.
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <vector>
+
+namespace vek {
+
+// Exit codes shared by every command.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // the operation ran and failed (a request, a refusal)
+constexpr int kExitUsage = 2;   // unknown command or bad arguments
+constexpr int kExitInput = 3;   // an input file cannot be read or decoded
+
+struct CliContext {
+    QString link;     // --link LINK; empty: the settings file's choice
+    QString iniPath;  // --ini FILE; empty: the program's own settings file
+    bool log = false; // --log: the program's log lines go to stderr
+    QTextStream& out;
+    QTextStream& err;
+
+    void Out(const QString& line) { out << line << '\n'; }
+    void Err(const QString& line) { err << line << '\n'; }
+    // The settings file to use: --ini, else the default beside the program.
+    QString SettingsPath() const;
+};
+
+using CliCommandFn = int (*)(const QStringList& args, CliContext& ctx);
+
+struct CliCommand {
+    const char* name;     // "decode"
+    const char* usage;    // "decode FILE [--json]"
+    const char* summary;  // one line for the usage text
+    CliCommandFn run;
+};
+
+// All registered commands, sorted by name.
+std::vector<CliCommand> CliCommands();
+const CliCommand* FindCliCommand(const QString& name);
+bool RegisterCliCommand(const CliCommand& command);
+
+// The whole usage text (global options and every command).
+QString CliUsageText();
+// Writes message (if any) and the usage text to stderr; returns kExitUsage.
+int CliUsageError(CliContext& ctx, const QString& message = QString());
+
+#define VEK_CLI_COMMAND(id, name, usage, summary, fn)                                    \
+    namespace {                                                                          \
+    [[maybe_unused]] const bool vekCliRegistered_##id =                                  \
+        ::vek::RegisterCliCommand({name, usage, summary, fn});                           \
+    }
+
+// Commands.
+int RunDecode(const QStringList& args, CliContext& ctx);
+
+}  // namespace vek
