@@ -1,0 +1,228 @@
+#include "sim/image.h"
+
+#include "instrument/codec.h"
+
+#include <QFile>
+
+namespace vek::sim {
+
+namespace {
+
+// Minute record flags, byte 2.
+constexpr quint8 kRadioLost = 0x80;
+constexpr quint8 kEvacuationConfirmed = 0x40;
+constexpr quint8 kEvacuation = 0x20;
+constexpr quint8 kLowBattery = 0x10;
+constexpr quint8 kTemperatureAlarm = 0x08;
+constexpr quint8 kManualAlarm = 0x04;
+constexpr quint8 kMotionAlarm = 0x02;
+
+constexpr quint8 kThresholdRaw = 0xDE;  // 160 degrees Fahrenheit
+
+// Small fixed generator: the same image on every run and every platform.
+class Noise {
+public:
+    int next(int spread)  // -spread .. +spread
+    {
+        state_ = state_ * 1103515245u + 12345u;
+        return int((state_ >> 16) % quint32(2 * spread + 1)) - spread;
+    }
+private:
+    quint32 state_ = 20050523u;
+};
+
+struct SessionPlan {
+    QDate date;
+    QTime time;
+    int minutes;
+    int startPsi;
+    int usePerMinute;
+    int baseRaw;
+    int peakRaw;
+    QByteArray name;  // empty: no name tag read in
+    bool baseStationLogon;
+};
+
+class RecordWriter {
+public:
+    explicit RecordWriter(QByteArray& image) : image_(image) {}
+
+    void put(std::initializer_list<int> bytes)
+    {
+        for (int b : bytes)
+            image_[pos_++] = char(b);
+    }
+
+    void sessionStart(const QDate& date, const QTime& time)
+    {
+        const quint32 m = MinutesSince2000(date, time);
+        put({0x01, int(m >> 16) & 0xFF, int(m >> 8) & 0xFF, int(m) & 0xFF});
+    }
+
+    void nameTag(const QByteArray& name)
+    {
+        image_[pos_++] = 0x03;
+        const QByteArray text = name.leftJustified(18, ' ', true);
+        for (char c : text)
+            image_[pos_++] = c;
+        image_[pos_++] = 0x00;
+    }
+
+    void minute(int offset, int raw, quint8 flags, int psi)
+    {
+        // The counter runs 0..127 and then 1..127 again; the viewer adds 127 at each 127.
+        const int counter = offset == 0 ? 0 : (offset - 1) % 127 + 1;
+        const int p10 = qBound(0, psi / 10, 511);
+        put({0x80 | counter, qBound(0, raw, 255), flags | (p10 >> 8), p10 & 0xFF});
+    }
+
+private:
+    QByteArray& image_;
+    int pos_ = kStatusBlockSize;
+};
+
+// Temperature rises to its peak at about 60 % of the session and falls back.
+int Temperature(const SessionPlan& s, int t, Noise& noise)
+{
+    const int peakAt = qMax(1, s.minutes * 6 / 10);
+    const int share = t <= peakAt ? t * 1000 / peakAt
+                                  : (s.minutes - 1 - t) * 1000 / qMax(1, s.minutes - 1 - peakAt);
+    return s.baseRaw + (s.peakRaw - s.baseRaw) * share / 1000 + noise.next(1);
+}
+
+template <typename Flags>
+void WriteSession(RecordWriter& w, const SessionPlan& s, Noise& noise, Flags flagsAt,
+                  int positionTagAt = -1)
+{
+    w.sessionStart(s.date, s.time);
+    if (s.baseStationLogon)
+        w.put({0x02, 0x00, 0x2A, 0x17});
+    if (!s.name.isEmpty())
+        w.nameTag(s.name);
+    int psi = s.startPsi;
+    for (int t = 0; t < s.minutes; ++t) {
+        if (t == positionTagAt)
+            w.put({0x04, 0x50, 0x3A, 0x00, 0x03, 0x12, 0x00, 0x07});
+        const int raw = Temperature(s, t, noise);
+        quint8 flags = flagsAt(t);
+        if (raw >= kThresholdRaw)
+            flags |= kTemperatureAlarm;
+        w.minute(t, raw, flags, psi);
+        psi = qMax(0, psi - (s.usePerMinute + noise.next(20)));
+    }
+}
+
+QString SizeMessage(qint64 size)
+{
+    return QStringLiteral("%1 bytes; a data memory image holds %2 bytes, a data log file %3")
+        .arg(size)
+        .arg(kImageSize)
+        .arg(kUploadHeaderSize + kImageSize);
+}
+
+}  // namespace
+
+quint32 MinutesSince2000(const QDate& date, const QTime& time)
+{
+    return quint32(QDate(2000, 1, 1).daysTo(date) * 1440 + time.hour() * 60 + time.minute());
+}
+
+QByteArray GenerateDataMemoryImage()
+{
+    QByteArray image(kImageSize, char(0xFF));
+    image.replace(0, kStatusBlockSize, QByteArray(kStatusBlockSize, '\0'));
+
+    image[kOffsetTemperatureAlarm] = char(kThresholdRaw);
+    image[kOffsetCylinderType] = char(kCylinder4500);
+    image[kOffsetTagMemory] = char(kTagMemoryDelete24h);
+    image[kOffsetRegulatorLocation] = char(kLocationMMR);
+    image[kOffsetTimeRemaining] = char(kTimeRemainingLowAlarm);
+    const quint32 cumulativeMinutes = 18734;
+    image[kOffsetCumulativeTime] = char(cumulativeMinutes >> 16);
+    image[kOffsetCumulativeTime + 1] = char(cumulativeMinutes >> 8);
+    image[kOffsetCumulativeTime + 2] = char(cumulativeMinutes);
+    const quint16 pressurizations = 412;
+    image[kOffsetPressurizations] = char(pressurizations >> 8);
+    image[kOffsetPressurizations + 1] = char(pressurizations);
+    // Clock last set on 01.05.2005 at 09:00.
+    const char clockSetting[] = {0x01, 0x05, 0x05, 0x09, 0x00};
+    image.replace(kOffsetClockSetting, 5, QByteArray(clockSetting, 5));
+    image[kOffsetFirmwareMajor] = 0x03;
+    image[kOffsetFirmwareMinor] = 0x12;
+
+    // Firmware 3.12 keeps its clock within 2000..2009, so the sessions carry such dates.
+    RecordWriter w(image);
+    Noise noise;
+    WriteSession(w, {QDate(2005, 5, 23), QTime(8, 15), 34, 4500, 115, 44, 94, "MILLER ANNA", true},
+                 noise, [](int t) -> quint8 { return t >= 20 && t <= 22 ? kMotionAlarm : 0; });
+    WriteSession(w, {QDate(2005, 5, 30), QTime(14, 40), 41, 4500, 100, 44, 232, "KOWALSKI PIOTR", true},
+                 noise,
+                 [](int t) -> quint8 {
+                     quint8 f = 0;
+                     if (t >= 10 && t <= 13)
+                         f |= kRadioLost;
+                     if (t >= 25 && t <= 26)
+                         f |= kManualAlarm;
+                     if (t >= 30 && t <= 33)
+                         f |= kEvacuation;
+                     if (t >= 32 && t <= 33)
+                         f |= kEvacuationConfirmed;
+                     return f;
+                 },
+                 15);
+    WriteSession(w, {QDate(2005, 6, 6), QTime(10, 5), 18, 4400, 95, 50, 70, "MILLER ANNA", false},
+                 noise, [](int t) -> quint8 { return t >= 12 ? kLowBattery : 0; });
+    w.put({0x11, 0x00, 0x00, 0x07});                          // pressure sensor fault ends it
+    w.put({0x12, 0x05, 0xDC, 0x00, 0x64, 0x01, 0xF4, 0x00});  // recalibrated afterwards
+    w.sessionStart(QDate(2005, 6, 13), QTime(16, 18));        // switched on and off at once
+    WriteSession(w, {QDate(2005, 6, 13), QTime(16, 20), 27, 4500, 120, 44, 80, QByteArray(), true},
+                 noise, [](int) -> quint8 { return 0; });
+    return image;
+}
+
+bool ImageFromFileBytes(const QByteArray& file, QByteArray& image, QString& error)
+{
+    if (file.size() == kImageSize) {
+        image = file;
+        return true;
+    }
+    if (file.size() == kUploadHeaderSize + kImageSize) {
+        if (file.startsWith(QByteArray("\x03-1-", 4))) {
+            image = file.mid(kUploadHeaderSize);
+            return true;
+        }
+        error = QStringLiteral("%1 bytes but no upload header at the start").arg(file.size());
+        return false;
+    }
+    error = SizeMessage(file.size());
+    return false;
+}
+
+bool LoadImageFile(const QString& path, QByteArray& image, QString& error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        return false;
+    }
+    if (f.size() > kUploadHeaderSize + kImageSize) {
+        // Refused by its size alone: no need to read a large file.
+        error = QStringLiteral("%1: %2").arg(path, SizeMessage(f.size()));
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (!ImageFromFileBytes(bytes, image, error)) {
+        error = QStringLiteral("%1: %2").arg(path, error);
+        return false;
+    }
+    return true;
+}
+
+void AdoptImage(SimState& state, const QByteArray& image)
+{
+    state.image = image.leftJustified(kImageSize, char(0xFF), true);
+    state.fwMajor = quint8(state.image.at(kOffsetFirmwareMajor));
+    state.fwMinor = quint8(state.image.at(kOffsetFirmwareMinor));
+}
+
+}  // namespace vek::sim
