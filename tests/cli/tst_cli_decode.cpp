@@ -1,0 +1,332 @@
+// veklink-cli decode, run as a program on data memory files built record by record.
+#include "instrument/codec.h"
+#include "shell/datetimeformat.h"
+#include "tests/viewer/datamemoryfixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using vektest::DataMemoryFixture;
+using vektest::kMarch5th2010At1407;
+
+namespace {
+
+struct Run {
+    int rc = -1;
+    QByteArray out, err;
+};
+
+Run RunCli(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The C locale: short dates dd.MM.yyyy, English month names.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VEKLINK_CLI), args);
+    Run r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.rc = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+const char* const kMinuteTail = "  VEK Data, stored once each minute during operation";
+
+}  // namespace
+
+class TestCliDecode : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void goldenJson();
+    void everyRecordKind_data();
+    void everyRecordKind();
+    void headerOnlyFile();
+    void tagWithoutSession();
+    void oldFirmwareCaptions();
+    void textOutput();
+    void firmwareByteNotDecimal();
+    void badUsage_data();
+    void badUsage();
+
+private:
+    QString save(const DataMemoryFixture& f, const QString& name)
+    {
+        const QString path = dir_.filePath(name);
+        return f.save(path) ? path : QString();
+    }
+    QJsonObject decodeJson(const QString& path)
+    {
+        const Run r = RunCli({QStringLiteral("decode"), path, QStringLiteral("--json")});
+        if (r.rc != 0)
+            qWarning() << "exit" << r.rc << r.err;
+        return QJsonDocument::fromJson(r.out).object();
+    }
+    QTemporaryDir dir_;
+};
+
+void TestCliDecode::goldenJson()
+{
+    DataMemoryFixture f;
+    f.setTotals(345, 12).setFirmware(0x03, 0x13)
+        .start(kMarch5th2010At1407).nameTag("ANNA").minute(0).minute(1, 23, 0x40, 3000);
+    QCOMPARE(f.bytes().size(), 96);
+    const QString path = save(f, QStringLiteral("golden.bin"));
+    const Run r = RunCli({QStringLiteral("decode"), path, QStringLiteral("--json")});
+    QCOMPARE(r.rc, 0);
+    QCOMPARE(r.err, QByteArray());
+    const QByteArray expected = QByteArray(R"({
+  "header": false,
+  "serial": "----",
+  "uploadTime": "----",
+  "cumulativePressurizations": 12,
+  "cumulativeTime": 345,
+  "firmware": "3.13",
+  "oldFirmware": false,
+  "tag": null,
+  "sessions": [
+    {
+      "stamp": "201003051407",
+      "start": "05.03.2010 14:07",
+      "startMinutes": 5351887,
+      "duration": 2,
+      "name": "ANNA              ",
+      "caption": "05.03.2010 14:07 - 2 min.",
+      "title": "Session: 05 Mar 2010 14:07 - Duration: 2 minutes - Name: ANNA              ",
+      "minutes": [
+        "0;41;0;0;0;0;0;0;0;3000;",
+        "1;41;0;1;0;0;0;0;0;3000;"
+      ]
+    }
+  ],
+  "recordLog": [
+    "-------------------------------------------------",
+    "[64]  -  01 51 A9 CF  - 05.03.2010 14:07",
+    "[68]  -  03 41 4E 4E 41 20 20 20 20 20 20 20 20 20 20 20 20 20 20 00   Firefighter name-Tag data read in",
+    "[88]  -  80 17 01 2C    - 05.03.2010 14:07  VEK Data, stored once each minute during operation",
+    "[92]  -  81 17 41 2C    - 05.03.2010 14:08  VEK Data, stored once each minute during operation"
+  ],
+  "hexView": [
+    "00000000: 00 00 00 00 00 00 00 01 | 59 00 00 00 00 00 00 00 | ........Y.......",
+    "00000016: 00 00 00 00 0C 00 00 00 | 00 00 00 00 00 00 03 13 | ................",
+    "00000032: 00 00 00 00 00 00 00 00 | 00 00 00 00 00 00 00 00 | ................",
+    "00000048: 00 00 00 00 00 00 00 00 | 00 00 00 00 00 00 00 00 | ................",
+    "00000064: 01 51 A9 CF 03 41 4E 4E | 41 20 20 20 20 20 20 20 | .Q)") +
+        QByteArray("\xC2\xA9\xC3\x8F") + QByteArray(R"(.ANNA       ",
+    "00000080: 20 20 20 20 20 20 20 00 | 80 17 01 2C 81 17 41 2C |        .)") +
+        QByteArray("\xE2\x82\xAC") + QByteArray(R"(..,\u0081.A,"
+  ]
+}
+)");
+    QCOMPARE(r.out, expected);
+}
+
+void TestCliDecode::everyRecordKind_data()
+{
+    QTest::addColumn<bool>("withHeader");
+    QTest::newRow("upload header") << true;
+    QTest::newRow("raw image") << false;
+}
+
+void TestCliDecode::everyRecordKind()
+{
+    QFETCH(bool, withHeader);
+    DataMemoryFixture f;
+    if (withHeader)
+        f.header("05.03.2010", "15:00", "0815");
+    f.setTotals(1000, 3)
+        .other(0x00).start(kMarch5th2010At1407).baseStation(0x010203).nameTag("M\xFCLLER", 0x7E)
+        .minute(0, 19, 0x80, 5110).positionTag().minute(1, 255, 0x02, 0).other(0x13).minute(2)
+        .error(0x000042).minute(3)
+        .start(kMarch5th2010At1407 + 100).minute(0).calibration().minute(1)
+        .start(kMarch5th2010At1407 + 200).kindMinute(0xFF);
+    const int base = withHeader ? 84 : 0;
+    const QJsonObject o = decodeJson(save(f, withHeader ? "kinds.DataLog" : "kinds.bin"));
+    QCOMPARE(o.value("header").toBool(), withHeader);
+    QCOMPARE(o.value("serial").toString(), withHeader ? QStringLiteral("0815") : QStringLiteral("----"));
+    QCOMPARE(o.value("uploadTime").toString(),
+             withHeader ? QStringLiteral("05.03.2010 15:00") : QStringLiteral("----"));
+    QCOMPARE(o.value("cumulativeTime").toInt(), 1000);
+    QCOMPARE(o.value("cumulativePressurizations").toInt(), 3);
+    QVERIFY(o.value("tag").isNull());
+
+    QStringList log;
+    for (const QJsonValue& v : o.value("recordLog").toArray())
+        log << v.toString();
+    auto at = [&](int pos) { return QStringLiteral("[%1]  -  ").arg(base + pos); };
+    const QString sep(49, u'-');
+    const QStringList expected{
+        sep,
+        at(68) + "01 51 A9 CF  - 05.03.2010 14:07",
+        at(72) + "02 01 02 03   Time information from basestation, indicates successful logon",
+        at(76) + "03 4D FC 4C 4C 45 52 20 20 20 20 20 20 20 20 20 20 20 20 7E   Firefighter name-Tag data read in",
+        at(96) + "80 13 81 FF    - 05.03.2010 14:07" + kMinuteTail,
+        at(100) + "04 10 20 30 40 50 60 70   Firefighter position-Tag data read in",
+        at(108) + "81 FF 02 00    - 05.03.2010 14:08" + kMinuteTail,
+        at(116) + "82 17 01 2C    - 05.03.2010 14:09" + kMinuteTail,
+        at(120) + "11 00 00 42   An error has occurred, error code(s) stored here",
+        sep,
+        at(128) + "01 51 AA 33  - 05.03.2010 15:47",
+        at(132) + "80 17 01 2C    - 05.03.2010 15:47" + kMinuteTail,
+        at(136) + "12 01 02 03 04 05 06 07   New calibration for pressure measurement",
+        sep,
+        at(148) + "01 51 AA 97  - 05.03.2010 17:27",
+    };
+    QCOMPARE(log, expected);
+
+    const QJsonArray sessions = o.value("sessions").toArray();
+    QCOMPARE(sessions.size(), 2);
+    const QJsonObject s0 = sessions[0].toObject();
+    QCOMPARE(s0.value("name").toString(), QString::fromUtf8("M\xC3\xBCLLER            "));
+    QCOMPARE(s0.value("duration").toInt(), 3);
+    QCOMPARE(s0.value("minutes").toArray().at(0).toString(), QStringLiteral("0;32;1;0;0;0;0;0;0;5110;"));
+    QCOMPARE(s0.value("minutes").toArray().at(1).toString(), QStringLiteral("1;171;0;0;0;0;0;0;1;0;"));
+    const QJsonObject s1 = sessions[1].toObject();
+    QCOMPARE(s1.value("stamp").toString(), QStringLiteral("201003051547"));
+    QCOMPARE(s1.value("startMinutes").toInt(), int(kMarch5th2010At1407 + 100));
+    QCOMPARE(s1.value("caption").toString(), QStringLiteral("05.03.2010 15:47 - 1 min."));
+    QCOMPARE(s1.value("title").toString(),
+             QStringLiteral("Session: 05 Mar 2010 15:47 - Duration: 1 minutes"));
+
+    const QJsonArray hex = o.value("hexView").toArray();
+    QCOMPARE(hex.size(), (f.bytes().size() - base) / 16);
+    QVERIFY(hex.at(4).toString().startsWith(QStringLiteral("00000064: 00 11 22 33 01 51 A9 CF |")));
+}
+
+void TestCliDecode::headerOnlyFile()
+{
+    const QByteArray header = DataMemoryFixture::slot("-1-") + DataMemoryFixture::slot("05.03.2010") +
+                              DataMemoryFixture::slot("14:30") + DataMemoryFixture::slot("123456");
+    const QString path = dir_.filePath(QStringLiteral("header-only.DataLog"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(header), qint64(84));
+    }
+    const QJsonObject o = decodeJson(path);
+    QCOMPARE(o.value("header").toBool(), true);
+    QCOMPARE(o.value("serial").toString(), QStringLiteral("123456"));
+    QCOMPARE(o.value("uploadTime").toString(), QStringLiteral("05.03.2010 14:30"));
+    QCOMPARE(o.value("cumulativePressurizations").toInt(-1), 0);
+    QCOMPARE(o.value("cumulativeTime").toInt(-1), 0);
+    QCOMPARE(o.value("firmware").toString(), QStringLiteral("0.0"));
+    QCOMPARE(o.value("oldFirmware").toBool(), true);
+    QVERIFY(o.value("tag").isString());
+    QCOMPARE(o.value("tag").toString(), QString());
+    QVERIFY(o.value("sessions").toArray().isEmpty());
+    QVERIFY(o.value("recordLog").toArray().isEmpty());
+    QVERIFY(o.value("hexView").isArray());
+    QVERIFY(o.value("hexView").toArray().isEmpty());
+}
+
+void TestCliDecode::tagWithoutSession()
+{
+    DataMemoryFixture f;
+    f.header().nameTag("FIRST TAG").start(5).nameTag("SECOND").other(0x22);
+    const QJsonObject o = decodeJson(save(f, QStringLiteral("tag.DataLog")));
+    QVERIFY(o.value("sessions").toArray().isEmpty());
+    QCOMPARE(o.value("tag").toString(), QStringLiteral("FIRST TAG         "));
+}
+
+void TestCliDecode::oldFirmwareCaptions()
+{
+    DataMemoryFixture f;
+    f.header().setFirmware(0x02, 0x11)
+        .start(QDateTime(QDate(2009, 6, 1), QTime(10, 0))).minutes(0, 5)
+        .start(QDateTime(QDate(2010, 1, 1), QTime(8, 0))).minutes(0, 5);
+    const QJsonObject o = decodeJson(save(f, QStringLiteral("old.DataLog")));
+    QCOMPARE(o.value("firmware").toString(), QStringLiteral("2.11"));
+    QCOMPARE(o.value("oldFirmware").toBool(), true);
+    const QJsonArray sessions = o.value("sessions").toArray();
+    QCOMPARE(sessions.size(), 2);
+    // Brought forward by decades against the real clock of this run.
+    const QDate shown = vek::ExpandDecadeDate(QDate(2009, 6, 1), QDate::currentDate()).value();
+    QCOMPARE(sessions[0].toObject().value("caption").toString(),
+             shown.toString(u"dd.MM.yyyy") + QStringLiteral(" 10:00 - 6 min."));
+    QCOMPARE(sessions[0].toObject().value("title").toString(),
+             QStringLiteral("Session: %1 10:00 - Duration: 6 minutes").arg(QLocale::c().toString(shown, u"dd MMM yyyy")));
+    QCOMPARE(sessions[0].toObject().value("start").toString(), QStringLiteral("01.06.2009 10:00"));
+    QCOMPARE(sessions[1].toObject().value("caption").toString(), QStringLiteral("unavailable - 6 min."));
+    QCOMPARE(sessions[1].toObject().value("title").toString(),
+             QStringLiteral("Session: unavailable - Duration: 6 minutes"));
+}
+
+void TestCliDecode::textOutput()
+{
+    DataMemoryFixture f;
+    f.setTotals(77, 4).start(kMarch5th2010At1407).minutes(0, 5);
+    Run r = RunCli({QStringLiteral("decode"), save(f, QStringLiteral("text.bin"))});
+    QCOMPARE(r.rc, 0);
+    const QStringList lines = QString::fromUtf8(r.out).split(u'\n');
+    QVERIFY(lines.contains(QStringLiteral("Serial #: ----")));
+    QVERIFY(lines.contains(QStringLiteral("Instrument Upload Time: ----")));
+    QVERIFY(lines.contains(QStringLiteral("Cumulative pressurizations: 4")));
+    QVERIFY(lines.contains(QStringLiteral("Cumulative Time: 77 minutes")));
+    QVERIFY(lines.contains(QStringLiteral("05.03.2010 14:07 - 6 min.")));
+    QVERIFY(lines.contains(QStringLiteral("    5;41;0;0;0;0;0;0;0;3000;")));
+    QVERIFY(!r.out.contains("TAG:"));
+
+    DataMemoryFixture none;
+    none.header("01.01.2020", "08:00", "42").nameTag("ZED");
+    r = RunCli({QStringLiteral("decode"), save(none, QStringLiteral("none.DataLog"))});
+    QCOMPARE(r.rc, 0);
+    QVERIFY(r.out.contains("TAG: ZED"));
+    QVERIFY(r.out.contains("Serial #: 42\n"));
+}
+
+void TestCliDecode::firmwareByteNotDecimal()
+{
+    DataMemoryFixture f;
+    f.header("05.03.2010", "14:30", "999").setFirmware(0xFF, 0xFF).start(5).minute(0);
+    const QString path = save(f, QStringLiteral("erased.DataLog"));
+    Run r = RunCli({QStringLiteral("decode"), path, QStringLiteral("--json")});
+    QCOMPARE(r.rc, 3);
+    QVERIFY2(r.err.contains("114"), r.err.constData());
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    QCOMPARE(o.value("serial").toString(), QStringLiteral("999"));
+    QCOMPARE(o.value("uploadTime").toString(), QStringLiteral("05.03.2010 14:30"));
+    QVERIFY(!o.contains("sessions"));
+
+    r = RunCli({QStringLiteral("decode"), path});
+    QCOMPARE(r.rc, 3);
+    QVERIFY(r.out.contains("Serial #: 999"));
+}
+
+void TestCliDecode::badUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("rc");
+    QTest::newRow("no command") << QStringList{} << 2;
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2;
+    QTest::newRow("unknown global option") << QStringList{"--nope", "decode", "x"} << 2;
+    QTest::newRow("--ini without value") << QStringList{"--ini"} << 2;
+    QTest::newRow("decode without file") << QStringList{"decode"} << 2;
+    QTest::newRow("decode two files") << QStringList{"decode", "a", "b"} << 2;
+    QTest::newRow("decode unknown option") << QStringList{"decode", "a", "--xml"} << 2;
+    QTest::newRow("decode missing file") << QStringList{"decode", "/nonexistent/x.DataLog"} << 3;
+    QTest::newRow("global options before decode")
+        << QStringList{"--link", "Simulator", "--ini", "/nonexistent.ini", "--log", "decode",
+                       "/nonexistent/y"} << 3;
+}
+
+void TestCliDecode::badUsage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, rc);
+    const Run r = RunCli(args);
+    QCOMPARE(r.rc, rc);
+    QVERIFY(!r.err.isEmpty());
+    QCOMPARE(r.err.contains("Usage: veklink-cli"), rc == 2);
+}
+
+QTEST_GUILESS_MAIN(TestCliDecode)
+#include "tst_cli_decode.moc"
