@@ -9,9 +9,16 @@
 namespace vek {
 
 constexpr const char* kBoxDescription = "VEK(R) Tx Reader / ID Tag Writer";
+// What one read call asks the driver for.
+constexpr int kReadBlockSize = 10000;
+// How long a read call takes at most (and how long it takes when the driver is not there).
+constexpr int kReadCallMs = 200;
+// DrainInput never runs past this while bytes keep arriving.
+constexpr int kDrainCapMs = 5000;
 
 class Channel {
 public:
+    // A null backend gives a channel that never loads or opens.
     explicit Channel(std::unique_ptr<LinkBackend> backend, LinkClock* clock = &RealClock());
     ~Channel();
 
@@ -19,24 +26,33 @@ public:
     bool OpenBox(int readBufferSize, int writeBufferSize, int baud, const QString& description);
     int Write(const QByteArray& frame);
     void DrainInput(int minimumMs);
-    // Appends what arrives to buffer (never beyond kReceiveBufferSize); returns the count.
+    // Appends the answer to buffer and returns its length. The buffer holds kReceiveBufferSize
+    // bytes at most: an answer that does not fit is read to its end and refused (buffer left as
+    // it was, result 0).
     int ReadAnswer(QByteArray& buffer, int limitMs);
     void CloseBox();
     void UnloadFtdiLibrary();
 
     bool libraryLoaded() const;
     bool isOpen() const;
+    bool hasBackend() const;
+    // Only valid for a channel made with a backend.
     LinkBackend& backend();
-    // Run between the reads of ReadAnswer so that windows stay responsive.
+    LinkClock& clock();
+    // Run before every read of ReadAnswer so that windows stay responsive. The default processes
+    // the pending events of the running application, if there is one.
     void setEventPump(std::function<void()> pump);
 
 private:
+    int readOnce(QByteArray& out);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
 // Link start-up: load, open, and the messages to show ("Error loading FTD2XX.DLL!",
-// "Interface Box not found!"). boxReady is the program-wide flag.
+// "Interface Box not found!"). boxReady is the program-wide flag; it is also stored (SetBoxReady).
+// A channel without a backend (an unusable link choice) gets the second message only.
 struct LinkStartResult {
     bool boxReady = false;
     QStringList messages;
@@ -44,7 +60,8 @@ struct LinkStartResult {
 LinkStartResult LinkStartUp(Channel& channel);
 void LinkShutdown(Channel& channel);
 
-// The program's channel and the `box ready` flag (set once by the start-up).
+// The program's channel and the `box ready` flag (set once by the start-up). TheChannel() is
+// never null: before SetTheChannel it is a channel without a driver, on which every exchange fails.
 Channel* TheChannel();
 void SetTheChannel(Channel* channel);
 bool BoxReady();

@@ -1,0 +1,185 @@
+#include "link/channel.h"
+
+#include "protocol/frame.h"
+#include "shell/log.h"
+
+#include <QCoreApplication>
+
+namespace vek {
+
+struct Channel::Impl {
+    std::unique_ptr<LinkBackend> backend;
+    LinkClock* clock = nullptr;
+    std::function<void()> pump;
+    bool loaded = false;
+};
+
+Channel::Channel(std::unique_ptr<LinkBackend> backend, LinkClock* clock) : d(new Impl)
+{
+    d->backend = std::move(backend);
+    d->clock = clock ? clock : &RealClock();
+    d->pump = [] {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    };
+}
+
+Channel::~Channel()
+{
+    // The program runs the shutdown itself; this only keeps a forgotten handle from leaking.
+    CloseBox();
+    UnloadFtdiLibrary();
+}
+
+bool Channel::LoadFtdiLibrary()
+{
+    if (!d->backend)
+        return false;
+    if (!d->loaded)
+        d->loaded = d->backend->loadLibrary();
+    return d->loaded;
+}
+
+bool Channel::OpenBox(int readBufferSize, int writeBufferSize, int baud, const QString& description)
+{
+    if (!d->loaded)
+        return false;
+    return d->backend->open(readBufferSize, writeBufferSize, baud, description);
+}
+
+bool Channel::libraryLoaded() const { return d->loaded; }
+
+bool Channel::isOpen() const { return d->loaded && d->backend->isOpen(); }
+
+bool Channel::hasBackend() const { return d->backend != nullptr; }
+
+LinkBackend& Channel::backend() { return *d->backend; }
+
+LinkClock& Channel::clock() { return *d->clock; }
+
+void Channel::setEventPump(std::function<void()> pump) { d->pump = std::move(pump); }
+
+int Channel::Write(const QByteArray& frame)
+{
+    if (!isOpen())
+        return 0;
+    return d->backend->write(frame);
+}
+
+int Channel::readOnce(QByteArray& out)
+{
+    if (!isOpen()) {
+        // No driver to wait in: take the time a read call would, so the loops above keep
+        // their timing and do not spin.
+        d->clock->sleepMs(kReadCallMs);
+        return 0;
+    }
+    const quint32 start = d->clock->tickMs();
+    const int got = d->backend->readOnce(out, kReadBlockSize);
+    if (got == 0) {
+        // A driver that fails at once (unplugged device, missing entry point) must not turn the
+        // loops above into a busy wait: an empty read always takes a whole read call.
+        const quint32 spent = d->clock->tickMs() - start;
+        if (spent < quint32(kReadCallMs))
+            d->clock->sleepMs(int(quint32(kReadCallMs) - spent));
+    }
+    return got;
+}
+
+int Channel::ReadAnswer(QByteArray& buffer, int limitMs)
+{
+    const quint32 limit = quint32(qMax(limitMs, 0));
+    const quint32 start = d->clock->tickMs();
+    QByteArray answer;
+    bool dataSeen = false;
+    for (;;) {
+        if (d->pump)
+            d->pump();
+        const int got = readOnce(answer);
+        if (!dataSeen)
+            dataSeen = got > 0;
+        if (dataSeen && got == 0)
+            break;  // a whole read call of silence after data: the answer is complete
+        const quint32 elapsed = d->clock->tickMs() - start;  // unsigned: survives the tick wrap
+        if (!(elapsed <= limit || got > 0))
+            break;
+    }
+    LogLine(QStringLiteral("USB IN --> ") + BytesToHexText(answer));
+    if (buffer.size() + answer.size() > kReceiveBufferSize)
+        return 0;  // never past the receive buffer; the exchange sees no answer
+    buffer.append(answer);
+    return int(answer.size());
+}
+
+void Channel::DrainInput(int minimumMs)
+{
+    const quint32 minimum = quint32(qMax(minimumMs, 0));
+    const quint32 start = d->clock->tickMs();
+    QByteArray discarded;
+    for (;;) {
+        discarded.clear();
+        const int got = readOnce(discarded);
+        const quint32 elapsed = d->clock->tickMs() - start;
+        if (!(elapsed <= minimum || (got > 0 && elapsed <= quint32(kDrainCapMs))))
+            break;
+    }
+}
+
+void Channel::CloseBox()
+{
+    if (d->backend && d->backend->isOpen())
+        d->backend->close();
+}
+
+void Channel::UnloadFtdiLibrary()
+{
+    if (d->loaded) {
+        d->backend->unloadLibrary();
+        d->loaded = false;
+    }
+}
+
+LinkStartResult LinkStartUp(Channel& channel)
+{
+    LinkStartResult result;
+    result.boxReady = true;
+    if (!channel.hasBackend()) {
+        result.boxReady = false;
+        result.messages << QStringLiteral("Interface Box not found!");
+    } else if (!channel.LoadFtdiLibrary()) {
+        result.boxReady = false;
+        result.messages << QStringLiteral("Error loading FTD2XX.DLL!");
+    } else if (!channel.OpenBox(2048, 2048, 9600, QString::fromLatin1(kBoxDescription))) {
+        result.boxReady = false;
+        result.messages << QStringLiteral("Interface Box not found!");
+    }
+    SetBoxReady(result.boxReady);
+    return result;
+}
+
+void LinkShutdown(Channel& channel)
+{
+    channel.CloseBox();
+    channel.UnloadFtdiLibrary();
+}
+
+namespace {
+Channel* g_channel = nullptr;
+bool g_boxReady = false;
+}  // namespace
+
+Channel* TheChannel()
+{
+    if (g_channel)
+        return g_channel;
+    static Channel unbound(nullptr);
+    return &unbound;
+}
+
+void SetTheChannel(Channel* channel) { g_channel = channel; }
+
+bool BoxReady() { return g_boxReady; }
+
+void SetBoxReady(bool ready) { g_boxReady = ready; }
+
+}  // namespace vek

@@ -1,0 +1,150 @@
+#include "link/d2xx_backend.h"
+
+#include "link/channel.h"
+
+#include <QVarLengthArray>
+#include <cstring>
+
+namespace vek {
+
+using namespace d2xx;
+
+namespace {
+
+template <typename Fn>
+Fn Resolve(QLibrary& library, const char* name)
+{
+    return reinterpret_cast<Fn>(library.resolve(name));
+}
+
+bool ValidHandle(FtHandle handle)
+{
+    return handle != nullptr && handle != reinterpret_cast<FtHandle>(intptr_t(-1));
+}
+
+}  // namespace
+
+D2xxBackend::D2xxBackend(const QString& libraryName) : library_(libraryName) {}
+
+D2xxBackend::~D2xxBackend()
+{
+    close();
+    unloadLibrary();
+}
+
+QString D2xxBackend::defaultLibraryName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("FTD2XX");
+#else
+    return QStringLiteral("ftd2xx");
+#endif
+}
+
+bool D2xxBackend::loadLibrary()
+{
+    if (!library_.load())
+        return false;
+    // A missing entry point stays null and makes the operation that needs it fail.
+    listDevices_ = Resolve<FT_ListDevices_t>(library_, "FT_ListDevices");
+    createFile_ = Resolve<FT_W32_CreateFile_t>(library_, "FT_W32_CreateFile");
+    closeHandle_ = Resolve<FT_W32_CloseHandle_t>(library_, "FT_W32_CloseHandle");
+    writeFile_ = Resolve<FT_W32_WriteFile_t>(library_, "FT_W32_WriteFile");
+    readFile_ = Resolve<FT_W32_ReadFile_t>(library_, "FT_W32_ReadFile");
+    setupComm_ = Resolve<FT_W32_SetupComm_t>(library_, "FT_W32_SetupComm");
+    getCommState_ = Resolve<FT_W32_GetCommState_t>(library_, "FT_W32_GetCommState");
+    setCommState_ = Resolve<FT_W32_SetCommState_t>(library_, "FT_W32_SetCommState");
+    setCommTimeouts_ = Resolve<FT_W32_SetCommTimeouts_t>(library_, "FT_W32_SetCommTimeouts");
+    return true;
+}
+
+void D2xxBackend::unloadLibrary()
+{
+    if (!library_.isLoaded())
+        return;
+    close();
+    listDevices_ = nullptr;
+    createFile_ = nullptr;
+    closeHandle_ = nullptr;
+    writeFile_ = nullptr;
+    readFile_ = nullptr;
+    setupComm_ = nullptr;
+    getCommState_ = nullptr;
+    setCommState_ = nullptr;
+    setCommTimeouts_ = nullptr;
+    library_.unload();
+}
+
+bool D2xxBackend::open(int readBufferSize, int writeBufferSize, int baud, const QString& description)
+{
+    handle_ = nullptr;
+    if (!listDevices_)
+        return false;
+    const QByteArray wanted = description.toLatin1();
+    char buffer[kDescriptionBufferSize + 1];
+    bool found = false;
+    for (int index = 0; index <= 10 && !found; ++index) {
+        std::memset(buffer, 0, sizeof buffer);
+        const FtStatus status = listDevices_(reinterpret_cast<void*>(quintptr(index)), buffer,
+                                             kListByIndex | kOpenByDescription);
+        buffer[kDescriptionBufferSize] = 0;  // a driver that fills all 64 bytes gets no overrun
+        found = status == kFtOk && wanted == QByteArray(buffer);
+    }
+    if (!found || !createFile_)
+        return false;
+
+    FtHandle handle = createFile_(buffer, kGenericRead | kGenericWrite, 0, nullptr, kOpenExisting,
+                                  kFileAttributeNormal | kOpenByDescription, nullptr);
+    if (!ValidHandle(handle))
+        return false;
+    handle_ = handle;
+
+    FtTimeouts timeouts = BoxTimeouts();
+    if (!setCommTimeouts_ || !setCommTimeouts_(handle_, &timeouts))
+        return false;
+    if (!setupComm_ || !setupComm_(handle_, FtDword(readBufferSize), FtDword(writeBufferSize)))
+        return false;
+    FtDcb dcb;
+    std::memset(&dcb, 0, sizeof dcb);
+    if (!getCommState_ || !getCommState_(handle_, &dcb))
+        return false;
+    FillBoxDcb(dcb, FtDword(baud));
+    if (!setCommState_ || !setCommState_(handle_, &dcb))
+        return false;
+    return true;
+}
+
+void D2xxBackend::close()
+{
+    if (!handle_)
+        return;
+    if (closeHandle_)
+        closeHandle_(handle_);
+    handle_ = nullptr;
+}
+
+int D2xxBackend::write(const QByteArray& bytes)
+{
+    if (!handle_ || !writeFile_)
+        return 0;
+    QByteArray copy = bytes;  // the library takes a non-const buffer
+    FtDword written = 0;
+    if (!writeFile_(handle_, copy.data(), FtDword(copy.size()), &written, nullptr))
+        return 0;
+    return int(qMin<FtDword>(written, FtDword(copy.size())));
+}
+
+int D2xxBackend::readOnce(QByteArray& out, int maxBytes)
+{
+    if (!handle_ || !readFile_ || maxBytes <= 0)
+        return 0;
+    QVarLengthArray<char, kReadBlockSize> block(maxBytes);
+    FtDword got = 0;
+    if (!readFile_(handle_, block.data(), FtDword(maxBytes), &got, nullptr))
+        return 0;
+    const int count = int(qMin<FtDword>(got, FtDword(maxBytes)));
+    out.append(block.constData(), count);
+    return count;
+}
+
+}  // namespace vek

@@ -1,0 +1,151 @@
+#include "link/serial_backend.h"
+
+#include "link/channel.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QThread>
+
+namespace vek {
+
+SerialBackend::SerialBackend(const QString& portName) : portName_(portName) {}
+
+SerialBackend::~SerialBackend() { close(); }
+
+QString SerialBackend::name() const
+{
+    return portName_.isEmpty() ? QStringLiteral("Serial") : QStringLiteral("Serial:") + portName_;
+}
+
+bool SerialBackend::open(int, int, int baud, const QString& description)
+{
+    close();
+    QString port = portName_;
+    if (port.isEmpty())
+        port = FindSerialPortByDescription(description);
+    if (port.isEmpty())
+        return false;
+    auto serial = std::make_unique<QSerialPort>();
+    serial->setPortName(port);
+    if (!serial->open(QIODevice::ReadWrite))
+        return false;
+    const bool configured = serial->setBaudRate(baud) && serial->setDataBits(QSerialPort::Data8) &&
+                            serial->setParity(QSerialPort::NoParity) &&
+                            serial->setStopBits(QSerialPort::OneStop) &&
+                            serial->setFlowControl(QSerialPort::NoFlowControl);
+    if (!configured) {
+        serial->close();
+        return false;
+    }
+    port_ = std::move(serial);
+    return true;
+}
+
+bool SerialBackend::isOpen() const { return port_ && port_->isOpen(); }
+
+void SerialBackend::close()
+{
+    if (port_) {
+        port_->close();
+        port_.reset();
+    }
+}
+
+int SerialBackend::write(const QByteArray& bytes)
+{
+    if (!isOpen() || bytes.isEmpty())
+        return 0;
+    if (port_->write(bytes) < 0)
+        return 0;
+    // The D2XX write limit is 10 ms plus 1 ms a byte; a little more room for a loaded machine.
+    port_->waitForBytesWritten(qMax(10 + int(bytes.size()), 100));
+    return int(bytes.size() - qMin<qint64>(port_->bytesToWrite(), bytes.size()));
+}
+
+int SerialBackend::readOnce(QByteArray& out, int maxBytes)
+{
+    if (!isOpen() || maxBytes <= 0)
+        return 0;
+    // Whatever arrives within 200 ms, or less time when the block fills up; the waiting is done
+    // in the operating system.
+    QDeadlineTimer deadline(kReadCallMs);
+    int got = 0;
+    for (;;) {
+        if (port_->bytesAvailable() > 0) {
+            const QByteArray part = port_->read(maxBytes - got);
+            out.append(part);
+            got += int(part.size());
+        }
+        const qint64 left = deadline.remainingTime();
+        if (got >= maxBytes || left <= 0)
+            break;
+        if (!port_->waitForReadyRead(int(left))) {
+            if (port_->error() != QSerialPort::TimeoutError) {
+                // A port that fails at once (device gone) would make this a busy loop.
+                port_->clearError();
+                QThread::msleep(quint64(qMax<qint64>(deadline.remainingTime(), 0)));
+            } else {
+                port_->clearError();
+            }
+            if (port_->bytesAvailable() == 0)
+                break;
+        }
+    }
+    return got;
+}
+
+QString UsbProductOfTty(const QString& sysfsRoot, const QString& ttyName)
+{
+    const QString root = QFileInfo(sysfsRoot).canonicalFilePath();
+    QString path = QFileInfo(sysfsRoot + QStringLiteral("/class/tty/") + ttyName +
+                             QStringLiteral("/device"))
+                       .canonicalFilePath();
+    if (root.isEmpty() || path.isEmpty())
+        return {};
+    // tty -> interface -> USB device: the product string sits on the device a few levels up.
+    for (int level = 0; level < 8 && path.startsWith(root + QLatin1Char('/')); ++level) {
+        QFile product(path + QStringLiteral("/product"));
+        if (product.open(QIODevice::ReadOnly)) {
+            QByteArray text = product.readAll();
+            while (text.endsWith('\n') || text.endsWith('\r'))
+                text.chop(1);
+            return QString::fromUtf8(text);
+        }
+        path = QFileInfo(path).path();
+    }
+    return {};
+}
+
+QString FindPortByUsbProduct(const QString& description, const QStringList& portNames,
+                             const QString& sysfsRoot)
+{
+    for (const QString& name : portNames) {
+        if (UsbProductOfTty(sysfsRoot, name) == description)
+            return name;
+    }
+    return {};
+}
+
+QString FindSerialPortByDescription(const QString& description)
+{
+    QStringList names;
+    const auto ports = QSerialPortInfo::availablePorts();
+#ifdef Q_OS_LINUX
+    for (const QSerialPortInfo& info : ports)
+        names << info.portName();
+    names.sort();
+    return FindPortByUsbProduct(description, names);
+#else
+    for (const QSerialPortInfo& info : ports) {
+        if (info.description() == description)
+            return info.portName();
+    }
+    return {};
+#endif
+}
+
+}  // namespace vek

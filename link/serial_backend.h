@@ -1,0 +1,42 @@
+#pragma once
+// The interface box through the operating system's USB-serial driver (QSerialPort), 9600 8N1
+// without flow control. Either found by the USB product string the box reports, or a named port.
+#include "link/backend.h"
+
+#include <QStringList>
+#include <memory>
+
+class QSerialPort;
+
+namespace vek {
+
+class SerialBackend : public LinkBackend {
+public:
+    // An empty portName searches the attached ports for the box's description at open.
+    explicit SerialBackend(const QString& portName = QString());
+    ~SerialBackend() override;
+
+    QString name() const override;
+    QString portName() const { return portName_; }
+    bool open(int readBufferSize, int writeBufferSize, int baud, const QString& description) override;
+    bool isOpen() const override;
+    void close() override;
+    int write(const QByteArray& bytes) override;
+    int readOnce(QByteArray& out, int maxBytes) override;
+
+private:
+    QString portName_;
+    std::unique_ptr<QSerialPort> port_;
+};
+
+// The USB product string of the device behind a tty ("ttyUSB0"), read from sysfs below
+// sysfsRoot ("/sys"): the first folder with a "product" file from the tty's device upwards.
+// Empty when there is none.
+QString UsbProductOfTty(const QString& sysfsRoot, const QString& ttyName);
+// The first of portNames whose USB product string is exactly description; empty when none.
+QString FindPortByUsbProduct(const QString& description, const QStringList& portNames,
+                             const QString& sysfsRoot = QStringLiteral("/sys"));
+// The attached serial port of the box, by its description; empty when none.
+QString FindSerialPortByDescription(const QString& description);
+
+}  // namespace vek

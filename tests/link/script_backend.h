@@ -1,0 +1,140 @@
+#pragma once
+// A backend for tests that plays a script of byte arrivals on a virtual clock and records every
+// call it gets, so the channel's loop rules can be checked exactly and without waiting.
+#include "link/backend.h"
+#include "link/channel.h"
+#include "link/clock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+namespace vek::test {
+
+class ScriptBackend : public LinkBackend {
+public:
+    explicit ScriptBackend(VirtualClock* clock, QStringList* events = nullptr)
+        : clock_(clock), events_(events ? events : &ownEvents_) {}
+
+    // Behaviour
+    bool library = true;
+    bool loadOk = true;
+    bool openOk = true;
+    int writeResult = -1;  // -1: all bytes written
+    // Called on every write with the bytes and the tick; typically schedules an answer.
+    std::function<void(const QByteArray&, quint32)> onWrite;
+
+    // Bytes that reach the program's side at tick `at` (absolute).
+    void arrive(quint32 at, const QByteArray& bytes) { arrivals_.append({at, bytes}); }
+    // Chunks of chunkSize bytes every everyMs from first to last (relative to now).
+    void stream(int firstMs, int lastMs, int everyMs, int chunkSize, char fill = 0x55)
+    {
+        const quint32 now = clock_->tickMs();
+        for (int t = firstMs; t <= lastMs; t += everyMs)
+            arrive(now + quint32(t), QByteArray(chunkSize, fill));
+    }
+    int pendingBytes() const
+    {
+        int n = 0;
+        for (const auto& a : arrivals_)
+            n += int(a.bytes.size());
+        return n;
+    }
+    QStringList& events() { return *events_; }
+    QList<QByteArray> written;
+
+    QString name() const override { return QStringLiteral("Script"); }
+    bool usesLibrary() const override { return library; }
+    bool loadLibrary() override
+    {
+        events_->append(QStringLiteral("load"));
+        return loadOk;
+    }
+    void unloadLibrary() override { events_->append(QStringLiteral("unload")); }
+    bool open(int, int, int, const QString& description) override
+    {
+        events_->append(QStringLiteral("open:") + description);
+        open_ = openOk;
+        return open_;
+    }
+    bool isOpen() const override { return open_; }
+    void close() override
+    {
+        events_->append(QStringLiteral("close"));
+        open_ = false;
+    }
+    int write(const QByteArray& bytes) override
+    {
+        events_->append(QStringLiteral("write"));
+        written.append(bytes);
+        if (onWrite)
+            onWrite(bytes, clock_->tickMs());
+        return writeResult < 0 ? int(bytes.size()) : writeResult;
+    }
+    // A driver read with a 200 ms total limit: everything that arrives within the window, or
+    // less time when the block fills up.
+    int readOnce(QByteArray& out, int maxBytes) override
+    {
+        events_->append(QStringLiteral("read"));
+        const quint32 start = clock_->tickMs();
+        const quint32 deadline = start + quint32(kReadCallMs);
+        quint32 end = deadline;
+        int got = 0;
+        while (got < maxBytes) {
+            int next = -1;
+            for (int i = 0; i < arrivals_.size(); ++i) {
+                const qint32 fromStart = qint32(arrivals_[i].at - start);
+                if (fromStart <= kReadCallMs &&
+                    (next < 0 || qint32(arrivals_[i].at - arrivals_[next].at) < 0))
+                    next = i;
+            }
+            if (next < 0)
+                break;
+            Arrival& a = arrivals_[next];
+            const int take = qMin(int(a.bytes.size()), maxBytes - got);
+            out.append(a.bytes.left(take));
+            got += take;
+            a.bytes.remove(0, take);
+            if (got >= maxBytes && qint32(a.at - start) > 0)
+                end = a.at;
+            if (a.bytes.isEmpty())
+                arrivals_.removeAt(next);
+        }
+        clock_->advance(int(end - start));
+        return got;
+    }
+
+private:
+    struct Arrival {
+        quint32 at;
+        QByteArray bytes;
+    };
+    VirtualClock* clock_;
+    QStringList ownEvents_;
+    QStringList* events_;
+    QList<Arrival> arrivals_;
+    bool open_ = false;
+};
+
+// Content bytes 0x10 (kind to CRC field) doubled, as the box sends a frame.
+inline QByteArray Wire(const QByteArray& frame)
+{
+    if (frame.size() < 6 || (frame.size() == 6 && quint8(frame[2]) == 0x13))
+        return frame;
+    QByteArray out = frame.left(2);
+    for (int i = 2; i < frame.size() - 2; ++i) {
+        out.append(frame[i]);
+        if (quint8(frame[i]) == 0x10)
+            out.append(frame[i]);
+    }
+    out.append(frame.right(2));
+    return out;
+}
+
+inline QByteArray Hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+}  // namespace vek::test

@@ -1,0 +1,26 @@
+// Start-up when the library search finds no D2XX library.
+#include "link/channel.h"
+#include "link/d2xx_backend.h"
+
+#include <QtTest>
+
+using namespace vek;
+
+class TestD2xxMissing : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpWithoutLibrary()
+    {
+        Channel channel(CreateLinkBackend(QStringLiteral("D2XX")));
+        const LinkStartResult result = LinkStartUp(channel);
+        QVERIFY(!result.boxReady);
+        QVERIFY(!BoxReady());
+        QCOMPARE(result.messages, QStringList{"Error loading FTD2XX.DLL!"});
+        QVERIFY(!channel.libraryLoaded());
+        QCOMPARE(channel.Write("\x10\x02"), 0);
+        LinkShutdown(channel);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestD2xxMissing)
+#include "tst_d2xx_missing.moc"

@@ -1,0 +1,182 @@
+// Link start-up and shutdown, the choice of backend, and finding the box's serial port.
+#include "link/channel.h"
+#include "link/serial_backend.h"
+#include "link/sim_backend.h"
+#include "tests/link/script_backend.h"
+
+#include <QtTest>
+
+using namespace vek;
+using namespace vek::test;
+
+class TestLinkStart : public QObject {
+    Q_OBJECT
+private slots:
+    void startUp_data();
+    void startUp();
+    void startUpWithoutBackend();
+    void shutdownClosesThenUnloads();
+    void createBackend_data();
+    void createBackend();
+    void linkSpecFromArguments_data();
+    void linkSpecFromArguments();
+    void usbProductOfTty();
+};
+
+void TestLinkStart::startUp_data()
+{
+    QTest::addColumn<bool>("library");
+    QTest::addColumn<bool>("loadOk");
+    QTest::addColumn<bool>("openOk");
+    QTest::addColumn<bool>("boxReady");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("events");
+
+    const QString open = QStringLiteral("open:") + kBoxDescription;
+    QTest::newRow("library and box") << true << true << true << true << QStringList{} << QStringList{"load", open};
+    QTest::newRow("no library") << true << false << true << false << QStringList{"Error loading FTD2XX.DLL!"}
+                                << QStringList{"load"};
+    QTest::newRow("library, no box") << true << true << false << false << QStringList{"Interface Box not found!"}
+                                     << QStringList{"load", open};
+    QTest::newRow("no library needed, no box") << false << true << false << false
+                                               << QStringList{"Interface Box not found!"}
+                                               << QStringList{"load", open};
+}
+
+void TestLinkStart::startUp()
+{
+    QFETCH(bool, library);
+    QFETCH(bool, loadOk);
+    QFETCH(bool, openOk);
+    QFETCH(bool, boxReady);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, events);
+
+    VirtualClock clock;
+    QStringList seen;
+    auto backend = std::make_unique<ScriptBackend>(&clock, &seen);
+    backend->library = library;
+    backend->loadOk = loadOk;
+    backend->openOk = openOk;
+    Channel channel(std::move(backend), &clock);
+    SetBoxReady(!boxReady);
+
+    const LinkStartResult result = LinkStartUp(channel);
+    QCOMPARE(result.boxReady, boxReady);
+    QCOMPARE(BoxReady(), boxReady);
+    QCOMPARE(result.messages, messages);
+    QCOMPARE(seen, events);
+}
+
+void TestLinkStart::startUpWithoutBackend()
+{
+    Channel channel(nullptr);
+    const LinkStartResult result = LinkStartUp(channel);
+    QVERIFY(!result.boxReady);
+    QCOMPARE(result.messages, QStringList{"Interface Box not found!"});
+    LinkShutdown(channel);  // harmless
+}
+
+void TestLinkStart::shutdownClosesThenUnloads()
+{
+    VirtualClock clock;
+    QStringList seen;
+    Channel channel(std::make_unique<ScriptBackend>(&clock, &seen), &clock);
+    QVERIFY(LinkStartUp(channel).boxReady);
+    seen.clear();
+    LinkShutdown(channel);
+    QCOMPARE(seen, (QStringList{"close", "unload"}));
+    QVERIFY(!channel.isOpen());
+    QVERIFY(!channel.libraryLoaded());
+    QCOMPARE(channel.Write("x"), 0);
+}
+
+void TestLinkStart::createBackend_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("name");  // empty: refused
+
+    QTest::newRow("default") << "" << "D2XX";
+    QTest::newRow("D2XX") << "D2XX" << "D2XX";
+    QTest::newRow("d2xx") << "d2xx" << "D2XX";
+    QTest::newRow("Serial") << "Serial" << "Serial";
+    QTest::newRow("SERIAL") << "SERIAL" << "Serial";
+    QTest::newRow("serial with a path") << "serial:/dev/pts/7" << "Serial:/dev/pts/7";
+    QTest::newRow("port name kept as given") << "Serial:ttyUSB0" << "Serial:ttyUSB0";
+    QTest::newRow("Windows port") << "SERIAL:COM3" << "Serial:COM3";
+    QTest::newRow("Simulator") << "Simulator" << "Simulator";
+    QTest::newRow("sim") << "sim" << "Simulator";
+    QTest::newRow("SIM") << "SIM" << "Simulator";
+    QTest::newRow("serial without port") << "serial:" << "";
+    QTest::newRow("unknown") << "usb" << "";
+    QTest::newRow("d2xx with a port") << "d2xx:COM1" << "";
+}
+
+void TestLinkStart::createBackend()
+{
+    QFETCH(QString, spec);
+    QFETCH(QString, name);
+    QString error;
+    const auto backend = CreateLinkBackend(spec, &error);
+    if (name.isEmpty()) {
+        QVERIFY(!backend);
+        QVERIFY(error.contains(spec));
+    } else {
+        QVERIFY(backend);
+        QCOMPARE(backend->name(), name);
+        QCOMPARE(backend->usesLibrary(), name == QLatin1String("D2XX"));
+    }
+}
+
+void TestLinkStart::linkSpecFromArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("settings only") << QStringList{"veklink"} << "Serial";
+    QTest::newRow("option") << QStringList{"veklink", "--link", "sim"} << "sim";
+    QTest::newRow("option with =") << QStringList{"veklink", "--link=serial:/dev/pts/3"} << "serial:/dev/pts/3";
+    QTest::newRow("option without value") << QStringList{"veklink", "--link"} << "Serial";
+}
+
+void TestLinkStart::linkSpecFromArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    QCOMPARE(LinkSpecFromArguments(arguments, "Serial"), expected);
+}
+
+// A sysfs tree as the kernel lays it out for two USB-serial adapters and a built-in port.
+void TestLinkStart::usbProductOfTty()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    auto makeDevice = [&](const QString& usbDevice, const QString& tty, const QByteArray& product) {
+        const QString iface = root + "/devices/pci0000:00/usb1/" + usbDevice + "/" + usbDevice + ":1.0";
+        QVERIFY(QDir().mkpath(iface + "/" + tty));
+        if (!product.isNull()) {
+            QFile f(root + "/devices/pci0000:00/usb1/" + usbDevice + "/product");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(product);
+        }
+        QVERIFY(QDir().mkpath(root + "/class/tty/" + tty));
+        QVERIFY(QFile::link(iface + "/" + tty, root + "/class/tty/" + tty + "/device"));
+    };
+    makeDevice("1-1", "ttyUSB0", "FT232R USB UART\n");
+    makeDevice("1-2", "ttyUSB1", QByteArray(kBoxDescription) + "\n");
+    makeDevice("1-3", "ttyUSB2", "vek(r) tx reader / id tag writer\n");
+    QVERIFY(QDir().mkpath(root + "/devices/platform/serial8250/tty/ttyS0"));
+    QVERIFY(QDir().mkpath(root + "/class/tty/ttyS0"));
+    QVERIFY(QFile::link(root + "/devices/platform/serial8250/tty/ttyS0", root + "/class/tty/ttyS0/device"));
+
+    QCOMPARE(UsbProductOfTty(root, "ttyUSB0"), QString("FT232R USB UART"));
+    QCOMPARE(UsbProductOfTty(root, "ttyUSB1"), QString(kBoxDescription));
+    QCOMPARE(UsbProductOfTty(root, "ttyS0"), QString());
+    QCOMPARE(UsbProductOfTty(root, "ttyUSB9"), QString());
+    const QStringList ports{"ttyS0", "ttyUSB0", "ttyUSB2", "ttyUSB1"};
+    QCOMPARE(FindPortByUsbProduct(kBoxDescription, ports, root), QString("ttyUSB1"));
+    QCOMPARE(FindPortByUsbProduct(kBoxDescription, {"ttyUSB0", "ttyUSB2"}, root), QString());
+}
+
+QTEST_GUILESS_MAIN(TestLinkStart)
+#include "tst_linkstart.moc"
