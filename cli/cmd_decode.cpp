@@ -95,9 +95,11 @@ int RunDecode(const QStringList& args, CliContext& ctx)
     }
 
     JsonOut list = JsonOut::Array();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const Session& s = sessions.at(i);  // the list holds every remaining session in order
-        const SessionRow& r = rows.at(i);
+    for (const Session& s : sessions) {
+        const QList<SessionRow> one = SessionListRows({s}, content.oldFirmware, Today());
+        if (one.isEmpty())
+            continue;
+        const SessionRow& r = one.first();
         JsonOut o = JsonOut::Object();
         o.add(QStringLiteral("stamp"), JsonOut::String(s.stamp))
             .add(QStringLiteral("start"), JsonOut::String(s.startText))

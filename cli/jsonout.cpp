@@ -72,33 +72,40 @@ QString JsonQuote(const QString& text)
 
 QString JsonOut::toText(int indent) const
 {
-    const QString pad(indent + 2, QLatin1Char(' '));
-    const QString close(indent, QLatin1Char(' '));
+    QString out;
+    write(out, indent);
+    return out;
+}
+
+void JsonOut::write(QString& out, int indent) const
+{
     switch (kind_) {
-    case Kind::Null: return QStringLiteral("null");
+    case Kind::Null: out += QStringLiteral("null"); return;
     case Kind::Bool:
     case Kind::Int:
-    case Kind::String: return scalar_;
-    case Kind::Array: {
-        if (items_.isEmpty())
-            return QStringLiteral("[]");
-        QStringList parts;
-        for (const JsonOut& i : items_)
-            parts << pad + i.toText(indent + 2);
-        return QStringLiteral("[\n") + parts.join(QStringLiteral(",\n")) + QLatin1Char('\n') +
-               close + QLatin1Char(']');
+    case Kind::String: out += scalar_; return;
+    case Kind::Array:
+    case Kind::Object: break;
     }
-    case Kind::Object: {
-        if (members_.isEmpty())
-            return QStringLiteral("{}");
-        QStringList parts;
-        for (const auto& m : members_)
-            parts << pad + JsonQuote(m.first) + QStringLiteral(": ") + m.second.toText(indent + 2);
-        return QStringLiteral("{\n") + parts.join(QStringLiteral(",\n")) + QLatin1Char('\n') +
-               close + QLatin1Char('}');
+    const bool isArray = kind_ == Kind::Array;
+    const qsizetype count = isArray ? items_.size() : members_.size();
+    if (count == 0) {
+        out += isArray ? QStringLiteral("[]") : QStringLiteral("{}");
+        return;
     }
+    out += isArray ? QLatin1Char('[') : QLatin1Char('{');
+    for (qsizetype i = 0; i < count; ++i) {
+        out += i ? QStringLiteral(",\n") : QStringLiteral("\n");
+        out += QString(indent + 2, QLatin1Char(' '));
+        if (isArray) {
+            items_.at(i).write(out, indent + 2);
+        } else {
+            out += JsonQuote(members_.at(i).first) + QStringLiteral(": ");
+            members_.at(i).second.write(out, indent + 2);
+        }
     }
-    return QString();
+    out += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+    out += isArray ? QLatin1Char(']') : QLatin1Char('}');
 }
 
 }  // namespace vek

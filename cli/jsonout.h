@@ -26,6 +26,7 @@ public:
 private:
     enum class Kind { Null, Bool, Int, String, Array, Object };
     explicit JsonOut(Kind k) : kind_(k) {}
+    void write(QString& out, int indent) const;
     Kind kind_;
     QString scalar_;
     QList<JsonOut> items_;

@@ -55,9 +55,11 @@ bool ReadDataMemoryFile(const QString& path, QByteArray* bytes, QString* error)
 
 QString DecodeSingleByteText(const QByteArray& bytes)
 {
-    QStringDecoder decoder("windows-1252");
+    // One decoder per thread: creating one costs more than decoding a hex view line.
+    thread_local QStringDecoder decoder("windows-1252");
     if (!decoder.isValid())
         return QString::fromLatin1(bytes);  // the same for every byte but 0x80..0x9F
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 
