@@ -96,13 +96,13 @@ void WriteSession(RecordWriter& w, const SessionPlan& s, Noise& noise, Flags fla
 {
     w.sessionStart(s.date, s.time);
     if (s.baseStationLogon)
-        w.put({0x02, 0x00, 0x2A, 0x17});
+        w.put({0x02, 0x10, 0x2A, 0x17});
     if (!s.name.isEmpty())
         w.nameTag(s.name);
     int psi = s.startPsi;
     for (int t = 0; t < s.minutes; ++t) {
         if (t == positionTagAt)
-            w.put({0x04, 0x50, 0x3A, 0x00, 0x03, 0x12, 0x00, 0x07});
+            w.put({0x04, 0x50, 0x3A, 0x00, 0x10, 0x03, 0x12, 0x07});
         const int raw = Temperature(s, t, noise);
         quint8 flags = flagsAt(t);
         if (raw >= kThresholdRaw)
@@ -144,8 +144,8 @@ QByteArray GenerateDataMemoryImage()
     const quint16 pressurizations = 412;
     image[kOffsetPressurizations] = char(pressurizations >> 8);
     image[kOffsetPressurizations + 1] = char(pressurizations);
-    // Clock last set on 01.05.2005 at 09:00.
-    const char clockSetting[] = {0x01, 0x05, 0x05, 0x09, 0x00};
+    // Clock last set on 10.05.2005 at 09:00.
+    const char clockSetting[] = {0x10, 0x05, 0x05, 0x09, 0x00};
     image.replace(kOffsetClockSetting, 5, QByteArray(clockSetting, 5));
     image[kOffsetFirmwareMajor] = 0x03;
     image[kOffsetFirmwareMinor] = 0x12;
