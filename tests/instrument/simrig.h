@@ -1,0 +1,66 @@
+#pragma once
+// A simulated box on a virtual clock, opened as the program opens its box, with the log lines
+// collected and the data folders in a temporary directory.
+#include "link/channel.h"
+#include "link/sim_backend.h"
+#include "shell/datetimeformat.h"
+#include "shell/log.h"
+#include "shell/paths.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vek::test {
+
+struct SimRig {
+    VirtualClock clock{1000};
+    SimBackend* sim = nullptr;
+    std::unique_ptr<Channel> channel;
+    QStringList log;
+    QTemporaryDir dir;
+    std::function<void()> onRead;  // runs before every read call of an answer
+
+    explicit SimRig(bool paced = false)
+    {
+        auto backend = std::make_unique<SimBackend>(&clock);
+        sim = backend.get();
+        sim->box().setPaced(paced);
+        channel = std::make_unique<Channel>(std::move(backend), &clock);
+        channel->setEventPump([this] {
+            if (onRead)
+                onRead();
+        });
+        LinkStartUp(*channel);
+        SetTheChannel(channel.get());
+        SetLogSink([this](const QString& line) { log << line; });
+        SetDataRootOverride(dir.path());
+        CreateWorkFolders();
+    }
+    ~SimRig()
+    {
+        SetLogSink({});
+        SetTheChannel(nullptr);
+        SetBoxReady(false);
+        SetDataRootOverride(QString());
+        SetClockOverride(QDateTime());
+    }
+
+    sim::SimBox& box() { return sim->box(); }
+    sim::SimState& state() { return sim->box().state(); }
+    QList<QByteArray> requests() const { return sim->box().requestsSeen(); }
+    // Fails the request after the n-th one (counted over the rig's life) with no answer.
+    void failAfter(int n, int count = 1)
+    {
+        onRead = [this, n, count] {
+            if (requests().size() == n && box().faults().failNextRequests == 0 && !armedOnce) {
+                box().faults().failNextRequests = count;
+                armedOnce = true;
+            }
+        };
+    }
+    bool armedOnce = false;
+};
+
+}  // namespace vek::test

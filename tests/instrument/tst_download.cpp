@@ -1,0 +1,258 @@
+// The data memory download: block plans, log lines, files, and every failure rule.
+#include "instrument/download.h"
+#include "instrument/instrumentflows.h"
+#include "protocol/frame.h"
+#include "tests/instrument/simrig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace vek;
+using vek::test::SimRig;
+
+namespace {
+
+const QDateTime kPcNow(QDate(2010, 9, 2), QTime(15, 30, 12));
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList PageLines(const QStringList& log)
+{
+    QStringList out;
+    for (const QString& line : log)
+        if (line.startsWith(QStringLiteral("StartPage:")))
+            out << line;
+    return out;
+}
+
+// Flows that know the instrument (as after "Read Settings").
+void Known(InstrumentFlows& flows, int pages)
+{
+    flows.fields().iID = QStringLiteral("1A");
+    flows.fields().SerialID = QStringLiteral("12345");
+    flows.setPageCount(pages);
+}
+
+}  // namespace
+
+class TestDownload : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { SetClockOverride(kPcNow); }
+
+    void blockPlans_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<int>("lastStart");
+        QTest::addColumn<int>("lastCount");
+        QTest::newRow("7") << 7 << 37 << 252 << 4;
+        QTest::newRow("5") << 5 << 52 << 255 << 1;
+        QTest::newRow("1") << 1 << 256 << 255 << 1;
+        QTest::newRow("255") << 255 << 2 << 255 << 1;
+        QTest::newRow("128") << 128 << 2 << 128 << 128;
+    }
+    void blockPlans()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, blocks);
+        QFETCH(int, lastStart);
+        QFETCH(int, lastCount);
+        const QList<PageBlock> plan = PagedDownloadPlan(pages);
+        QCOMPARE(plan.size(), blocks);
+        QCOMPARE(plan.last(), (PageBlock{lastStart, lastCount}));
+        // Every page from 0 to 255 exactly once, in order.
+        int next = 0;
+        for (const PageBlock& b : plan) {
+            QCOMPARE(b.start, next);
+            next += b.count;
+        }
+        QCOMPARE(next, 256);
+
+        // The same plan goes over the line, each block logged with its pages.
+        SimRig rig;
+        InstrumentFlows flows;
+        Known(flows, pages);
+        const DownloadOutcome out = flows.DownloadDataMemory();
+        QVERIFY(out.ok);
+        QCOMPARE(rig.requests().size(), blocks);
+        for (int i = 0; i < blocks; ++i)
+            QCOMPARE(rig.requests().at(i), BuildModuleRequest(0x1A, 0x02, quint8(plan[i].start),
+                                                              quint8(plan[i].count), 0));
+        const QStringList lines = PageLines(rig.log);
+        QCOMPARE(lines.size(), blocks);
+        QCOMPARE(lines.last(), PageReadLogLine(lastStart, lastCount));
+        // A block of 255 pages from page 0 is the module's whole-memory request: it answers all
+        // 256 pages, and the final block adds page 255 once more.
+        const QByteArray expected =
+            pages == 255 ? rig.state().image + rig.state().image.right(32) : rig.state().image;
+        QCOMPARE(ReadAll(out.path).mid(kUploadHeaderSize), expected);
+    }
+
+    void pageLogLine()
+    {
+        QCOMPARE(PageReadLogLine(0, 7), QStringLiteral("StartPage:0  Pagecount:7  AnzRead:,0,1,2,3,4,5,6"));
+        QCOMPARE(PageReadLogLine(252, 4), QStringLiteral("StartPage:252  Pagecount:4  AnzRead:,252,253,254,255"));
+        QCOMPARE(PageReadLogLine(0, 0), QStringLiteral("StartPage:0  Pagecount:0  AnzRead:"));
+    }
+
+    void oneRequestFileAndHeader()
+    {
+        SimRig rig;
+        InstrumentFlows flows;
+        Known(flows, 0);
+        const DownloadOutcome out = flows.DownloadDataMemory();
+        QVERIFY(out.ok);
+        QCOMPARE(rig.requests(), QList<QByteArray>{BuildModuleRequest(0x1A, 0x02, 0, 0xFF, 0)});
+        QCOMPARE(out.path, QDir(DataLogFolder()).filePath(QStringLiteral("12345_20100902_1530.DataLog")));
+        const QByteArray file = ReadAll(out.path);
+        QCOMPARE(file.size(), kUploadHeaderSize + 8192);
+        QCOMPARE(file.mid(kUploadHeaderSize), rig.state().image);
+        QCOMPARE(flows.image(), file);
+
+        const QByteArray date = FormatShortDate(kPcNow.date()).toLatin1();
+        QByteArray header(kUploadHeaderSize, '\0');
+        header.replace(0, 4, QByteArray("\x03-1-"));
+        header.replace(21, 1 + date.size(), char(date.size()) + date);
+        header.replace(42, 6, QByteArray("\x05" "15:30"));
+        header.replace(63, 6, QByteArray("\x05" "12345"));
+        QCOMPARE(file.left(kUploadHeaderSize), header);
+    }
+
+    void headerCutsLongTexts()
+    {
+        const QByteArray h = BuildUploadHeader(QStringLiteral("123456789012345678901234"), kPcNow);
+        QCOMPARE(h.size(), kUploadHeaderSize);
+        QCOMPARE(int(h.at(63)), 20);
+        QCOMPARE(h.mid(64, 20), QByteArray("12345678901234567890"));
+    }
+
+    void oneRequestFailureStillWritesFile_data()
+    {
+        QTest::addColumn<bool>("badCrc");
+        QTest::addColumn<int>("payloadBytes");
+        QTest::newRow("CRC mismatch: page data kept") << true << 8192;
+        QTest::newRow("no answer: header only") << false << 0;
+    }
+    void oneRequestFailureStillWritesFile()
+    {
+        QFETCH(bool, badCrc);
+        QFETCH(int, payloadBytes);
+        SimRig rig;
+        rig.box().faults().corruptCrc = badCrc;
+        rig.box().faults().noAnswer = !badCrc;
+        InstrumentFlows flows;
+        Known(flows, 0);
+        const DownloadOutcome out = flows.DownloadDataMemory();
+        QVERIFY(!out.ok);
+        QVERIFY(!out.saveFailed);
+        QVERIFY(out.fileWritten);
+        QVERIFY(out.messages.isEmpty());  // the one request reports nothing itself
+        const QByteArray file = ReadAll(out.path);
+        QCOMPARE(file.size(), kUploadHeaderSize + payloadBytes);
+        QCOMPARE(file.left(4), QByteArray("\x03-1-"));
+    }
+
+    void pagedFailureCount_data()
+    {
+        QTest::addColumn<int>("inBlocks");
+        QTest::addColumn<int>("inFinal");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("2 + 3: fifth failure ends it") << 2 << 3 << false;
+        QTest::newRow("2 + 2: tolerated") << 2 << 2 << true;
+        QTest::newRow("5 in the blocks") << 5 << 0 << false;
+        QTest::newRow("0 + 4") << 0 << 4 << true;
+    }
+    void pagedFailureCount()
+    {
+        QFETCH(int, inBlocks);
+        QFETCH(int, inFinal);
+        QFETCH(bool, ok);
+        SimRig rig;
+        InstrumentFlows flows;
+        Known(flows, 128);  // block 0..127, then the final block 128..255
+        // The hook runs before every request: make the first ones of each block fail.
+        int pumps = 0;
+        flows.setHooks({[&] {
+                            ++pumps;
+                            if (pumps == 1)
+                                rig.box().faults().failNextRequests = inBlocks;
+                            else if (pumps == inBlocks + 2)  // first try of the final block
+                                rig.box().faults().failNextRequests = inFinal;
+                        },
+                        {}});
+        const DownloadOutcome out = flows.DownloadDataMemory();
+        QCOMPARE(out.ok, ok);
+        if (ok) {
+            QCOMPARE(rig.requests().size(), inBlocks + inFinal + 2);
+            QCOMPARE(ReadAll(out.path).size(), kUploadHeaderSize + 8192);
+            QVERIFY(out.messages.isEmpty());
+        } else {
+            QCOMPARE(rig.requests().size(), 5 + (inBlocks < 5 ? 1 : 0));
+            QVERIFY(!out.fileWritten);
+            QVERIFY(QDir(DataLogFolder()).entryList(QDir::Files).isEmpty());
+            QCOMPARE(out.messages, (QList<FlowMessage>{{1, kCommunicationError}}));
+        }
+    }
+
+    void pageCountAbove255()
+    {
+        bool limited = false;
+        QCOMPARE(DownloadPageCount(300, &limited), 255);
+        QVERIFY(limited);
+        QCOMPARE(DownloadPageCount(-3, &limited), 7);
+        QVERIFY(!limited);
+        SimRig rig;
+        InstrumentFlows flows;
+        Known(flows, 1000);
+        const DownloadOutcome out = flows.DownloadDataMemory();
+        QVERIFY(out.ok);
+        QVERIFY(out.pageCountLimited);
+        QCOMPARE(rig.requests().size(), 2);
+    }
+
+    void unwritableFolderIsReported()
+    {
+        SimRig rig;
+        QDir(DataLogFolder()).removeRecursively();
+        QFile blocker(DataLogFolder());  // a file where the folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        InstrumentFlows flows;
+        Known(flows, 0);
+        const DownloadOutcome out = flows.DownloadDataMemory();
+        QVERIFY(!out.ok);
+        QVERIFY(out.saveFailed);
+        QVERIFY(!out.fileWritten);
+        QCOMPARE(out.messages.size(), 1);
+        QVERIFY(out.messages[0].text.contains(QStringLiteral("12345_20100902_1530.DataLog")));
+    }
+
+    void loadNewData()
+    {
+        SimRig rig;
+        InstrumentFlows flows;
+        DownloadOutcome out = flows.LoadNewData();
+        QCOMPARE(out.messages,
+                 (QList<FlowMessage>{{2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}}));
+        QVERIFY(rig.requests().isEmpty());
+
+        // Paged download that fails: once from the download, once from "Show Data Memory".
+        flows.fields().iID = QStringLiteral("1A");
+        flows.setPageCount(7);
+        flows.setHooks({[&] { rig.box().faults().noAnswer = rig.requests().size() >= 3; }, {}});
+        out = flows.LoadNewData();
+        QVERIFY(!out.ok);
+        QCOMPARE(rig.requests().value(0), BuildModuleRequest(0, 0x01, 0, 0, 0));  // identity first
+        QCOMPARE(out.messages, (QList<FlowMessage>{{1, kCommunicationError}, {1, kCommunicationError}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownload)
+#include "tst_download.moc"

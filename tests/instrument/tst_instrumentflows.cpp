@@ -1,0 +1,432 @@
+// The instrument window's flows against the simulated box: requests, fields, log lines, the
+// write sequence and its refusals, service commands.
+#include "instrument/download.h"
+#include "instrument/instrumentflows.h"
+#include "protocol/frame.h"
+#include "tests/instrument/simrig.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace vek;
+using vek::test::SimRig;
+
+namespace {
+
+QByteArray Req(quint8 addr, quint8 cmd, quint8 p1 = 0, quint8 p2 = 0, quint8 p3 = 0)
+{
+    return BuildModuleRequest(addr, cmd, p1, p2, p3);
+}
+
+QStringList Messages(const QList<FlowMessage>& list)
+{
+    QStringList out;
+    for (const FlowMessage& m : list)
+        out << m.text;
+    return out;
+}
+
+const QDateTime kPcNow(QDate(2014, 3, 10), QTime(8, 5, 0));
+
+}  // namespace
+
+class TestInstrumentFlows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { SetClockOverride(kPcNow); }
+
+    void readSettingsSendsAndShows()
+    {
+        SimRig rig;
+        rig.state().date = QDate(2013, 5, 3);
+        rig.state().time = QTime(9, 15, 0);
+        rig.state().image = sim::GenerateDataMemoryImage();
+        rig.state().image[4] = char(254);   // raw 254 -> 171 F, shown as 180
+        rig.state().image[5] = char(0xBB);  // 3000 PSI
+        rig.state().image[12] = char(0xAA); // keep tag
+        rig.state().image[13] = char(0xAA); // BMR
+        rig.state().image[15] = char(0x01); // no such choice
+
+        InstrumentFlows flows;
+        const FlowOutcome out = flows.ReadInstrument(true);
+        QVERIFY(out.ok);
+        QVERIFY(out.messages.isEmpty());
+        QCOMPARE(rig.requests(), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F), Req(0x1A, 0x02)}));
+
+        const InstrumentFields& f = flows.fields();
+        QCOMPARE(f.iID, QStringLiteral("1A"));
+        QCOMPARE(f.SerialID, QStringLiteral("12345"));
+        QCOMPARE(out.clipboardText, QStringLiteral("00012345"));
+        QCOMPARE(f.d9 + f.d10 + f.d11, QStringLiteral("031201"));
+        QVERIFY(f.radioVisible);
+        QCOMPARE(f.rm1, QStringLiteral("654321"));
+        QCOMPARE(f.rm2, QStringLiteral("01.02"));
+        QCOMPARE(f.rm3, QStringLiteral("2A"));
+        QCOMPARE(f.iTime, QStringLiteral("09:15"));
+        // 3.12 is old firmware: 2013 lies after 2009, so the date has no decade reading.
+        QCOMPARE(f.iDate, QString());
+        QVERIFY(f.taBox);
+        QCOMPARE(f.TempL, QStringLiteral("180"));
+        QCOMPARE(f.tempTrack, 6);
+        QCOMPARE(f.cylinder, Cylinder::Psi3000);
+        QCOMPARE(f.tagMemory, TagMemory::Keep);
+        QCOMPARE(f.location, RegulatorLocation::BMR);
+        QCOMPARE(f.timeRemaining, TimeRemaining::None);
+
+        // The settings page is saved whole, and the log has every exchange in order.
+        QFile dump(EepromDumpPath());
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        QCOMPARE(dump.readAll(), rig.state().image.left(32));
+        QCOMPARE(rig.log.size(), 16);
+        QVERIFY(rig.log[0].startsWith(QStringLiteral("USB IN --> $10$02")));
+        QCOMPARE(rig.log[1], QStringLiteral("OUT TRUE : $10$02$03$06$00$01$00$00$00$04$00$00$10$03"));
+        QVERIFY(rig.log[2].startsWith(QStringLiteral("IN  TRUE : $10$02")));
+        QVERIFY(rig.log[3].startsWith(QStringLiteral("PL  TRUE : $1A$00$09$15$03$05$13")));
+        QCOMPARE(rig.log[4], QString());
+        QCOMPARE(rig.log[6], QStringLiteral("OUT TRUE : ") + BytesToHexText(Req(0x1A, 0x0F)));
+        QCOMPARE(rig.log[11], QStringLiteral("OUT TRUE : ") + BytesToHexText(Req(0x1A, 0x02)));
+        QCOMPARE(rig.log[14], QString());
+        QCOMPARE(rig.log[15], QStringLiteral("StartPage:0  Pagecount:0  AnzRead:"));
+    }
+
+    void radioModuleRule_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<bool>("radio");
+        QTest::newRow("3.10") << 0x03 << 0x10 << true;
+        QTest::newRow("3.99") << 0x03 << 0x99 << true;
+        QTest::newRow("3.0F") << 0x03 << 0x0F << false;
+        QTest::newRow("3.09") << 0x03 << 0x09 << false;
+        QTest::newRow("2.11") << 0x02 << 0x11 << false;
+        QTest::newRow("4.00") << 0x04 << 0x00 << false;
+    }
+    void radioModuleRule()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(bool, radio);
+        SimRig rig;
+        rig.state().fwMajor = quint8(major);
+        rig.state().fwMinor = quint8(minor);
+        InstrumentFlows flows;
+        flows.fields().radioVisible = true;  // from an earlier instrument
+        QVERIFY(flows.ReadInstrument(true).ok);
+        QCOMPARE(flows.fields().radioVisible, radio);
+        QCOMPARE(rig.requests().size(), radio ? 3 : 2);
+        QCOMPARE(quint8(rig.requests().at(1).at(5)), quint8(radio ? 0x0F : 0x02));
+    }
+
+    void dateRules_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<QDate>("stored");
+        QTest::addColumn<QDate>("shown");  // invalid: empty field
+        // PC date 10 March 2014: the decade window runs from 17 March 2004 to 17 March 2014.
+        QTest::newRow("old, expands") << 0x02 << 0x11 << QDate(2004, 3, 5) << QDate(2014, 3, 5);
+        QTest::newRow("old, window start") << 0x02 << 0x11 << QDate(2004, 3, 17) << QDate(2004, 3, 17);
+        QTest::newRow("old, stays") << 0x01 << 0x99 << QDate(2004, 3, 20) << QDate(2004, 3, 20);
+        QTest::newRow("old, after 2009") << 0x03 << 0x12 << QDate(2011, 1, 1) << QDate();
+        QTest::newRow("new, as stored") << 0x03 << 0x13 << QDate(2004, 3, 5) << QDate(2004, 3, 5);
+        QTest::newRow("new 2.12") << 0x02 << 0x12 << QDate(2013, 5, 3) << QDate(2013, 5, 3);
+    }
+    void dateRules()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(QDate, stored);
+        QFETCH(QDate, shown);
+        SimRig rig;
+        rig.state().fwMajor = quint8(major);
+        rig.state().fwMinor = quint8(minor);
+        rig.state().date = stored;
+        InstrumentFlows flows;
+        flows.fields().iDate = QStringLiteral("old text");
+        QVERIFY(flows.ReadInstrument(false).ok);
+        QCOMPARE(flows.fields().iDate, shown.isValid() ? FormatShortDate(shown) : QString());
+    }
+
+    void radioFailureKeepsClockAndSettings()
+    {
+        SimRig rig;
+        rig.failAfter(1);  // the radio module request gets no answer
+        InstrumentFlows flows;
+        flows.fields().iDate = QStringLiteral("D");
+        flows.fields().iTime = QStringLiteral("T");
+        flows.fields().cylinder = Cylinder::Psi2216;
+        const FlowOutcome out = flows.ReadInstrument(true);
+        QVERIFY(!out.ok);
+        QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
+        QCOMPARE(rig.requests().size(), 2);
+        QCOMPARE(flows.fields().iID, QStringLiteral("1A"));
+        QCOMPARE(flows.fields().SerialID, QStringLiteral("12345"));
+        QCOMPARE(flows.fields().iDate, QStringLiteral("D"));
+        QCOMPARE(flows.fields().iTime, QStringLiteral("T"));
+        QCOMPARE(flows.fields().cylinder, Cylinder::Psi2216);
+    }
+
+    void settingsPageAttempts_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::newRow("four failures, fifth attempt works") << 4;
+        QTest::newRow("five failures") << 5;
+    }
+    void settingsPageAttempts()
+    {
+        QFETCH(int, failures);
+        SimRig rig;
+        rig.state().fwMajor = 0x04;  // no radio module
+        rig.failAfter(1, failures);
+        InstrumentFlows flows;  // level 0
+        const FlowOutcome out = flows.ReadInstrument(true);
+        const bool good = failures < 5;
+        QCOMPARE(out.ok, good);
+        QCOMPARE(rig.requests().size(), 1 + qMin(failures + 1, 5));
+        for (int i = 1; i < rig.requests().size(); ++i)
+            QCOMPARE(rig.requests().at(i), Req(0x1A, 0x02));
+        QCOMPARE(flows.writeSettingsAllowed(), good);
+        QCOMPARE(QFile::exists(EepromDumpPath()), good);
+        if (!good) {
+            QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
+            // The settings shown after a failed page: only the first step of ShowSettings.
+            QVERIFY(flows.fields().taBox);
+            QCOMPARE(flows.fields().TempL, QString());
+            QCOMPARE(flows.fields().tempTrack, 0);
+        }
+    }
+
+    void writeEnabledAtLevelZero()
+    {
+        SimRig rig;
+        InstrumentFlows flows;
+        QVERIFY(!flows.writeSettingsAllowed());
+        QVERIFY(flows.ReadInstrument(true).ok);
+        QVERIFY(flows.writeSettingsAllowed());
+        rig.box().faults().noAnswer = true;
+        QVERIFY(!flows.ReadInstrument(true).ok);
+        QVERIFY(!flows.writeSettingsAllowed());
+        flows.setAccessLevel(1);
+        QVERIFY(flows.writeSettingsAllowed());
+    }
+
+    void temperatureField_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("position");
+        QTest::newRow("95") << "95" << "120" << 0;
+        QTest::newRow("200") << "200" << "180" << 6;
+        QTest::newRow("125") << "125" << "125" << 1;
+        QTest::newRow("170") << "170" << "170" << 5;
+        QTest::newRow("letters") << "abc" << "120" << 0;
+        QTest::newRow("empty") << "" << "120" << 0;
+    }
+    void temperatureField()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, position);
+        InstrumentFlows flows;
+        flows.fields().TempL = typed;
+        flows.TempLChanged();
+        QCOMPARE(flows.fields().TempL, shown);
+        QCOMPARE(flows.fields().tempTrack, position);
+    }
+
+    void writeSequenceAndReadBack()
+    {
+        SimRig rig;
+        rig.state().fwMajor = 0x04;  // new firmware, no radio module
+        rig.state().fwMinor = 0x00;
+        InstrumentFlows flows;
+        flows.setAccessLevel(2);
+        QVERIFY(flows.ReadInstrument(true).ok);
+        InstrumentFields& f = flows.fields();
+        f.iDate = FormatShortDate(QDate(2024, 6, 15));
+        f.iTime = QStringLiteral("09:41");
+        f.cylinder = Cylinder::Psi3000;
+        f.location = RegulatorLocation::BMR;
+        f.taBox = true;
+        f.TempL = QStringLiteral("180");
+        f.timeRemaining = TimeRemaining::LowAlarm;
+        f.tagMemory = TagMemory::Keep;
+        const int before = rig.requests().size();
+        rig.log.clear();
+
+        const FlowOutcome out = flows.WriteSettings();
+        QVERIFY(out.ok);
+        const QList<QByteArray> sent = rig.requests().mid(before);
+        QCOMPARE(sent, (QList<QByteArray>{Req(0, 0x08, 0x15, 0x06, 0x24), Req(0, 0x09, 0x09, 0x41),
+                                          Req(0, 0x05, 0xBB), Req(0, 0x06, 0xAA), Req(0, 0x04, 0xFF),
+                                          Req(0, 0x0D, 0xAA), Req(0, 0x0E, 0xAA), Req(0, 0x01),
+                                          Req(0x1A, 0x02)}));
+        // The date request's OUT line is written a second time after its exchange.
+        QCOMPARE(rig.log[5], QStringLiteral("OUT TRUE : ") + BytesToHexText(sent[0]));
+        QCOMPARE(rig.log[5], rig.log[1]);
+        QVERIFY(rig.log[6].startsWith(QStringLiteral("USB IN --> ")));
+        // The read-back shows what the instrument now holds.
+        QCOMPARE(f.iID, QStringLiteral("1A"));
+        QCOMPARE(f.iDate, FormatShortDate(QDate(2024, 6, 15)));
+        QCOMPARE(f.iTime, QStringLiteral("09:41"));
+        QCOMPARE(f.TempL, QStringLiteral("180"));
+        QCOMPARE(f.cylinder, Cylinder::Psi3000);
+        QCOMPARE(f.location, RegulatorLocation::BMR);
+        QCOMPARE(f.timeRemaining, TimeRemaining::LowAlarm);
+        QCOMPARE(f.tagMemory, TagMemory::Keep);
+    }
+
+    void writeStopsAtFirstFailure_data()
+    {
+        QTest::addColumn<int>("okBefore");
+        for (int k = 0; k < 7; ++k)
+            QTest::addRow("after %d good", k) << k;
+    }
+    void writeStopsAtFirstFailure()
+    {
+        QFETCH(int, okBefore);
+        SimRig rig;
+        InstrumentFlows flows;
+        flows.setAccessLevel(1);
+        flows.fields().iID = QStringLiteral("1A");
+        flows.fields().iDate = FormatShortDate(QDate(2005, 1, 2));
+        flows.fields().iTime = QStringLiteral("10:00");
+        rig.failAfter(okBefore);
+        if (okBefore == 0)
+            rig.box().faults().failNextRequests = 1;
+        const FlowOutcome out = flows.WriteSettings();
+        QVERIFY(!out.ok);
+        QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
+        QCOMPARE(rig.requests().size(), okBefore + 1);
+        const quint8 order[] = {0x08, 0x09, 0x05, 0x06, 0x04, 0x0D, 0x0E};
+        for (int i = 0; i < rig.requests().size(); ++i) {
+            QCOMPARE(quint8(rig.requests().at(i).at(4)), quint8(0));
+            QCOMPARE(quint8(rig.requests().at(i).at(5)), order[i]);
+        }
+        QCOMPARE(flows.fields().iID, QStringLiteral("0"));  // no read-back
+    }
+
+    void writeRefusesDateAndTime_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("1999") << FormatShortDate(QDate(1999, 12, 31)) << "10:00";
+        QTest::newRow("2100") << FormatShortDate(QDate(2100, 1, 1)) << "10:00";
+        QTest::newRow("no date") << "31.31.31x" << "10:00";
+        QTest::newRow("hour 24") << FormatShortDate(QDate(2020, 1, 1)) << "24:00";
+        QTest::newRow("minute 60") << FormatShortDate(QDate(2020, 1, 1)) << "10:60";
+        QTest::newRow("one digit") << FormatShortDate(QDate(2020, 1, 1)) << "9:05";
+        QTest::newRow("hex") << FormatShortDate(QDate(2020, 1, 1)) << "1A:00";
+    }
+    void writeRefusesDateAndTime()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        SimRig rig;
+        InstrumentFlows flows;
+        flows.fields().d9 = QStringLiteral("04");  // new firmware: no decade folding
+        flows.fields().iDate = date;
+        flows.fields().iTime = time;
+        const FlowOutcome out = flows.WriteSettings();
+        QVERIFY(out.ran);
+        QVERIFY(out.refused);
+        QVERIFY(!out.ok);
+        QCOMPARE(out.messages.size(), 1);
+        QVERIFY(rig.requests().isEmpty());
+        QVERIFY(!flows.busy());
+    }
+
+    void writeDateSources_data()
+    {
+        QTest::addColumn<QString>("ff1");
+        QTest::addColumn<QString>("ff2");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("usePc");
+        QTest::addColumn<QByteArray>("dateRequest");
+        QTest::addColumn<QByteArray>("timeRequest");
+        const QString may3 = FormatShortDate(QDate(2013, 5, 3));
+        QTest::newRow("old firmware folds") << "02" << "11" << may3 << false
+                                            << Req(0, 0x08, 0x03, 0x05, 0x03) << Req(0, 0x09, 0x12, 0x30);
+        QTest::newRow("new firmware as typed") << "03" << "13" << may3 << false
+                                               << Req(0, 0x08, 0x03, 0x05, 0x13) << Req(0, 0x09, 0x12, 0x30);
+        QTest::newRow("empty date: PC clock") << "04" << "00" << QString() << false
+                                              << Req(0, 0x08, 0x10, 0x03, 0x14) << Req(0, 0x09, 0x08, 0x05);
+        QTest::newRow("use PC date") << "04" << "00" << may3 << true
+                                     << Req(0, 0x08, 0x10, 0x03, 0x14) << Req(0, 0x09, 0x08, 0x05);
+    }
+    void writeDateSources()
+    {
+        QFETCH(QString, ff1);
+        QFETCH(QString, ff2);
+        QFETCH(QString, date);
+        QFETCH(bool, usePc);
+        QFETCH(QByteArray, dateRequest);
+        QFETCH(QByteArray, timeRequest);
+        SimRig rig;
+        InstrumentFlows flows;
+        flows.fields().d9 = ff1;
+        flows.fields().d10 = ff2;
+        flows.fields().iDate = date;
+        flows.fields().iTime = QStringLiteral("12:30");
+        flows.fields().UsePCDate = usePc;
+        QVERIFY(flows.WriteSettings().ok);
+        QCOMPARE(rig.requests().value(0), dateRequest);
+        QCOMPARE(rig.requests().value(1), timeRequest);
+    }
+
+    void serviceCommands_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("reportsFailure");
+        QTest::newRow("selftest") << int(ServiceCommand::SelfTest) << Req(0x1A, 0x07) << false;
+        QTest::newRow("calibration") << int(ServiceCommand::Calibration) << Req(0x1A, 0x0C) << false;
+        QTest::newRow("reset") << int(ServiceCommand::Reset) << Req(0x1A, 0x0A, 1) << false;
+        QTest::newRow("clear log") << int(ServiceCommand::ClearLog) << Req(0x1A, 0x0B) << true;
+    }
+    void serviceCommands()
+    {
+        QFETCH(int, command);
+        QFETCH(QByteArray, request);
+        QFETCH(bool, reportsFailure);
+        SimRig rig;
+        InstrumentFlows flows;
+        QVERIFY(!flows.RunServiceCommand(ServiceCommand(command)).ran);  // no "Instr. ID" yet
+        QVERIFY(rig.requests().isEmpty());
+
+        flows.fields().iID = QStringLiteral("1A");
+        FlowOutcome out = flows.RunServiceCommand(ServiceCommand(command));
+        QVERIFY(out.ok);
+        QVERIFY(out.messages.isEmpty());
+        QCOMPARE(rig.requests(), QList<QByteArray>{request});
+
+        rig.box().faults().negativeAck = true;
+        out = flows.RunServiceCommand(ServiceCommand(command));
+        QVERIFY(!out.ok);
+        QCOMPARE(Messages(out.messages),
+                 reportsFailure ? QStringList{kCommunicationError} : QStringList{});
+        // The exchange log is the only trace of the unreported ones.
+        QVERIFY(rig.log.contains(QStringLiteral("OUT TRUE : ") + BytesToHexText(request)));
+    }
+
+    void busyFlowsStartNothing()
+    {
+        SimRig rig;
+        InstrumentFlows flows;
+        QList<bool> started;
+        flows.setHooks({[&] {
+                            started << flows.ReadInstrument(true).ran << flows.WriteSettings().ran
+                                    << flows.RunServiceCommand(ServiceCommand::SelfTest).ran
+                                    << flows.LoadNewData().ran;
+                        },
+                        {}});
+        QVERIFY(flows.ReadInstrument(true).ran);
+        QVERIFY(!started.isEmpty());
+        QVERIFY(!started.contains(true));
+        QVERIFY(!flows.busy());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInstrumentFlows)
+#include "tst_instrumentflows.moc"
