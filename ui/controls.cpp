@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcutEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -87,6 +88,19 @@ void TCButton::leaveEvent(QEvent* event)
     hot_ = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+bool TCButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut && isEnabled()) {
+        auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (!shortcut->isAmbiguous()) {
+            setFocus(Qt::ShortcutFocusReason);
+            click();
+            return true;
+        }
+    }
+    return QAbstractButton::event(event);
 }
 
 void TCButton::paintEvent(QPaintEvent*)

@@ -44,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;   // accelerators press at once
 
 private:
     QPixmap picture_;

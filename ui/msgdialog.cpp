@@ -451,9 +451,13 @@ void TMessageDialog::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    QChar letter;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        letter = QChar(u'A' + (key - Qt::Key_A));
+    else if (!event->text().isEmpty())
+        letter = event->text().at(0).toUpper();
     if ((mods == Qt::NoModifier || mods == Qt::AltModifier || mods == Qt::ShiftModifier)
-        && !event->text().isEmpty()) {
-        const QChar letter = event->text().at(0).toUpper();
+        && !letter.isNull()) {
         for (TCButton* b : buttons_) {
             if (AcceleratorOf(b->text()) == letter) {
                 press(b);

@@ -1,0 +1,223 @@
+// Renders the dialog of each kind and every control family to PNG files for looking at them.
+#include <QtTest>
+
+#include <QApplication>
+#include <QDir>
+
+#include "ui/cedit.h"
+#include "ui/colors.h"
+#include "ui/controls.h"
+#include "ui/msgdialog.h"
+
+using namespace vek;
+
+class TestRender : public QObject {
+    Q_OBJECT
+private:
+    QDir dir_;
+    void save(QWidget* w, const QString& name)
+    {
+        const QImage image = w->grab().toImage();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(dir_.filePath(name + QStringLiteral(".png"))));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QString path = qEnvironmentVariable("VEK_UI_RENDER_DIR",
+                                                  QDir::temp().filePath(QStringLiteral("veklink-ui-render")));
+        QVERIFY(QDir().mkpath(path));
+        dir_ = QDir(path);
+        qInfo("rendering to %s", qPrintable(path));
+    }
+
+    void dialogs()
+    {
+        struct Case {
+            const char* name;
+            QString text;
+            int kind;
+            int buttons;
+        } cases[] = {
+            {"dialog-warning", "Invalid date format.", 0, 4},
+            {"dialog-error", "Communication Error.", 1, 4},
+            {"dialog-information", "No data to write.", 2, 4},
+            {"dialog-confirmation", "Load new Data?", 3, 3},
+            {"dialog-yesno-info", "Load new Data?", 2, 3},
+            {"dialog-other-kind", "Kind 9 & no icon\rsecond line", 9, 0},
+            {"dialog-all-buttons", "Every button", 2, 0x3FF},
+            {"dialog-long", QString("Interface Box not found! ").repeated(40), 1, 4},
+        };
+        for (const Case& c : cases) {
+            TMessageDialog dlg(c.text, c.kind, std::uint16_t(c.buttons));
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            save(&dlg, QString::fromLatin1(c.name));
+        }
+    }
+
+    void edits()
+    {
+        QWidget w;
+        w.setAutoFillBackground(true);
+        QPalette pal = w.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        w.setPalette(pal);
+        w.resize(460, 230);
+        auto make = [&](const QString& caption, TCEditType type, int y, const QString& text) {
+            auto* e = new TCEdit(&w);
+            e->cLabel()->setLabelWidth(110);
+            e->setCLabelCaption(caption);
+            e->setEditType(type);
+            e->setGeometry(130, y, 121, 19);
+            e->setText(text);
+            return e;
+        };
+        TCEdit* focused = make(QStringLiteral("Date"), ceDate, 10, QStringLiteral("15.03.2024"));
+        make(QStringLiteral("Time"), ceTime, 35, QStringLiteral("23:45:00"));
+        TCEdit* temp = make(QStringLiteral("Temperature"), ceNumeric, 60, QStringLiteral("160"));
+        temp->setKeyMask(QStringLiteral("999"));
+        TCEdit* disabled = make(QStringLiteral("Instr. ID"), ceNormal, 85, QStringLiteral("12345"));
+        disabled->setEnabled(false);
+        TCEdit* pwd = make(QStringLiteral("Password"), ceNormal, 110, QStringLiteral("SECRET"));
+        pwd->setPasswordChar(u'#');
+        auto* above = new TCEdit(&w);
+        above->setCLabelPosition(clpAbove);
+        above->setCLabelCaption(QStringLiteral("Label above"));
+        above->setGeometry(300, 40, 140, 19);
+        auto* below = new TCEdit(&w);
+        below->setCLabelPosition(clpBelow);
+        below->setCLabelSpacing(2);
+        below->setCLabelCaption(QStringLiteral("Label below"));
+        below->setGeometry(300, 90, 140, 19);
+        auto* right = new TCEdit(&w);
+        right->setCLabelPosition(clpRight);
+        right->setCLabelSpacing(4);
+        right->setCLabelCaption(QStringLiteral("Right"));
+        right->setGeometry(130, 150, 121, 19);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        focused->setFocus();
+        QApplication::processEvents();
+        save(&w, QStringLiteral("edits"));
+
+        QTest::keyClick(focused, Qt::Key_F4);
+        QVERIFY(focused->dropDownWidget());
+        save(focused->dropDownWidget(), QStringLiteral("edit-calendar"));
+        QTest::keyClick(focused->dropDownWidget(), Qt::Key_Escape);
+    }
+
+    void controls()
+    {
+        QWidget w;
+        w.setAutoFillBackground(true);
+        QPalette pal = w.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        w.setPalette(pal);
+        w.resize(820, 560);
+
+        auto* bar = new TCToolBar(&w);
+        bar->setGeometry(0, 0, 820, 34);
+        bar->addButton(new QAction(DrawToolImage(TCToolImage::Close), QStringLiteral("Close window"), bar));
+        bar->addSeparatorItem();
+        bar->addButton(new QAction(DrawToolImage(TCToolImage::Print), QStringLiteral("Print"), bar));
+        bar->addButton(new QAction(DrawToolImage(TCToolImage::Open), QStringLiteral("Open"), bar));
+        bar->addButton(new QAction(DrawToolImage(TCToolImage::Info), QStringLiteral("Info"), bar));
+
+        auto* group = new TCGroupBox(QStringLiteral("Cylinder Type"), &w);
+        group->setGeometry(10, 45, 200, 110);
+        auto* r1 = new TCRadioButton(QStringLiteral("4500 PSI"), group);
+        r1->setGeometry(10, 25, 150, 20);
+        r1->setChecked(true);
+        (new TCRadioButton(QStringLiteral("3000 PSI"), group))->setGeometry(10, 50, 150, 20);
+        auto* r3 = new TCRadioButton(QStringLiteral("2216 PSI"), group);
+        r3->setGeometry(10, 75, 150, 20);
+        r3->setEnabled(false);
+
+        auto* alarm = new TCGroupBox(QStringLiteral("Temperature Alarm"), &w);
+        alarm->setGeometry(220, 45, 220, 110);
+        auto* c1 = new TCCheckBox(QStringLiteral("Temperature Alarm"), alarm);
+        c1->setGeometry(10, 25, 180, 20);
+        c1->setChecked(true);
+        (new TCCheckBox(QStringLiteral("Use PC Date and Time"), alarm))->setGeometry(10, 50, 180, 20);
+        auto* temp = new TCEdit(alarm);
+        temp->setCLabelCaption(QStringLiteral("Temperature"));
+        temp->cLabel()->setLabelWidth(90);
+        temp->setGeometry(105, 80, 60, 19);
+        temp->setText(QStringLiteral("160"));
+
+        auto* functions = new TCGroupBox(QStringLiteral("Functions"), &w);
+        functions->setGeometry(450, 45, 170, 200);
+        const QStringList captions{"Read Settings", "Write Settings", "Show Data Memory"};
+        for (int i = 0; i < captions.size(); ++i) {
+            auto* b = new TCButton(captions[i], functions);
+            b->setGeometry(10, 25 + i * 32, 150, 25);
+            if (i == 1)
+                b->setEnabled(false);
+            if (i == 0)
+                b->setDefault(true);
+        }
+        auto* line = new TCBevelLine(Qt::Horizontal, functions);
+        line->setGeometry(10, 125, 150, 4);
+        QPixmap photo(120, 120);
+        photo.fill(QColor(90, 120, 160));
+        auto* picture = new TCButton(functions);
+        picture->setPicture(photo);
+        picture->setGeometry(630 - 450, 25, 130, 130);
+        picture->setParent(&w);
+        picture->setGeometry(630, 50, 130, 130);
+
+        auto* panel = new TCPanel(&w);
+        panel->setBevel(TCBevel::Raised);
+        panel->setCaption(QStringLiteral("TCPanel raised"));
+        panel->setGeometry(630, 190, 170, 50);
+
+        auto* pages = new TCPageControl(&w);
+        pages->setGeometry(10, 260, 430, 290);
+        auto* list = new TCListView;
+        list->addColumn(QStringLiteral("Date"), 100);
+        list->addColumn(QStringLiteral("incident"), 200);
+        list->addColumn(QString(), 100);
+        list->setBackgroundColor(Colors().fieldNormal);
+        list->setBorderVisible(false);
+        for (int i = 0; i < 6; ++i)
+            list->addItem(QStringLiteral("0%1.03.2024").arg(i + 1), {QStringLiteral("Session %1").arg(i), "5 min"});
+        list->setSelectedRow(2);
+        pages->addPage(list, QStringLiteral("Diagram"));
+        auto* memo = new TCMemo;
+        memo->appendLine(QStringLiteral("USB IN --> $10$02$01"));
+        pages->addPage(memo, QStringLiteral("Debug"));
+
+        auto* host = new TCPanel(&w);
+        host->setColor(Qt::white);
+        host->setBevel(TCBevel::Frame);
+        host->setGeometry(450, 260, 360, 290);
+        auto* wait = new TCWaitPanel(host);
+        wait->centerInParent(QSize(300, 120));
+        wait->ShowWait(QStringLiteral("Reading Data..."), true);
+        wait->animation()->setFrame(12);
+        wait->animation()->setActive(false);
+        wait->animation()->setFrame(14);
+
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        save(&w, QStringLiteral("controls"));
+        // The shadow lies 6 right and 8 down behind the panel.
+        const QImage img = wait->grab().toImage();
+        QCOMPARE(QColor(img.pixel(img.width() - 2, img.height() - 2)), Colors().buttonShadow);
+        QVERIFY(QColor(img.pixel(img.width() - 2, 2)) != Colors().buttonShadow);
+        QCOMPARE(wait->text(), QStringLiteral("Reading Data..."));
+        wait->ShowWait(QStringLiteral("Reading Data..."), false);
+        QVERIFY(!wait->isVisible());
+        QVERIFY(!wait->animation()->isActive());
+
+        pages->setTabsVisible(false);
+        save(pages, QStringLiteral("pages-without-tabs"));
+    }
+};
+
+QTEST_MAIN(TestRender)
+#include "tst_ui_render.moc"
