@@ -1,0 +1,97 @@
+// The serial backend over a real pseudo-terminal with the simulated box on the other side.
+// Runs in real time.
+#include "link/channel.h"
+#include "link/serial_backend.h"
+#include "protocol/exchange.h"
+#include "shell/log.h"
+#include "sim/ptyserver.h"
+
+#include <QtTest>
+
+using namespace vek;
+
+class TestSerialPty : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void exchanges();
+    void refusedCommand();
+    void searchByDescriptionFindsNoBox();
+    void missingPort();
+
+private:
+    sim::PtyServer server_;
+};
+
+void TestSerialPty::initTestCase()
+{
+    QVERIFY2(server_.start(), qPrintable(server_.errorText()));
+    server_.withBox([](sim::SimBox& box) { box.setPaced(true); });
+}
+
+void TestSerialPty::exchanges()
+{
+    QStringList log;
+    const LogSink previous = SetLogSink([&log](const QString& line) { log << line; });
+    Channel channel(CreateLinkBackend("serial:" + server_.slavePath()));
+    const LinkStartResult started = LinkStartUp(channel);
+    QVERIFY(started.boxReady);
+    QVERIFY(started.messages.isEmpty());
+
+    TCVekMsgRecord rec;
+    rec.Cmd = 0x01;
+    SendVekRequest(channel, rec);
+    LogExchange(rec);
+    QVERIFY(rec.Sent && rec.Received && rec.Ok);
+    QCOMPARE(rec.PayloadLen, 13);
+    QCOMPARE(log.size(), 5);
+    QVERIFY(log.at(0).startsWith("USB IN --> $10$02$03$0D"));
+    QCOMPARE(log.at(1), QString("OUT TRUE : $10$02$03$06$00$01$00$00$00$04$00$00$10$03"));
+    QVERIFY(log.at(2).startsWith("IN  TRUE : $10$02$03$0D"));
+    QCOMPARE(log.at(3), "PL  TRUE : " + rec.PayloadText);
+
+    TCVekMsgRecord version;
+    version.Cmd = 'V';
+    QVERIFY(SendBoxRequest(channel, version));
+    QCOMPARE(version.InFrame.mid(6, 3), QByteArray("\x01\x02\x03", 3));
+
+    LinkShutdown(channel);
+    QVERIFY(!channel.isOpen());
+    SetLogSink(previous);
+}
+
+void TestSerialPty::refusedCommand()
+{
+    server_.withBox([](sim::SimBox& box) { box.faults().negativeAck = true; });
+    Channel channel(std::make_unique<SerialBackend>(server_.slavePath()));
+    QVERIFY(LinkStartUp(channel).boxReady);
+    TCVekMsgRecord rec;
+    rec.Cmd = 0x07;
+    SendVekRequest(channel, rec);
+    server_.withBox([](sim::SimBox& box) { box.faults().negativeAck = false; });
+    QVERIFY(rec.Received);
+    QVERIFY(!rec.Ok);
+    QCOMPARE(quint8(rec.Payload[2]), quint8(0x15));
+    LinkShutdown(channel);
+}
+
+// No USB device on this machine reports the box's description.
+void TestSerialPty::searchByDescriptionFindsNoBox()
+{
+    if (!FindSerialPortByDescription(kBoxDescription).isEmpty())
+        QSKIP("an interface box is attached to this machine");
+    Channel channel(CreateLinkBackend("Serial"));
+    QCOMPARE(LinkStartUp(channel).messages, QStringList{"Interface Box not found!"});
+}
+
+void TestSerialPty::missingPort()
+{
+    Channel channel(CreateLinkBackend("serial:/dev/veklink-no-such-port"));
+    const LinkStartResult result = LinkStartUp(channel);
+    QVERIFY(!result.boxReady);
+    QCOMPARE(result.messages, QStringList{"Interface Box not found!"});
+    QCOMPARE(channel.Write("abc"), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSerialPty)
+#include "tst_serial_pty.moc"
