@@ -1,0 +1,28 @@
+// veklink-cli box-version: the interface box's firmware version ('V').
+#include "cli/cmd_flowsupport.h"
+#include "shell/boxversion.h"
+
+namespace vek {
+
+int RunBoxVersion(const QStringList& args, CliContext& ctx)
+{
+    if (!args.isEmpty())
+        return CliUsageError(ctx, QStringLiteral("box-version: unexpected argument ") + args.first());
+    const VekSettings settings = LoadCliSettings(ctx);
+    CliLink link;
+    int rc = kExitOk;
+    if (!link.open(ctx, settings, &rc))
+        return rc;
+    const BoxVersionResult result = ReadBoxVersion(link.channel());
+    if (!result.ok) {
+        ctx.Err(result.message);
+        return kExitFailed;
+    }
+    ctx.Out(result.message);
+    return kExitOk;
+}
+
+}  // namespace vek
+
+VEK_CLI_COMMAND(boxversion, "box-version", "box-version",
+                "the interface box's firmware version", vek::RunBoxVersion)

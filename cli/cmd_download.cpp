@@ -1,0 +1,66 @@
+// veklink-cli download [--pages P] [--out FILE]: the data memory download of "Show Data Memory".
+#include "cli/cmd_flowsupport.h"
+
+#include <QDir>
+
+namespace vek {
+
+int RunDownload(const QStringList& args, CliContext& ctx)
+{
+    std::optional<int> pages;
+    QString outPath;
+    QStringList rest = args;
+    while (!rest.isEmpty()) {
+        const QString a = rest.takeFirst();
+        if ((a == QLatin1String("--pages") || a == QLatin1String("--out")) && rest.isEmpty())
+            return CliUsageError(ctx, QStringLiteral("download: ") + a + QStringLiteral(" needs a value"));
+        if (a == QLatin1String("--pages")) {
+            bool ok = false;
+            const int p = rest.takeFirst().toInt(&ok);
+            if (!ok || p < 0)
+                return CliUsageError(ctx, QStringLiteral("download: --pages takes 0 (one request) or a page count"));
+            pages = p;
+        } else if (a == QLatin1String("--out")) {
+            outPath = rest.takeFirst();
+            if (outPath.isEmpty())
+                return CliUsageError(ctx, QStringLiteral("download: --out needs a file name"));
+        } else {
+            return CliUsageError(ctx, QStringLiteral("download: unexpected argument ") + a);
+        }
+    }
+
+    const VekSettings settings = LoadCliSettings(ctx);
+    CliLink link;
+    int rc = kExitOk;
+    if (!link.open(ctx, settings, &rc))
+        return rc;
+    InstrumentFlows flows(&link.channel());
+    flows.setPageCount(pages ? *pages : settings.readPageCount);
+    // The identity read names the file and gives the address; without it nothing can be asked.
+    const FlowOutcome identity = flows.ReadInstrument(false);
+    if (flows.fields().iID.isEmpty()) {
+        PrintFlowMessages(ctx, identity.messages);
+        return kExitFailed;
+    }
+    const DownloadOutcome d = flows.DownloadDataMemory(outPath);
+    if (d.pageCountLimited)
+        ctx.Err(QStringLiteral("Page count %1 is above 255: 255 pages per request were read.")
+                    .arg(flows.pageCount()));
+    if (!d.ok) {
+        PrintFlowMessages(ctx, d.messages);
+        if (!d.saveFailed) {
+            if (d.messages.isEmpty())
+                ctx.Err(QString::fromLatin1(kCommunicationError));
+            if (d.fileWritten)
+                ctx.Err(QStringLiteral("What arrived was written to ") + QDir::toNativeSeparators(d.path));
+        }
+        return kExitFailed;
+    }
+    ctx.Out(QDir::toNativeSeparators(d.path));
+    return kExitOk;
+}
+
+}  // namespace vek
+
+VEK_CLI_COMMAND(download, "download", "download [--pages P] [--out FILE]",
+                "downloads the data memory into a data log file and prints its path", vek::RunDownload)

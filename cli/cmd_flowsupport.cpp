@@ -1,0 +1,171 @@
+#include "cli/cmd_flowsupport.h"
+
+#include "cli/jsonout.h"
+#include "link/backend.h"
+#include "link/channel.h"
+#include "shell/access.h"
+#include "shell/paths.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace vek {
+
+CliLink::~CliLink()
+{
+    if (!channel_)
+        return;
+    if (TheChannel() == channel_.get())
+        SetTheChannel(nullptr);
+    LinkShutdown(*channel_);
+}
+
+bool CliLink::open(CliContext& ctx, const VekSettings& settings, int* exitCode)
+{
+    const QString spec = ctx.link.isEmpty() ? settings.link : ctx.link;
+    QString error;
+    std::unique_ptr<LinkBackend> backend = CreateLinkBackend(spec, &error);
+    if (!backend) {
+        ctx.Err(error);
+        *exitCode = kExitUsage;
+        return false;
+    }
+    channel_ = std::make_unique<Channel>(std::move(backend));
+    const LinkStartResult start = LinkStartUp(*channel_);
+    if (!start.boxReady) {
+        for (const QString& message : start.messages)
+            ctx.Err(message);
+        *exitCode = kExitFailed;
+        return false;
+    }
+    SetTheChannel(channel_.get());
+    return true;
+}
+
+bool TakePasswordStdinOption(QStringList& args)
+{
+    return args.removeAll(QStringLiteral("--password-stdin")) > 0;
+}
+
+std::optional<QString> ReadStdinLine()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray line = in.readLine();
+    if (line.isEmpty())
+        return std::nullopt;
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+int RequireAccessLevel(CliContext& ctx, const VekSettings& settings, int needed, bool fromStdin)
+{
+    std::optional<QString> password;
+    if (fromStdin) {
+        password = ReadStdinLine();
+    } else if (qEnvironmentVariableIsSet("VEKLINK_PASSWORD")) {
+        password = qEnvironmentVariable("VEKLINK_PASSWORD");
+    }
+    if (!password) {
+        ctx.Err(QStringLiteral("This needs access level %1: give the password in VEKLINK_PASSWORD "
+                               "or on standard input with --password-stdin.")
+                    .arg(needed));
+        return kExitAccess;
+    }
+    const int level = AccessLevelForEntry(*password, settings);
+    if (level == AccessBasic) {
+        ctx.Err(QString::fromLatin1(kInvalidPasswordMessage));
+        return kExitAccess;
+    }
+    if (level < needed) {
+        ctx.Err(QStringLiteral("This needs access level %1; the password grants level %2.")
+                    .arg(needed)
+                    .arg(level));
+        return kExitAccess;
+    }
+    return kExitOk;
+}
+
+VekSettings LoadCliSettings(const CliContext& ctx)
+{
+    const VekSettings settings = LoadSettings(ctx.SettingsPath());
+    CreateWorkFolders();
+    return settings;
+}
+
+namespace {
+
+JsonOut TextOrNull(const QString& text)
+{
+    return text.isEmpty() ? JsonOut::Null() : JsonOut::String(text);
+}
+
+QString Choice(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("(none)") : text;
+}
+
+}  // namespace
+
+void PrintInstrumentFields(CliContext& ctx, const InstrumentFields& f, bool json)
+{
+    const QString firmware = f.d9 + QLatin1Char('.') + f.d10;
+    if (json) {
+        JsonOut radio = JsonOut::Null();
+        if (f.radioVisible) {
+            radio = JsonOut::Object();
+            radio.add(QStringLiteral("serialId"), JsonOut::String(f.rm1))
+                .add(QStringLiteral("firmware"), JsonOut::String(f.rm2))
+                .add(QStringLiteral("preferredBaseId"), JsonOut::String(f.rm3));
+        }
+        JsonOut settings = JsonOut::Object();
+        settings.add(QStringLiteral("temperatureAlarm"), JsonOut::Bool(f.taBox))
+            .add(QStringLiteral("temperature"), JsonOut::Int(f.TempL.toInt()))
+            .add(QStringLiteral("cylinderType"), TextOrNull(CylinderText(f.cylinder)))
+            .add(QStringLiteral("timeRemaining"), TextOrNull(TimeRemainingText(f.timeRemaining)))
+            .add(QStringLiteral("regulatorLocation"), TextOrNull(LocationText(f.location)))
+            .add(QStringLiteral("tagMemory"), TextOrNull(TagMemoryText(f.tagMemory)));
+        JsonOut o = JsonOut::Object();
+        o.add(QStringLiteral("instrumentId"), JsonOut::String(f.iID))
+            .add(QStringLiteral("serialId"), JsonOut::String(f.SerialID))
+            .add(QStringLiteral("firmware"), JsonOut::String(firmware))
+            .add(QStringLiteral("type"), JsonOut::String(f.d11))
+            .add(QStringLiteral("date"), JsonOut::String(f.iDate))
+            .add(QStringLiteral("time"), JsonOut::String(f.iTime))
+            .add(QStringLiteral("radioModule"), radio)
+            .add(QStringLiteral("settings"), settings);
+        ctx.Out(o.toText());
+        return;
+    }
+    ctx.Out(QStringLiteral("Instr. ID: ") + f.iID);
+    ctx.Out(QStringLiteral("Serial ID: ") + f.SerialID);
+    ctx.Out(QStringLiteral("Firmware: ") + firmware);
+    ctx.Out(QStringLiteral("Type: ") + f.d11);
+    ctx.Out(QStringLiteral("Date: ") + f.iDate);
+    ctx.Out(QStringLiteral("Time: ") + f.iTime);
+    if (f.radioVisible) {
+        ctx.Out(QStringLiteral("Radiomodul serial ID: ") + f.rm1);
+        ctx.Out(QStringLiteral("Radiomodul firmware version: ") + f.rm2);
+        ctx.Out(QStringLiteral("Prefered base ID: ") + f.rm3);
+    }
+    ctx.Out(QStringLiteral("Temperature Alarm: ") + (f.taBox ? QStringLiteral("on") : QStringLiteral("off")));
+    ctx.Out(QStringLiteral("Temperature: ") + f.TempL);
+    ctx.Out(QStringLiteral("Cylinder Type: ") + Choice(CylinderText(f.cylinder)));
+    ctx.Out(QStringLiteral("Time Remaining Calculation: ") + Choice(TimeRemainingText(f.timeRemaining)));
+    ctx.Out(QStringLiteral("Location of regulator: ") + Choice(LocationText(f.location)));
+    ctx.Out(QStringLiteral("Duration of ID Tag Memory: ") + Choice(TagMemoryText(f.tagMemory)));
+}
+
+void PrintFlowMessages(CliContext& ctx, const QList<FlowMessage>& messages)
+{
+    for (const FlowMessage& m : messages) {
+        QString text = m.text;
+        ctx.Err(text.replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    }
+}
+
+}  // namespace vek

@@ -1,0 +1,60 @@
+#pragma once
+// What the device commands of veklink-cli share: the link for this run, the access level from a
+// password, and the printing of what the instrument window shows.
+#include "cli/commands.h"
+#include "instrument/instrumentflows.h"
+#include "link/channel.h"
+#include "shell/settings.h"
+
+#include <memory>
+#include <optional>
+
+namespace vek {
+
+
+constexpr int kExitAccess = 4;  // access level too low or wrong password
+
+// The link of this run: "--link" wins over the settings key Link. The channel becomes the
+// program's channel while the object lives; the link is shut down at the end.
+class CliLink {
+public:
+    CliLink() = default;
+    ~CliLink();
+    CliLink(const CliLink&) = delete;
+    CliLink& operator=(const CliLink&) = delete;
+
+    // Prints the link's start-up message on stderr and returns false when the box is not ready
+    // (exit 1), or an unusable link choice (exit 2, in *exitCode).
+    bool open(CliContext& ctx, const VekSettings& settings, int* exitCode);
+    Channel& channel() { return *channel_; }
+
+private:
+    std::unique_ptr<Channel> channel_;
+};
+
+// Takes "--password-stdin" out of args; true when it was there.
+bool TakePasswordStdinOption(QStringList& args);
+// Checks that the password (VEKLINK_PASSWORD, or the first line of stdin with
+// --password-stdin) grants at least `needed`. Prints why not and returns kExitAccess;
+// kExitOk when it does.
+int RequireAccessLevel(CliContext& ctx, const VekSettings& settings, int needed, bool fromStdin);
+// The first line of standard input without its line end; nullopt at end of input.
+std::optional<QString> ReadStdinLine();
+
+// The settings file and the folders "Work" and "DataLog".
+VekSettings LoadCliSettings(const CliContext& ctx);
+
+// Prints the fields as `read` does: text lines, or the JSON object with --json.
+void PrintInstrumentFields(CliContext& ctx, const InstrumentFields& fields, bool json);
+// Prints the flow's messages on stderr, one a line ("\r" inside a message as a line break).
+void PrintFlowMessages(CliContext& ctx, const QList<FlowMessage>& messages);
+
+int RunBoxVersion(const QStringList& args, CliContext& ctx);
+int RunRead(const QStringList& args, CliContext& ctx);
+int RunWrite(const QStringList& args, CliContext& ctx);
+int RunService(const QStringList& args, CliContext& ctx);
+int RunDownload(const QStringList& args, CliContext& ctx);
+int RunTag(const QStringList& args, CliContext& ctx);
+int RunHashPassword(const QStringList& args, CliContext& ctx);
+
+}  // namespace vek

@@ -1,0 +1,202 @@
+// veklink-cli read / write: "Read Settings" and "Write Settings" of the instrument window.
+#include "cli/cmd_flowsupport.h"
+#include "shell/access.h"
+#include "shell/datetimeformat.h"
+
+#include <QDate>
+#include <functional>
+#include <map>
+
+namespace vek {
+
+namespace {
+
+int ReportFailure(CliContext& ctx, const FlowOutcome& outcome)
+{
+    PrintFlowMessages(ctx, outcome.messages);
+    if (outcome.messages.isEmpty())
+        ctx.Err(QString::fromLatin1(kCommunicationError));
+    return outcome.refused ? kExitUsage : kExitFailed;
+}
+
+// Reads the instrument as "Read Settings" does; prints the failure.
+bool ReadAll(CliContext& ctx, InstrumentFlows& flows, int* rc)
+{
+    const FlowOutcome outcome = flows.ReadInstrument(true);
+    if (!outcome.ok) {
+        *rc = ReportFailure(ctx, outcome);
+        return false;
+    }
+    PrintFlowMessages(ctx, outcome.messages);  // warnings of a good read
+    return true;
+}
+
+// "--date" as the short date of this system or as yyyy-mm-dd.
+QString DateFieldText(const QString& value)
+{
+    const QDate iso = QDate::fromString(value, Qt::ISODate);
+    return iso.isValid() ? FormatShortDate(iso) : value;
+}
+
+struct WriteOptions {
+    bool pcTime = false;
+    std::optional<QString> date, time;
+    std::optional<bool> alarm;
+    std::optional<int> temperature;
+    std::optional<Cylinder> cylinder;
+    std::optional<TimeRemaining> timeRemaining;
+    std::optional<RegulatorLocation> location;
+    std::optional<TagMemory> tagMemory;
+    bool passwordStdin = false;
+};
+
+template <typename T>
+bool Pick(const QString& value, const std::map<QString, T>& choices, std::optional<T>& out)
+{
+    const auto it = choices.find(value.toLower());
+    if (it == choices.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+QString ParseWriteOptions(QStringList args, WriteOptions& o)
+{
+    o.passwordStdin = TakePasswordStdinOption(args);
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--pc-time")) {
+            o.pcTime = true;
+            continue;
+        }
+        static const QStringList withValue = {
+            "--date", "--time", "--temperature-alarm", "--temperature", "--cylinder",
+            "--time-remaining", "--location", "--tag-memory"};
+        if (!withValue.contains(a))
+            return QStringLiteral("unexpected argument ") + a;
+        if (args.isEmpty())
+            return a + QStringLiteral(" needs a value");
+        const QString v = args.takeFirst();
+        bool ok = true;
+        if (a == QLatin1String("--date")) {
+            o.date = v;
+        } else if (a == QLatin1String("--time")) {
+            o.time = v;
+        } else if (a == QLatin1String("--temperature-alarm")) {
+            ok = Pick<bool>(v, {{"on", true}, {"off", false}}, o.alarm);
+        } else if (a == QLatin1String("--temperature")) {
+            const int f = v.toInt(&ok);
+            ok = ok && f >= 120 && f <= 180;
+            if (!ok)
+                return QStringLiteral("--temperature takes whole degrees Fahrenheit from 120 to 180");
+            o.temperature = f;
+        } else if (a == QLatin1String("--cylinder")) {
+            ok = Pick<Cylinder>(v, {{"4500", Cylinder::Psi4500}, {"3000", Cylinder::Psi3000},
+                                    {"2216", Cylinder::Psi2216}}, o.cylinder);
+        } else if (a == QLatin1String("--time-remaining")) {
+            ok = Pick<TimeRemaining>(v, {{"0psi", TimeRemaining::Psi0},
+                                         {"low-alarm", TimeRemaining::LowAlarm}}, o.timeRemaining);
+        } else if (a == QLatin1String("--location")) {
+            ok = Pick<RegulatorLocation>(v, {{"mmr", RegulatorLocation::MMR},
+                                             {"bmr", RegulatorLocation::BMR}}, o.location);
+        } else if (a == QLatin1String("--tag-memory")) {
+            ok = Pick<TagMemory>(v, {{"delete-24h", TagMemory::Delete24h},
+                                     {"keep", TagMemory::Keep}}, o.tagMemory);
+        }
+        if (!ok)
+            return QStringLiteral("invalid value \"%1\" for %2").arg(v, a);
+    }
+    if (o.pcTime && (o.date || o.time))
+        return QStringLiteral("--pc-time cannot go with --date or --time");
+    return {};
+}
+
+}  // namespace
+
+int RunRead(const QStringList& args, CliContext& ctx)
+{
+    bool json = false;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--json"))
+            json = true;
+        else
+            return CliUsageError(ctx, QStringLiteral("read: unexpected argument ") + a);
+    }
+    const VekSettings settings = LoadCliSettings(ctx);
+    CliLink link;
+    int rc = kExitOk;
+    if (!link.open(ctx, settings, &rc))
+        return rc;
+    InstrumentFlows flows(&link.channel());
+    if (!ReadAll(ctx, flows, &rc))
+        return rc;
+    PrintInstrumentFields(ctx, flows.fields(), json);
+    return kExitOk;
+}
+
+int RunWrite(const QStringList& args, CliContext& ctx)
+{
+    QStringList rest = args;
+    const bool json = rest.removeAll(QStringLiteral("--json")) > 0;
+    WriteOptions o;
+    const QString error = ParseWriteOptions(rest, o);
+    if (!error.isEmpty())
+        return CliUsageError(ctx, QStringLiteral("write: ") + error);
+
+    const VekSettings settings = LoadCliSettings(ctx);
+    // The temperature threshold and the cylinder type are changed at the full level only.
+    int level = AccessBasic;
+    if (o.temperature || o.cylinder) {
+        const int access = RequireAccessLevel(ctx, settings, AccessFull, o.passwordStdin);
+        if (access != kExitOk)
+            return access;
+        level = AccessFull;
+    }
+
+    CliLink link;
+    int rc = kExitOk;
+    if (!link.open(ctx, settings, &rc))
+        return rc;
+    InstrumentFlows flows(&link.channel());
+    flows.setAccessLevel(level);
+    if (!ReadAll(ctx, flows, &rc))
+        return rc;
+
+    InstrumentFields& f = flows.fields();
+    f.UsePCDate = o.pcTime;
+    if (o.date)
+        f.iDate = DateFieldText(*o.date);
+    if (o.time)
+        f.iTime = *o.time;
+    if (o.alarm)
+        f.taBox = *o.alarm;
+    if (o.temperature)
+        f.TempL = QString::number(*o.temperature);
+    if (o.cylinder)
+        f.cylinder = *o.cylinder;
+    if (o.timeRemaining)
+        f.timeRemaining = *o.timeRemaining;
+    if (o.location)
+        f.location = *o.location;
+    if (o.tagMemory)
+        f.tagMemory = *o.tagMemory;
+
+    const FlowOutcome outcome = flows.WriteSettings();
+    if (!outcome.ok)
+        return ReportFailure(ctx, outcome);
+    PrintFlowMessages(ctx, outcome.messages);
+    PrintInstrumentFields(ctx, flows.fields(), json);
+    return kExitOk;
+}
+
+}  // namespace vek
+
+VEK_CLI_COMMAND(read, "read", "read [--json]",
+                "\"Read Settings\": identity, clock and settings of the instrument", vek::RunRead)
+VEK_CLI_COMMAND(write, "write",
+                "write [--json] [--password-stdin] [--pc-time | --date DATE --time hh:nn] "
+                "[--temperature-alarm on|off] [--temperature F] [--cylinder 4500|3000|2216] "
+                "[--time-remaining 0psi|low-alarm] [--location mmr|bmr] [--tag-memory delete-24h|keep]",
+                "\"Write Settings\": reads, applies the changes, writes and reads back "
+                "(--temperature and --cylinder need level 2)",
+                vek::RunWrite)

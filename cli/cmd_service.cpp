@@ -1,0 +1,55 @@
+// veklink-cli service selftest|calibrate|reset|clear-log: the service buttons (level 2).
+#include "cli/cmd_flowsupport.h"
+#include "shell/access.h"
+
+namespace vek {
+
+int RunService(const QStringList& args, CliContext& ctx)
+{
+    QStringList rest = args;
+    const bool fromStdin = TakePasswordStdinOption(rest);
+    if (rest.size() != 1)
+        return CliUsageError(ctx, QStringLiteral("service: name one of selftest, calibrate, reset, clear-log"));
+    const QString name = rest.first().toLower();
+    ServiceCommand command;
+    if (name == QLatin1String("selftest"))
+        command = ServiceCommand::SelfTest;
+    else if (name == QLatin1String("calibrate"))
+        command = ServiceCommand::Calibration;
+    else if (name == QLatin1String("reset"))
+        command = ServiceCommand::Reset;
+    else if (name == QLatin1String("clear-log"))
+        command = ServiceCommand::ClearLog;
+    else
+        return CliUsageError(ctx, QStringLiteral("service: unknown service command ") + rest.first());
+
+    const VekSettings settings = LoadCliSettings(ctx);
+    const int access = RequireAccessLevel(ctx, settings, AccessFull, fromStdin);
+    if (access != kExitOk)
+        return access;
+    CliLink link;
+    int rc = kExitOk;
+    if (!link.open(ctx, settings, &rc))
+        return rc;
+    InstrumentFlows flows(&link.channel());
+    flows.setAccessLevel(AccessFull);
+    // The command goes to the instrument whose ID the identity read gives.
+    const FlowOutcome identity = flows.ReadInstrument(false);
+    if (!identity.ok) {
+        PrintFlowMessages(ctx, identity.messages);
+        return kExitFailed;
+    }
+    const FlowOutcome outcome = flows.RunServiceCommand(command);
+    if (!outcome.ok) {
+        // The window stays silent for three of the four; here every failure is told.
+        ctx.Err(QString::fromLatin1(kCommunicationError));
+        return kExitFailed;
+    }
+    ctx.Out(QStringLiteral("OK"));
+    return kExitOk;
+}
+
+}  // namespace vek
+
+VEK_CLI_COMMAND(service, "service", "service [--password-stdin] selftest|calibrate|reset|clear-log",
+                "a service command to the instrument (level 2)", vek::RunService)

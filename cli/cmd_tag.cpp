@@ -1,0 +1,100 @@
+// veklink-cli tag read [--json] | tag write --name TEXT | --team TEXT | --base NNNNNNNN
+#include "cli/cmd_flowsupport.h"
+#include "cli/jsonout.h"
+#include "tagwriter/tagflows.h"
+
+namespace vek {
+
+namespace {
+
+QString KindKey(TagKind kind)
+{
+    switch (kind) {
+    case TagKind::Team: return QStringLiteral("team");
+    case TagKind::Base: return QStringLiteral("base");
+    case TagKind::Name: break;
+    }
+    return QStringLiteral("name");
+}
+
+QString KindCaption(TagKind kind)
+{
+    switch (kind) {
+    case TagKind::Team: return QStringLiteral("Team / Truck");
+    case TagKind::Base: return QStringLiteral("Base station");
+    case TagKind::Name: break;
+    }
+    return QStringLiteral("Name");
+}
+
+void PrintTag(CliContext& ctx, const TagReadOutcome& tag, bool json)
+{
+    if (json) {
+        JsonOut o = JsonOut::Object();
+        o.add(QStringLiteral("kind"), JsonOut::String(KindKey(tag.kind)))
+            .add(QStringLiteral("text"), JsonOut::String(tag.text));
+        ctx.Out(o.toText());
+    } else {
+        ctx.Out(KindCaption(tag.kind) + QStringLiteral(": ") + tag.text);
+    }
+}
+
+}  // namespace
+
+int RunTag(const QStringList& args, CliContext& ctx)
+{
+    QStringList rest = args;
+    if (rest.isEmpty())
+        return CliUsageError(ctx, QStringLiteral("tag: read or write?"));
+    const QString action = rest.takeFirst();
+    const bool json = rest.removeAll(QStringLiteral("--json")) > 0;
+    std::optional<TagKind> kind;
+    QString text;
+    if (action == QLatin1String("write")) {
+        if (rest.size() != 2)
+            return CliUsageError(ctx, QStringLiteral("tag write: give one of --name, --team or --base with its text"));
+        const QString option = rest.at(0);
+        if (option == QLatin1String("--name"))
+            kind = TagKind::Name;
+        else if (option == QLatin1String("--team"))
+            kind = TagKind::Team;
+        else if (option == QLatin1String("--base"))
+            kind = TagKind::Base;
+        else
+            return CliUsageError(ctx, QStringLiteral("tag write: unexpected argument ") + option);
+        text = rest.at(1);
+    } else if (action != QLatin1String("read") || !rest.isEmpty()) {
+        return CliUsageError(ctx, QStringLiteral("tag: unexpected argument ")
+                                      + (rest.isEmpty() ? action : rest.first()));
+    }
+
+    const VekSettings settings = LoadCliSettings(ctx);
+    CliLink link;
+    int rc = kExitOk;
+    if (!link.open(ctx, settings, &rc))
+        return rc;
+
+    if (!kind) {
+        const TagReadOutcome tag = ReadTagFlow(&link.channel());
+        if (!tag.ok) {
+            for (const QString& m : tag.messages)
+                ctx.Err(m);
+            return kExitFailed;
+        }
+        PrintTag(ctx, tag, json);
+        return kExitOk;
+    }
+    const TagWriteOutcome w = WriteTagFlow(*kind, text, &link.channel());
+    for (const QString& m : w.messages)
+        ctx.Err(m);
+    if (w.refused)
+        return kExitUsage;
+    if (w.readBack.ok)
+        PrintTag(ctx, w.readBack, json);
+    return w.ok && w.readBack.ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace vek
+
+VEK_CLI_COMMAND(tag, "tag", "tag read [--json] | tag write [--json] --name TEXT | --team TEXT | --base NNNNNNNN",
+                "reads or writes an ID tag; a write reads the tag back and prints it", vek::RunTag)
