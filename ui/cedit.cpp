@@ -333,11 +333,12 @@ void TCEdit::keyPressEvent(QKeyEvent* event)
 void TCEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    applyColors();
+    if (entered_)
         return;   // back from the calendar, the offset box or another program: still inside
+    entered_ = true;
     enterText_ = text();
     selectAll();
-    applyColors();
 }
 
 void TCEdit::focusOutEvent(QFocusEvent* event)
@@ -353,6 +354,7 @@ void TCEdit::focusOutEvent(QFocusEvent* event)
 void TCEdit::leaveField()
 {
     leaving_ = true;
+    entered_ = false;
     QString tidy = text();
     bool ok = true;
     QString refusal;

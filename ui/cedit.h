@@ -131,6 +131,7 @@ private:
     QString enterText_;
     bool hot_ = false;
     bool leaving_ = false;          // tidying / messages in progress
+    bool entered_ = false;          // focus got and not yet left (popups and other programs aside)
     QPointer<QWidget> dropDown_;
     QPointer<QWidget> offsetBox_;
     QElapsedTimer lastDropDownCancel_;

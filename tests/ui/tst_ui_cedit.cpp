@@ -40,7 +40,12 @@ struct Fixture {
             qWarning("window not active");
         edit->setFocus();
     }
-    void leave() { other->setFocus(); }
+    void leave()
+    {
+        // After a modal box the window system gives the window back its activation.
+        QApplication::setActiveWindow(&window);
+        other->setFocus();
+    }
 };
 
 }  // namespace
@@ -139,6 +144,10 @@ private slots:
         QVERIFY(!f.edit->offsetBoxWidget());
         QCOMPARE(f.edit->text(), expected);
         QCOMPARE(f.window.focusWidget(), f.edit);
+        // The box's change is a change of the field: the text on entry is kept across it.
+        f.leave();
+        QVERIFY(!f.events.isEmpty());
+        QCOMPARE(f.events.last(), "changed:" + expected);
     }
 
     void offsetBoxEscapeAndTooHigh()
@@ -254,6 +263,9 @@ private slots:
         QTest::keyClick(popup, Qt::Key_Return);
         QCOMPARE(f.edit->text(), QStringLiteral("02.04.2024"));
         QTRY_VERIFY(!f.edit->dropDownWidget());
+        f.leave();
+        QCOMPARE(f.events, (QStringList{"exit:02.04.2024", "changed:02.04.2024"}));
+        f.edit->setFocus();
 
         // Escape closes without change; other styles open nothing.
         QTest::keyClick(f.edit, Qt::Key_Down);
