@@ -33,11 +33,11 @@ public:
 // "Simulator" / "Sim"; keywords in any letter case, PORT kept as given (a name or a path).
 // The simulator runs on clock (the real clock unless a test hands in another).
 // Returns null and sets *error for anything else.
-std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& spec, QString* error = nullptr,
+std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& choice, QString* error = nullptr,
                                                LinkClock* clock = nullptr);
 
 // The link choice for this run: the value of "--link X" or "--link=X" in arguments when present,
 // otherwise the settings value.
-QString LinkSpecFromArguments(const QStringList& arguments, const QString& settingsValue);
+QString LinkChoiceFromArguments(const QStringList& arguments, const QString& settingsValue);
 
 }  // namespace vek

@@ -77,7 +77,7 @@ void D2xxBackend::unloadLibrary()
 
 bool D2xxBackend::open(int readBufferSize, int writeBufferSize, int baud, const QString& description)
 {
-    handle_ = nullptr;
+    close();  // a second open must not lose the first handle
     if (!listDevices_)
         return false;
     const QByteArray wanted = description.toLatin1();

@@ -5,9 +5,9 @@
 
 namespace vek {
 
-std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& spec, QString* error, LinkClock* clock)
+std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& choice, QString* error, LinkClock* clock)
 {
-    const QString text = spec.trimmed();
+    const QString text = choice.trimmed();
     const int colon = text.indexOf(QLatin1Char(':'));
     const QString keyword = (colon < 0 ? text : text.left(colon)).toLower();
     if (colon < 0) {
@@ -22,26 +22,26 @@ std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& spec, QString* err
         if (!port.isEmpty())
             return std::make_unique<SerialBackend>(port);
         if (error)
-            *error = QStringLiteral("No serial port named in link \"%1\".").arg(spec);
+            *error = QStringLiteral("No serial port named in link \"%1\".").arg(choice);
         return nullptr;
     }
     if (error)
         *error = QStringLiteral("Unknown link \"%1\" (use D2XX, Serial, Serial:PORT or Simulator).")
-                     .arg(spec);
+                     .arg(choice);
     return nullptr;
 }
 
-QString LinkSpecFromArguments(const QStringList& arguments, const QString& settingsValue)
+QString LinkChoiceFromArguments(const QStringList& arguments, const QString& settingsValue)
 {
-    QString spec = settingsValue;
+    QString choice = settingsValue;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("--link") && i + 1 < arguments.size())
-            spec = arguments.at(++i);
+            choice = arguments.at(++i);
         else if (argument.startsWith(QLatin1String("--link=")))
-            spec = argument.mid(7);
+            choice = argument.mid(7);
     }
-    return spec;
+    return choice;
 }
 
 }  // namespace vek

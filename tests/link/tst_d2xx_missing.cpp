@@ -11,6 +11,11 @@ class TestD2xxMissing : public QObject {
 private slots:
     void startUpWithoutLibrary()
     {
+        QLibrary installed(D2xxBackend::defaultLibraryName());
+        if (installed.load()) {
+            installed.unload();
+            QSKIP("a D2XX library is installed on this machine");
+        }
         Channel channel(CreateLinkBackend(QStringLiteral("D2XX")));
         const LinkStartResult result = LinkStartUp(channel);
         QVERIFY(!result.boxReady);

@@ -18,8 +18,8 @@ private slots:
     void shutdownClosesThenUnloads();
     void createBackend_data();
     void createBackend();
-    void linkSpecFromArguments_data();
-    void linkSpecFromArguments();
+    void linkChoiceFromArguments_data();
+    void linkChoiceFromArguments();
     void usbProductOfTty();
 };
 
@@ -93,7 +93,7 @@ void TestLinkStart::shutdownClosesThenUnloads()
 
 void TestLinkStart::createBackend_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("name");  // empty: refused
 
     QTest::newRow("default") << "" << "D2XX";
@@ -114,13 +114,13 @@ void TestLinkStart::createBackend_data()
 
 void TestLinkStart::createBackend()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, choice);
     QFETCH(QString, name);
     QString error;
-    const auto backend = CreateLinkBackend(spec, &error);
+    const auto backend = CreateLinkBackend(choice, &error);
     if (name.isEmpty()) {
         QVERIFY(!backend);
-        QVERIFY(error.contains(spec));
+        QVERIFY(error.contains(choice));
     } else {
         QVERIFY(backend);
         QCOMPARE(backend->name(), name);
@@ -128,7 +128,7 @@ void TestLinkStart::createBackend()
     }
 }
 
-void TestLinkStart::linkSpecFromArguments_data()
+void TestLinkStart::linkChoiceFromArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expected");
@@ -138,11 +138,11 @@ void TestLinkStart::linkSpecFromArguments_data()
     QTest::newRow("option without value") << QStringList{"veklink", "--link"} << "Serial";
 }
 
-void TestLinkStart::linkSpecFromArguments()
+void TestLinkStart::linkChoiceFromArguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
-    QCOMPARE(LinkSpecFromArguments(arguments, "Serial"), expected);
+    QCOMPARE(LinkChoiceFromArguments(arguments, "Serial"), expected);
 }
 
 // A sysfs tree as the kernel lays it out for two USB-serial adapters and a built-in port.
