@@ -1,5 +1,7 @@
 // Page control, tool bar, list view and memo of the in-house family.
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QResizeEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +33,9 @@ void TCPageControl::setTabsVisible(bool visible)
 {
     tabsVisible_ = visible;
     tabBar()->setVisible(visible);
+    // The page area takes the tab bar's room at once, not only at the next resize.
+    QResizeEvent relayout(size(), size());
+    QCoreApplication::sendEvent(this, &relayout);
 }
 
 void TCPageControl::keyPressEvent(QKeyEvent* event)

@@ -215,6 +215,7 @@ private slots:
         QVERIFY(!wait->animation()->isActive());
 
         pages->setTabsVisible(false);
+        QCOMPARE(pages->currentWidget()->mapTo(pages, QPoint(0, 0)).y(), 0);   // no room left for tabs
         save(pages, QStringLiteral("pages-without-tabs"));
     }
 };
