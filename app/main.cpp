@@ -8,11 +8,11 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VekLink"));
-    QApplication::setApplicationDisplayName(QStringLiteral("VekLink"));
-
-    const vek::ProgramArguments args = vek::ParseProgramArguments(QApplication::arguments());
+    // Read before the application object exists, so that a wrong command line is reported
+    // without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    const vek::ProgramArguments args = vek::ParseProgramArguments(arguments);
     if (args.help) {
         std::fputs(qPrintable(vek::ProgramUsage()), stdout);
         return 0;
@@ -21,6 +21,10 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "veklink: %s\n%s", qPrintable(args.error), qPrintable(vek::ProgramUsage()));
         return 2;
     }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VekLink"));
+    QApplication::setApplicationDisplayName(QStringLiteral("VekLink"));
 
     vek::MainFormOptions options;
     options.linkSpec = args.linkSpec;

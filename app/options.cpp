@@ -40,8 +40,9 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments)
             out.help = true;
             continue;
         }
-        if (name != QLatin1String("--link") && name != QLatin1String("--ini"))
-            return refuse(QStringLiteral("unknown argument: %1").arg(arg));
+        // Anything else belongs to the toolkit (-platform, -style ...), which ignores what it
+        // does not know.
+        if (name != QLatin1String("--link") && name != QLatin1String("--ini")) continue;
         if (!hasValue) {
             if (i + 1 >= arguments.size()) return refuse(QStringLiteral("%1 needs a value").arg(name));
             value = arguments[++i];

@@ -13,6 +13,7 @@ struct ProgramArguments {
     QString error;     // why the command line was refused
 };
 
+// Arguments other than --link, --ini and --help are left to the toolkit.
 ProgramArguments ParseProgramArguments(const QStringList& arguments);
 QString ProgramUsage();
 // d2xx, serial, serial:PORT (non-empty port) or sim, in any letter case.

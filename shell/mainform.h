@@ -56,6 +56,8 @@ public:
     ToolWindow* TagWriterWindow() const { return tagWriter_; }
     ToolWindow* CurrentTool() const;
     const VekSettings& Settings() const { return settings_; }
+    // The program's channel while the window is open; none after the shutdown.
+    Channel* LinkChannel() const { return channel_.get(); }
     // The client area (below the menu bar) in which the panels are placed.
     QWidget* ClientArea() const { return client_; }
     // True once the link is shut down (the window has really closed).

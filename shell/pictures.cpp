@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTransform>
 
 namespace vek {
 
@@ -123,9 +124,20 @@ QPixmap IdTagPicture(int size)
     p.drawText(QRectF(-50, 50, 100, 24), Qt::AlignCenter, QStringLiteral("ID"));
     p.restore();
 
-    // Link between ring and tag.
-    p.setPen(QPen(QColor(120, 120, 130), 6));
-    p.drawArc(QRectF(104, 82, 30, 30), 90 * 16, 200 * 16);
+    // The ring runs through the hole: in front of the tag between the hole and its top edge.
+    QTransform tagToPicture;
+    tagToPicture.translate(150, 150);
+    tagToPicture.rotate(-28);
+    QPainterPath front;
+    front.addRect(QRectF(-16, -90, 32, 30));
+    p.save();
+    p.setClipPath(tagToPicture.map(front));
+    p.setPen(QPen(QColor(120, 120, 130), 9));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(80, 70), 48, 48);
+    p.setPen(QPen(QColor(200, 200, 210), 3));
+    p.drawEllipse(QPointF(80, 70), 48, 48);
+    p.restore();
     p.end();
     return pm;
 }

@@ -24,6 +24,7 @@ TPWDForm::TPWDForm(const VekSettings& settings, QWidget* parent)
     PWD->setCLabelPosition(clpLeft);
     PWD->setPasswordChar(QLatin1Char('#'));
     PWD->setGeometry(132, 10, 259, TCEdit::kDesignHeight);
+    PWD->placeLabel();
     connect(PWD, &TCEdit::OnKeyDown, this,
             [this](TCEdit*, int key, Qt::KeyboardModifiers) { PWDKeyDown(key); });
 

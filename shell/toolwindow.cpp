@@ -89,7 +89,14 @@ PlaceholderTool::PlaceholderTool(ToolKind kind, ToolHost* host) : ToolWindow(hos
     f.setPointSize(16);
     f.setBold(true);
     label->setFont(f);
+    layout->addStretch(1);
     layout->addWidget(label);
+    auto* note = new QLabel(kind == ToolKind::Instrument ? QStringLiteral("Instrument window")
+                                                         : QStringLiteral("ID tag writer"),
+                            this);
+    note->setAlignment(Qt::AlignCenter);
+    layout->addWidget(note);
+    layout->addStretch(1);
     resize(600, 400);
 }
 

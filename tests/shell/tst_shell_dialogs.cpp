@@ -1,0 +1,285 @@
+#include "shellfixture.h"
+
+#include "link/channel.h"
+#include "link/sim_backend.h"
+#include "shell/fitform.h"
+#include "shell/infoform.h"
+#include "shell/pwdform.h"
+#include "shell/settings.h"
+#include "ui/cedit.h"
+#include "ui/controls.h"
+#include "ui/msgdialog.h"
+
+using namespace vek;
+using namespace vekt;
+
+class TestShellDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void passwordEntry_data();
+    void passwordEntry();
+    void chooseAccessLevel_data();
+    void chooseAccessLevel();
+    void passwordWindowLayout();
+    void fitFormToScreen_data();
+    void fitFormToScreen();
+    void infoCaptionAndLayout();
+    void firmwareVersion_data();
+    void firmwareVersion();
+    void firmwareVersionWithoutBox();
+    void renderWindows();
+
+private:
+    VekSettings settings_;
+};
+
+void TestShellDialogs::initTestCase()
+{
+    QVERIFY(InitPasswordHashing());
+    settings_.level1Hash = Level1Hash();
+    settings_.level2Hash = Level2Hash();
+    QVERIFY(!settings_.level1Hash.isEmpty() && !settings_.level2Hash.isEmpty());
+}
+
+void TestShellDialogs::passwordEntry_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("level");  // -1: refused, the window stays open
+    QTest::newRow("level 1") << kLevel1Password << 1;
+    QTest::newRow("level 2 in lower case") << kLevel2Password.toLower() << 2;
+    QTest::newRow("level 1 with trailing blank") << kLevel1Password + QStringLiteral(" ") << -1;
+    QTest::newRow("empty") << QString() << -1;
+    QTest::newRow("wrong") << QStringLiteral("LADDER") << -1;
+}
+
+void TestShellDialogs::passwordEntry()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, level);
+    MessageRecorder messages;
+    TPWDForm form(settings_);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.PWD->setFocus();
+    QTest::keyClicks(form.PWD, entry);
+    QTest::keyClick(form.PWD, Qt::Key_Return);
+    if (level < 0) {
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Invalid value for password.")});
+        QCOMPARE(messages.last().kind, int(mkInformation));
+        QCOMPARE(messages.last().buttons, std::uint16_t(mbOK));
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.PWD->text(), entry);  // left as typed
+        QCOMPARE(form.Level(), 0);
+    } else {
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.Level(), level);
+    }
+}
+
+void TestShellDialogs::chooseAccessLevel_data()
+{
+    QTest::addColumn<QString>("first");    // typed, then Enter
+    QTest::addColumn<QString>("finish");   // "cancel", "escape", "closebox", "enter"
+    QTest::addColumn<QString>("second");   // typed before finish "enter"
+    QTest::addColumn<int>("level");
+    QTest::newRow("level 2") << kLevel2Password << "none" << QString() << 2;
+    QTest::newRow("wrong then cancel") << QStringLiteral("XXX") << "cancel" << QString() << 0;
+    QTest::newRow("wrong then escape") << QStringLiteral("XXX") << "escape" << QString() << 0;
+    QTest::newRow("close box") << QString() << "closebox" << QString() << 0;
+    QTest::newRow("wrong then level 1") << QStringLiteral("XXX") << "enter" << kLevel1Password << 1;
+}
+
+void TestShellDialogs::chooseAccessLevel()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, finish);
+    QFETCH(QString, second);
+    QFETCH(int, level);
+    MessageRecorder messages;
+    bool seen = false;
+    WhenModal<TPWDForm>([&](TPWDForm* form) {
+        seen = true;
+        if (!first.isEmpty()) {
+            QTest::keyClicks(form->PWD, first);
+            QTest::keyClick(form->PWD, Qt::Key_Return);
+        }
+        if (!form->isVisible()) return;
+        if (finish == QLatin1String("cancel")) {
+            QTest::mouseClick(form->CButton2, Qt::LeftButton);
+        } else if (finish == QLatin1String("escape")) {
+            QTest::keyClick(form->PWD, Qt::Key_Escape);
+        } else if (finish == QLatin1String("closebox")) {
+            form->close();
+        } else if (finish == QLatin1String("enter")) {
+            form->PWD->clear();
+            QTest::keyClicks(form->PWD, second);
+            QTest::mouseClick(form->CButton1, Qt::LeftButton);
+        }
+    });
+    const int chosen = ChooseAccessLevel(settings_);
+    QVERIFY(seen);
+    QCOMPARE(chosen, level);
+    QCOMPARE(messages.count(), first == QLatin1String("XXX") ? 1 : 0);
+}
+
+void TestShellDialogs::passwordWindowLayout()
+{
+    TPWDForm form(settings_);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Password"));
+    QCOMPARE(form.size(), QSize(401, 76));  // 409 x 103 designed, at 96 dpi
+    QCOMPARE(form.PWD->geometry(), QRect(132, 10, 259, 19));
+    QCOMPARE(form.PWD->cLabel()->geometry(), QRect(12, 10, 120, 19));
+    QCOMPARE(form.PWD->cLabel()->Caption(), QStringLiteral("Password"));
+    QCOMPARE(form.CButton1->geometry(), QRect(12, 42, 127, 25));
+    QCOMPARE(form.CButton2->geometry(), QRect(264, 42, 127, 25));
+    QCOMPARE(form.CButton1->text(), QStringLiteral("OK"));
+    QCOMPARE(form.CButton2->text(), QStringLiteral("Cancel"));
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // Typed characters are not shown as typed.
+    QTest::keyClicks(form.PWD, QStringLiteral("ABC"));
+    QVERIFY(!form.PWD->displayText().contains(QStringLiteral("ABC")));
+}
+
+void TestShellDialogs::fitFormToScreen_data()
+{
+    QTest::addColumn<bool>("frameless");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QSize>("expected");
+    QTest::addColumn<QSize>("expectedMinimum");
+    QTest::newRow("96 dpi") << false << 96 << QSize(0, 0) << QSize(401, 76) << QSize(0, 0);
+    QTest::newRow("120 dpi sizeable") << false << 120 << QSize(0, 0) << QSize(501, 95) << QSize(0, 0);
+    // (292*120+48)/96 = 365, (73*120+48)/96 = 91
+    QTest::newRow("120 dpi with limits") << false << 120 << QSize(300, 100) << QSize(501, 95)
+                                         << QSize(365, 91);
+    // No frame, no caption: the whole stored size is scaled: (409*120+48)/96, (103*120+48)/96.
+    QTest::newRow("120 dpi frameless") << true << 120 << QSize(0, 0) << QSize(511, 129) << QSize(0, 0);
+}
+
+void TestShellDialogs::fitFormToScreen()
+{
+    QFETCH(bool, frameless);
+    QFETCH(int, dpi);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, expected);
+    QFETCH(QSize, expectedMinimum);
+    QWidget w(nullptr, frameless ? Qt::Window | Qt::FramelessWindowHint : Qt::Window);
+    w.setWindowTitle(QStringLiteral("x"));
+    w.setMinimumSize(minimum);
+    w.resize(409, 103);
+    FitFormToScreen(&w, dpi);
+    QCOMPARE(w.size(), expected);
+    QCOMPARE(w.minimumSize(), expectedMinimum);
+    QCOMPARE(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+void TestShellDialogs::infoCaptionAndLayout()
+{
+    // This test program carries version 10.2.0.7.
+    TInfoMainForm info;
+    QCOMPARE(info.windowTitle(), QStringLiteral("Info Version: 10.02 Build 07"));
+    QCOMPARE(info.size(), QSize(621, 307));
+    QCOMPARE(info.VersionBtn->geometry(), QRect(390, 282, 211, 19));
+    QCOMPARE(info.VersionBtn->text(), QStringLiteral("Firmware version"));
+    QVERIFY(info.VersionBtn->font().bold());
+    QCOMPARE(info.HeaderPanel->height(), 67);
+    QCOMPARE(info.HeaderPanel->width(), info.width());
+    QCOMPARE(info.HeaderPanel->y(), info.ToolBar1->geometry().bottom() + 1);
+    QCOMPARE(info.DoClose->toolTip(), QStringLiteral("Close window"));
+
+    TCVersionRes none;  // a program file without version information
+    QCOMPARE(TInfoMainForm::CaptionFor(none), QStringLiteral("Info Version: . Build "));
+
+    info.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&info));
+    info.DoClose->trigger();
+    QVERIFY(!info.isVisible());
+}
+
+void TestShellDialogs::firmwareVersion_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("build");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("1 2 3") << 1 << 2 << 3 << true << "Version: 1.23";
+    QTest::newRow("0 9 9") << 0 << 9 << 9 << true << "Version: 0.99";
+    QTest::newRow("2 10 0") << 2 << 10 << 0 << true << "Version: 2.100";
+    QTest::newRow("box silent") << 1 << 2 << 3 << false << "Error reading Version";
+}
+
+void TestShellDialogs::firmwareVersion()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, build);
+    QFETCH(bool, answer);
+    QFETCH(QString, message);
+
+    VirtualClock clock;
+    auto backend = std::make_unique<SimBackend>(&clock);
+    SimBackend* sim = backend.get();
+    sim->box().state().boxFwMajor = quint8(major);
+    sim->box().state().boxFwMinor = quint8(minor);
+    sim->box().state().boxFwBuild = quint8(build);
+    sim->box().faults().noAnswer = !answer;
+    Channel channel(std::move(backend), &clock);
+    SetTheChannel(&channel);
+    QVERIFY(LinkStartUp(channel).boxReady);
+    QVERIFY(BoxReady());
+
+    MessageRecorder messages;
+    TInfoMainForm info;
+    info.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&info));
+    QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{message});
+    QCOMPARE(messages.last().kind, int(mkInformation));
+    QCOMPARE(messages.last().buttons, std::uint16_t(mbOK));
+    QCOMPARE(sim->box().requestsSeen().size(), 1);
+    QCOMPARE(quint8(sim->box().requestsSeen().first().at(4)), quint8('V'));
+    LinkShutdown(channel);
+    SetTheChannel(nullptr);
+}
+
+void TestShellDialogs::firmwareVersionWithoutBox()
+{
+    VirtualClock clock;
+    auto backend = std::make_unique<SimBackend>(&clock);
+    SimBackend* sim = backend.get();
+    Channel channel(std::move(backend), &clock);
+    SetTheChannel(&channel);
+    SetBoxReady(false);
+
+    MessageRecorder messages;
+    TInfoMainForm info;
+    info.show();
+    QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
+    QCOMPARE(messages.count(), 0);
+    QVERIFY(sim->box().requestsSeen().isEmpty());
+    SetTheChannel(nullptr);
+}
+
+void TestShellDialogs::renderWindows()
+{
+    // Pictures for looking at the layout: only when a folder is named.
+    const QString dir = qEnvironmentVariable("VEK_SHELL_RENDER_DIR");
+    if (dir.isEmpty()) QSKIP("VEK_SHELL_RENDER_DIR not set");
+    TPWDForm pwd(settings_);
+    pwd.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pwd));
+    QTest::keyClicks(pwd.PWD, QStringLiteral("SECRET"));
+    QVERIFY(pwd.grab().save(dir + QStringLiteral("/password.png")));
+    TInfoMainForm info;
+    info.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&info));
+    QVERIFY(info.grab().save(dir + QStringLiteral("/info.png")));
+}
+
+QTEST_MAIN(TestShellDialogs)
+#include "tst_shell_dialogs.moc"

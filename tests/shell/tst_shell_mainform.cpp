@@ -1,0 +1,448 @@
+#include "shellfixture.h"
+
+#include "link/channel.h"
+#include "protocol/exchange.h"
+#include "shell/infoform.h"
+#include "shell/log.h"
+#include "shell/mainform.h"
+#include "shell/paths.h"
+#include "shell/program.h"
+#include "shell/pwdform.h"
+#include "ui/cedit.h"
+#include "ui/controls.h"
+#include "ui/msgdialog.h"
+
+#include <QDir>
+#include <QMenu>
+#include <memory>
+
+using namespace vek;
+using namespace vekt;
+
+class TestShellMainForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startUp_data();
+    void startUp();
+    void logPanel_data();
+    void logPanel();
+    void toolSwitching();
+    void changeUser();
+    void layout_data();
+    void layout();
+    void busyToolKeepsWindowOpen();
+    void closeDuringExchange();
+    void infoAndExit();
+    void renderWindows();
+
+private:
+    std::unique_ptr<TMainForm> makeForm(const QString& settingsLines, const QString& link = QStringLiteral("sim"));
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestShellMainForm::initTestCase()
+{
+    QVERIFY(InitPasswordHashing());
+    QVERIFY(!Level1Hash().isEmpty());
+}
+
+void TestShellMainForm::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    SetDataRootOverride(dir_->path());
+    SetToolFactory(ToolKind::Instrument, {});
+    SetToolFactory(ToolKind::TagWriter, {});
+    StubTool::closedKinds.clear();
+    StubTool::created = 0;
+}
+
+void TestShellMainForm::cleanup()
+{
+    QCOMPARE(StubTool::alive, 0);
+    QVERIFY(!LogEnabled());  // no sink left behind by a closed main window
+    SetDataRootOverride(QString());
+    dir_.reset();
+}
+
+std::unique_ptr<TMainForm> TestShellMainForm::makeForm(const QString& settingsLines, const QString& link)
+{
+    MainFormOptions options;
+    options.iniPath = WriteIni(*dir_, settingsLines);
+    options.linkSpec = link;
+    return std::make_unique<TMainForm>(options);
+}
+
+void TestShellMainForm::startUp_data()
+{
+    QTest::addColumn<QString>("link");        // --link; "nobox": a backend whose open fails
+    QTest::addColumn<QString>("settingLink"); // the settings key Link
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("no library") << "d2xx" << QString() << QStringList{"Error loading FTD2XX.DLL!"} << false;
+    QTest::newRow("no box") << "nobox" << QString() << QStringList{"Interface Box not found!"} << false;
+    QTest::newRow("simulator") << "sim" << QString() << QStringList{} << true;
+    QTest::newRow("simulator from settings") << QString() << "Simulator" << QStringList{} << true;
+    QTest::newRow("command line wins") << "d2xx" << "Simulator" << QStringList{"Error loading FTD2XX.DLL!"}
+                                       << false;
+}
+
+void TestShellMainForm::startUp()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, settingLink);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, ready);
+
+    QStringList shown;
+    bool mainWindowVisibleAtMessage = false;
+    const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
+        shown.append(r.text);
+        if (r.kind != mkInformation || r.buttons != mbOK) shown.append(QStringLiteral("<wrong kind>"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TMainForm*>(w) && w->isVisible()) mainWindowVisibleAtMessage = true;
+        return int(mrOk);
+    });
+
+    MainFormOptions options;
+    options.iniPath = WriteIni(*dir_, settingLink.isEmpty() ? QString() : QStringLiteral("Link=") + settingLink);
+    NoBoxBackend* nobox = nullptr;
+    if (link == QLatin1String("nobox")) {
+        options.backendFactory = [&nobox]() {
+            auto b = std::make_unique<NoBoxBackend>();
+            nobox = b.get();
+            return std::unique_ptr<LinkBackend>(std::move(b));
+        };
+    } else {
+        options.linkSpec = link;
+    }
+    auto form = std::make_unique<TMainForm>(options);
+    SetMessageResponder(previous);
+
+    QCOMPARE(shown, messages);
+    QVERIFY(!mainWindowVisibleAtMessage);  // the link's messages come before the window
+    if (nobox) QCOMPARE(nobox->opens, 1);
+    QCOMPARE(BoxReady(), ready);
+    Channel* const channel = form->LinkChannel();
+    QVERIFY(channel);
+    QCOMPARE(TheChannel(), channel);
+    QCOMPARE(form->AccessLevel(), 0);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Korvel Veltra.solutions VekLink"));
+    QCOMPARE(VersionSetting(), 1);
+    QCOMPARE(SettingsPath(), options.iniPath);
+    QVERIFY(QDir(dir_->filePath(QStringLiteral("Work"))).exists());
+    QVERIFY(QDir(dir_->filePath(QStringLiteral("DataLog"))).exists());
+
+    // The program goes on: both tools open without a box.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(form->BtnPanel->isVisible());
+    QVERIFY(!form->DockPanel->isVisible());
+    QTest::mouseClick(form->CButton1, Qt::LeftButton);
+    QVERIFY(qobject_cast<PlaceholderTool*>(form->InstrumentWindow()));
+    form->agWriter1->trigger();
+    QVERIFY(qobject_cast<PlaceholderTool*>(form->TagWriterWindow()));
+
+    form->close();
+    QVERIFY(form->IsShutDown());
+    QVERIFY(TheChannel() != channel);
+    QCOMPARE(form->LinkChannel(), nullptr);
+}
+
+void TestShellMainForm::logPanel_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("no key") << QString() << false;
+    QTest::newRow("True") << "Debug=True" << true;
+    QTest::newRow("tRuE") << "Debug=tRuE" << true;
+    QTest::newRow("1") << "Debug=1" << true;
+    QTest::newRow("yes") << "Debug=yes" << false;
+    QTest::newRow("2") << "Debug=2\nVersion=2" << false;
+}
+
+void TestShellMainForm::logPanel()
+{
+    QFETCH(QString, settings);
+    QFETCH(bool, visible);
+    auto form = makeForm(settings);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QCOMPARE(form->DebugPanel->isVisible(), visible);
+    QCOMPARE(form->DebugPanel->height(), visible ? TMainForm::kDebugPanelHeight : 0);
+    QCOMPARE(form->DebugPanel->geometry().bottom(), form->ClientArea()->height() - 1);
+    QCOMPARE(form->CLabel1->text(), QStringLiteral("Log"));
+    QCOMPARE(LogEnabled(), visible);
+    LogLine(QStringLiteral("first line"));
+    LogLine(QStringLiteral("USB IN --> $10$02"));
+    if (visible) {
+        QCOMPARE(form->DebugMemo->lines(),
+                 (QStringList{QStringLiteral("first line"), QStringLiteral("USB IN --> $10$02")}));
+    } else {
+        QVERIFY(form->DebugMemo->toPlainText().isEmpty());
+    }
+    QCOMPARE(VersionSetting(), settings.contains(QLatin1String("Version=2")) ? 2 : 1);
+    form.reset();
+    QVERIFY(!LogEnabled());
+}
+
+void TestShellMainForm::toolSwitching()
+{
+    InstallStubTools();
+    auto form = makeForm(QStringLiteral("Debug=True"));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QTest::mouseClick(form->CButton1, Qt::LeftButton);
+    QPointer<ToolWindow> instrument = form->InstrumentWindow();
+    QVERIFY(instrument);
+    QVERIFY(instrument->isVisible());
+    QCOMPARE(instrument->parentWidget(), form->DockPanel);
+    QCOMPARE(instrument->geometry(), QRect(QPoint(0, 0), form->DockPanel->size()));
+    QCOMPARE(form->DockPanel->size(), QSize(605, 405));  // client + 5
+    QVERIFY(form->DockPanel->isVisible());
+    QVERIFY(!form->BtnPanel->isVisible());
+    static_cast<StubTool*>(instrument.data())->typed->setText(QStringLiteral("typed"));
+
+    // The same tool again: nothing changes, the log included.
+    LogLine(QStringLiteral("kept"));
+    form->VekLink1->trigger();
+    QCOMPARE(form->InstrumentWindow(), instrument.data());
+    QCOMPARE(form->DebugMemo->lines(), QStringList{QStringLiteral("kept")});
+    QCOMPARE(StubTool::created, 1);
+
+    // The other tool: log cleared, instrument window closed and destroyed.
+    form->agWriter1->trigger();
+    QVERIFY(instrument.isNull());
+    QCOMPARE(StubTool::closedKinds, QList<ToolKind>{ToolKind::Instrument});
+    QVERIFY(form->TagWriterWindow());
+    QCOMPARE(form->InstrumentWindow(), nullptr);
+    QVERIFY(form->DebugMemo->toPlainText().isEmpty());
+    QCOMPARE(form->DockPanel->size(), QSize(505, 305));
+    QCOMPARE(StubTool::alive, 1);
+    QVERIFY(!form->BtnPanel->isVisible());
+
+    // And back: a fresh instrument window, nothing typed survives.
+    LogLine(QStringLiteral("tag writer line"));
+    form->VekLink1->trigger();
+    auto* fresh = static_cast<StubTool*>(form->InstrumentWindow());
+    QVERIFY(fresh);
+    QVERIFY(fresh->typed->text().isEmpty());
+    QCOMPARE(form->TagWriterWindow(), nullptr);
+    QVERIFY(form->DebugMemo->toPlainText().isEmpty());
+    QCOMPARE(StubTool::alive, 1);
+
+    form->Exit1->trigger();
+    QVERIFY(form->IsShutDown());
+    QCOMPARE(StubTool::alive, 0);
+    QCOMPARE(StubTool::closedKinds,
+             (QList<ToolKind>{ToolKind::Instrument, ToolKind::TagWriter, ToolKind::Instrument}));
+}
+
+void TestShellMainForm::changeUser()
+{
+    InstallStubTools();
+    MessageRecorder messages;
+    auto form = makeForm(QString());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    auto answer = [](const QString& entry) {
+        WhenModal<TPWDForm>([entry](TPWDForm* pwd) {
+            if (entry.isNull()) {
+                QTest::mouseClick(pwd->CButton2, Qt::LeftButton);
+                return;
+            }
+            QTest::keyClicks(pwd->PWD, entry);
+            QTest::keyClick(pwd->PWD, Qt::Key_Return);
+        });
+    };
+
+    // No tool open: the level is only stored, and a new instrument window takes it over.
+    answer(kLevel2Password);
+    form->ChangeUser1->trigger();
+    QCOMPARE(form->AccessLevel(), 2);
+    form->VekLink1->trigger();
+    auto* first = static_cast<StubTool*>(form->InstrumentWindow());
+    QCOMPARE(first->levelAtCreation, 2);
+
+    // Cancel lowers the level to 0 and hands it to the open instrument window at once.
+    answer(QString());
+    form->ChangeUser1->trigger();
+    QCOMPARE(form->AccessLevel(), 0);
+    QCOMPARE(first->applied, QList<int>{0});
+
+    answer(kLevel1Password);
+    form->ChangeUser1->trigger();
+    QCOMPARE(form->AccessLevel(), 1);
+    QCOMPARE(first->applied, (QList<int>{0, 1}));
+
+    // The level survives tool changes; the tag writer is not told.
+    form->agWriter1->trigger();
+    answer(kLevel2Password);
+    form->ChangeUser1->trigger();
+    QCOMPARE(form->AccessLevel(), 2);
+    QVERIFY(static_cast<StubTool*>(form->TagWriterWindow())->applied.isEmpty());
+    form->VekLink1->trigger();
+    QCOMPARE(static_cast<StubTool*>(form->InstrumentWindow())->levelAtCreation, 2);
+    QCOMPARE(messages.count(), 0);
+}
+
+void TestShellMainForm::layout_data()
+{
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<QSize>("windowSize");
+    QTest::newRow("no log, even") << false << QSize(1200, 900);
+    QTest::newRow("log, odd") << true << QSize(1101, 877);
+    QTest::newRow("log, small") << true << QSize(700, 500);
+}
+
+void TestShellMainForm::layout()
+{
+    QFETCH(bool, debug);
+    QFETCH(QSize, windowSize);
+    InstallStubTools(QSize(601, 401));
+    auto form = makeForm(debug ? QStringLiteral("Debug=1") : QString());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->resize(windowSize);
+    QTRY_COMPARE(form->size(), windowSize);
+    QCoreApplication::processEvents();
+
+    QWidget* client = form->ClientArea();
+    const int cw = client->width();
+    const int ch = client->height();
+    const int log = debug ? TMainForm::kDebugPanelHeight : 0;
+    QCOMPARE(form->DebugPanel->geometry(), QRect(0, ch - log, cw, log));
+    // Picture buttons centred in the area above the log panel.
+    QCOMPARE(form->BtnPanel->size(), QSize(643, 319));
+    QCOMPARE(form->BtnPanel->pos(), QPoint((cw - 643) / 2, (ch - 319 - log) / 2));
+    QCOMPARE(form->CButton1->geometry(), QRect(42, 30, 255, 255));
+    QCOMPARE(form->CButton2->geometry(), QRect(348, 30, 255, 255));
+
+    // Opening: placed from the tool's undocked size.
+    form->VekLink1->trigger();
+    QCOMPARE(form->DockPanel->size(), QSize(606, 406));
+    QCOMPARE(form->DockPanel->pos(), QPoint((cw - (601 + 10)) / 2, (ch - (401 + 10) - log) / 2));
+    // Resizing: placed from the panel the tool fills.
+    const QSize bigger = windowSize + QSize(37, 23);
+    form->resize(bigger);
+    QTRY_COMPARE(form->size(), bigger);
+    QCoreApplication::processEvents();
+    const int cw2 = client->width();
+    const int ch2 = client->height();
+    QCOMPARE(form->DockPanel->pos(), QPoint((cw2 - (606 + 10)) / 2, (ch2 - (406 + 10) - log) / 2));
+    QCOMPARE(form->DebugPanel->geometry(), QRect(0, ch2 - log, cw2, log));
+    QCOMPARE(form->InstrumentWindow()->size(), QSize(606, 406));
+}
+
+void TestShellMainForm::busyToolKeepsWindowOpen()
+{
+    InstallStubTools();
+    auto form = makeForm(QString());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->VekLink1->trigger();
+    auto* tool = static_cast<StubTool*>(form->InstrumentWindow());
+
+    tool->SetBusy(true);
+    QVERIFY(!form->File1->menuAction()->isEnabled());
+    QVERIFY(!form->Options1->menuAction()->isEnabled());
+    QVERIFY(!form->Help1->menuAction()->isEnabled());
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    QVERIFY(form->ClosePending());
+    QVERIFY(!form->IsShutDown());
+    QVERIFY(form->LinkChannel());
+    QCOMPARE(TheChannel(), form->LinkChannel());
+
+    tool->SetBusy(false);
+    QVERIFY(form->File1->menuAction()->isEnabled());
+    QVERIFY(form->Help1->menuAction()->isEnabled());
+    QTRY_VERIFY(form->IsShutDown());
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->LinkChannel(), nullptr);
+}
+
+void TestShellMainForm::closeDuringExchange()
+{
+    InstallStubTools();
+    auto form = makeForm(QStringLiteral("Debug=True"), QStringLiteral("sim"));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(BoxReady());
+    form->VekLink1->trigger();
+    QPointer<ToolWindow> tool = form->InstrumentWindow();
+
+    // The close arrives while the channel lets window messages through during the exchange.
+    tool->SetBusy(true);
+    QTimer::singleShot(0, form.get(), &TMainForm::close);
+    TCVekMsgRecord rec;
+    rec.Cmd = 'V';
+    rec.DataLen = 0;
+    const bool ok = SendBoxRequest(rec);
+    QVERIFY(ok);
+    QVERIFY(rec.Ok);
+    QVERIFY(form->ClosePending());
+    QVERIFY(form->isVisible());
+    QVERIFY(tool);
+    QVERIFY(form->DebugMemo->toPlainText().contains(QStringLiteral("USB IN --> ")));
+    tool->SetBusy(false);
+    QTRY_VERIFY(form->IsShutDown());
+    QVERIFY(tool.isNull());
+    QCOMPARE(form->LinkChannel(), nullptr);
+}
+
+void TestShellMainForm::infoAndExit()
+{
+    auto form = makeForm(QString());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QString caption;
+    bool modal = false;
+    WhenModal<TInfoMainForm>([&](TInfoMainForm* info) {
+        caption = info->windowTitle();
+        modal = info->isModal();
+        info->DoClose->trigger();
+    });
+    form->Info1->trigger();
+    QVERIFY(caption.startsWith(QStringLiteral("Info Version: ")));
+    QVERIFY(modal);
+    // The info window is destroyed when it closes.
+    for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<TInfoMainForm*>(w));
+
+    form->Exit1->trigger();
+    QVERIFY(form->IsShutDown());
+    QVERIFY(!form->isVisible());
+}
+
+void TestShellMainForm::renderWindows()
+{
+    const QString dir = qEnvironmentVariable("VEK_SHELL_RENDER_DIR");
+    if (dir.isEmpty()) QSKIP("VEK_SHELL_RENDER_DIR not set");
+    auto form = makeForm(QStringLiteral("Debug=True"));
+    form->resize(1100, 800);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    LogLine(QStringLiteral("USB IN --> $10$02$01$05$56$00$01$02$03$00$00$10$03"));
+    QVERIFY(form->grab().save(dir + QStringLiteral("/main_notool_log.png")));
+    form->VekLink1->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(form->grab().save(dir + QStringLiteral("/main_tool_log.png")));
+
+    auto plain = makeForm(QString());
+    plain->resize(1100, 800);
+    plain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(plain.get()));
+    QVERIFY(plain->grab().save(dir + QStringLiteral("/main_notool.png")));
+    plain->agWriter1->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(plain->grab().save(dir + QStringLiteral("/main_tagwriter.png")));
+}
+
+QTEST_MAIN(TestShellMainForm)
+#include "tst_shell_mainform.moc"

@@ -1,0 +1,52 @@
+#include "app/options.h"
+
+#include <QtTest>
+
+using namespace vek;
+
+class TestShellOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+};
+
+void TestShellOptions::parse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("ini");
+    QTest::newRow("none") << QStringList{} << true << QString() << QString();
+    QTest::newRow("sim") << QStringList{"--link", "sim"} << true << "sim" << QString();
+    QTest::newRow("equals") << QStringList{"--link=serial:/dev/ttyUSB0", "--ini=/x/a.ini"} << true
+                            << "serial:/dev/ttyUSB0" << "/x/a.ini";
+    QTest::newRow("upper case keyword") << QStringList{"--link", "D2XX"} << true << "D2XX" << QString();
+    QTest::newRow("last wins") << QStringList{"--link", "d2xx", "--link", "serial"} << true << "serial"
+                               << QString();
+    QTest::newRow("serial without port") << QStringList{"--link", "serial:"} << false << QString()
+                                         << QString();
+    QTest::newRow("unknown link") << QStringList{"--link", "usb"} << false << QString() << QString();
+    QTest::newRow("missing value") << QStringList{"--ini"} << false << QString() << QString();
+    QTest::newRow("toolkit arguments pass") << QStringList{"-platform", "offscreen", "--link", "sim"} << true
+                                            << "sim" << QString();
+}
+
+void TestShellOptions::parse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    QFETCH(QString, link);
+    QFETCH(QString, ini);
+    const ProgramArguments parsed = ParseProgramArguments(QStringList{"veklink"} + args);
+    QCOMPARE(parsed.ok, ok);
+    if (!ok) {
+        QVERIFY(!parsed.error.isEmpty());
+        return;
+    }
+    QCOMPARE(parsed.linkSpec, link);
+    QCOMPARE(parsed.iniPath, ini);
+}
+
+QTEST_GUILESS_MAIN(TestShellOptions)
+#include "tst_shell_options.moc"
