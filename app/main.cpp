@@ -27,7 +27,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("VekLink"));
 
     vek::MainFormOptions options;
-    options.linkSpec = args.linkSpec;
+    options.linkChoice = args.linkChoice;
     options.iniPath = args.iniPath.isEmpty() ? QString() : QFileInfo(args.iniPath).absoluteFilePath();
     vek::TMainForm mainForm(options);
     mainForm.showMaximized();

@@ -2,13 +2,13 @@
 
 namespace vek {
 
-bool IsLinkSpec(const QString& spec)
+bool IsLinkChoice(const QString& choice)
 {
-    const QString s = spec.toLower();
+    const QString s = choice.toLower();
     if (s == QLatin1String("d2xx") || s == QLatin1String("serial") || s == QLatin1String("sim")
         || s == QLatin1String("simulator"))
         return true;
-    return s.startsWith(QLatin1String("serial:")) && spec.size() > 7;
+    return s.startsWith(QLatin1String("serial:")) && choice.size() > 7;
 }
 
 QString ProgramUsage()
@@ -48,8 +48,8 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments)
             value = arguments[++i];
         }
         if (name == QLatin1String("--link")) {
-            if (!IsLinkSpec(value)) return refuse(QStringLiteral("unknown link: %1").arg(value));
-            out.linkSpec = value;
+            if (!IsLinkChoice(value)) return refuse(QStringLiteral("unknown link: %1").arg(value));
+            out.linkChoice = value;
         } else {
             if (value.isEmpty()) return refuse(QStringLiteral("--ini needs a file name"));
             out.iniPath = value;

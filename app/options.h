@@ -6,7 +6,7 @@
 namespace vek {
 
 struct ProgramArguments {
-    QString linkSpec;  // empty: the settings key Link
+    QString linkChoice;  // empty: the settings key Link
     QString iniPath;   // empty: the default settings file
     bool ok = true;
     bool help = false;
@@ -17,6 +17,6 @@ struct ProgramArguments {
 ProgramArguments ParseProgramArguments(const QStringList& arguments);
 QString ProgramUsage();
 // d2xx, serial, serial:PORT (non-empty port) or sim, in any letter case.
-bool IsLinkSpec(const QString& spec);
+bool IsLinkChoice(const QString& choice);
 
 }  // namespace vek

@@ -139,8 +139,8 @@ void TMainForm::StartLink(const MainFormOptions& options)
     if (options.backendFactory) {
         backend = options.backendFactory();
     } else {
-        const QString spec = options.linkSpec.isEmpty() ? settings_.link : options.linkSpec;
-        backend = CreateLinkBackend(spec, &refused);
+        const QString choice = options.linkChoice.isEmpty() ? settings_.link : options.linkChoice;
+        backend = CreateLinkBackend(choice, &refused);
     }
     const bool haveBackend = backend != nullptr;
     channel_ = std::make_unique<Channel>(std::move(backend));

@@ -24,8 +24,8 @@ class TCPanel;
 
 struct MainFormOptions {
     QString iniPath;   // settings file; empty: DefaultIniPath()
-    QString linkSpec;  // d2xx | serial | serial:PORT | sim; empty: the settings key Link
-    // Makes the link's backend instead of the spec (tests).
+    QString linkChoice;  // d2xx | serial | serial:PORT | sim; empty: the settings key Link
+    // Makes the link's backend instead of the link choice (tests).
     std::function<std::unique_ptr<LinkBackend>()> backendFactory;
 };
 

@@ -1,6 +1,7 @@
 #include "shellfixture.h"
 
 #include "link/channel.h"
+#include "link/d2xx_backend.h"
 #include "protocol/exchange.h"
 #include "shell/infoform.h"
 #include "shell/log.h"
@@ -13,6 +14,7 @@
 #include "ui/msgdialog.h"
 
 #include <QDir>
+#include <QLibrary>
 #include <QMenu>
 #include <memory>
 
@@ -72,7 +74,7 @@ std::unique_ptr<TMainForm> TestShellMainForm::makeForm(const QString& settingsLi
 {
     MainFormOptions options;
     options.iniPath = WriteIni(*dir_, settingsLines);
-    options.linkSpec = link;
+    options.linkChoice = link;
     return std::make_unique<TMainForm>(options);
 }
 
@@ -96,6 +98,13 @@ void TestShellMainForm::startUp()
     QFETCH(QString, settingLink);
     QFETCH(QStringList, messages);
     QFETCH(bool, ready);
+    if (link == QLatin1String("d2xx")) {
+        QLibrary real(D2xxBackend::defaultLibraryName());
+        if (real.load()) {
+            real.unload();
+            QSKIP("an FTDI D2XX library is installed on this machine");
+        }
+    }
 
     QStringList shown;
     bool mainWindowVisibleAtMessage = false;
@@ -117,7 +126,7 @@ void TestShellMainForm::startUp()
             return std::unique_ptr<LinkBackend>(std::move(b));
         };
     } else {
-        options.linkSpec = link;
+        options.linkChoice = link;
     }
     auto form = std::make_unique<TMainForm>(options);
     SetMessageResponder(previous);

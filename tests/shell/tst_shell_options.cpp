@@ -44,7 +44,7 @@ void TestShellOptions::parse()
         QVERIFY(!parsed.error.isEmpty());
         return;
     }
-    QCOMPARE(parsed.linkSpec, link);
+    QCOMPARE(parsed.linkChoice, link);
     QCOMPARE(parsed.iniPath, ini);
 }
 
