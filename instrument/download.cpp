@@ -158,7 +158,9 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages)
             ++failures;  // the same block is asked again
             continue;
         }
-        image_ += rec.Payload.left(rec.PayloadLen);
+        // Start 0 with 255 pages is also the module's whole-memory request, which answers all 256
+        // pages; keeping only the pages asked for stops the final block from doubling page 255.
+        image_ += rec.Payload.left(qMin(rec.PayloadLen, block.count * kDataMemoryPageSize));
         LogLine(PageReadLogLine(block.start, block.count));
         ++i;
     }

@@ -16,6 +16,7 @@ struct PageBlock {
 
 inline constexpr int kLastDataMemoryPage = 255;
 inline constexpr int kUploadHeaderSize = 84;
+inline constexpr int kDataMemoryPageSize = 32;
 
 // Page count as the download uses it: 0 one request, 1..255 per request; above 255 gives 255
 // (limited set when so), a negative value 7.

@@ -88,11 +88,9 @@ private slots:
         const QStringList lines = PageLines(rig.log);
         QCOMPARE(lines.size(), blocks);
         QCOMPARE(lines.last(), PageReadLogLine(lastStart, lastCount));
-        // A block of 255 pages from page 0 is the module's whole-memory request: it answers all
-        // 256 pages, and the final block adds page 255 once more.
-        const QByteArray expected =
-            pages == 255 ? rig.state().image + rig.state().image.right(32) : rig.state().image;
-        QCOMPARE(ReadAll(out.path).mid(kUploadHeaderSize), expected);
+        // The file holds the image once, also for 255 pages, whose first block the module answers
+        // with all 256 pages.
+        QCOMPARE(ReadAll(out.path).mid(kUploadHeaderSize), rig.state().image);
     }
 
     void pageLogLine()
