@@ -78,6 +78,9 @@ int CliUsageError(CliContext& ctx, const QString& message)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Same name as the window program, so both use the same user folders when the program's
+    // folder is not writable.
+    QCoreApplication::setApplicationName(QStringLiteral("VekLink"));
     QFile outFile, errFile;
     outFile.open(stdout, QIODevice::WriteOnly);
     errFile.open(stderr, QIODevice::WriteOnly);
