@@ -6,10 +6,10 @@
 #include "viewer/datamemory.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QString>
 
 class QAction;
-class QLabel;
 
 namespace vek {
 

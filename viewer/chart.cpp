@@ -1,0 +1,427 @@
+#include "viewer/chart.h"
+
+#include "shell/datetimeformat.h"
+#include "shell/textroutines.h"
+
+#include <QMap>
+#include <QResizeEvent>
+#include <cmath>
+#include <limits>
+
+namespace vek {
+
+namespace {
+
+const char* const kSeriesTitles[TVekChart::kSeriesCount] = {
+    "Pressure psi", "Temperature \u00B0F", "Radio Link", "Evacuation confirmed", "Evacuation",
+    "Low Battery Alarm", "Temperature Alarm", "Manual Alarm", "Motion Alarm"};
+
+// Series5 has no colour of its own; green is the first free colour of the usual chart palette.
+const QColor kSeriesColors[TVekChart::kSeriesCount] = {
+    QColor(0, 0, 255),    QColor(0, 0, 0),     QColor(207, 182, 78), QColor(128, 0, 0),
+    QColor(0, 128, 0),    QColor(128, 0, 128), QColor(182, 99, 105), QColor(0, 0, 128),
+    QColor(255, 0, 0)};
+
+QFont ChartFont(int pixels, bool bold = false)
+{
+    // Pixel sizes throughout, so that a printed page scales every text with the chart.
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+double TimeKey(const QDateTime& t)
+{
+    return double(t.toSecsSinceEpoch());
+}
+
+}  // namespace
+
+// The time axis shows the points' own labels; when they are too many for the axis' width, every
+// n-th one, counted from the first point so that labels do not jump while panning.
+class TCPointLabelTicker : public QCPAxisTicker {
+public:
+    void clear() { labels_.clear(); }
+    void add(double key, const QString& label) { labels_.insert(key, label); }
+
+protected:
+    int getSubTickCount(double) override { return 0; }
+
+    QVector<double> createTickVector(double, const QCPRange& range) override
+    {
+        const QList<double> keys = labels_.keys();
+        int inRange = 0;
+        for (double k : keys)
+            inRange += (k >= range.lower && k <= range.upper) ? 1 : 0;
+        const int wanted = qMax(1, tickCount());
+        const int step = qMax(1, (inRange + wanted - 1) / wanted);
+        QVector<double> ticks;
+        for (int i = 0; i < keys.size(); i += step)
+            ticks.append(keys[i]);
+        return ticks;
+    }
+
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override
+    {
+        return labels_.value(tick);
+    }
+
+private:
+    QMap<double, QString> labels_;
+};
+
+// Lightly shades every other band between the grid lines of a lane's vertical axis.
+class TCGridBands : public QCPLayerable {
+public:
+    explicit TCGridBands(QCPAxisRect* rect)
+        : QCPLayerable(rect->parentPlot(), QStringLiteral("background")), rect_(rect)
+    {
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
+    {
+        applyAntialiasingHint(painter, false, QCP::aeGrid);
+    }
+    QRect clipRect() const override { return rect_ ? rect_->rect() : QRect(); }
+
+    void draw(QCPPainter* painter) override
+    {
+        if (!rect_) return;
+        const QCPAxis* axis = rect_->axis(QCPAxis::atLeft);
+        const QVector<double> ticks = axis->tickVector();
+        // First band 92 % transparent, second clear.
+        const QColor band(128, 128, 128, int(255 * 0.08));
+        const QRect area = rect_->rect();
+        for (int i = 0; i + 1 < ticks.size(); i += 2) {
+            const double y1 = axis->coordToPixel(ticks[i]);
+            const double y2 = axis->coordToPixel(ticks[i + 1]);
+            painter->fillRect(QRectF(area.left(), qMin(y1, y2), area.width(), std::abs(y2 - y1)),
+                              band);
+        }
+    }
+
+private:
+    QPointer<QCPAxisRect> rect_;
+};
+
+std::array<double, 9> MinuteLineValues(const QString& line)
+{
+    const double null = std::numeric_limits<double>::quiet_NaN();
+    std::array<double, 9> v{};
+    v[0] = NthField(line, 10).toDouble();
+    v[1] = NthField(line, 2).toDouble();
+    // The radio link lane shows while the link is up (its bit is the inverted "lost" flag).
+    v[2] = NthField(line, 3) == QLatin1String("0") ? 1.0 : null;
+    for (int lane = 2; lane <= 7; ++lane)
+        v[lane + 1] = NthField(line, lane + 2) == QLatin1String("1") ? double(lane) : null;
+    return v;
+}
+
+TVekChart::TVekChart(QWidget* parent) : QCustomPlot(parent)
+{
+    setObjectName(QStringLiteral("Chart1"));
+    setBackground(Qt::white);
+    setFont(ChartFont(11));
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    timeTicker_ = QSharedPointer<TCPointLabelTicker>::create();
+    active_.fill(true);
+
+    // The default axis rect only hosts the series until the lanes are set up.
+    QCPAxisRect* initial = axisRect();
+    initial->insetLayout()->take(legend);
+    plotLayout()->take(initial);
+    plotLayout()->simplify();
+
+    title_ = new QCPTextElement(this, QString(), ChartFont(16, true));
+    title_->setTextColor(Qt::black);
+    title_->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+    title_->setMargins(QMargins(8, 4, 8, 2));
+    plotLayout()->addElement(0, 0, title_);
+    plotLayout()->setRowStretchFactor(0, 0.001);
+
+    body_ = new QCPLayoutGrid;
+    plotLayout()->addElement(1, 0, body_);
+    lanesGrid_ = new QCPLayoutGrid;
+    body_->addElement(0, 0, lanesGrid_);
+    lanesGrid_->addElement(0, 0, initial);
+
+    auto* legendColumn = new QCPLayoutGrid;
+    body_->addElement(0, 1, legendColumn);
+    body_->setColumnStretchFactor(1, 0.001);
+    legendColumn->addElement(0, 0, legend);
+    legendColumn->addElement(1, 0, new QCPLayoutElement(this));
+    legendColumn->setRowStretchFactor(0, 0.001);
+    legend->setVisible(true);
+    legend->setFont(ChartFont(11));
+    legend->setBorderPen(QPen(QColor(160, 160, 160)));
+    legend->setMargins(QMargins(6, 4, 6, 4));
+    legendColumn->setMargins(QMargins(4, 8, 4, 0));
+
+    for (int i = 0; i < kSeriesCount; ++i) {
+        QCPGraph* g = addGraph(initial->axis(QCPAxis::atBottom), initial->axis(QCPAxis::atLeft));
+        g->setObjectName(QStringLiteral("Series%1").arg(i + 1));
+        g->setName(SeriesTitle(i + 1));
+        const QColor color = SeriesColor(i + 1);
+        g->setPen(QPen(color, i < 2 ? 3 : 5));
+        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(color, 1),
+                                           QBrush(color), i < 2 ? 6 : 8));
+        g->setLineStyle(QCPGraph::lsLine);
+        series_[i] = g;
+        if (QCPPlottableLegendItem* item = legend->itemWithPlottable(g))
+            item->setTextColor(color);
+    }
+    SetupChartAxes(true);
+}
+
+TVekChart::~TVekChart() = default;
+
+QString TVekChart::SeriesTitle(int number)
+{
+    return QString::fromUtf8(kSeriesTitles[number - 1]);
+}
+
+QColor TVekChart::SeriesColor(int number)
+{
+    return kSeriesColors[number - 1];
+}
+
+void TVekChart::SetSeriesActive(int number, bool active)
+{
+    QCPGraph* g = Series(number);
+    active_[number - 1] = active;
+    g->setVisible(active);
+    if (active) {
+        if (!legend->hasItemWithPlottable(g)) {
+            g->addToLegend();
+            // Keep the legend in series order.
+            QList<QCPGraph*> order;
+            for (QCPGraph* s : series_)
+                if (legend->hasItemWithPlottable(s)) order.append(s);
+            for (QCPGraph* s : order) s->removeFromLegend();
+            for (QCPGraph* s : order) s->addToLegend();
+        }
+        for (int i = 0; i < kSeriesCount; ++i)
+            if (QCPPlottableLegendItem* item = legend->itemWithPlottable(series_[i]))
+                item->setTextColor(SeriesColor(i + 1));
+    } else {
+        g->removeFromLegend();
+    }
+}
+
+bool TVekChart::SeriesActive(int number) const
+{
+    return active_[number - 1];
+}
+
+void TVekChart::SetTitle(const QStringList& lines)
+{
+    titleLines_ = lines;
+    title_->setText(lines.join(QLatin1Char('\n')));
+}
+
+void TVekChart::AppendTitleLine(const QString& line)
+{
+    SetTitle(titleLines_ + QStringList{line});
+}
+
+void TVekChart::ClearSeries()
+{
+    for (int i = 0; i < kSeriesCount; ++i) {
+        series_[i]->data()->clear();
+        labels_[i].clear();
+    }
+    timeTicker_->clear();
+}
+
+void TVekChart::AddMinutePoint(const QDateTime& t, const QString& minuteLine)
+{
+    const double key = TimeKey(t);
+    const QString longLabel = t.toString(LongTimeFormat());
+    const QString shortLabel = t.toString(QStringLiteral("hh") + TimeSeparator()
+                                          + QStringLiteral("mm"));
+    const std::array<double, 9> values = MinuteLineValues(minuteLine);
+    for (int i = 0; i < kSeriesCount; ++i) {
+        series_[i]->addData(key, values[i]);
+        labels_[i].append(i < 2 ? longLabel : shortLabel);
+    }
+    timeTicker_->add(key, longLabel);
+}
+
+int TVekChart::ValueCount(int number) const
+{
+    int n = 0;
+    const QSharedPointer<QCPGraphDataContainer> data = Series(number)->data();
+    for (auto it = data->constBegin(); it != data->constEnd(); ++it)
+        n += std::isnan(it->value) ? 0 : 1;
+    return n;
+}
+
+void TVekChart::UndoZoom()
+{
+    const QSharedPointer<QCPGraphDataContainer> data = series_[0]->data();
+    if (data->isEmpty()) return;
+    const double first = data->constBegin()->key;
+    const double last = (data->constEnd() - 1)->key;
+    const double pad = qMax(30.0, (last - first) * 0.02);
+    SyncTimeRange(QCPRange(first - pad, last + pad));
+}
+
+const TCLaneAxis* TVekChart::Lane(TCLaneAxis::Kind kind) const
+{
+    for (const TCLaneAxis& lane : lanes_)
+        if (lane.kind == kind) return &lane;
+    return nullptr;
+}
+
+QCPAxis* TVekChart::TimeAxis() const
+{
+    const TCLaneAxis* lowest = Lane(TCLaneAxis::Pressure);
+    return lowest ? lowest->rect->axis(QCPAxis::atBottom) : nullptr;
+}
+
+QCPAxisRect* TVekChart::CreateLaneRect(TCLaneAxis::Kind kind)
+{
+    auto* rect = new QCPAxisRect(this, true);
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
+    const bool bottomLane = kind == TCLaneAxis::Pressure;
+
+    x->setTicker(timeTicker_);
+    x->setTickLabelFont(ChartFont(11));
+    x->grid()->setVisible(true);
+    if (!bottomLane) {
+        // One time axis for the whole chart: the upper lanes keep only its grid lines.
+        x->setBasePen(Qt::NoPen);
+        x->setTickPen(Qt::NoPen);
+        x->setSubTickPen(Qt::NoPen);
+        x->setTickLabels(false);
+    }
+    const QCPAxis* current = TimeAxis();
+    if (current) x->setRange(current->range());
+
+    y->setTickLabelFont(ChartFont(11));
+    y->setLabelFont(ChartFont(12));
+    y->setSubTicks(false);
+    switch (kind) {
+    case TCLaneAxis::Pressure:
+        y->setRange(0, 4500);
+        y->setLabel(SeriesTitle(1));
+        y->setBasePen(QPen(SeriesColor(1), 1));
+        break;
+    case TCLaneAxis::Temperature:
+        y->setRange(0, 180);
+        y->setLabel(SeriesTitle(2));
+        y->setBasePen(QPen(SeriesColor(2), 1));
+        break;
+    case TCLaneAxis::Flags: {
+        y->setRange(0, 8);
+        y->setBasePen(QPen(SeriesColor(1), 1));
+        auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+        for (int lane = 1; lane <= 7; ++lane)
+            ticker->addTick(lane, SeriesTitle(lane + 2));
+        y->setTicker(ticker);
+        break;
+    }
+    }
+
+    rect->setRangeDrag(Qt::Horizontal);
+    rect->setRangeZoom(Qt::Horizontal);
+    rect->setRangeDragAxes(x, nullptr);
+    rect->setRangeZoomAxes(x, nullptr);
+    connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            &TVekChart::SyncTimeRange);
+
+    rect->setAutoMargins(bottomLane ? (QCP::msLeft | QCP::msBottom) : QCP::msLeft);
+    rect->setMargins(QMargins(0, 6, 12, bottomLane ? 0 : 2));
+    bands_.append(new TCGridBands(rect));
+    return rect;
+}
+
+void TVekChart::SetupChartAxes(bool withTemperature)
+{
+    struct Placement { TCLaneAxis::Kind kind; int start, end; };
+    QList<Placement> places{{TCLaneAxis::Flags, 0, 20}};
+    if (withTemperature) {
+        places.append({TCLaneAxis::Temperature, 25, 60});
+        places.append({TCLaneAxis::Pressure, 65, 100});
+    } else {
+        places.append({TCLaneAxis::Pressure, 25, 100});
+    }
+
+    qDeleteAll(bands_);
+    bands_.clear();
+
+    QList<TCLaneAxis> fresh;
+    for (const Placement& p : places) {
+        TCLaneAxis lane;
+        lane.kind = p.kind;
+        lane.startPercent = p.start;
+        lane.endPercent = p.end;
+        lane.rect = CreateLaneRect(p.kind);
+        fresh.append(lane);
+    }
+    lanes_ = fresh;
+
+    auto axesOf = [this](TCLaneAxis::Kind kind) {
+        const TCLaneAxis* lane = Lane(kind);
+        return lane ? lane->rect : nullptr;
+    };
+    QCPAxisRect* pressure = axesOf(TCLaneAxis::Pressure);
+    QCPAxisRect* temperature = axesOf(TCLaneAxis::Temperature);
+    QCPAxisRect* flags = axesOf(TCLaneAxis::Flags);
+    for (int i = 0; i < kSeriesCount; ++i) {
+        // Without a temperature axis the switched-off temperature series rests on the pressure
+        // lane; it is not drawn there.
+        QCPAxisRect* home = i == 0 ? pressure : i == 1 ? (temperature ? temperature : pressure) : flags;
+        series_[i]->setKeyAxis(home->axis(QCPAxis::atBottom));
+        series_[i]->setValueAxis(home->axis(QCPAxis::atLeft));
+    }
+
+    // Replace the lanes' grid; this deletes the old lanes with their axes.
+    body_->remove(lanesGrid_);
+    delete marginGroup_;
+    marginGroup_ = new QCPMarginGroup(this);
+    lanesGrid_ = new QCPLayoutGrid;
+    lanesGrid_->setRowSpacing(0);
+    body_->addElement(0, 0, lanesGrid_);
+    int row = 0, previousEnd = 0;
+    for (const TCLaneAxis& lane : lanes_) {
+        if (lane.startPercent > previousEnd) {
+            lanesGrid_->addElement(row, 0, new QCPLayoutElement(this));
+            lanesGrid_->setRowStretchFactor(row++, lane.startPercent - previousEnd);
+        }
+        lanesGrid_->addElement(row, 0, lane.rect);
+        lanesGrid_->setRowStretchFactor(row++, lane.endPercent - lane.startPercent);
+        lane.rect->setMarginGroup(QCP::msLeft | QCP::msRight, marginGroup_);
+        previousEnd = lane.endPercent;
+    }
+    UpdateTickDensity();
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TVekChart::SyncTimeRange(const QCPRange& range)
+{
+    if (syncing_) return;
+    syncing_ = true;
+    for (const TCLaneAxis& lane : lanes_)
+        lane.rect->axis(QCPAxis::atBottom)->setRange(range);
+    syncing_ = false;
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TVekChart::UpdateTickDensity()
+{
+    // About one time label per 110 pixels of axis.
+    timeTicker_->setTickCount(qMax(2, width() / 110));
+}
+
+void TVekChart::resizeEvent(QResizeEvent* event)
+{
+    UpdateTickDensity();
+    QCustomPlot::resizeEvent(event);
+}
+
+}  // namespace vek

@@ -1,0 +1,100 @@
+#pragma once
+// The session chart: pressure, temperature and seven flag lanes over time. Each group of series
+// has its own vertical axis placed by percent of the plot height (counted from the top); all of
+// them share one time axis, shown at the bottom with the points' labels.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <qcustomplot.h>
+
+namespace vek {
+
+class TCPointLabelTicker;
+class TCGridBands;
+
+// One vertical axis as placed by SetupChartAxes.
+struct TCLaneAxis {
+    enum Kind { Pressure, Temperature, Flags };
+    Kind kind = Pressure;
+    int startPercent = 0;  // from the top of the plot
+    int endPercent = 0;
+    QCPAxisRect* rect = nullptr;
+    QCPAxis* axis() const { return rect ? rect->axis(QCPAxis::atLeft) : nullptr; }
+};
+
+// Values of one minute line for the nine series: pressure, temperature, then the flag lanes at
+// heights 1 to 7; a flag that is not set is a null point (NaN, drawn as a gap).
+std::array<double, 9> MinuteLineValues(const QString& minuteLine);
+
+class TVekChart : public QCustomPlot {
+    Q_OBJECT
+public:
+    static constexpr int kSeriesCount = 9;
+
+    explicit TVekChart(QWidget* parent = nullptr);
+    ~TVekChart() override;
+
+    // Series1 (pressure) to Series9 (motion alarm).
+    QCPGraph* Series(int number) const { return series_[number - 1]; }
+    static QString SeriesTitle(int number);
+    static QColor SeriesColor(int number);
+
+    // A switched-off series is neither drawn nor listed in the legend.
+    void SetSeriesActive(int number, bool active);
+    bool SeriesActive(int number) const;
+
+    // Title lines, drawn left-aligned above the plot; empty: no title.
+    void SetTitle(const QStringList& lines);
+    void AppendTitleLine(const QString& line);
+    QStringList TitleLines() const { return titleLines_; }
+    QCPTextElement* TitleElement() const { return title_; }
+
+    // Empties all nine series and their point labels.
+    void ClearSeries();
+    // One point to each series at time t from a minute line; pressure and temperature points
+    // carry the label "hh:nn:ss", the flag points "hh:nn".
+    void AddMinutePoint(const QDateTime& t, const QString& minuteLine);
+    // Point labels of a series, in point order.
+    QStringList PointLabels(int number) const { return labels_[number - 1]; }
+    // Count of points of a series that are not null.
+    int ValueCount(int number) const;
+    // The time axis back to the extent of the points.
+    void UndoZoom();
+
+    // Removes all lane axes and creates them again: the pressure axis (65..100 %, or 25..100 %
+    // without temperature), the temperature axis (25..60 %) unless withTemperature is false, and
+    // the flag lane axis (0..20 %). Each series is moved onto its axis.
+    void SetupChartAxes(bool withTemperature);
+    const QList<TCLaneAxis>& LaneAxes() const { return lanes_; }
+    const TCLaneAxis* Lane(TCLaneAxis::Kind kind) const;
+    // The visible time axis (bottom of the lowest lane).
+    QCPAxis* TimeAxis() const;
+
+    // Print margins in percent of the page: left, top, right, bottom.
+    static QMarginsF PrintMarginsPercent() { return QMarginsF(15, 26, 15, 26); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCPAxisRect* CreateLaneRect(TCLaneAxis::Kind kind);
+    void SyncTimeRange(const QCPRange& range);
+    void UpdateTickDensity();
+
+    std::array<QCPGraph*, kSeriesCount> series_{};
+    std::array<QStringList, kSeriesCount> labels_;
+    std::array<bool, kSeriesCount> active_{};
+    QCPTextElement* title_ = nullptr;
+    QStringList titleLines_;
+    QCPLayoutGrid* body_ = nullptr;    // lanes on the left, legend on the right
+    QCPLayoutGrid* lanesGrid_ = nullptr;
+    QCPMarginGroup* marginGroup_ = nullptr;
+    QList<TCLaneAxis> lanes_;
+    QList<TCGridBands*> bands_;
+    QSharedPointer<TCPointLabelTicker> timeTicker_;
+    bool syncing_ = false;
+};
+
+}  // namespace vek

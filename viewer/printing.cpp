@@ -1,0 +1,85 @@
+#include "viewer/printing.h"
+
+#include "viewer/chart.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <utility>
+
+namespace vek {
+
+namespace {
+PrinterSetupHandler g_setupHandler;
+PrintPageHandler g_printHandler;
+}  // namespace
+
+QRectF ChartPrintRect(const QRectF& page, const QSizeF& chartSize, const QMarginsF& m)
+{
+    const QRectF inner(page.left() + page.width() * m.left() / 100.0,
+                       page.top() + page.height() * m.top() / 100.0,
+                       page.width() * (100.0 - m.left() - m.right()) / 100.0,
+                       page.height() * (100.0 - m.top() - m.bottom()) / 100.0);
+    if (chartSize.isEmpty() || inner.isEmpty()) return inner;
+    const QSizeF fitted = chartSize.scaled(inner.size(), Qt::KeepAspectRatio);
+    return QRectF(inner.left() + (inner.width() - fitted.width()) / 2.0,
+                  inner.top() + (inner.height() - fitted.height()) / 2.0, fitted.width(),
+                  fitted.height());
+}
+
+QSizeF ChartPaintSize(const TVekChart& chart)
+{
+    if (chart.width() >= 200 && chart.height() >= 150) return QSizeF(chart.size());
+    return QSizeF(830, 600);
+}
+
+void PaintChartPage(QCPPainter& painter, const QRectF& page, TVekChart& chart)
+{
+    const QSizeF size = ChartPaintSize(chart);
+    const QRectF target = ChartPrintRect(page, size, TVekChart::PrintMarginsPercent());
+    if (target.isEmpty()) return;
+    painter.save();
+    painter.translate(target.topLeft());
+    // The chart is laid out at its screen size and scaled onto the page as a whole; its fonts
+    // are pixel-sized, so texts keep their proportions on any device.
+    const double scale = target.width() / size.width();
+    painter.scale(scale, scale);
+    chart.toPainter(&painter, int(size.width()), int(size.height()));
+    painter.restore();
+    // Back to the layout of the screen.
+    chart.replot();
+}
+
+bool PrintChart(QPrinter& printer, TVekChart& chart)
+{
+    printer.setFullPage(true);  // margins count from the paper's edge
+    QCPPainter painter;
+    if (!painter.begin(&printer)) return false;
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    PaintChartPage(painter, QRectF(QPointF(0, 0), paper.size()), chart);
+    return painter.end();
+}
+
+bool RunPrinterSetup(QPrinter& printer, QWidget* parent)
+{
+    if (g_setupHandler) return g_setupHandler(printer);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+PrinterSetupHandler SetPrinterSetupHandler(PrinterSetupHandler handler)
+{
+    return std::exchange(g_setupHandler, std::move(handler));
+}
+
+PrintPageHandler SetPrintPageHandler(PrintPageHandler handler)
+{
+    return std::exchange(g_printHandler, std::move(handler));
+}
+
+bool PrintChartPage(QPrinter& printer, TVekChart& chart)
+{
+    return g_printHandler ? g_printHandler(printer, chart) : PrintChart(printer, chart);
+}
+
+}  // namespace vek

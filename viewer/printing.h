@@ -1,0 +1,44 @@
+#pragma once
+// Printing of the viewer's chart: one page with the chart and its title lines inside the print
+// margins, keeping the chart's proportions on the screen.
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <functional>
+
+class QCPPainter;
+class QPrinter;
+class QWidget;
+
+namespace vek {
+
+class TVekChart;
+
+// Where the chart goes on a page: the page less the margins (percent of the page's width and
+// height), shrunk to the chart's proportions and centred in what is left.
+QRectF ChartPrintRect(const QRectF& page, const QSizeF& chartSize, const QMarginsF& marginsPercent);
+
+// The size the chart is laid out at for a page: its size on the screen, or a landscape default
+// while it has none.
+QSizeF ChartPaintSize(const TVekChart& chart);
+
+// Paints the chart with its title onto a page that fills `page` in the painter's coordinates.
+// Any paint device serves: a printer, a PDF file, an image.
+void PaintChartPage(QCPPainter& painter, const QRectF& page, TVekChart& chart);
+
+// Prints one page on the printer as it is set up. False when the printer cannot be opened.
+bool PrintChart(QPrinter& printer, TVekChart& chart);
+
+// The printer set-up dialog; true when the user confirms it. Tests answer it in its place.
+bool RunPrinterSetup(QPrinter& printer, QWidget* parent);
+using PrinterSetupHandler = std::function<bool(QPrinter& printer)>;
+// Returns the previous handler; an empty one restores the dialog.
+PrinterSetupHandler SetPrinterSetupHandler(PrinterSetupHandler handler);
+
+// The viewer prints through this; tests may take the page elsewhere. Returns the previous one;
+// an empty one restores PrintChart.
+using PrintPageHandler = std::function<bool(QPrinter& printer, TVekChart& chart)>;
+PrintPageHandler SetPrintPageHandler(PrintPageHandler handler);
+bool PrintChartPage(QPrinter& printer, TVekChart& chart);
+
+}  // namespace vek
