@@ -32,7 +32,7 @@ TagReadOutcome ReadTagFlow(Channel* channel)
     return out;
 }
 
-TagWriteOutcome WriteTagFlow(TagKind kind, const QString& text, Channel* channel)
+TagWriteOutcome WriteTagRequest(TagKind kind, const QString& text, Channel* channel)
 {
     TagWriteOutcome out;
     const TagPayload payload = BuildTagPayload(kind, text);
@@ -50,6 +50,14 @@ TagWriteOutcome WriteTagFlow(TagKind kind, const QString& text, Channel* channel
     if (!out.ok)
         out.messages << QString::fromLatin1(kTagWriteError);
     LogExchange(rec);
+    return out;
+}
+
+TagWriteOutcome WriteTagFlow(TagKind kind, const QString& text, Channel* channel)
+{
+    TagWriteOutcome out = WriteTagRequest(kind, text, channel);
+    if (out.refused)
+        return out;
     // What the tag now holds is shown as read, without comparing it with what was sent.
     out.readBack = ReadTagFlow(channel);
     out.messages += out.readBack.messages;

@@ -35,5 +35,8 @@ TagReadOutcome ReadTagFlow(Channel* channel = nullptr);
 // Refuses an empty text ("No data to write."), a Base-ID that is not eight characters
 // ("6791: ...") or that does not fit three bytes; otherwise writes, logs and reads the tag back.
 TagWriteOutcome WriteTagFlow(TagKind kind, const QString& text, Channel* channel = nullptr);
+// The same refusals and the 'W' request with its exchange log, without the read-back (readBack
+// stays empty): the window shows the write's outcome before it reads the tag again.
+TagWriteOutcome WriteTagRequest(TagKind kind, const QString& text, Channel* channel = nullptr);
 
 }  // namespace vek
