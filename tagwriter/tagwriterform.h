@@ -1,0 +1,78 @@
+#pragma once
+// The tag writer: reads the content of an ID tag through the interface box and writes a new
+// one as a name, a team or truck, or a base station number. Docked into the main window.
+#include "shell/toolwindow.h"
+#include "tagwriter/tagcontent.h"
+
+class QLabel;
+
+namespace vek {
+
+class TCButton;
+class TCBevelLine;
+class TCCopyAnimation;
+class TCEdit;
+class TCGroupBox;
+class TCRadioButton;
+class TCWaitPanel;
+
+class TTagWriteMainForm : public ToolWindow {
+    Q_OBJECT
+public:
+    // Designed client area at 96 pixels per inch.
+    static constexpr int kDesignClientWidth = 538;
+    static constexpr int kDesignClientHeight = 186;
+
+    explicit TTagWriteMainForm(ToolHost* host, QWidget* parent = nullptr);
+    ~TTagWriteMainForm() override;
+
+    // Event handlers, named after control and event.
+    void FormCreate();
+    void FormShow();
+    void ReadTagBtnClick();
+    void WriteTagBtnClick();
+    void cbnClick();
+    void s1btnClick();
+    void TagDataExit();
+
+    // The kind whose radio button is checked.
+    TagKind CheckedKind() const;
+
+    TCGroupBox* CGroupBox1 = nullptr;   // "Data"
+    TCGroupBox* CGroupBox2 = nullptr;   // "Type"
+    TCRadioButton* cbn = nullptr;       // "Name"
+    TCRadioButton* cbp = nullptr;       // "Team / Truck"
+    TCRadioButton* s1btn = nullptr;     // "Base station"
+    TCEdit* TagData = nullptr;
+    TCGroupBox* CGroupBox13 = nullptr;  // "Functions"
+    TCButton* ReadTagBtn = nullptr;
+    TCBevelLine* Bevel1 = nullptr;
+    TCButton* WriteTagBtn = nullptr;
+    TCWaitPanel* WaitPanel = nullptr;
+    QLabel* Waitlabel() const;
+    TCCopyAnimation* Animate1() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildControls();
+    void ReadFlow();
+    void WriteFlow();
+    void SetFunctionsEnabled(bool enabled);
+    void ShowWait(const QString& text, bool visible);
+    void ShowMessages(const QStringList& messages);
+    // Checks the kind's radio button without running its click handler.
+    void CheckKind(TagKind kind);
+    void RunKindHandler(TagKind kind);
+    void SetTagDataMaxLength();
+    void PutTagText(const QString& text);
+
+    bool checkingFromCode_ = false;
+};
+
+// Installs the tag writer as the main window's "Tag Writer" tool.
+void RegisterTagWriterTool();
+
+}  // namespace vek
