@@ -219,6 +219,10 @@ void TEEpromDataViewForm::BuildDiagramPage()
     glist->setColumnHeadersVisible(false);
     glist->setBorderVisible(false);
     glist->setBackgroundColor(Colors().fieldNormal);
+    QFont listFont(QStringLiteral("Arial"));
+    listFont.setStyleHint(QFont::SansSerif);
+    listFont.setPixelSize(12);
+    glist->setFont(listFont);
     side->addWidget(glist, 1);
     connect(glist, &TCListView::OnSelectItem, this, &TEEpromDataViewForm::glistSelectItem);
 }

@@ -1,0 +1,619 @@
+// The data memory viewer window, driven as the instrument window drives it: a file on disk, the
+// window shown, sessions selected, the minute lines asked for, the chart printed.
+#include "shell/datetimeformat.h"
+#include "shell/program.h"
+#include "tests/viewer/datamemoryfixture.h"
+#include "ui/controls.h"
+#include "ui/msgdialog.h"
+#include "viewer/chart.h"
+#include "viewer/printing.h"
+#include "viewer/viewerform.h"
+
+#include <QMessageBox>
+#include <QPaintEngine>
+#include <QPrinter>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+using namespace vek;
+using vektest::DataMemoryFixture;
+using vektest::kMarch5th2010At1407;
+
+namespace {
+
+// A paint device that records the texts drawn on it, so that a page can be read back without a
+// printer.
+class TextRecordingEngine : public QPaintEngine {
+public:
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { ++shapes; }
+    void drawPath(const QPainterPath&) override { ++shapes; }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { ++shapes; }
+    void drawLines(const QLineF*, int) override { ++shapes; }
+    void drawRects(const QRectF*, int) override { ++shapes; }
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+
+    QStringList texts;
+    int shapes = 0;
+};
+
+class TextRecordingDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 2480;
+        case PdmHeight: return 3508;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 300;
+        case PdmDepth: return 32;
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+    mutable TextRecordingEngine engine;
+};
+
+// Two sessions: six minutes with a name tag and flags, then three minutes.
+DataMemoryFixture TwoSessions()
+{
+    DataMemoryFixture f;
+    f.header("05.03.2010", "14:30", "123456").setTotals(1234, 56);
+    f.start(kMarch5th2010At1407).nameTag("JOHN SMITH");
+    f.minute(0, 23, 0x00, 3000);  // radio up, no alarm
+    f.minute(1, 23, 0x40, 2900);  // evacuation confirmed
+    f.minute(2, 23, 0x40, 2800);
+    f.minute(3, 23, 0x80, 2700);  // radio lost
+    f.minute(4, 23, 0x02, 2600);  // motion alarm
+    f.minute(5, 23, 0x41, 3000);  // evacuation confirmed, pressure bit 8 in the flag byte
+    f.start(kMarch5th2010At1407 + 600).minutes(0, 2);
+    return f;
+}
+
+QString Sep() { return QString(TimeSeparator()); }
+
+}  // namespace
+
+class TestViewerWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void loadFillsWindow();
+    void noHeaderFile();
+    void headerOnlyFile();
+    void firmwareNotDecimal();
+    void unreadableFile();
+    void debugSetting_data();
+    void debugSetting();
+    void selectingSessionCharts();
+    void longSessionThinsTimeLabels();
+    void versionTwoHasNoTemperature();
+    void minuteLinesOnDoubleClick();
+    void printTitle_data();
+    void printTitle();
+    void printToPdf();
+    void printRect();
+    void pagePaintsChart();
+    void snapshots();
+
+private:
+    std::unique_ptr<TEEpromDataViewForm> open(const QByteArray& bytes);
+    void setDebug(const QString& value);
+
+    QTemporaryDir dir_;
+    int files_ = 0;
+};
+
+void TestViewerWindow::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    setDebug(QStringLiteral("True"));
+    SetVersionSetting(1);
+}
+
+void TestViewerWindow::cleanup()
+{
+    SetVersionSetting(1);
+    SetPrinterSetupHandler({});
+    SetPrintPageHandler({});
+}
+
+void TestViewerWindow::cleanupTestCase()
+{
+    SetSettingsPath(QString());
+}
+
+void TestViewerWindow::setDebug(const QString& value)
+{
+    const QString ini = dir_.filePath(QStringLiteral("veklink.ini"));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (!value.isNull()) f.write("[Settings]\nDebug=" + value.toLatin1() + "\n");
+    f.close();
+    SetSettingsPath(ini);
+}
+
+std::unique_ptr<TEEpromDataViewForm> TestViewerWindow::open(const QByteArray& bytes)
+{
+    const QString path = dir_.filePath(QStringLiteral("f%1.DataLog").arg(++files_));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return nullptr;
+    f.close();
+    // As the instrument window opens it: serial preset, the other header values emptied.
+    auto form = std::make_unique<TEEpromDataViewForm>();
+    form->lSerial->setText(QStringLiteral("preset"));
+    form->lIdentifier->clear();
+    form->lUploadTime->clear();
+    form->lCumPressure->clear();
+    form->LCumTime->clear();
+    form->SetFileName(path);
+    form->show();
+    return form;
+}
+
+void TestViewerWindow::loadFillsWindow()
+{
+    MessageRecorder messages;
+    const DataMemoryFixture f = TwoSessions();
+    auto form = open(f.bytes());
+    QVERIFY(form);
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Data Memory"));
+
+    QCOMPARE(form->lSerial->text(), QStringLiteral("123456"));
+    QCOMPARE(form->lUploadTime->text(), QStringLiteral("05.03.2010 14:30"));
+    QCOMPARE(form->lCumPressure->text(), QStringLiteral("56"));
+    QCOMPARE(form->LCumTime->text(), QStringLiteral("1234 minutes"));
+    QVERIFY(!form->lTag->isVisible());
+    QVERIFY(!form->Label7->isVisible());
+    QVERIFY(!form->lIdentifier->isVisible());
+
+    // Hex view: the image without the upload header, whole lines of 16 bytes.
+    const QStringList hex = form->da->lines();
+    QCOMPARE(hex.size(), (f.bytes().size() - 84) / 16);
+    QVERIFY(hex.first().startsWith(QStringLiteral("00000000: 00 00")));
+    QVERIFY(hex.value(4).startsWith(QStringLiteral("00000064: 01 51 A9 CF 03 4A 4F 48")));
+    QCOMPARE(form->da->font().pixelSize(), 16);
+    QVERIFY(form->da->font().bold());
+    QVERIFY(form->da->isReadOnly());
+
+    // Record log: positions count from the start of the file.
+    const QStringList log = form->Memo1->lines();
+    QCOMPARE(log.value(0), QString(49, u'-'));
+    QVERIFY(log.value(1).startsWith(QStringLiteral("[148]  -  01 51 A9 CF  - 05.03.2010 14:07")));
+    QVERIFY(log.value(2).startsWith(QStringLiteral("[152]  -  03 4A 4F 48 4E")));
+
+    // Session table and session list, nothing selected.
+    QCOMPARE(form->cl->itemCount(), 2);
+    QCOMPARE(form->cl->caption(0), QStringLiteral("201003051407"));
+    QCOMPARE(form->cl->subItem(0, 0), QStringLiteral("05.03.2010 14:07"));
+    QCOMPARE(form->cl->subItem(0, 2), QStringLiteral("6"));
+    QCOMPARE(form->cl->subItem(0, 4), QStringLiteral("JOHN SMITH        "));
+    QCOMPARE(form->glist->itemCount(), 2);
+    QCOMPARE(form->glist->caption(0), QStringLiteral("05.03.2010 14:07 - 6 min."));
+    QCOMPARE(form->glist->caption(1), QStringLiteral("06.03.2010 00:07 - 3 min."));
+    QCOMPARE(form->glist->selectedRow(), -1);
+    QVERIFY(form->Chart1->TitleLines().isEmpty());
+    QCOMPARE(form->Chart1->Series(1)->dataCount(), 0);
+
+    // The Diagram page is the one shown.
+    QCOMPARE(form->CPageControl1->currentWidget(), form->TabSheet1);
+    QVERIFY(form->CPageControl1->tabsVisible());
+}
+
+void TestViewerWindow::noHeaderFile()
+{
+    MessageRecorder messages;
+    DataMemoryFixture f;
+    f.rec(QByteArray(36, '\x20'));  // 100 bytes in all
+    QByteArray bytes = f.bytes();
+    bytes[80] = char(0x1F);
+    QCOMPARE(bytes.size(), 100);
+    auto form = open(bytes);
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(form->lSerial->text(), QStringLiteral("----"));
+    QCOMPARE(form->lUploadTime->text(), QStringLiteral("----"));
+    const QStringList hex = form->da->lines();
+    QCOMPARE(hex.size(), 6);  // the last four bytes show in no line
+    QVERIFY(hex.last().startsWith(QStringLiteral("00000080: 1F 20")));
+    QVERIFY(hex.last().endsWith(QStringLiteral(" | .") + QString(15, u' ')));
+    QCOMPARE(form->glist->itemCount(), 0);
+    QVERIFY(form->lTag->isVisible());
+}
+
+void TestViewerWindow::headerOnlyFile()
+{
+    MessageRecorder messages;
+    DataMemoryFixture f;
+    f.header("05.03.2010", "14:30", "123456");
+    const QByteArray bytes = f.bytes().left(84);
+    auto form = open(bytes);
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(form->lSerial->text(), QStringLiteral("123456"));
+    QCOMPARE(form->lUploadTime->text(), QStringLiteral("05.03.2010 14:30"));
+    QCOMPARE(form->lCumPressure->text(), QStringLiteral("0"));
+    QCOMPARE(form->LCumTime->text(), QStringLiteral("0 minutes"));
+    QVERIFY(form->da->toPlainText().isEmpty());
+    QVERIFY(form->Memo1->toPlainText().isEmpty());
+    QCOMPARE(form->glist->itemCount(), 0);
+    QCOMPARE(form->cl->itemCount(), 0);
+    QVERIFY(form->Label7->isVisible());
+    QVERIFY(form->lTag->isVisible());
+    QCOMPARE(form->lTag->text(), QString());
+}
+
+void TestViewerWindow::firmwareNotDecimal()
+{
+    MessageRecorder messages;
+    DataMemoryFixture f = TwoSessions();
+    f.setFirmware(0xFF, 0x00);
+    auto form = open(f.bytes());
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, int(mkError));
+    QVERIFY(!messages.last().text.isEmpty());
+    QVERIFY(form->isVisible());
+    // What was filled before the version byte stays; nothing after it.
+    QCOMPARE(form->lSerial->text(), QStringLiteral("123456"));
+    QCOMPARE(form->lUploadTime->text(), QStringLiteral("05.03.2010 14:30"));
+    QCOMPARE(form->lCumPressure->text(), QString());
+    QCOMPARE(form->LCumTime->text(), QString());
+    QVERIFY(form->da->toPlainText().isEmpty());
+    QVERIFY(form->Memo1->toPlainText().isEmpty());
+    QCOMPARE(form->glist->itemCount(), 0);
+    QCOMPARE(form->cl->itemCount(), 0);
+    QVERIFY(!form->lTag->isVisible());
+}
+
+void TestViewerWindow::unreadableFile()
+{
+    MessageRecorder messages;
+    TEEpromDataViewForm form;
+    form.SetFileName(dir_.filePath(QStringLiteral("missing.DataLog")));
+    form.show();
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, int(mkError));
+    QVERIFY(messages.last().text.contains(QStringLiteral("missing.DataLog")));
+    QCOMPARE(form.glist->itemCount(), 0);
+}
+
+void TestViewerWindow::debugSetting_data()
+{
+    QTest::addColumn<QString>("value");  // null: no settings file
+    QTest::addColumn<bool>("tabs");
+    QTest::newRow("true lower case") << QStringLiteral("true") << true;
+    QTest::newRow("1") << QStringLiteral("1") << true;
+    QTest::newRow("yes") << QStringLiteral("yes") << false;
+    QTest::newRow("False") << QStringLiteral("False") << false;
+    QTest::newRow("missing") << QString() << false;
+}
+
+void TestViewerWindow::debugSetting()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, tabs);
+    setDebug(value);
+    MessageRecorder messages;
+    auto form = open(TwoSessions().bytes());
+    setDebug(QStringLiteral("True"));
+    QCOMPARE(form->debugTabs(), tabs);
+    QCOMPARE(form->CPageControl1->tabBar()->isVisible(), tabs);
+    QCOMPARE(form->CPageControl1->currentWidget(), form->TabSheet1);
+    QVERIFY(form->TabSheet1->isVisible());
+    QVERIFY(!form->TabSheet2->isVisible());
+    // The Debug page is filled either way.
+    QCOMPARE(form->cl->itemCount(), 2);
+}
+
+void TestViewerWindow::selectingSessionCharts()
+{
+    MessageRecorder messages;
+    auto form = open(TwoSessions().bytes());
+    TVekChart* chart = form->Chart1;
+
+    // Three lanes by percent of the plot height, counted from the top.
+    QCOMPARE(chart->LaneAxes().size(), 3);
+    QCOMPARE(chart->Lane(TCLaneAxis::Flags)->startPercent, 0);
+    QCOMPARE(chart->Lane(TCLaneAxis::Flags)->endPercent, 20);
+    QCOMPARE(chart->Lane(TCLaneAxis::Temperature)->startPercent, 25);
+    QCOMPARE(chart->Lane(TCLaneAxis::Temperature)->endPercent, 60);
+    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->startPercent, 65);
+    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->endPercent, 100);
+    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->axis()->range(), QCPRange(0, 4500));
+    QCOMPARE(chart->Lane(TCLaneAxis::Temperature)->axis()->range(), QCPRange(0, 180));
+    QCOMPARE(chart->Lane(TCLaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
+    QCOMPARE(chart->Series(1)->valueAxis(), chart->Lane(TCLaneAxis::Pressure)->axis());
+    QCOMPARE(chart->Series(2)->valueAxis(), chart->Lane(TCLaneAxis::Temperature)->axis());
+    for (int n = 3; n <= 9; ++n)
+        QCOMPARE(chart->Series(n)->valueAxis(), chart->Lane(TCLaneAxis::Flags)->axis());
+    // The lanes lie top to bottom on the screen in that order.
+    chart->replot();
+    const int flagsTop = chart->Lane(TCLaneAxis::Flags)->rect->top();
+    const int tempTop = chart->Lane(TCLaneAxis::Temperature)->rect->top();
+    const int pressureTop = chart->Lane(TCLaneAxis::Pressure)->rect->top();
+    QVERIFY(flagsTop < tempTop && tempTop < pressureTop);
+
+    form->glist->setSelectedRow(0);
+    QCOMPARE(chart->TitleLines().size(), 1);
+    const QString title = chart->TitleLines().first();
+    QVERIFY2(title.startsWith(QStringLiteral("Session: 05 ")), qPrintable(title));
+    QVERIFY2(title.contains(QStringLiteral(" 2010 14:07 - Duration: 6 minutes")), qPrintable(title));
+    QVERIFY2(title.endsWith(QStringLiteral(" - Name: JOHN SMITH        ")), qPrintable(title));
+
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(chart->Series(n)->dataCount(), 6);
+    QCOMPARE(chart->ValueCount(1), 6);
+    QCOMPARE(chart->ValueCount(2), 6);
+    QCOMPARE(chart->ValueCount(3), 5);  // radio link up in five minutes
+    QCOMPARE(chart->ValueCount(4), 3);  // evacuation confirmed
+    QCOMPARE(chart->ValueCount(5), 0);
+    QCOMPARE(chart->ValueCount(9), 1);  // motion alarm
+    // Values: psi, degrees Fahrenheit, lane heights; one point a minute from the session start.
+    QCOMPARE(chart->Series(1)->data()->at(1)->value, 2900.0);
+    QCOMPARE(chart->Series(1)->data()->at(5)->value, 3000.0);
+    QCOMPARE(chart->Series(2)->data()->at(0)->value, 41.0);
+    QCOMPARE(chart->Series(4)->data()->at(1)->value, 2.0);
+    QVERIFY(std::isnan(chart->Series(4)->data()->at(0)->value));
+    QCOMPARE(chart->Series(9)->data()->at(4)->value, 7.0);
+    QCOMPARE(chart->Series(1)->data()->at(1)->key - chart->Series(1)->data()->at(0)->key, 60.0);
+    QCOMPARE(chart->PointLabels(1).first(), QStringLiteral("14") + Sep() + QStringLiteral("07")
+                                                + Sep() + QStringLiteral("00"));
+    QCOMPARE(chart->PointLabels(3).last(), QStringLiteral("14") + Sep() + QStringLiteral("12"));
+    // The time axis shows the whole session.
+    const QCPRange shown = chart->TimeAxis()->range();
+    QVERIFY(shown.contains(chart->Series(1)->data()->at(0)->key));
+    QVERIFY(shown.contains(chart->Series(1)->data()->at(5)->key));
+
+    // The wheel zooms the time axis of every lane alike; the vertical ranges stay fixed.
+    const QRect plot = chart->Lane(TCLaneAxis::Pressure)->rect->rect();
+    QWheelEvent wheel(QPointF(plot.center()), chart->mapToGlobal(QPointF(plot.center())), QPoint(),
+                      QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chart, &wheel);
+    const QCPRange zoomed = chart->TimeAxis()->range();
+    QVERIFY(zoomed.size() < shown.size());
+    for (const TCLaneAxis& lane : chart->LaneAxes())
+        QCOMPARE(lane.rect->axis(QCPAxis::atBottom)->range(), zoomed);
+    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->axis()->range(), QCPRange(0, 4500));
+    QCOMPARE(chart->Lane(TCLaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
+
+    // Another session replaces the whole chart, zoom undone.
+    form->glist->setSelectedRow(1);
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(chart->Series(n)->dataCount(), 3);
+    QVERIFY(chart->TitleLines().first().contains(QStringLiteral("Duration: 3 minutes")));
+    QVERIFY(!chart->TitleLines().first().contains(QStringLiteral("Name:")));
+    QVERIFY(chart->TimeAxis()->range().contains(chart->Series(1)->data()->at(0)->key));
+    QVERIFY(chart->TimeAxis()->range().contains(chart->Series(1)->data()->at(2)->key));
+
+    // Clicking into the empty part of the list leaves an empty chart without title.
+    form->glist->resize(175, 400);
+    QTest::mouseClick(form->glist->viewport(), Qt::LeftButton, {}, QPoint(20, 380));
+    QCOMPARE(form->glist->selectedRow(), -1);
+    QVERIFY(chart->TitleLines().isEmpty());
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(chart->Series(n)->dataCount(), 0);
+    QCOMPARE(messages.count(), 0);
+}
+
+void TestViewerWindow::longSessionThinsTimeLabels()
+{
+    MessageRecorder messages;
+    DataMemoryFixture f;
+    f.header().start(kMarch5th2010At1407).minutes(0, 127).minutes(1, 60);
+    auto form = open(f.bytes());
+    TVekChart* chart = form->Chart1;
+    chart->resize(880, 560);
+    form->glist->setSelectedRow(0);
+    QCOMPARE(chart->Series(1)->dataCount(), 188);
+    chart->replot();
+    // The time axis labels some of the points, never all 188 of them in 880 pixels.
+    const QVector<double> ticks = chart->TimeAxis()->tickVector();
+    const QVector<QString> labels = chart->TimeAxis()->tickVectorLabels();
+    QVERIFY2(ticks.size() >= 3 && ticks.size() <= 12, qPrintable(QString::number(ticks.size())));
+    const QStringList pointLabels = chart->PointLabels(1);
+    for (const QString& label : labels)
+        QVERIFY2(pointLabels.contains(label), qPrintable(label));
+}
+
+void TestViewerWindow::versionTwoHasNoTemperature()
+{
+    SetVersionSetting(2);
+    MessageRecorder messages;
+    auto form = open(TwoSessions().bytes());
+    TVekChart* chart = form->Chart1;
+    QCOMPARE(chart->LaneAxes().size(), 2);
+    QVERIFY(!chart->Lane(TCLaneAxis::Temperature));
+    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->startPercent, 25);
+    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->endPercent, 100);
+    QVERIFY(!chart->SeriesActive(2));
+    QVERIFY(!chart->Series(2)->visible());
+    QVERIFY(!chart->legend->hasItemWithPlottable(chart->Series(2)));
+    QCOMPARE(chart->legend->itemCount(), 8);
+    form->glist->setSelectedRow(0);
+    QCOMPARE(chart->Series(1)->dataCount(), 6);
+
+    // The next viewer with Version 1 has it again.
+    SetVersionSetting(1);
+    auto again = open(TwoSessions().bytes());
+    QVERIFY(again->Chart1->SeriesActive(2));
+    QCOMPARE(again->Chart1->legend->itemCount(), 9);
+    QVERIFY(again->Chart1->Lane(TCLaneAxis::Temperature));
+}
+
+void TestViewerWindow::minuteLinesOnDoubleClick()
+{
+    MessageRecorder messages;
+    auto form = open(TwoSessions().bytes());
+    QString shown;
+    int boxes = 0;
+    auto answer = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        ++boxes;
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+    };
+
+    // No row selected: nothing to show.
+    form->clDblClick();
+    QCOMPARE(boxes, 0);
+
+    form->cl->setSelectedRow(0);
+    QTimer::singleShot(0, this, answer);
+    form->clDblClick();
+    QCOMPARE(boxes, 1);
+    const QStringList lines = shown.split(u'\n');
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.first(), QStringLiteral("0;41;0;0;0;0;0;0;0;3000;"));
+    QCOMPARE(lines.last(), QStringLiteral("5;41;0;1;0;0;0;0;0;3000;"));
+    QCOMPARE(messages.count(), 0);  // a plain box, not the message dialog
+}
+
+void TestViewerWindow::printTitle_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("set-up confirmed") << true;
+    QTest::newRow("set-up cancelled") << false;
+}
+
+void TestViewerWindow::printTitle()
+{
+    QFETCH(bool, confirmed);
+    MessageRecorder messages;
+    auto form = open(TwoSessions().bytes());
+    form->glist->setSelectedRow(0);
+    const QString sessionLine = form->Chart1->TitleLines().value(0);
+
+    int setups = 0;
+    SetPrinterSetupHandler([&](QPrinter&) { ++setups; return confirmed; });
+    QStringList titleAtPrint;
+    QStringList painted;
+    SetPrintPageHandler([&](QPrinter&, TVekChart& chart) {
+        titleAtPrint = chart.TitleLines();
+        TextRecordingDevice device;
+        QCPPainter painter(&device);
+        PaintChartPage(painter, QRectF(0, 0, device.width(), device.height()), chart);
+        painter.end();
+        painted = device.engine.texts;
+        return true;
+    });
+    form->DoPrint->trigger();
+
+    QCOMPARE(setups, 1);
+    const QStringList header{QStringLiteral("Serial #: 123456"),
+                             QStringLiteral("Cumulative pressurizations: 56"),
+                             QStringLiteral("Cumulative Time: 1234 minutes")};
+    QCOMPARE(titleAtPrint, confirmed ? header : QStringList{sessionLine} + header);
+    for (const QString& line : header)
+        QVERIFY2(painted.contains(line), qPrintable(painted.join(u'|')));
+    // The page also carries the axes and the legend.
+    QVERIFY(painted.contains(QStringLiteral("Pressure psi")));
+    QVERIFY(painted.contains(QStringLiteral("Motion Alarm")));
+    // Afterwards the chart on the screen has no title, its points stay.
+    QVERIFY(form->Chart1->TitleLines().isEmpty());
+    QCOMPARE(form->Chart1->Series(1)->dataCount(), 6);
+    QCOMPARE(messages.count(), 0);
+}
+
+void TestViewerWindow::printToPdf()
+{
+    MessageRecorder messages;
+    auto form = open(TwoSessions().bytes());
+    form->glist->setSelectedRow(0);
+    const QString pdf = dir_.filePath(QStringLiteral("chart.pdf"));
+    SetPrinterSetupHandler([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return true;
+    });
+    form->DoPrintExecute();
+    QCOMPARE(messages.count(), 0);
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    QVERIFY(content.startsWith("%PDF"));
+    QVERIFY(content.size() > 2000);
+}
+
+void TestViewerWindow::printRect()
+{
+    // Margins 15, 26, 15, 26 percent, then the chart's proportions, centred.
+    const QMarginsF m = TVekChart::PrintMarginsPercent();
+    QCOMPARE(ChartPrintRect(QRectF(0, 0, 1000, 1000), QSizeF(800, 400), m),
+             QRectF(150, 325, 700, 350));
+    QCOMPARE(ChartPrintRect(QRectF(0, 0, 1000, 1000), QSizeF(400, 800), m),
+             QRectF(380, 260, 240, 480));
+    QCOMPARE(ChartPrintRect(QRectF(100, 50, 1000, 1000), QSizeF(700, 480), m),
+             QRectF(250, 310, 700, 480));
+}
+
+void TestViewerWindow::pagePaintsChart()
+{
+    MessageRecorder messages;
+    auto form = open(TwoSessions().bytes());
+    form->glist->setSelectedRow(0);
+    QImage page(1000, 1400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QCPPainter painter(&page);
+    PaintChartPage(painter, QRectF(0, 0, 1000, 1400), *form->Chart1);
+    painter.end();
+    const QRect chartRect = ChartPrintRect(QRectF(page.rect()), ChartPaintSize(*form->Chart1),
+                                           TVekChart::PrintMarginsPercent()).toAlignedRect();
+    int inked = 0, outside = 0;
+    for (int y = 0; y < page.height(); y += 3)
+        for (int x = 0; x < page.width(); x += 3) {
+            if (page.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            if (chartRect.adjusted(-2, -2, 2, 2).contains(x, y)) ++inked;
+            else ++outside;
+        }
+    QVERIFY(inked > 500);
+    QCOMPARE(outside, 0);  // the margins stay blank
+    // Painting a page leaves the chart on the screen as it was.
+    QCOMPARE(form->Chart1->viewport(), form->Chart1->rect());
+}
+
+void TestViewerWindow::snapshots()
+{
+    // Pictures of the window and a page for a look by eye; only on request.
+    const QString out = qEnvironmentVariable("VEK_VIEWER_SNAPSHOTS");
+    if (out.isEmpty()) QSKIP("set VEK_VIEWER_SNAPSHOTS to a folder to write the pictures");
+    MessageRecorder messages;
+    auto form = open(TwoSessions().bytes());
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(1011, 734);
+    QCoreApplication::processEvents();
+    form->glist->setSelectedRow(0);
+    form->Chart1->replot();
+    QVERIFY(form->grab().save(out + QStringLiteral("/viewer_diagram.png")));
+    form->CPageControl1->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    QVERIFY(form->grab().save(out + QStringLiteral("/viewer_debug.png")));
+    form->CPageControl1->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    QImage page(1240, 1754, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    form->Chart1->SetTitle({form->Chart1->TitleLines().value(0), QStringLiteral("Serial #: 123456"),
+                            QStringLiteral("Cumulative pressurizations: 56"),
+                            QStringLiteral("Cumulative Time: 1234 minutes")});
+    QCPPainter painter(&page);
+    PaintChartPage(painter, QRectF(page.rect()), *form->Chart1);
+    painter.end();
+    QVERIFY(page.save(out + QStringLiteral("/viewer_page.png")));
+}
+
+QTEST_MAIN(TestViewerWindow)
+#include "tst_viewerwindow.moc"
