@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrinter>
@@ -281,6 +282,16 @@ void TEEpromDataViewForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) FormShow();
+}
+
+void TEEpromDataViewForm::keyPressEvent(QKeyEvent* event)
+{
+    // A window, not a question: Escape does not close it; DoClose and the close box do.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TEEpromDataViewForm::FormShow()

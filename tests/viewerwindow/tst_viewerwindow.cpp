@@ -213,6 +213,12 @@ void TestViewerWindow::loadFillsWindow()
     // The Diagram page is the one shown.
     QCOMPARE(form->CPageControl1->currentWidget(), form->TabSheet1);
     QVERIFY(form->CPageControl1->tabsVisible());
+
+    // Escape leaves it open; DoClose closes it.
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    QVERIFY(form->isVisible());
+    form->DoClose->trigger();
+    QVERIFY(!form->isVisible());
 }
 
 void TestViewerWindow::noHeaderFile()
