@@ -1,0 +1,419 @@
+#include "instrument/vekform.h"
+
+#include "link/channel.h"
+#include "shell/fitform.h"
+#include "shell/paths.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "ui/cedit.h"
+#include "ui/controls.h"
+#include "ui/msgdialog.h"
+#include "viewer/viewerform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QShowEvent>
+#include <QSlider>
+
+namespace vek {
+
+namespace {
+
+DataLogPicker& Picker()
+{
+    static DataLogPicker picker;
+    return picker;
+}
+
+DataLogViewer& Viewer()
+{
+    static DataLogViewer viewer;
+    return viewer;
+}
+
+// One choice of a group, or none of them: the buttons are exclusive, so clearing them all needs
+// the exclusivity lifted for a moment.
+void CheckOnly(std::initializer_list<TCRadioButton*> group, TCRadioButton* chosen)
+{
+    for (TCRadioButton* button : group) {
+        if (button == chosen)
+            continue;
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+    if (chosen)
+        chosen->setChecked(true);
+}
+
+}  // namespace
+
+void RegisterInstrumentTool()
+{
+    SetToolFactory(ToolKind::Instrument,
+                   [](ToolHost& host) -> ToolWindow* { return new TVEKLinkMainForm(&host); });
+}
+
+DataLogPicker SetDataLogPicker(DataLogPicker picker)
+{
+    DataLogPicker previous = std::move(Picker());
+    Picker() = std::move(picker);
+    return previous;
+}
+
+DataLogViewer SetDataLogViewer(DataLogViewer viewer)
+{
+    DataLogViewer previous = std::move(Viewer());
+    Viewer() = std::move(viewer);
+    return previous;
+}
+
+TVEKLinkMainForm::TVEKLinkMainForm(ToolHost* host, QWidget* parent) : ToolWindow(host, parent)
+{
+    setObjectName(QStringLiteral("VEKLinkMainForm"));
+    setWindowTitle(QStringLiteral("VEK"));
+    BuildControls();
+    InstrumentFlows::Hooks hooks;
+    hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
+    hooks.setWaitCursor = [this](bool on) { SetWaitCursor(on); };
+    flows_.setHooks(std::move(hooks));
+    FormCreate();
+}
+
+TVEKLinkMainForm::~TVEKLinkMainForm()
+{
+    SetWaitCursor(false);
+}
+
+void TVEKLinkMainForm::FormCreate()
+{
+    SetBusy(false);
+    flows_.setAccessLevel(0);
+    // Designed outer size: the client area with a sizeable frame and a caption bar.
+    resize(kDesignClientWidth + 8, kDesignClientHeight + 8 + 19);
+    FitFormToScreen(this);
+    ApplyAccessLevel(Host() ? Host()->AccessLevel() : 0);
+    // LoadSettings already turns a text that is no number into 0; negative values become 7 here.
+    flows_.setPageCount(LoadSettings(SettingsPath()).readPageCount);
+    coupling_ = true;
+}
+
+void TVEKLinkMainForm::showEvent(QShowEvent* event)
+{
+    ToolWindow::showEvent(event);
+    // Only the first show: a window coming back from being minimised keeps its buttons.
+    if (!formShown_ && !event->spontaneous()) {
+        formShown_ = true;
+        FormShow();
+    }
+}
+
+void TVEKLinkMainForm::FormShow()
+{
+    const bool ready = BoxReady();
+    for (TCButton* button : {ReadVEKBtn, SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
+        button->setEnabled(ready);
+    WriteSettingsBtn->setEnabled(ready && flows_.accessLevel() != 0);
+    ShowDataBtn->setEnabled(true);
+}
+
+void TVEKLinkMainForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    ToolWindow::closeEvent(event);
+}
+
+void TVEKLinkMainForm::FormClose()
+{
+    // The image buffer belongs to the flows, which go with the window right after it closed.
+    SetWaitCursor(false);
+}
+
+void TVEKLinkMainForm::ApplyAccessLevel(int level)
+{
+    flows_.setAccessLevel(level);
+    WriteSettingsBtn->setVisible(true);
+    if (level < 0 || level > 2)
+        return;
+    AlarmGroup->setVisible(true);
+    taBox->setEnabled(true);
+    TempL->setVisible(level == 2);
+    tempTrack->setVisible(level == 2);
+    TempL->setEnabled(level != 0);
+    tempTrack->setEnabled(level != 0);
+    CylinderGroup->setVisible(true);
+    CylinderGroup->setEnabled(level == 2);
+    for (TCButton* button : {SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
+        button->setVisible(level == 2);
+}
+
+// ---------------------------------------------------------------- fields and controls
+
+void TVEKLinkMainForm::ControlsToFields()
+{
+    InstrumentFields& f = flows_.fields();
+    f.iDate = iDate->text();
+    f.iTime = iTime->text();
+    f.UsePCDate = UsePCDate->isChecked();
+    f.taBox = taBox->isChecked();
+    f.TempL = TempL->text();
+    f.tempTrack = tempTrack->value();
+    f.cylinder = ps1->isChecked()   ? Cylinder::Psi4500
+                 : ps2->isChecked() ? Cylinder::Psi3000
+                 : ps3->isChecked() ? Cylinder::Psi2216
+                                    : Cylinder::None;
+    f.timeRemaining = tr1->isChecked()   ? TimeRemaining::Psi0
+                      : tr2->isChecked() ? TimeRemaining::LowAlarm
+                                         : TimeRemaining::None;
+    f.tagMemory = tn1->isChecked()   ? TagMemory::Delete24h
+                  : tn2->isChecked() ? TagMemory::Keep
+                                     : TagMemory::None;
+    f.location = lr1->isChecked()   ? RegulatorLocation::MMR
+                 : lr2->isChecked() ? RegulatorLocation::BMR
+                                    : RegulatorLocation::None;
+}
+
+void TVEKLinkMainForm::FieldsToControls()
+{
+    const InstrumentFields& f = flows_.fields();
+    iID->setText(f.iID);
+    d1->setText(f.d1);
+    d2->setText(f.d2);
+    d3->setText(f.d3);
+    d4->setText(f.d4);
+    d5->setText(f.d5);
+    d6->setText(f.d6);
+    d7->setText(f.d7);
+    d8->setText(f.d8);
+    d9->setText(f.d9);
+    d10->setText(f.d10);
+    d11->setText(f.d11);
+    SerialID->setText(f.SerialID);
+    rm1->setText(f.rm1);
+    rm2->setText(f.rm2);
+    rm3->setText(f.rm3);
+    for (TCEdit* radio : {rm1, rm2, rm3})
+        radio->setVisible(f.radioVisible);
+
+    iDate->setText(f.iDate);
+    iTime->setText(f.iTime);
+    UsePCDate->setChecked(f.UsePCDate);
+    taBox->setChecked(f.taBox);
+    TempL->setText(f.TempL);
+    SetTrackPosition(f.tempTrack);
+
+    CheckOnly({ps1, ps2, ps3}, f.cylinder == Cylinder::Psi4500   ? ps1
+                               : f.cylinder == Cylinder::Psi3000 ? ps2
+                               : f.cylinder == Cylinder::Psi2216 ? ps3
+                                                                 : nullptr);
+    CheckOnly({tr1, tr2}, f.timeRemaining == TimeRemaining::Psi0       ? tr1
+                          : f.timeRemaining == TimeRemaining::LowAlarm ? tr2
+                                                                       : nullptr);
+    CheckOnly({tn1, tn2}, f.tagMemory == TagMemory::Delete24h ? tn1
+                          : f.tagMemory == TagMemory::Keep    ? tn2
+                                                              : nullptr);
+    CheckOnly({lr1, lr2}, f.location == RegulatorLocation::MMR   ? lr1
+                          : f.location == RegulatorLocation::BMR ? lr2
+                                                                 : nullptr);
+}
+
+void TVEKLinkMainForm::SetTrackPosition(int position)
+{
+    // The field sets the bar: the bar must not write the field back.
+    coupling_ = false;
+    QObject::disconnect(trackHandler_);
+    tempTrack->setValue(position);
+    trackHandler_ = connect(tempTrack, &QSlider::valueChanged, this, &TVEKLinkMainForm::tempTrackChange);
+    coupling_ = true;
+}
+
+void TVEKLinkMainForm::UpdateWriteSettingsAfterRead()
+{
+    if (flows_.accessLevel() == 0)
+        WriteSettingsBtn->setEnabled(flows_.writeSettingsAllowed());
+}
+
+void TVEKLinkMainForm::ShowMessages(const QList<FlowMessage>& messages)
+{
+    for (const FlowMessage& message : messages)
+        ShowMessageDialog(message.text, std::uint8_t(message.kind), mbOK);
+}
+
+void TVEKLinkMainForm::PutOnClipboard(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+void TVEKLinkMainForm::SetWaitCursor(bool on)
+{
+    // The flows may ask twice in a row; the cursor stack gets one entry at most.
+    if (on == waitCursor_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    waitCursor_ = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TVEKLinkMainForm::ShowWait(const QString& text, bool show)
+{
+    if (show)
+        WaitPanel->centerInParent();
+    WaitPanel->ShowWait(text, show);
+}
+
+// ---------------------------------------------------------------- actions
+
+void TVEKLinkMainForm::ReadVEKBtnClick()
+{
+    if (IsBusy())
+        return;
+    SetBusy(true);
+    ShowWait(QStringLiteral("Reading Data..."), true);
+    ControlsToFields();
+    const FlowOutcome out = flows_.ReadInstrument(true);
+    FieldsToControls();
+    if (out.ran)
+        UpdateWriteSettingsAfterRead();
+    PutOnClipboard(out.clipboardText);
+    ShowMessages(out.messages);
+    ShowWait(QStringLiteral("Reading Data..."), false);
+    SetBusy(false);
+}
+
+void TVEKLinkMainForm::WriteSettingsBtnClick()
+{
+    if (IsBusy())
+        return;
+    iID->setText(QStringLiteral("0"));
+    SetBusy(true);
+    ShowWait(QStringLiteral("Writing Data..."), true);
+    ControlsToFields();
+    const FlowOutcome out = flows_.WriteSettings();
+    FieldsToControls();
+    if (out.ran)
+        UpdateWriteSettingsAfterRead();
+    PutOnClipboard(out.clipboardText);
+    ShowMessages(out.messages);
+    ShowWait(QStringLiteral("Writing Data..."), false);
+    SetBusy(false);
+}
+
+void TVEKLinkMainForm::RunService(ServiceCommand command)
+{
+    if (iID->text().isEmpty() || IsBusy())
+        return;
+    SetBusy(true);
+    const FlowOutcome out = flows_.RunServiceCommand(command);
+    ShowMessages(out.messages);
+    SetBusy(false);
+}
+
+void TVEKLinkMainForm::SelfTestBtnClick() { RunService(ServiceCommand::SelfTest); }
+void TVEKLinkMainForm::CalibrationBtnClick() { RunService(ServiceCommand::Calibration); }
+void TVEKLinkMainForm::ResetBtnClick() { RunService(ServiceCommand::Reset); }
+void TVEKLinkMainForm::ClearLogBtnClick() { RunService(ServiceCommand::ClearLog); }
+
+void TVEKLinkMainForm::ShowDataBtnClick()
+{
+    if (IsBusy())
+        return;
+    const int answer = ShowMessageDialog(QStringLiteral("Load new Data?"), mkInformation, mbYesNo);
+    QString path;
+    bool success = true;
+    QList<FlowMessage> messages;
+    if (answer == mrYes) {
+        if (iID->text().isEmpty()) {
+            // The flows answer with the "No Instr. ID." message and send nothing.
+            ShowMessages(flows_.LoadNewData().messages);
+            return;
+        }
+        SetBusy(true);
+        ShowWait(QStringLiteral("Reading Data..."), true);
+        ControlsToFields();
+        const DownloadOutcome out = flows_.LoadNewData();
+        FieldsToControls();
+        UpdateWriteSettingsAfterRead();
+        ShowWait(QString(), false);
+        messages = out.messages;
+        success = out.ok;
+        path = out.path;
+    } else {
+        path = PickDataLogFile();
+    }
+    SetBusy(false);
+    ShowMessages(messages);
+    if (!success)
+        return;
+    // A cancelled dialog leaves no path, and nothing more happens.
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        OpenViewer(path);
+}
+
+QString TVEKLinkMainForm::PickDataLogFile()
+{
+    const QString folder = DataLogFolder() + QLatin1Char('/');
+    const QString filter = QString::fromLatin1(kDataLogFilter);
+    if (Picker())
+        return Picker()(this, folder, filter);
+    OpenDialog1->setDirectory(folder);
+    OpenDialog1->selectFile(QString());
+    if (OpenDialog1->exec() != QDialog::Accepted)
+        return QString();
+    return OpenDialog1->selectedFiles().value(0);
+}
+
+void TVEKLinkMainForm::OpenViewer(const QString& path)
+{
+    const QString serial = SerialID->text();
+    if (Viewer()) {
+        Viewer()(this, path, serial);
+        return;
+    }
+    // Owned by the application, like the original window; freed as soon as it closes.
+    auto* form = new TEEpromDataViewForm(nullptr);
+    if (form->lSerial)
+        form->lSerial->setText(serial);
+    for (QLabel* label : {form->lIdentifier, form->lUploadTime, form->lCumPressure, form->LCumTime}) {
+        if (label)
+            label->clear();
+    }
+    form->SetFileName(path);
+    form->ShowModal();
+    delete form;
+}
+
+// ---------------------------------------------------------------- temperature
+
+void TVEKLinkMainForm::tempTrackChange(int position)
+{
+    if (coupling_)
+        TempL->setText(QString::number(TemperatureForTrackPosition(position)));
+}
+
+void TVEKLinkMainForm::TempLChanged()
+{
+    InstrumentFields& f = flows_.fields();
+    f.TempL = TempL->text();
+    flows_.TempLChanged();
+    TempL->setText(f.TempL);
+    SetTrackPosition(f.tempTrack);
+}
+
+void TVEKLinkMainForm::TempLKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        TempLChanged();
+}
+
+}  // namespace vek

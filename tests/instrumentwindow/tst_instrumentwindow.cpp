@@ -1,0 +1,590 @@
+// The instrument window on the simulated box: what its controls show after a read and a write,
+// the access levels, the buttons without a box, the service buttons, the temperature coupling
+// and "Show Data Memory" with both of its answers.
+#include "instrument/download.h"
+#include "instrument/vekform.h"
+#include "protocol/frame.h"
+#include "shell/program.h"
+#include "tests/instrumentwindow/windowrig.h"
+#include "ui/cedit.h"
+#include "ui/controls.h"
+#include "ui/msgdialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vek;
+using namespace vek::test;
+
+namespace {
+
+const QDateTime kPcNow(QDate(2014, 3, 10), QTime(8, 5, 0));
+
+bool Shown(const QWidget* w)
+{
+    return !w->isHidden();
+}
+
+QString Checked(std::initializer_list<QAbstractButton*> group)
+{
+    for (QAbstractButton* b : group)
+        if (b->isChecked())
+            return b->objectName();
+    return QStringLiteral("none");
+}
+
+// Hooks of "Show Data Memory" for one test.
+struct DataLogHooks {
+    QStringList opened;       // path|serial per viewer opening
+    QString pickResult;
+    QStringList pickCalls;    // folder|filter per dialog
+    DataLogHooks()
+    {
+        SetDataLogViewer([this](QWidget*, const QString& path, const QString& serial) {
+            opened << path + QLatin1Char('|') + serial;
+        });
+        SetDataLogPicker([this](QWidget*, const QString& folder, const QString& filter) {
+            pickCalls << folder + QLatin1Char('|') + filter;
+            return pickResult;
+        });
+    }
+    ~DataLogHooks()
+    {
+        SetDataLogViewer({});
+        SetDataLogPicker({});
+    }
+};
+
+}  // namespace
+
+class TestInstrumentWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        SetClockOverride(kPcNow);
+        SetSettingsPath(QStringLiteral("/nonexistent/veklink.ini"));
+    }
+
+    void readSettingsFillsControls()
+    {
+        SimRig rig;
+        rig.state().date = QDate(2004, 3, 5);
+        rig.state().time = QTime(9, 15, 0);
+        rig.state().image = sim::GenerateDataMemoryImage();
+        rig.state().image[4] = char(254);    // 171 F, shown as 180
+        rig.state().image[5] = char(0xBB);   // 3000 PSI
+        rig.state().image[12] = char(0xAA);  // keep the tag
+        rig.state().image[13] = char(0xAA);  // BMR
+        rig.state().image[15] = char(0x01);  // no such choice
+        QGuiApplication::clipboard()->clear();
+        MessageRecorder messages;
+        Window w(2);
+
+        w->ReadVEKBtnClick();
+
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(rig.requests(), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F), Req(0x1A, 0x02)}));
+        QCOMPARE(w->iID->text(), QStringLiteral("1A"));
+        QCOMPARE(w->SerialID->text(), QStringLiteral("12345"));
+        QCOMPARE(w->d1->text() + w->d2->text(), QStringLiteral("0915"));
+        QCOMPARE(w->d3->text() + w->d4->text() + w->d5->text(), QStringLiteral("050304"));
+        QCOMPARE(w->d9->text() + w->d10->text() + w->d11->text(), QStringLiteral("031201"));
+        QCOMPARE(w->d6->text() + w->d7->text() + w->d8->text(), QStringLiteral("003039"));
+        QVERIFY(!Shown(w->d6) && !Shown(w->d7) && !Shown(w->d8));
+        for (TCEdit* radio : {w->rm1, w->rm2, w->rm3})
+            QVERIFY(Shown(radio));
+        QCOMPARE(w->rm1->text(), QStringLiteral("654321"));
+        QCOMPARE(w->rm2->text(), QStringLiteral("01.02"));
+        QCOMPARE(w->rm3->text(), QStringLiteral("2A"));
+        // Old firmware 3.12: 2004 is moved into the decade that ends a week after today.
+        QCOMPARE(w->iDate->text(), FormatShortDate(QDate(2014, 3, 5)));
+        QCOMPARE(w->iTime->text(), QStringLiteral("09:15"));
+        QVERIFY(w->taBox->isChecked());
+        QCOMPARE(w->TempL->text(), QStringLiteral("180"));
+        QCOMPARE(w->tempTrack->value(), 6);
+        QCOMPARE(Checked({w->ps1, w->ps2, w->ps3}), QStringLiteral("ps2"));
+        QCOMPARE(Checked({w->tr1, w->tr2}), QStringLiteral("none"));
+        QCOMPARE(Checked({w->tn1, w->tn2}), QStringLiteral("tn2"));
+        QCOMPARE(Checked({w->lr1, w->lr2}), QStringLiteral("lr2"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("00012345"));
+        // The action ran busy (menus off) and ended idle with the wait panel gone.
+        QCOMPARE(w.host.busy, (QList<bool>{true, false}));
+        QVERIFY(!w->IsBusy());
+        QVERIFY(!Shown(w->WaitPanel));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void readWithoutRadioModuleHidesItsFields()
+    {
+        SimRig rig;
+        rig.state().fwMajor = 0x04;
+        rig.state().fwMinor = 0x00;
+        Window w(0);
+        w->ReadVEKBtnClick();
+        QCOMPARE(rig.requests(), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x02)}));
+        for (TCEdit* radio : {w->rm1, w->rm2, w->rm3})
+            QVERIFY(!Shown(radio));
+    }
+
+    void radioFailureKeepsClockAndSettings()
+    {
+        SimRig rig;
+        rig.failAfter(1, 1);
+        MessageRecorder messages;
+        Window w(2);
+        w->iDate->setText(FormatShortDate(QDate(2020, 1, 2)));
+        w->iTime->setText(QStringLiteral("11:22"));
+        w->ps3->setChecked(true);
+
+        w->ReadVEKBtnClick();
+
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
+        QCOMPARE(messages.last().kind, int(mkError));
+        QCOMPARE(w->iID->text(), QStringLiteral("1A"));
+        QCOMPARE(w->SerialID->text(), QStringLiteral("12345"));
+        QCOMPARE(w->iDate->text(), FormatShortDate(QDate(2020, 1, 2)));
+        QCOMPARE(w->iTime->text(), QStringLiteral("11:22"));
+        QCOMPARE(Checked({w->ps1, w->ps2, w->ps3}), QStringLiteral("ps3"));
+        QCOMPARE(w.host.busy, (QList<bool>{true, false}));
+        QVERIFY(!Shown(w->WaitPanel));
+    }
+
+    void writeSettingsThenReadBack()
+    {
+        SimRig rig;
+        rig.state().date = QDate(2004, 1, 1);
+        rig.state().time = QTime(1, 2, 0);
+        MessageRecorder messages;
+        Window w(2);
+        w->ReadVEKBtnClick();
+        const int before = rig.requests().size();
+
+        w->ps3->setChecked(true);
+        w->tr2->setChecked(true);
+        w->tn2->setChecked(true);
+        w->lr2->setChecked(true);
+        w->tempTrack->setValue(6);   // 180: travels as raw 255
+        QCOMPARE(w->TempL->text(), QStringLiteral("180"));
+        w->UsePCDate->setChecked(true);
+        w->WriteSettingsBtnClick();
+
+        QCOMPARE(messages.count(), 0);
+        // 3.12 is old firmware: the PC's 10.03.2014 goes out as 10.03.2004.
+        const QList<QByteArray> sent = rig.requests().mid(before);
+        QCOMPARE(sent.mid(0, 7),
+                 (QList<QByteArray>{Req(0, 0x08, 0x10, 0x03, 0x04), Req(0, 0x09, 0x08, 0x05),
+                                    Req(0, 0x05, 0x00), Req(0, 0x06, 0xAA), Req(0, 0x04, 0xFF),
+                                    Req(0, 0x0D, 0xAA), Req(0, 0x0E, 0xAA)}));
+        QCOMPARE(sent.mid(7), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F), Req(0x1A, 0x02)}));
+        // Read back: what the instrument now holds.
+        QCOMPARE(w->iID->text(), QStringLiteral("1A"));
+        QCOMPARE(w->iDate->text(), FormatShortDate(QDate(2014, 3, 10)));
+        QCOMPARE(w->iTime->text(), QStringLiteral("08:05"));
+        QCOMPARE(w->TempL->text(), QStringLiteral("180"));
+        QCOMPARE(w->tempTrack->value(), 6);
+        QVERIFY(w->taBox->isChecked());
+        QCOMPARE(Checked({w->ps1, w->ps2, w->ps3}), QStringLiteral("ps3"));
+        QCOMPARE(Checked({w->tr1, w->tr2}), QStringLiteral("tr2"));
+        QCOMPARE(Checked({w->tn1, w->tn2}), QStringLiteral("tn2"));
+        QCOMPARE(Checked({w->lr1, w->lr2}), QStringLiteral("lr2"));
+        QCOMPARE(w.host.busy, (QList<bool>{true, false, true, false}));
+
+        // Alarm off travels as 0 and reads back unchecked with 160.
+        w->taBox->setChecked(false);
+        w->WriteSettingsBtnClick();
+        QVERIFY(rig.requests().contains(Req(0, 0x04, 0x00)));
+        QVERIFY(!w->taBox->isChecked());
+        QCOMPARE(w->TempL->text(), QStringLiteral("160"));
+    }
+
+    void writeFailureLeavesInstrIdZero()
+    {
+        SimRig rig;
+        MessageRecorder messages;
+        Window w(1);
+        w->ReadVEKBtnClick();
+        rig.box().faults().noAnswer = true;
+        w->WriteSettingsBtnClick();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
+        QCOMPARE(w->iID->text(), QStringLiteral("0"));
+        QVERIFY(!w->IsBusy());
+        QVERIFY(!Shown(w->WaitPanel));
+    }
+
+    void writeRefusedTimeSendsNothing()
+    {
+        SimRig rig;
+        MessageRecorder messages;
+        Window w(1);
+        w->iDate->setText(FormatShortDate(QDate(2014, 3, 1)));
+        w->iTime->setText(QStringLiteral("9x:15"));
+        w->WriteSettingsBtnClick();
+        QVERIFY(rig.requests().isEmpty());
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(!w->IsBusy());
+        QVERIFY(!Shown(w->WaitPanel));
+    }
+
+    void accessLevelTable_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("tempShown");
+        QTest::addColumn<bool>("tempEnabled");
+        QTest::addColumn<bool>("cylinderEnabled");
+        QTest::addColumn<bool>("serviceShown");
+        QTest::addColumn<bool>("writeEnabled");
+        QTest::newRow("basic") << 0 << false << false << false << false << false;
+        QTest::newRow("extended") << 1 << false << true << false << false << true;
+        QTest::newRow("full") << 2 << true << true << true << true << true;
+    }
+
+    void accessLevelTable()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, tempShown);
+        QFETCH(bool, tempEnabled);
+        QFETCH(bool, cylinderEnabled);
+        QFETCH(bool, serviceShown);
+        QFETCH(bool, writeEnabled);
+        SimRig rig;
+        Window w(level);
+        QCOMPARE(w->AccessLevel(), level);
+        QVERIFY(Shown(w->AlarmGroup) && w->taBox->isEnabled());
+        QCOMPARE(Shown(w->TempL), tempShown);
+        QCOMPARE(Shown(w->TempL->cLabel()), tempShown);
+        QCOMPARE(Shown(w->tempTrack), tempShown);
+        QCOMPARE(w->TempL->isEnabled(), tempEnabled);
+        QCOMPARE(w->tempTrack->isEnabled(), tempEnabled);
+        QVERIFY(Shown(w->CylinderGroup));
+        QCOMPARE(w->CylinderGroup->isEnabled(), cylinderEnabled);
+        for (TCButton* b : {w->SelfTestBtn, w->CalibrationBtn, w->ResetBtn, w->ClearLogBtn}) {
+            QCOMPARE(Shown(b), serviceShown);
+            QVERIFY(b->isEnabled());
+        }
+        QVERIFY(Shown(w->WriteSettingsBtn));
+        QCOMPARE(w->WriteSettingsBtn->isEnabled(), writeEnabled);
+        QVERIFY(!Shown(w->CGroupBox5));
+
+        // "Change User" later: the table follows, the buttons keep their enabled state.
+        const int other = level == 2 ? 0 : 2;
+        w->ApplyAccessLevel(other);
+        QCOMPARE(Shown(w->ResetBtn), other == 2);
+        QCOMPARE(Shown(w->TempL), other == 2);
+        QCOMPARE(w->CylinderGroup->isEnabled(), other == 2);
+        QCOMPARE(w->WriteSettingsBtn->isEnabled(), writeEnabled);
+        // A level outside 0..2 is kept and changes nothing else.
+        w->ApplyAccessLevel(7);
+        QCOMPARE(w->AccessLevel(), 7);
+        QCOMPARE(Shown(w->ResetBtn), other == 2);
+    }
+
+    void writeSettingsFollowsReadsAtLevelZero()
+    {
+        SimRig rig;
+        MessageRecorder messages;
+        Window w(0);
+        QVERIFY(!w->WriteSettingsBtn->isEnabled());
+        w->ReadVEKBtnClick();
+        QVERIFY(w->WriteSettingsBtn->isEnabled());
+        rig.box().faults().noAnswer = true;
+        w->ReadVEKBtnClick();
+        QVERIFY(!w->WriteSettingsBtn->isEnabled());
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
+    }
+
+    void buttonsNeedTheBox_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("basic") << 0;
+        QTest::newRow("full") << 2;
+    }
+
+    void buttonsNeedTheBox()
+    {
+        QFETCH(int, level);
+        SetBoxReady(false);
+        Window w(level);
+        for (TCButton* b : {w->ReadVEKBtn, w->WriteSettingsBtn, w->SelfTestBtn, w->CalibrationBtn,
+                            w->ResetBtn, w->ClearLogBtn})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(w->ShowDataBtn->isEnabled());
+    }
+
+    void serviceButtons_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("Selftest") << 0 << Req(0x1A, 0x07) << false;
+        QTest::newRow("Start Calibration") << 1 << Req(0x1A, 0x0C) << false;
+        QTest::newRow("Reset Instrument") << 2 << Req(0x1A, 0x0A, 1) << false;
+        QTest::newRow("Clear Log Data Memory") << 3 << Req(0x1A, 0x0B) << true;
+    }
+
+    void serviceButtons()
+    {
+        QFETCH(int, button);
+        QFETCH(QByteArray, request);
+        QFETCH(bool, reported);
+        SimRig rig;
+        MessageRecorder messages;
+        Window w(2);
+        TCButton* b = QList<TCButton*>{w->SelfTestBtn, w->CalibrationBtn, w->ResetBtn, w->ClearLogBtn}[button];
+
+        // Before the first read "Instr. ID" is empty: nothing is sent.
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(rig.requests().isEmpty());
+        QVERIFY(w.host.busy.isEmpty());
+
+        w->ReadVEKBtnClick();
+        const int before = rig.requests().size();
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(rig.requests().mid(before), QList<QByteArray>{request});
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(w.host.busy.mid(2), (QList<bool>{true, false}));
+
+        // A failure is reported only by "Clear Log Data Memory".
+        rig.box().faults().noAnswer = true;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(messages.texts(), reported ? QStringList{QStringLiteral("Communication Error.")} : QStringList());
+        QVERIFY(!w->IsBusy());
+    }
+
+    void clickDuringAWriteStartsNothing()
+    {
+        SimRig rig;
+        MessageRecorder messages;
+        Window w(1);
+        w->ReadVEKBtnClick();
+        const int before = rig.requests().size();
+        int clicks = 0;
+        rig.onRead = [&] {
+            if (rig.requests().size() == before + 1 && clicks++ == 0) {
+                w->ReadVEKBtnClick();
+                w->ShowDataBtnClick();
+                w->ResetBtnClick();
+                w->WriteSettingsBtnClick();
+            }
+        };
+        w->WriteSettingsBtnClick();
+        rig.onRead = nullptr;
+        QVERIFY(clicks > 0);
+        QCOMPARE(messages.count(), 0);   // "Load new Data?" was never asked
+        // The write's seven commands and its read-back, nothing else.
+        QCOMPARE(rig.requests().size() - before, 7 + 3);
+        QCOMPARE(w.host.busy, (QList<bool>{true, false, true, false}));
+    }
+
+    void temperatureField_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("position");
+        QTest::newRow("below") << "95" << "120" << 0;
+        QTest::newRow("above") << "200" << "180" << 6;
+        QTest::newRow("between steps") << "125" << "125" << 1;
+        QTest::newRow("a step") << "150" << "150" << 3;
+    }
+
+    void temperatureField()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, position);
+        Window w(2);
+        w->TempL->clear();
+        QTest::keyClicks(w->TempL, typed);
+        QCOMPARE(w->TempL->text(), typed);
+        QTest::keyClick(w->TempL, Qt::Key_Return);
+        QCOMPARE(w->TempL->text(), shown);
+        QCOMPARE(w->tempTrack->value(), position);
+        QVERIFY(w->Coupled());
+        // Moving the bar writes multiples of 10.
+        w->tempTrack->setValue(position == 2 ? 5 : 2);
+        QCOMPARE(w->TempL->text(), QString::number(120 + 10 * w->tempTrack->value()));
+    }
+
+    void pageCountFromSettings_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("none") << QString() << 0;
+        QTest::newRow("seven") << "7" << 7;
+        QTest::newRow("negative") << "-3" << 7;
+        QTest::newRow("text") << "abc" << 0;
+    }
+
+    void pageCountFromSettings()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, pages);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("veklink.ini"));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\n");
+        if (!value.isNull())
+            f.write("ReadPageCount=" + value.toLatin1() + "\n");
+        f.close();
+        SetSettingsPath(ini);
+        Window w;
+        QCOMPARE(w->PageCount(), pages);
+    }
+
+    void showDataDownloadsAndOpensViewer_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("one request") << 0 << 1;
+        QTest::newRow("seven pages") << 7 << 37;
+    }
+
+    void showDataDownloadsAndOpensViewer()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, requests);
+        SimRig rig;
+        MessageRecorder messages;
+        DataLogHooks hooks;
+        Window w(0);
+        w->Flows().setPageCount(pages);
+        w->ReadVEKBtnClick();
+        const int before = rig.requests().size();
+        w.host.busy.clear();
+
+        messages.queueAnswer(mrYes);
+        w->ShowDataBtnClick();
+
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Load new Data?")});
+        QCOMPARE(messages.last().kind, int(mkInformation));
+        QCOMPARE(messages.last().buttons, std::uint16_t(mbYesNo));
+        // The identity is read again (no settings page), then the data memory.
+        const QList<QByteArray> sent = rig.requests().mid(before);
+        QCOMPARE(sent.mid(0, 2), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F)}));
+        QCOMPARE(sent.size() - 2, requests);
+        if (pages == 0)
+            QCOMPARE(sent.last(), Req(0x1A, 0x02, 0, 255));
+        const QString expected = DataLogFilePath(QStringLiteral("12345"), kPcNow);
+        QCOMPARE(QFileInfo(expected).fileName(), QStringLiteral("12345_20140310_0805.DataLog"));
+        QCOMPARE(hooks.opened, QStringList{expected + QStringLiteral("|12345")});
+        QFile file(expected);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.left(kUploadHeaderSize), BuildUploadHeader(QStringLiteral("12345"), kPcNow));
+        QCOMPARE(bytes.mid(kUploadHeaderSize), rig.state().image);
+        QVERIFY(hooks.pickCalls.isEmpty());
+        QCOMPARE(w.host.busy, (QList<bool>{true, false}));
+        QVERIFY(!Shown(w->WaitPanel));
+    }
+
+    void showDataFailedDownload()
+    {
+        SimRig rig;
+        MessageRecorder messages;
+        DataLogHooks hooks;
+        Window w(0);
+        w->ReadVEKBtnClick();
+        rig.box().faults().noAnswer = true;
+        messages.queueAnswer(mrYes);
+        w->ShowDataBtnClick();
+        // The identity read reports its failure, then the download's own message.
+        QCOMPARE(messages.texts().last(), QStringLiteral("Communication Error."));
+        QCOMPARE(messages.last().kind, int(mkError));
+        QVERIFY(hooks.opened.isEmpty());
+        QVERIFY(!w->IsBusy());
+        QVERIFY(!Shown(w->WaitPanel));
+    }
+
+    void showDataWithoutInstrId()
+    {
+        SimRig rig;
+        MessageRecorder messages;
+        DataLogHooks hooks;
+        Window w(0);
+        messages.queueAnswer(mrYes);
+        w->ShowDataBtnClick();
+        QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Load new Data?"),
+                                                QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}));
+        QCOMPARE(messages.last().kind, int(mkInformation));
+        QVERIFY(rig.requests().isEmpty());
+        QVERIFY(hooks.opened.isEmpty() && hooks.pickCalls.isEmpty());
+        QVERIFY(w.host.busy.isEmpty());
+    }
+
+    void showDataPicksAFile_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("No") << int(mrNo) << false;
+        QTest::newRow("close box") << int(mrCancel) << false;
+        QTest::newRow("No, dialog cancelled") << int(mrNo) << true;
+    }
+
+    void showDataPicksAFile()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, cancel);
+        // No box at all: picking a saved file needs none.
+        QTemporaryDir dir;
+        SetDataRootOverride(dir.path());
+        SetBoxReady(false);
+        const QString saved = dir.filePath(QStringLiteral("old.DataLog"));
+        QFile f(saved);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(BuildUploadHeader(QStringLiteral("777"), kPcNow) + QByteArray(8192, '\xFF'));
+        f.close();
+
+        MessageRecorder messages;
+        DataLogHooks hooks;
+        hooks.pickResult = cancel ? QString() : saved;
+        Window w(0);
+        QVERIFY(w->ShowDataBtn->isEnabled());
+        messages.queueAnswer(answer);
+        w->ShowDataBtnClick();
+
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(hooks.pickCalls, QStringList{DataLogFolder() + QStringLiteral("/|VEK DataLog|*.DataLog")});
+        QCOMPARE(hooks.opened, cancel ? QStringList() : QStringList{saved + QLatin1Char('|')});
+        SetDataRootOverride(QString());
+    }
+
+    void renderLevels_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("basic") << 0;
+        QTest::newRow("full") << 2;
+    }
+
+    void renderLevels()
+    {
+        QFETCH(int, level);
+        SimRig rig;
+        Window w(level);
+        w->ReadVEKBtnClick();
+        QCOMPARE(w->size(), QSize(TVEKLinkMainForm::kDesignClientWidth, TVEKLinkMainForm::kDesignClientHeight));
+        // Every shown control lies inside the window and inside its group.
+        for (QWidget* child : w->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(w.form.get()) || child->isWindow())
+                continue;
+            QWidget* parent = child->parentWidget();
+            QVERIFY2(parent->rect().contains(child->geometry()), qPrintable(child->objectName()));
+        }
+        const QImage image = w->grab().toImage();
+        QVERIFY(!image.isNull());
+        image.save(QDir::temp().filePath(QStringLiteral("veklink-instrument-level%1.png").arg(level)));
+        w->ShowWait(QStringLiteral("Reading Data..."), true);
+        w->grab().toImage().save(QDir::temp().filePath(QStringLiteral("veklink-instrument-wait.png")));
+        w->ShowWait(QStringLiteral("Reading Data..."), false);
+    }
+};
+
+QTEST_MAIN(TestInstrumentWindow)
+#include "tst_instrumentwindow.moc"

@@ -1,0 +1,36 @@
+#pragma once
+// The instrument window as the main window makes it, on the simulated box of the flow tests.
+#include "instrument/vekform.h"
+#include "protocol/frame.h"
+#include "tests/instrument/simrig.h"
+
+#include <memory>
+
+namespace vek::test {
+
+inline QByteArray Req(quint8 addr, quint8 cmd, quint8 p1 = 0, quint8 p2 = 0, quint8 p3 = 0)
+{
+    return BuildModuleRequest(addr, cmd, p1, p2, p3);
+}
+
+struct Host : ToolHost {
+    int level = 0;
+    QList<bool> busy;
+    int AccessLevel() const override { return level; }
+    void ToolBusyChanged(bool b) override { busy << b; }
+};
+
+// The window as the main window makes it: created with the host's level, then shown.
+struct Window {
+    Host host;
+    std::unique_ptr<TVEKLinkMainForm> form;
+    explicit Window(int level = 0)
+    {
+        host.level = level;
+        form = std::make_unique<TVEKLinkMainForm>(&host);
+        form->show();
+    }
+    TVEKLinkMainForm* operator->() { return form.get(); }
+};
+
+}  // namespace vek::test
