@@ -5,6 +5,7 @@
 #include "shell/paths.h"
 #include "shell/program.h"
 #include "shell/settings.h"
+#include "shell/textroutines.h"
 #include "ui/cedit.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
@@ -341,7 +342,16 @@ void TVEKLinkMainForm::ShowDataBtnClick()
         SetBusy(true);
         ShowWait(QStringLiteral("Reading Data..."), true);
         ControlsToFields();
+        // The identity read fills the hidden serial bytes only when its first answer came; that
+        // answer puts the serial on the clipboard, as after "Read Settings".
+        InstrumentFields& f = flows_.fields();
+        const QString serialByte = f.d6;
+        f.d6.clear();
         const DownloadOutcome out = flows_.LoadNewData();
+        if (f.d6.isEmpty())
+            f.d6 = serialByte;
+        else
+            PutOnClipboard(PadText(f.SerialID, QStringLiteral("0"), 8, PadSide::Left));
         FieldsToControls();
         UpdateWriteSettingsAfterRead();
         ShowWait(QString(), false);

@@ -459,9 +459,12 @@ private slots:
         w->ReadVEKBtnClick();
         const int before = rig.requests().size();
         w.host.busy.clear();
+        QGuiApplication::clipboard()->clear();
 
         messages.queueAnswer(mrYes);
         w->ShowDataBtnClick();
+        // The identity read's first answer puts the serial on the clipboard again.
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("00012345"));
 
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Load new Data?")});
         QCOMPARE(messages.last().kind, int(mkInformation));
@@ -493,8 +496,11 @@ private slots:
         Window w(0);
         w->ReadVEKBtnClick();
         rig.box().faults().noAnswer = true;
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
         messages.queueAnswer(mrYes);
         w->ShowDataBtnClick();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+        QCOMPARE(w->d6->text() + w->d7->text() + w->d8->text(), QStringLiteral("003039"));
         // The identity read reports its failure, then the download's own message.
         QCOMPARE(messages.texts().last(), QStringLiteral("Communication Error."));
         QCOMPARE(messages.last().kind, int(mkError));
