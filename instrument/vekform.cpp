@@ -242,6 +242,7 @@ void TVEKLinkMainForm::UpdateWriteSettingsAfterRead()
 
 void TVEKLinkMainForm::ShowMessages(const QList<FlowMessage>& messages)
 {
+    SetWaitCursor(false);
     for (const FlowMessage& message : messages)
         ShowMessageDialog(message.text, std::uint8_t(message.kind), mbOK);
 }

@@ -8,6 +8,7 @@
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -66,6 +67,8 @@ private slots:
             QVERIFY(tool->WriteSettingsBtn->isEnabled());
             for (QMenu* menu : {main.File1, main.Options1, main.Help1})
                 QVERIFY(menu->menuAction()->isEnabled());
+
+            main.grab().save(QDir::temp().filePath(QStringLiteral("veklink-main-instrument.png")));
 
             main.agWriter1Click();
             QVERIFY(!tool);
