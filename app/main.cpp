@@ -1,6 +1,8 @@
 // veklink: the window program. The main window runs the start-up; closing it ends the program.
 #include "app/options.h"
+#include "instrument/vekform.h"
 #include "shell/mainform.h"
+#include "tagwriter/tagwriterform.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -25,6 +27,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VekLink"));
     QApplication::setApplicationDisplayName(QStringLiteral("VekLink"));
+
+    vek::RegisterInstrumentTool();
+    vek::RegisterTagWriterTool();
 
     vek::MainFormOptions options;
     options.linkChoice = args.linkChoice;
