@@ -12,7 +12,6 @@ namespace vek {
 namespace {
 
 constexpr int kMaxFailedRequests = 5;
-constexpr int kUploadSlotSize = 21;
 constexpr int kUploadSlotText = 20;
 
 void PutSlot(QByteArray& header, int slot, const QString& text)

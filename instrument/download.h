@@ -1,6 +1,8 @@
 #pragma once
 // The pieces of a data memory download: the block plan of a paged read, the upload header and
 // the data log file name.
+#include "viewer/datamemory.h"  // the data memory file layout the download writes
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -15,7 +17,6 @@ struct PageBlock {
 };
 
 inline constexpr int kLastDataMemoryPage = 255;
-inline constexpr int kUploadHeaderSize = 84;
 inline constexpr int kDataMemoryPageSize = 32;
 
 // Page count as the download uses it: 0 one request, 1..255 per request; above 255 gives 255
