@@ -24,9 +24,9 @@ CliLink::~CliLink()
 
 bool CliLink::open(CliContext& ctx, const VekSettings& settings, int* exitCode)
 {
-    const QString spec = ctx.link.isEmpty() ? settings.link : ctx.link;
+    const QString choice = ctx.link.isEmpty() ? settings.link : ctx.link;
     QString error;
-    std::unique_ptr<LinkBackend> backend = CreateLinkBackend(spec, &error);
+    std::unique_ptr<LinkBackend> backend = CreateLinkBackend(choice, &error);
     if (!backend) {
         ctx.Err(error);
         *exitCode = kExitUsage;
