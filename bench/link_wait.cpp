@@ -2,7 +2,7 @@
 // backend and over the serial backend on a pseudo-terminal that nobody answers. Prints CPU time
 // against wall time for each, beside the floor of a plain sleep measured in the same run.
 //
-//   bench_link_wait [--seconds N]      (default 10)
+//   veklink-bench-link-wait [--seconds N]      (default 10)
 #include "link/channel.h"
 #include "link/serial_backend.h"
 #include "link/sim_backend.h"
