@@ -12,9 +12,17 @@ Channel& Use(Channel* channel)
     return channel != nullptr ? *channel : *TheChannel();
 }
 
+// The message comes before the exchange log, as the technician sees it in the window.
+void Fail(QStringList& messages, const QString& text, const TagFailureNotice& notice)
+{
+    messages << text;
+    if (notice)
+        notice(text);
+}
+
 }  // namespace
 
-TagReadOutcome ReadTagFlow(Channel* channel)
+TagReadOutcome ReadTagFlow(Channel* channel, const TagFailureNotice& notice)
 {
     TagReadOutcome out;
     TCVekMsgRecord rec;
@@ -22,7 +30,7 @@ TagReadOutcome ReadTagFlow(Channel* channel)
     rec.DataLen = 0;
     out.ok = SendBoxRequest(Use(channel), rec);
     if (!out.ok)
-        out.messages << QString::fromLatin1(kTagReadError);
+        Fail(out.messages, QString::fromLatin1(kTagReadError), notice);
     LogExchange(rec);
     out.raw = rec.Payload.left(qMin(rec.PayloadLen, kTagContentSize));
     out.raw.append(QByteArray(kTagContentSize - out.raw.size(), '\0'));
@@ -32,7 +40,8 @@ TagReadOutcome ReadTagFlow(Channel* channel)
     return out;
 }
 
-TagWriteOutcome WriteTagRequest(TagKind kind, const QString& text, Channel* channel)
+TagWriteOutcome WriteTagRequest(TagKind kind, const QString& text, Channel* channel,
+                                const TagFailureNotice& notice)
 {
     TagWriteOutcome out;
     const TagPayload payload = BuildTagPayload(kind, text);
@@ -48,7 +57,7 @@ TagWriteOutcome WriteTagRequest(TagKind kind, const QString& text, Channel* chan
     rec.DataLen = int(payload.bytes.size());
     out.ok = SendBoxRequest(Use(channel), rec);
     if (!out.ok)
-        out.messages << QString::fromLatin1(kTagWriteError);
+        Fail(out.messages, QString::fromLatin1(kTagWriteError), notice);
     LogExchange(rec);
     return out;
 }

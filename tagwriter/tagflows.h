@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace vek {
 
@@ -13,6 +14,10 @@ class Channel;
 
 inline constexpr const char* kTagReadError = "Error reading TAG.";
 inline constexpr const char* kTagWriteError = "Error writing TAG.";
+
+// Shows a failed request's message ("Error reading TAG.", "Error writing TAG.") at once, before
+// the exchange is logged, while the flow waits; the message is also kept in the outcome.
+using TagFailureNotice = std::function<void(const QString&)>;
 
 struct TagReadOutcome {
     bool ok = false;             // the 'R' request succeeded
@@ -31,12 +36,13 @@ struct TagWriteOutcome {
 };
 
 // nullptr: the program's channel.
-TagReadOutcome ReadTagFlow(Channel* channel = nullptr);
+TagReadOutcome ReadTagFlow(Channel* channel = nullptr, const TagFailureNotice& notice = {});
 // Refuses an empty text ("No data to write."), a Base-ID that is not eight characters
 // ("6791: ...") or that does not fit three bytes; otherwise writes, logs and reads the tag back.
 TagWriteOutcome WriteTagFlow(TagKind kind, const QString& text, Channel* channel = nullptr);
 // The same refusals and the 'W' request with its exchange log, without the read-back (readBack
 // stays empty): the window shows the write's outcome before it reads the tag again.
-TagWriteOutcome WriteTagRequest(TagKind kind, const QString& text, Channel* channel = nullptr);
+TagWriteOutcome WriteTagRequest(TagKind kind, const QString& text, Channel* channel = nullptr,
+                                const TagFailureNotice& notice = {});
 
 }  // namespace vek

@@ -203,10 +203,14 @@ void TTagWriteMainForm::ShowWait(const QString& text, bool visible)
     WaitPanel->ShowWait(text, visible);
 }
 
-void TTagWriteMainForm::ShowMessages(const QStringList& messages)
+void TTagWriteMainForm::ShowInformation(const QString& message)
 {
-    for (const QString& message : messages)
-        ShowMessageDialog(message, mkInformation, mbOK);
+    ShowMessageDialog(message, mkInformation, mbOK);
+}
+
+TagFailureNotice TTagWriteMainForm::ShowFailure()
+{
+    return [](const QString& message) { ShowInformation(message); };
 }
 
 void TTagWriteMainForm::ReadTagBtnClick()
@@ -228,9 +232,9 @@ void TTagWriteMainForm::ReadFlow()
     SetBusy(true);
     ShowWait(QString::fromLatin1(kReadingText), true);
 
-    const TagReadOutcome read = ReadTagFlow();
-    // Shown while the wait panel is still up; the flow goes on after OK.
-    ShowMessages(read.messages);
+    // A failure is shown while the wait panel is still up, before the exchange is logged; the
+    // flow goes on after OK.
+    const TagReadOutcome read = ReadTagFlow(nullptr, ShowFailure());
 
     // A failed or empty read decodes as "Name" with an empty text.
     CheckKind(read.kind);
@@ -253,15 +257,14 @@ void TTagWriteMainForm::WriteFlow()
     // Refusals come back before anything is sent; only a real request puts the wait panel up.
     const TagPayload check = BuildTagPayload(kind, text);
     if (!check.ok()) {
-        ShowMessages({check.message});
+        ShowInformation(check.message);
         SetFunctionsEnabled(true);
         SetBusy(false);
         return;
     }
 
     ShowWait(QString::fromLatin1(kWritingText), true);
-    const TagWriteOutcome written = WriteTagRequest(kind, text);
-    ShowMessages(written.messages);
+    WriteTagRequest(kind, text, nullptr, ShowFailure());
     ShowWait(QString::fromLatin1(kReadingText), false);
 
     TagData->clear();

@@ -3,6 +3,7 @@
 // one as a name, a team or truck, or a base station number. Docked into the main window.
 #include "shell/toolwindow.h"
 #include "tagwriter/tagcontent.h"
+#include "tagwriter/tagflows.h"
 
 class QLabel;
 
@@ -62,7 +63,9 @@ private:
     void WriteFlow();
     void SetFunctionsEnabled(bool enabled);
     void ShowWait(const QString& text, bool visible);
-    void ShowMessages(const QStringList& messages);
+    // Every message of the window: information with an OK button.
+    static void ShowInformation(const QString& message);
+    static TagFailureNotice ShowFailure();
     // Checks the kind's radio button without running its click handler.
     void CheckKind(TagKind kind);
     void RunKindHandler(TagKind kind);

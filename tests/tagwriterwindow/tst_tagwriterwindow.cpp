@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace vek;
@@ -69,6 +70,7 @@ struct WindowRig {
     FakeHost host;
     std::unique_ptr<TTagWriteMainForm> form;
     QList<Snapshot> messages;
+    QList<int> exchangesLoggedAtMessage;  // "OUT" lines already in the log when each message shows
     QList<Snapshot> waits;   // one per read call of an answer
     MessageResponder previous;
 
@@ -80,6 +82,7 @@ struct WindowRig {
         form->show();
         previous = SetMessageResponder([this](const MessageDialogRequest& r) {
             messages << Take(*form, r.text);
+            exchangesLoggedAtMessage << int(sim.log.filter(QRegularExpression("^OUT ")).size());
             return int(mrOk);
         });
         sim.onRead = [this] { waits << Take(*form); };
@@ -385,11 +388,13 @@ private slots:
         rig.click(write ? rig.form->WriteTagBtn : rig.form->ReadTagBtn);
 
         QCOMPARE(rig.messageTexts(), messages);
-        // Each message is shown while the wait panel of its request is still up.
+        // Each message is shown while the wait panel of its request is still up, and before
+        // that request's exchange is logged.
         for (int i = 0; i < rig.messages.size(); ++i) {
             const Snapshot& at = rig.messages[i];
             QVERIFY(at.waitVisible && at.busy && !at.readEnabled && !at.writeEnabled);
             QCOMPARE(at.waitText, waitTexts[i]);
+            QCOMPARE(rig.exchangesLoggedAtMessage[i], i);
         }
         QCOMPARE(rig.kind(), TagKind::Name);
         QCOMPARE(rig.style(), ceNormal);
