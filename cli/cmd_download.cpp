@@ -38,10 +38,11 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     flows.setPageCount(pages ? *pages : settings.readPageCount);
     // The identity read names the file and gives the address; without it nothing can be asked.
     const FlowOutcome identity = flows.ReadInstrument(false);
-    if (flows.fields().iID.isEmpty()) {
-        PrintFlowMessages(ctx, identity.messages);
+    // Its failures are reported (a failed radio module request, say) but stop the download only
+    // when not even the instrument's ID came back.
+    PrintFlowMessages(ctx, identity.messages);
+    if (flows.fields().iID.isEmpty())
         return kExitFailed;
-    }
     const DownloadOutcome d = flows.DownloadDataMemory(outPath);
     if (d.pageCountLimited)
         ctx.Err(QStringLiteral("Page count %1 is above 255: 255 pages per request were read.")

@@ -61,7 +61,7 @@ QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when)
     QByteArray header(kUploadHeaderSize, '\0');
     PutSlot(header, 0, QStringLiteral("-1-"));
     PutSlot(header, 1, FormatShortDate(when.date()));
-    PutSlot(header, 2, when.toString(QStringLiteral("hh:mm")));
+    PutSlot(header, 2, when.toString(QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm")));
     PutSlot(header, 3, serialText);
     return header;
 }

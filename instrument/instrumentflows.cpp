@@ -40,7 +40,7 @@ bool ParseTimeField(const QString& text, int& hour, int& minute)
 
 QString PcTimeText()
 {
-    return Now().toString(QStringLiteral("hh:mm"));
+    return Now().toString(QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm"));
 }
 
 FlowMessage Error(const QString& text)

@@ -92,7 +92,12 @@ void TInfoMainForm::showEvent(QShowEvent* event)
 
 void TInfoMainForm::VersionBtnClick()
 {
+    // The channel lets clicks through while it waits; a second request must not start inside
+    // the first.
+    if (!VersionBtn->isEnabled()) return;
+    VersionBtn->setEnabled(false);
     const BoxVersionResult result = ReadBoxVersion();
+    VersionBtn->setEnabled(true);
     if (!result.attempted) return;  // box not ready: nothing, without a message
     ShowMessageDialog(result.message, mkInformation, mbOK);
 }

@@ -35,8 +35,14 @@ EditKeyResult FilterNumeric(const TCEditStyle& style, const EditKeyState& s, QCh
     if (!IsDigit(key) && key != u'-' && key != sep)
         return Drop();
     const bool replacing = s.selectionLength > 0;
-    if (s.text.size() >= maxLen && !replacing)
-        return Drop();
+    if (s.text.size() >= maxLen) {
+        if (!replacing)
+            return Drop();
+        // A full number with all its decimals typed takes no key, not even over a selection.
+        const qsizetype at = s.text.indexOf(sep);
+        if (decimals > 0 && at >= 0 && s.text.size() - at - 1 >= decimals)
+            return Drop();
+    }
     const QString rest = TextWithoutSelection(s);
     if (key == u'-') {
         if (s.cursor != 0 || rest.contains(u'-'))

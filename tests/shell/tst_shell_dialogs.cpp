@@ -28,6 +28,7 @@ private slots:
     void firmwareVersion_data();
     void firmwareVersion();
     void firmwareVersionWithoutBox();
+    void firmwareVersionClickedAgainWhileWaiting();
     void renderWindows();
 
 private:
@@ -262,6 +263,34 @@ void TestShellDialogs::firmwareVersionWithoutBox()
     QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
     QCOMPARE(messages.count(), 0);
     QVERIFY(sim->box().requestsSeen().isEmpty());
+    SetTheChannel(nullptr);
+}
+
+// The channel lets clicks through while it waits for the answer; a second click then must not
+// start a second request inside the first.
+void TestShellDialogs::firmwareVersionClickedAgainWhileWaiting()
+{
+    VirtualClock clock;
+    auto backend = std::make_unique<SimBackend>(&clock);
+    SimBackend* sim = backend.get();
+    Channel channel(std::move(backend), &clock);
+    SetTheChannel(&channel);
+    QVERIFY(LinkStartUp(channel).boxReady);
+
+    MessageRecorder messages;
+    TInfoMainForm info;
+    info.show();
+    int pumped = 0;
+    channel.setEventPump([&] {
+        if (pumped++ == 0)
+            QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
+    QVERIFY(pumped > 0);
+    QCOMPARE(messages.texts(), QStringList{"Version: 1.23"});
+    QCOMPARE(sim->box().requestsSeen().size(), 1);
+    QVERIFY(info.VersionBtn->isEnabled());
+    LinkShutdown(channel);
     SetTheChannel(nullptr);
 }
 

@@ -99,6 +99,17 @@ private slots:
         s.selectionLength = 10;
         r = FilterEditKey(Style(ceDate), s, u'2', kGerman);
         QCOMPARE(r.insert, QStringLiteral("2"));
+        // A full number with all its decimals takes no key, even over a selection; with a
+        // decimal still missing the selection is replaced.
+        s.text = QStringLiteral("12,34");
+        s.cursor = 0;
+        s.selectionLength = 5;
+        QCOMPARE(FilterEditKey(Style(ceNumeric, "99,99"), s, u'5', kGerman).action, EditKeyAction::Drop);
+        s.text = QStringLiteral("123,45");
+        s.selectionLength = 6;
+        QCOMPARE(FilterEditKey(Style(ceNumeric, "999,99"), s, u'5', kGerman).action, EditKeyAction::Drop);
+        s.text = QStringLiteral("1234,5");
+        QCOMPARE(FilterEditKey(Style(ceNumeric, "999,99"), s, u'5', kGerman).action, EditKeyAction::Insert);
     }
 
     void letterActions_data()
