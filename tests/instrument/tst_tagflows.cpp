@@ -2,25 +2,17 @@
 #include "protocol/frame.h"
 #include "tagwriter/tagflows.h"
 #include "tests/instrument/simrig.h"
+#include "tests/instrument/tagbytes.h"
 
 #include <QtTest>
 
 using namespace vek;
 using vek::test::SimRig;
+using vek::test::BasePayload;
+using vek::test::Tag;
 
 namespace {
 
-QByteArray Tag(const QByteArray& bytes)
-{
-    return bytes.leftJustified(30, '\0', true);
-}
-
-QByteArray BasePayload(quint8 high, quint8 mid, quint8 low)
-{
-    QByteArray p("B:");
-    p.append(char(low)).append(' ').append(char(high)).append(char(mid)).append(char(low));
-    return p.leftJustified(30, ' ');
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "shell/mainform.h"
 #include "tagwriter/tagwriterform.h"
 #include "tests/instrument/simrig.h"
+#include "tests/instrument/tagbytes.h"
 #include "ui/cedit.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
@@ -17,22 +18,13 @@
 
 using namespace vek;
 using vek::test::SimRig;
+using vek::test::BasePayload;
+using vek::test::Tag;
 
 namespace {
 
 const QString kDigitsText = QStringLiteral("6791: The Base-ID must consist of eight numbers.");
 
-QByteArray Tag(const QByteArray& bytes)
-{
-    return bytes.leftJustified(30, '\0', true);
-}
-
-QByteArray BasePayload(quint8 high, quint8 mid, quint8 low)
-{
-    QByteArray p("B:");
-    p.append(char(low)).append(' ').append(char(high)).append(char(mid)).append(char(low));
-    return p.leftJustified(30, ' ');
-}
 
 class FakeHost : public ToolHost {
 public:
