@@ -114,9 +114,12 @@ std::optional<QDate> ExpandDecadeDate(const QDate& date, const QDate& today)
     // A date after the window end cannot be brought into it (PC clock before 24.12.2009).
     if (date > windowEnd)
         return std::nullopt;
+    // Whole decades in one step from the stored date, so that a 29 February only moves when the
+    // final year has none (not when a year passed on the way lacks it).
+    int decades = 0;
     QDate result = date;
     while (result < windowStart)
-        result = result.addYears(10);
+        result = date.addYears(10 * ++decades);
     if (result > windowEnd)
         return std::nullopt;
     return result;
@@ -127,11 +130,10 @@ QDate FoldDecadeDate(const QDate& date)
     static const QDate kLastStoredDate(2009, 12, 31);
     if (!date.isValid())
         return date;
-    QDate result = date;
-    // One decade at a time: a 29 February that meets a year without it stays 28 February.
-    while (result > kLastStoredDate)
-        result = result.addYears(-10);
-    return result;
+    if (date <= kLastStoredDate)
+        return date;
+    // All decades in one step: 29.02.2024 becomes 29.02.2004, not 28.02.2004 by way of 2014.
+    return date.addYears(-10 * ((date.year() - 2000) / 10));
 }
 
 InstrumentData DecodeInstrumentData(const QByteArray& answer)

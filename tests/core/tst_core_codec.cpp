@@ -227,7 +227,11 @@ void TestCodec::expandDecadeDate_data()
     QTest::newRow("last stored day") << t << QDate(2009, 12, 31) << std::optional(QDate(2009, 12, 31));
     QTest::newRow("after 2009") << t << QDate(2010, 1, 1) << std::optional<QDate>();
     QTest::newRow("29 February") << QDate(2023, 1, 1) << QDate(2000, 2, 29)
-                                 << std::optional(QDate(2020, 2, 28));  // via 28.02.2010
+                                 << std::optional(QDate(2020, 2, 29));  // not via 28.02.2010
+    QTest::newRow("29 February over 2014") << QDate(2024, 3, 10) << QDate(2004, 2, 29)
+                                           << std::optional(QDate(2024, 2, 29));
+    QTest::newRow("29 February into a common year") << QDate(2019, 1, 1) << QDate(2008, 2, 29)
+                                                    << std::optional(QDate(2018, 2, 28));
     QTest::newRow("end is today plus 7") << QDate(2019, 12, 24) << QDate(2009, 12, 31)
                                          << std::optional(QDate(2009, 12, 31));
     QTest::newRow("window start passes the stored date") << QDate(2019, 12, 25) << QDate(2009, 12, 31)
@@ -257,7 +261,10 @@ void TestCodec::foldDecadeDate_data()
     QTest::newRow("31.12.2009 unchanged") << QDate(2009, 12, 31) << QDate(2009, 12, 31);
     QTest::newRow("1.1.2010") << QDate(2010, 1, 1) << QDate(2000, 1, 1);
     QTest::newRow("2099") << QDate(2099, 6, 15) << QDate(2009, 6, 15);
-    QTest::newRow("29 February via 2014") << QDate(2024, 2, 29) << QDate(2004, 2, 28);
+    QTest::newRow("29 February over 2014") << QDate(2024, 2, 29) << QDate(2004, 2, 29);
+    QTest::newRow("29 February over 2010") << QDate(2020, 2, 29) << QDate(2000, 2, 29);
+    QTest::newRow("29 February into a common year") << QDate(2012, 2, 29) << QDate(2002, 2, 28);
+    QTest::newRow("2123 twelve decades at once") << QDate(2123, 4, 9) << QDate(2003, 4, 9);
     QTest::newRow("before 2000 unchanged") << QDate(1999, 7, 1) << QDate(1999, 7, 1);
 }
 
