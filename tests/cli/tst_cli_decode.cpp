@@ -1,4 +1,5 @@
 // veklink-cli decode, run as a program on data memory files built record by record.
+#include "cli/commands.h"
 #include "instrument/codec.h"
 #include "shell/datetimeformat.h"
 #include "tests/viewer/datamemoryfixture.h"
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QtTest>
 
 using vektest::DataMemoryFixture;
@@ -39,9 +41,31 @@ Run RunCli(const QStringList& args)
     return r;
 }
 
+// The C locale in this process as well (short dates dd.MM.yyyy), as RunCli gives the program;
+// set before the application reads the system's locale.
+[[maybe_unused]] const bool kCLocale = [] {
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("LANG", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    return true;
+}();
+
 const char* const kMinuteTail = "  VEK Data, stored once each minute during operation";
 
 }  // namespace
+
+// The command runs in this process for the fixed clock; the program's command table and usage
+// text stay in its main, so these two stand in for them.
+namespace vek {
+bool RegisterCliCommand(const CliCommand&)
+{
+    return true;
+}
+int CliUsageError(CliContext&, const QString&)
+{
+    return kExitUsage;
+}
+}  // namespace vek
 
 class TestCliDecode : public QObject {
     Q_OBJECT
@@ -243,17 +267,25 @@ void TestCliDecode::oldFirmwareCaptions()
     f.header().setFirmware(0x02, 0x11)
         .start(QDateTime(QDate(2009, 6, 1), QTime(10, 0))).minutes(0, 5)
         .start(QDateTime(QDate(2010, 1, 1), QTime(8, 0))).minutes(0, 5);
-    const QJsonObject o = decodeJson(save(f, QStringLiteral("old.DataLog")));
+    const QString path = save(f, QStringLiteral("old.DataLog"));
+    // The command itself, in this process on a fixed clock: on 14.12.2026 the decade window
+    // runs from 21.12.2016 to 21.12.2026.
+    vek::SetClockOverride(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    vek::CliContext ctx{QString(), QString(), false, outStream, errStream};
+    const int rc = vek::RunDecode({path, QStringLiteral("--json")}, ctx);
+    outStream.flush();
+    vek::SetClockOverride(QDateTime());
+    QCOMPARE(rc, 0);
+    const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
     QCOMPARE(o.value("firmware").toString(), QStringLiteral("2.11"));
     QCOMPARE(o.value("oldFirmware").toBool(), true);
     const QJsonArray sessions = o.value("sessions").toArray();
     QCOMPARE(sessions.size(), 2);
-    // Brought forward by decades against the real clock of this run.
-    const QDate shown = vek::ExpandDecadeDate(QDate(2009, 6, 1), QDate::currentDate()).value();
-    QCOMPARE(sessions[0].toObject().value("caption").toString(),
-             shown.toString(u"dd.MM.yyyy") + QStringLiteral(" 10:00 - 6 min."));
+    QCOMPARE(sessions[0].toObject().value("caption").toString(), QStringLiteral("01.06.2019 10:00 - 6 min."));
     QCOMPARE(sessions[0].toObject().value("title").toString(),
-             QStringLiteral("Session: %1 10:00 - Duration: 6 minutes").arg(QLocale::c().toString(shown, u"dd MMM yyyy")));
+             QStringLiteral("Session: 01 Jun 2019 10:00 - Duration: 6 minutes"));
     QCOMPARE(sessions[0].toObject().value("start").toString(), QStringLiteral("01.06.2009 10:00"));
     QCOMPARE(sessions[1].toObject().value("caption").toString(), QStringLiteral("unavailable - 6 min."));
     QCOMPARE(sessions[1].toObject().value("title").toString(),

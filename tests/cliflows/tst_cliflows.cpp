@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,13 +69,22 @@ private slots:
         QCOMPARE(o.value("serialId").toString(), QStringLiteral("12345"));
         QCOMPARE(o.value("firmware").toString(), QStringLiteral("03.12"));
         QCOMPARE(o.value("type").toString(), QStringLiteral("01"));
-        QCOMPARE(o.value("time").toString().size(), 5);
-        QCOMPARE(o.value("radioModule").toObject().value("firmware").toString(), QStringLiteral("01.02"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"))
+                     .match(o.value("time").toString()).hasMatch(),
+                 qPrintable(o.value("time").toString()));
+        const QJsonObject radio = o.value("radioModule").toObject();
+        QCOMPARE(radio.value("serialId").toString(), QStringLiteral("654321"));
+        QCOMPARE(radio.value("firmware").toString(), QStringLiteral("01.02"));
+        QCOMPARE(radio.value("preferredBaseId").toString(), QStringLiteral("2A"));
+        // The simulated module's settings page: alarm on at 160 F, 4500 PSI, low alarm set
+        // point, MMR, tag deleted after 24 hours.
         const QJsonObject s = o.value("settings").toObject();
-        QVERIFY(s.value("temperatureAlarm").isBool());
-        QVERIFY(s.value("temperature").isDouble());
-        QVERIFY(s.contains("cylinderType") && s.contains("timeRemaining") && s.contains("regulatorLocation")
-                && s.contains("tagMemory"));
+        QCOMPARE(s.value("temperatureAlarm"), QJsonValue(true));
+        QCOMPARE(s.value("temperature"), QJsonValue(160));
+        QCOMPARE(s.value("cylinderType"), QJsonValue(QStringLiteral("4500 PSI")));
+        QCOMPARE(s.value("timeRemaining"), QJsonValue(QStringLiteral("Low Alarm Set Point")));
+        QCOMPARE(s.value("regulatorLocation"), QJsonValue(QStringLiteral("MMR")));
+        QCOMPARE(s.value("tagMemory"), QJsonValue(QStringLiteral("Delete after 24 hours off")));
     }
 
     void refusals_data()

@@ -119,6 +119,10 @@ void TestFrame::extract_data()
     QTest::addColumn<bool>("accepted");
     QTest::newRow("doubled DLE in data") << Hex("10 02 03 04 10 10 05 06 07 AA BB 10 03")
                                          << Hex("10 02 03 04 10 05 06 07 AA BB 10 03") << true;
+    QTest::newRow("two doubled DLE in a row") << Hex("10 02 03 04 10 10 10 10 05 AA BB 10 03")
+                                              << Hex("10 02 03 04 10 10 05 AA BB 10 03") << true;
+    QTest::newRow("two doubled DLE, then 03 is content") << Hex("10 02 03 10 10 10 10 03 AA BB CC")
+                                                         << Hex("10 02 03 10 10 03 AA BB CC") << false;
     QTest::newRow("doubled DLE before 03 is content") << Hex("10 02 03 03 10 10 03 06 AA BB 10 03")
                                                       << Hex("10 02 03 03 10 03 06 AA BB 10 03") << true;
     QTest::newRow("same without final DLE ETX") << Hex("10 02 03 03 10 10 03 06 AA BB 10 04")

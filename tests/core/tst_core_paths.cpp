@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -86,8 +89,27 @@ void TestPaths::writeNewAndReplace()
 
 void TestPaths::writeFailsLeavesOldFile()
 {
-    if (geteuid() == 0)
-        QSKIP("permissions do not stop root");
+    if (geteuid() == 0) {
+        // Permissions do not stop root, and CI runs as root: the case runs again in a child
+        // that has dropped to an unprivileged user, where the locked folder really refuses.
+        const passwd* nobody = getpwnam("nobody");
+        QVERIFY2(nobody, "no user \"nobody\" to run the locked-folder case as");
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setChildProcessModifier([uid, gid] {
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+                _exit(125);
+        });
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("writeFailsLeavesOldFile")});
+        QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        // The child really ran the case, and not as root.
+        QVERIFY2(output.contains("PASS   : TestPaths::writeFailsLeavesOldFile()"), output.constData());
+        return;
+    }
     QTemporaryDir dir;
     const QString folder = dir.filePath("locked");
     QVERIFY(QDir().mkpath(folder));

@@ -112,6 +112,13 @@ void TestExchange::moduleRequest_data()
     const QByteArray ack = Frame(Hex("03031a0706")), nak = Frame(Hex("03031a0715"));
     QTest::newRow("self test accepted (7)") << 7 << ack << ack << -1 << true << true << true << 3 << "$1A$07$06" << "";
     QTest::newRow("self test refused (7)") << 7 << nak << nak << -1 << true << true << false << 3 << "$1A$07$15" << "";
+    // Both ends of the commands that must be acknowledged.
+    const QByteArray ack3 = Frame(Hex("03031a0306")), nak3 = Frame(Hex("03031a0315"));
+    QTest::newRow("first command accepted (3)") << 3 << ack3 << ack3 << -1 << true << true << true << 3 << "$1A$03$06" << "";
+    QTest::newRow("first command refused (3)") << 3 << nak3 << nak3 << -1 << true << true << false << 3 << "$1A$03$15" << "";
+    const QByteArray ack14 = Frame(Hex("03031a0e06")), nak14 = Frame(Hex("03031a0e00"));
+    QTest::newRow("tag memory accepted (14)") << 14 << ack14 << ack14 << -1 << true << true << true << 3 << "$1A$0E$06" << "";
+    QTest::newRow("tag memory refused (14)") << 14 << nak14 << nak14 << -1 << true << true << false << 3 << "$1A$0E$00" << "";
 
     const QByteArray page = Frame(PageContent(false)), swapped = Frame(PageContent(true));
     const QString pageText = BytesToHexText(page.mid(6, 32));

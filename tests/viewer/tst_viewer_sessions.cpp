@@ -231,6 +231,9 @@ void TestSessions::captionsAndTitles_data()
     QTest::newRow("old, 2010 is unavailable")
         << QDateTime(QDate(2010, 1, 1), QTime(8, 0)) << true << QDate(2014, 3, 1) << "C" << ""
         << "unavailable - 6 min." << "Session: unavailable - Duration: 6 minutes";
+    QTest::newRow("old, 31 December 2009 is still a date")
+        << QDateTime(QDate(2009, 12, 31), QTime(23, 59)) << true << QDate(2014, 3, 1) << "C" << ""
+        << "31.12.2009 23:59 - 6 min." << "Session: 31 Dec 2009 23:59 - Duration: 6 minutes";
     QTest::newRow("old, unavailable with name")
         << QDateTime(QDate(2012, 6, 1), QTime(8, 0)) << true << QDate(2014, 3, 1) << "C" << "X"
         << "unavailable - 6 min."
