@@ -2,6 +2,7 @@
 #include "app/options.h"
 #include "instrument/vekform.h"
 #include "shell/mainform.h"
+#include "shell/program.h"
 #include "tagwriter/tagwriterform.h"
 
 #include <QApplication>
@@ -25,8 +26,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VekLink"));
-    QApplication::setApplicationDisplayName(QStringLiteral("VekLink"));
+    vek::SetProgramIdentity();
 
     vek::RegisterInstrumentTool();
     vek::RegisterTagWriterTool();

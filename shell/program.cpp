@@ -2,6 +2,8 @@
 
 #include "shell/paths.h"
 
+#include <QCoreApplication>
+
 namespace vek {
 
 namespace {
@@ -27,6 +29,11 @@ int VersionSetting()
 void SetVersionSetting(int version)
 {
     g_version = version;
+}
+
+void SetProgramIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("VekLink"));
 }
 
 }  // namespace vek

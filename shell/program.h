@@ -4,6 +4,10 @@
 
 namespace vek {
 
+// The application's name for settings and the platform. No display name is set: the platform
+// would append it to every caption but the main window's (" — VekLink").
+void SetProgramIdentity();
+
 // The settings file in use (DefaultIniPath(), or the file named by --ini). Windows that read
 // the settings file when they are created (the data memory viewer) read this one.
 QString SettingsPath();

@@ -4,11 +4,14 @@
 #include "link/sim_backend.h"
 #include "shell/fitform.h"
 #include "shell/infoform.h"
+#include "shell/program.h"
 #include "shell/pwdform.h"
 #include "shell/settings.h"
 #include "ui/cedit.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
+
+#include <memory>
 
 using namespace vek;
 using namespace vekt;
@@ -25,6 +28,8 @@ private slots:
     void fitFormToScreen_data();
     void fitFormToScreen();
     void infoCaptionAndLayout();
+    void captionsAsDesigned_data();
+    void captionsAsDesigned();
     void firmwareVersion_data();
     void firmwareVersion();
     void firmwareVersionWithoutBox();
@@ -199,6 +204,41 @@ void TestShellDialogs::infoCaptionAndLayout()
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     info.DoClose->trigger();
     QVERIFY(!info.isVisible());
+}
+
+void TestShellDialogs::captionsAsDesigned_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("warning") << "message 0" << "0072: Warning";
+    QTest::newRow("error") << "message 1" << "0073: Error";
+    QTest::newRow("information") << "message 2" << "Information";
+    QTest::newRow("confirmation") << "message 3" << "Confirmation";
+    QTest::newRow("other kind") << "message 9" << "VekLink";
+    QTest::newRow("password") << "password" << "Password";
+    QTest::newRow("info") << "info" << "Info Version: 10.02 Build 07";
+}
+
+void TestShellDialogs::captionsAsDesigned()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    const QString savedName = QCoreApplication::applicationName();
+    SetProgramIdentity();
+    std::unique_ptr<QWidget> w;
+    if (window.startsWith(QStringLiteral("message ")))
+        w = std::make_unique<TMessageDialog>(QStringLiteral("Text"), window.mid(8).toInt(), mbOK);
+    else if (window == QStringLiteral("password"))
+        w = std::make_unique<TPWDForm>(settings_);
+    else
+        w = std::make_unique<TInfoMainForm>();
+    QCOMPARE(w->windowTitle(), caption);
+    // A window system appends the application's display name to every caption that lacks it,
+    // but only one that was set: with none set the display name follows the application's name.
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QCoreApplication::setApplicationName(savedName);
+    QCOMPARE(displayName, QStringLiteral("probe"));
 }
 
 void TestShellDialogs::firmwareVersion_data()
