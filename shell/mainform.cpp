@@ -224,13 +224,15 @@ void TMainForm::FormResize()
 
     if (ToolWindow* tool = CurrentTool()) {
         const QSize outer = tool->OuterSize();
-        DockPanel->move((cw - (outer.width() + 10)) / 2, (ch - (outer.height() + 10) - logHeight) / 2);
+        // Never above or left of the client area: there the menu bar would cut the group captions.
+        DockPanel->move(qMax(0, (cw - (outer.width() + 10)) / 2),
+                        qMax(0, (ch - (outer.height() + 10) - logHeight) / 2));
         DockPanel->show();
     } else {
         DockPanel->hide();
     }
     BtnPanel->setVisible(DockPanel->isHidden());
-    BtnPanel->move((cw - BtnPanel->width()) / 2, (ch - BtnPanel->height() - logHeight) / 2);
+    BtnPanel->move(qMax(0, (cw - BtnPanel->width()) / 2), qMax(0, (ch - BtnPanel->height() - logHeight) / 2));
 }
 
 void TMainForm::CloseTool(QPointer<ToolWindow>& tool)
@@ -253,6 +255,10 @@ void TMainForm::OpenTool(ToolKind kind)
     ToolWindow* tool = GetToolFactory(kind)(*this);
     if (!tool) return;
     chosen = tool;
+    // The client area holds the tool above the log panel at any window size.
+    const QSize outer = tool->OuterSize();
+    client_->setMinimumSize(qMax(BtnPanel->width(), outer.width() + 10),
+                            qMax(BtnPanel->height(), outer.height() + 10) + DebugPanel->height());
     const QSize client = tool->ClientSize();
     DockPanel->resize(client.width() + 5, client.height() + 5);
     FormResize();

@@ -308,6 +308,7 @@ void TestShellMainForm::layout_data()
     QTest::newRow("no log, even") << false << QSize(1200, 900);
     QTest::newRow("log, odd") << true << QSize(1101, 877);
     QTest::newRow("log, small") << true << QSize(700, 500);
+    QTest::newRow("log, tiny") << true << QSize(300, 200);
 }
 
 void TestShellMainForm::layout()
@@ -329,22 +330,33 @@ void TestShellMainForm::layout()
     QCOMPARE(form->DebugPanel->geometry(), QRect(0, ch - log, cw, log));
     // Picture buttons centred in the area above the log panel.
     QCOMPARE(form->BtnPanel->size(), QSize(643, 319));
-    QCOMPARE(form->BtnPanel->pos(), QPoint((cw - 643) / 2, (ch - 319 - log) / 2));
+    QCOMPARE(form->BtnPanel->pos(), QPoint(qMax(0, (cw - 643) / 2), qMax(0, (ch - 319 - log) / 2)));
     QCOMPARE(form->CButton1->geometry(), QRect(42, 30, 255, 255));
     QCOMPARE(form->CButton2->geometry(), QRect(348, 30, 255, 255));
 
-    // Opening: placed from the tool's undocked size.
+    // Opening: placed from the tool's undocked size; the client area grows to hold the tool
+    // above the log panel, and the tool never starts above or left of the client area.
     form->VekLink1->trigger();
+    QCoreApplication::processEvents();
     QCOMPARE(form->DockPanel->size(), QSize(606, 406));
-    QCOMPARE(form->DockPanel->pos(), QPoint((cw - (601 + 10)) / 2, (ch - (401 + 10) - log) / 2));
-    // Resizing: placed from the panel the tool fills.
+    QCOMPARE(client->minimumSize(), QSize(643, 401 + 10 + log));
+    const int cw1 = client->width();
+    const int ch1 = client->height();
+    QVERIFY(ch1 >= 401 + 10 + log);
+    QCOMPARE(form->DockPanel->pos(),
+             QPoint(qMax(0, (cw1 - (601 + 10)) / 2), qMax(0, (ch1 - (401 + 10) - log) / 2)));
+    // Resizing: placed from the panel the tool fills; the window keeps the client area's minimum.
     const QSize bigger = windowSize + QSize(37, 23);
     form->resize(bigger);
-    QTRY_COMPARE(form->size(), bigger);
+    QTRY_COMPARE(form->size(), bigger.expandedTo(form->minimumSize()));
     QCoreApplication::processEvents();
     const int cw2 = client->width();
     const int ch2 = client->height();
-    QCOMPARE(form->DockPanel->pos(), QPoint((cw2 - (606 + 10)) / 2, (ch2 - (406 + 10) - log) / 2));
+    QVERIFY(ch2 >= 401 + 10 + log);
+    QCOMPARE(form->DockPanel->pos(),
+             QPoint(qMax(0, (cw2 - (606 + 10)) / 2), qMax(0, (ch2 - (406 + 10) - log) / 2)));
+    QVERIFY(form->DockPanel->y() >= 0);
+    QVERIFY(form->DockPanel->geometry().bottom() < ch2 - log);
     QCOMPARE(form->DebugPanel->geometry(), QRect(0, ch2 - log, cw2, log));
     QCOMPARE(form->InstrumentWindow()->size(), QSize(606, 406));
 }
