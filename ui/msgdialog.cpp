@@ -1,5 +1,7 @@
 #include "ui/msgdialog.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -206,7 +208,8 @@ QList<MessageButtonInfo> MessageButtons(std::uint16_t buttons)
     return list;
 }
 
-MessageDialogRequest MakeMessageRequest(const QString& text, int kind, std::uint16_t buttons)
+MessageDialogRequest MakeMessageRequest(const QString& text, int kind, std::uint16_t buttons,
+                                        std::uint16_t defaultButton)
 {
     MessageDialogRequest r;
     r.text = text;
@@ -214,6 +217,15 @@ MessageDialogRequest MakeMessageRequest(const QString& text, int kind, std::uint
     r.buttons = buttons;
     r.caption = MessageCaption(kind);
     r.shown = MessageButtons(buttons);
+    // The first shown button of the named ones takes the default from the usual rule.
+    const auto named = std::find_if(r.shown.begin(), r.shown.end(), [&](const MessageButtonInfo& b) {
+        return (defaultButton & (1u << b.bit)) != 0;
+    });
+    if (named != r.shown.end()) {
+        for (auto& b : r.shown)
+            b.isDefault = false;
+        named->isDefault = true;
+    }
     return r;
 }
 
@@ -246,6 +258,21 @@ int ShowMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t butt
     return dialog.exec();
 }
 
+int AskMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t buttons,
+                     std::uint16_t defaultButton)
+{
+    MessageResponder responder;
+    {
+        QMutexLocker lock(&ResponderMutex());
+        responder = Responder();
+    }
+    if (responder)
+        return responder(MakeMessageRequest(text, kind, buttons, defaultButton));
+    TMessageDialog dialog(text, kind, buttons, nullptr, defaultButton);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    return dialog.exec();
+}
+
 // ---------------------------------------------------------------- recorder
 
 MessageRecorder::MessageRecorder()
@@ -273,10 +300,11 @@ QStringList MessageRecorder::texts() const
 
 // ---------------------------------------------------------------- dialog
 
-TMessageDialog::TMessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent)
+TMessageDialog::TMessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent,
+                               std::uint16_t defaultButton)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      request_(MakeMessageRequest(text, kind, buttons))
+      request_(MakeMessageRequest(text, kind, buttons, defaultButton))
 {
     setWindowTitle(request_.caption);
     setFont(QApplication::font("QMessageBox"));

@@ -59,6 +59,10 @@ struct MessageDialogRequest {
 // The help context is accepted and ignored.
 int ShowMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t buttons,
                       std::int32_t helpContext = 0);
+// The same with the default button named by its bit: a question whose careless Enter would do
+// harm (erasing data) defaults to the harmless answer.
+int AskMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t buttons,
+                     std::uint16_t defaultButton);
 
 // Process-wide test hook: while a responder is installed, ShowMessageDialog shows nothing and
 // returns the responder's result. Returns the previous responder; an empty one removes it.
@@ -91,7 +95,9 @@ private:
 // Pure rules, usable without a window.
 QString MessageCaption(int kind);                         // application title for other kinds
 QList<MessageButtonInfo> MessageButtons(std::uint16_t buttons);  // empty set gives OK alone
-MessageDialogRequest MakeMessageRequest(const QString& text, int kind, std::uint16_t buttons);
+// defaultButton: the bit of the button Enter presses; 0 for the usual rule.
+MessageDialogRequest MakeMessageRequest(const QString& text, int kind, std::uint16_t buttons,
+                                        std::uint16_t defaultButton = 0);
 // The text Ctrl+C puts on the clipboard: caption, line break, message, line break, content.
 QString MessageClipboardText(const QString& caption, const QString& text,
                              const QString& content = QString());
@@ -101,7 +107,8 @@ QString MessageClipboardText(const QString& caption, const QString& text,
 class TMessageDialog : public QDialog {
     Q_OBJECT
 public:
-    TMessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent = nullptr);
+    TMessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent = nullptr,
+                   std::uint16_t defaultButton = 0);
     ~TMessageDialog() override;
 
     const MessageDialogRequest& request() const { return request_; }

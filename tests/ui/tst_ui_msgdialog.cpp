@@ -125,6 +125,34 @@ private slots:
         QCOMPARE(dlg.result(), result);
     }
 
+    void namedDefaultButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(mrNo);
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(mrNo);
+        QTest::newRow("Y") << int(Qt::Key_Y) << int(mrYes);
+        QTest::newRow("N") << int(Qt::Key_N) << int(mrNo);
+    }
+    void namedDefaultButton()
+    {
+        // A question whose harmless answer is No: Enter answers No.
+        QFETCH(int, key);
+        QFETCH(int, result);
+        const MessageDialogRequest r = MakeMessageRequest(QStringLiteral("Clear?"), mkConfirmation, mbYesNo, mbNo);
+        QCOMPARE(r.buttonNames(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        QCOMPARE(r.defaultResult(), int(mrNo));
+        QCOMPARE(r.cancelResult(), int(mrNo));
+        TMessageDialog dlg(QStringLiteral("Clear?"), mkConfirmation, mbYesNo, nullptr, mbNo);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QCOMPARE(dlg.focusWidget(), dlg.buttonByResult(mrNo));
+        QVERIFY(!dlg.buttonByResult(mrYes)->isDefault());
+        QTest::keyClick(dlg.focusWidget(), Qt::Key(key));
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), result);
+    }
+
     void defaultButtonHasFocusAndLeadsTabOrder()
     {
         TMessageDialog dlg(QStringLiteral("Load new Data?"), 2, mbYesNo | mbCancel);
