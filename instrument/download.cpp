@@ -99,7 +99,11 @@ DownloadOutcome InstrumentFlows::LoadNewData()
     BusyScope busy(*this);
     // The identity is read again first; its outcome does not stop the download.
     const FlowOutcome identity = readInstrument(false);
-    out.messages += identity.messages;
+    // Told before the long download starts, not after it ended.
+    if (hooks_.showMessages && !identity.messages.isEmpty())
+        hooks_.showMessages(identity.messages);
+    else
+        out.messages += identity.messages;
     DownloadOutcome download = downloadDataMemory(QString());
     download.messages = out.messages + download.messages;
     if (!download.ok && !download.saveFailed)

@@ -84,6 +84,9 @@ void InstrumentFlows::setHooks(Hooks hooks)
 
 void InstrumentFlows::setAccessLevel(int level)
 {
+    // Down to level 0 the write waits for a read made at that level.
+    if (level == 0 && level_ != 0)
+        writeEnabledByRead_ = false;
     level_ = level;
 }
 
@@ -213,7 +216,10 @@ FlowOutcome InstrumentFlows::readInstrument(bool withSettings)
         const bool pageOk = ReadSettingsPage(out);
         if (pageOk && level_ == 0)
             writeEnabledByRead_ = true;
-        ShowSettings();
+        // A failed page leaves the settings as shown: emptied fields would be written back
+        // unseen (the threshold is hidden below level 2).
+        if (pageOk)
+            ShowSettings();
         out.ok = pageOk;
     } else if (level_ == 0) {
         writeEnabledByRead_ = true;

@@ -81,6 +81,8 @@ public:
     struct Hooks {
         std::function<void()> pumpMessages;        // let pending window messages run
         std::function<void(bool)> setWaitCursor;   // hourglass on (true) / normal (false)
+        // Shows messages at once, before the action goes on; without it they are handed back.
+        std::function<void(const QList<FlowMessage>&)> showMessages;
     };
 
     // nullptr: the program's channel (TheChannel()) at every request.
@@ -91,7 +93,8 @@ public:
     InstrumentFields& fields() { return fields_; }
     const InstrumentFields& fields() const { return fields_; }
 
-    // ApplyAccessLevel's state: any level is stored; only 0 has the write rule below.
+    // ApplyAccessLevel's state: any level is stored; only 0 has the write rule below, and a
+    // change down to 0 withdraws the permission an earlier read gave.
     void setAccessLevel(int level);
     int accessLevel() const { return level_; }
     // At level 0 "Write Settings" is usable only after a good read; at 1 and 2 always.
@@ -115,7 +118,7 @@ public:
     FlowOutcome ReadInstrument(bool withSettings);
     // Command 0x02 start 0 count 0, five attempts; saves "Work/eeprom.dump".
     bool ReadSettingsPage(FlowOutcome& outcome);
-    // Settings from the image buffer into the fields.
+    // Settings from the image buffer into the fields; a read runs it only after a good page.
     void ShowSettings();
     // The Temperature field after editing: held within 120..180, track bar follows.
     void TempLChanged();

@@ -83,6 +83,13 @@ TVEKLinkMainForm::TVEKLinkMainForm(ToolHost* host, QWidget* parent) : ToolWindow
     InstrumentFlows::Hooks hooks;
     hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
     hooks.setWaitCursor = [this](bool on) { SetWaitCursor(on); };
+    hooks.showMessages = [this](const QList<FlowMessage>& messages) {
+        const bool waiting = !WaitPanel->isHidden();
+        ShowWait(QStringLiteral("Reading Data..."), false);
+        ShowMessages(messages);
+        if (waiting)
+            ShowWait(QStringLiteral("Reading Data..."), true);
+    };
     flows_.setHooks(std::move(hooks));
     FormCreate();
 }
@@ -152,6 +159,8 @@ void TVEKLinkMainForm::ApplyAccessLevel(int level)
     CylinderGroup->setEnabled(level == 2);
     for (TCButton* button : {SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
         button->setVisible(level == 2);
+    // A new level takes effect at once: 1 and 2 may write without a read, 0 needs one.
+    WriteSettingsBtn->setEnabled(BoxReady() && flows_.writeSettingsAllowed());
 }
 
 // ---------------------------------------------------------------- fields and controls
@@ -324,7 +333,17 @@ void TVEKLinkMainForm::RunService(ServiceCommand command)
 void TVEKLinkMainForm::SelfTestBtnClick() { RunService(ServiceCommand::SelfTest); }
 void TVEKLinkMainForm::CalibrationBtnClick() { RunService(ServiceCommand::Calibration); }
 void TVEKLinkMainForm::ResetBtnClick() { RunService(ServiceCommand::Reset); }
-void TVEKLinkMainForm::ClearLogBtnClick() { RunService(ServiceCommand::ClearLog); }
+void TVEKLinkMainForm::ClearLogBtnClick()
+{
+    if (iID->text().isEmpty() || IsBusy())
+        return;
+    // The memory may hold the only record of an incident: ask, and let Enter mean No.
+    const QString question = QStringLiteral("Clear the data memory of instrument %1? Sessions that "
+                                            "were not downloaded are lost.")
+                                 .arg(iID->text());
+    if (AskMessageDialog(question, mkConfirmation, mbYesNo, mbNo) == mrYes)
+        RunService(ServiceCommand::ClearLog);
+}
 
 void TVEKLinkMainForm::ShowDataBtnClick()
 {

@@ -35,9 +35,9 @@ TCEdit* Field(QWidget* parent, const char* name, const QString& caption, int fie
     edit->cLabel()->setLabelWidth(labelWidth);
     edit->setGeometry(fieldLeft, top, width, TCEdit::kDesignHeight);
     if (readOnly) {
-        // Shown, never typed into: flat, disabled, in the button face colour.
-        edit->setReadOnly(true);
-        edit->setEnabled(false);
+        // Shown, never typed into: flat, in the button face colour, but its value as readable
+        // as any other text.
+        edit->setValueDisplay(true);
     }
     edit->placeLabel();
     return edit;

@@ -81,7 +81,8 @@ void TCBoundLabel::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Colors().buttonFace);
     p.setPen(Colors().border);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    p.setPen(isEnabled() ? Colors().text : Colors().disabledText);
+    const bool readable = isEnabled() || (owner_ && owner_->valueDisplay_);
+    p.setPen(readable ? Colors().text : Colors().disabledText);
     p.drawText(rect().adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
@@ -214,9 +215,19 @@ void TCEdit::applyColors()
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         pal.setColor(group, QPalette::Base, bg);
     pal.setColor(QPalette::Text, Colors().text);
-    pal.setColor(QPalette::Disabled, QPalette::Text, Colors().disabledText);
+    pal.setColor(QPalette::Disabled, QPalette::Text, valueDisplay_ ? Colors().text : Colors().disabledText);
     setPalette(pal);
     update();
+}
+
+void TCEdit::setValueDisplay(bool on)
+{
+    valueDisplay_ = on;
+    setReadOnly(on);
+    setEnabled(!on);
+    applyColors();
+    if (label_)
+        label_->update();
 }
 
 void TCEdit::updateMargins()

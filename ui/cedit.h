@@ -68,6 +68,11 @@ public:
     QDate AsDate() const;           // invalid when the text is not a date
     void SetInteger(int value);     // its decimal text
 
+    // A field that only shows a value read elsewhere: disabled (no focus, no input, button face
+    // background) but its text and caption in the normal text colour, readable as any other.
+    void setValueDisplay(bool on);
+    bool valueDisplay() const { return valueDisplay_; }
+
     // Password-style display: each typed character shown as `c` (a null char turns it off).
     void setPasswordChar(QChar c);
 
@@ -130,6 +135,7 @@ private:
     TCEditStyle style_;
     QString enterText_;
     bool hot_ = false;
+    bool valueDisplay_ = false;
     bool leaving_ = false;          // tidying / messages in progress
     bool entered_ = false;          // focus got and not yet left (popups and other programs aside)
     QPointer<QWidget> dropDown_;

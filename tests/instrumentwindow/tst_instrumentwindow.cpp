@@ -7,6 +7,7 @@
 #include "shell/program.h"
 #include "tests/instrumentwindow/windowrig.h"
 #include "ui/cedit.h"
+#include "ui/colors.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
 
@@ -18,6 +19,8 @@
 #include <QSlider>
 #include <QTimer>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace vek;
 using namespace vek::test;
@@ -37,6 +40,38 @@ QString Checked(std::initializer_list<QAbstractButton*> group)
         if (b->isChecked())
             return b->objectName();
     return QStringLiteral("none");
+}
+
+// The texts of the messages that report something, without the questions asked first.
+QStringList Reported(const MessageRecorder& messages)
+{
+    QStringList texts;
+    for (const MessageDialogRequest& r : messages.requests())
+        if (r.kind != mkConfirmation)
+            texts << r.text;
+    return texts;
+}
+
+// Relative luminance and contrast ratio as the accessibility guidelines define them.
+double Luminance(QColor c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+// Contrast of the darkest drawn pixel (the text) against the widget's background colour.
+double TextContrast(QWidget* w, QColor background)
+{
+    // Inside the frame line, which is drawn darker than any text needs to be.
+    const QImage image = w->grab().toImage().copy(w->rect().adjusted(2, 2, -2, -2));
+    double darkest = 1.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = qMin(darkest, Luminance(image.pixelColor(x, y)));
+    return (Luminance(background) + 0.05) / (darkest + 0.05);
 }
 
 // Hooks of "Show Data Memory" for one test.
@@ -273,13 +308,14 @@ private slots:
         QCOMPARE(w->WriteSettingsBtn->isEnabled(), writeEnabled);
         QVERIFY(!Shown(w->CGroupBox5));
 
-        // "Change User" later: the table follows, the buttons keep their enabled state.
+        // "Change User" later: the table follows, the service buttons keep their enabled state
+        // and "Write Settings" follows the new level (no read was made).
         const int other = level == 2 ? 0 : 2;
         w->ApplyAccessLevel(other);
         QCOMPARE(Shown(w->ResetBtn), other == 2);
         QCOMPARE(Shown(w->TempL), other == 2);
         QCOMPARE(w->CylinderGroup->isEnabled(), other == 2);
-        QCOMPARE(w->WriteSettingsBtn->isEnabled(), writeEnabled);
+        QCOMPARE(w->WriteSettingsBtn->isEnabled(), other != 0);
         // A level outside 0..2 is kept and changes nothing else.
         w->ApplyAccessLevel(7);
         QCOMPARE(w->AccessLevel(), 7);
@@ -300,6 +336,110 @@ private slots:
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
     }
 
+    void writeSettingsAfterChangeUser_data()
+    {
+        QTest::addColumn<int>("levelAtOpen");
+        QTest::addColumn<bool>("readBefore");
+        QTest::addColumn<int>("levelAfter");
+        QTest::addColumn<bool>("readAfter");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("0 -> 1") << 0 << false << 1 << false << true;
+        QTest::newRow("0 -> 2") << 0 << false << 2 << false << true;
+        QTest::newRow("0, read -> 2") << 0 << true << 2 << false << true;
+        QTest::newRow("0 -> 0") << 0 << false << 0 << false << false;
+        QTest::newRow("0, read -> 0") << 0 << true << 0 << false << true;
+        QTest::newRow("1 -> 0") << 1 << false << 0 << false << false;
+        QTest::newRow("2, read -> 0") << 2 << true << 0 << false << false;
+        QTest::newRow("2, read -> 0, read") << 2 << true << 0 << true << true;
+        QTest::newRow("1 -> 2") << 1 << false << 2 << false << true;
+    }
+
+    void writeSettingsAfterChangeUser()
+    {
+        QFETCH(int, levelAtOpen);
+        QFETCH(bool, readBefore);
+        QFETCH(int, levelAfter);
+        QFETCH(bool, readAfter);
+        QFETCH(bool, enabled);
+        SimRig rig;
+        MessageRecorder messages;
+        Window w(levelAtOpen);
+        QCOMPARE(w->WriteSettingsBtn->isEnabled(), levelAtOpen != 0);
+        if (readBefore)
+            QTest::mouseClick(w->ReadVEKBtn, Qt::LeftButton);
+        // "Change User" as the main window does it.
+        w.host.level = levelAfter;
+        w->ApplyAccessLevel(levelAfter);
+        if (readAfter)
+            QTest::mouseClick(w->ReadVEKBtn, Qt::LeftButton);
+        QCOMPARE(w->WriteSettingsBtn->isEnabled(), enabled);
+        QVERIFY(w->WriteSettingsBtn->isVisible());
+        QCOMPARE(messages.count(), 0);
+        // Usable means usable: the click writes.
+        const int before = rig.requests().size();
+        QTest::mouseClick(w->WriteSettingsBtn, Qt::LeftButton);
+        QCOMPARE(rig.requests().size() > before, enabled);
+    }
+
+    void failedSettingsReadKeepsSettings()
+    {
+        SimRig rig;
+        rig.state().image = sim::GenerateDataMemoryImage();
+        const quint8 raw150 = quint8(FahrenheitToRaw(150, 0));
+        QVERIFY(raw150 != quint8(FahrenheitToRaw(120, 0)));
+        rig.state().image[4] = char(raw150);
+        rig.state().image[5] = char(0xBB);   // 3000 PSI
+        MessageRecorder messages;
+        Window w(1);
+        QTest::mouseClick(w->ReadVEKBtn, Qt::LeftButton);
+        QCOMPARE(w->TempL->text(), QStringLiteral("150"));
+        QVERIFY(!Shown(w->TempL));   // level 1: the threshold is not on screen
+        const QString cylinder = Checked({w->ps1, w->ps2, w->ps3});
+        const QString remaining = Checked({w->tr1, w->tr2});
+        const QString tag = Checked({w->tn1, w->tn2});
+        QCOMPARE(cylinder, QStringLiteral("ps2"));
+
+        // Identity and radio answer, then all five settings page attempts fail.
+        rig.failAfter(rig.requests().size() + 2, 5);
+        QTest::mouseClick(w->ReadVEKBtn, Qt::LeftButton);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
+        QCOMPARE(w->TempL->text(), QStringLiteral("150"));
+        QCOMPARE(w->tempTrack->value(), 3);
+        QVERIFY(w->taBox->isChecked());
+        QCOMPARE(Checked({w->ps1, w->ps2, w->ps3}), cylinder);
+        QCOMPARE(Checked({w->tr1, w->tr2}), remaining);
+        QCOMPARE(Checked({w->tn1, w->tn2}), tag);
+
+        // The write sends the threshold the instrument had, not one the user never saw.
+        const int before = rig.requests().size();
+        QTest::mouseClick(w->WriteSettingsBtn, Qt::LeftButton);
+        const QList<QByteArray> sent = rig.requests().mid(before);
+        QVERIFY(sent.contains(Req(0, 0x04, raw150)));
+        QVERIFY(sent.contains(Req(0, 0x05, 0xBB)));
+    }
+
+    void identityControlsReadable()
+    {
+        SimRig rig;
+        Window w(2);
+        w->ReadVEKBtnClick();
+        for (TCEdit* field : {w->iID, w->d1, w->d2, w->d3, w->d4, w->d5, w->SerialID, w->d9, w->d10,
+                              w->d11, w->rm1, w->rm2, w->rm3}) {
+            QVERIFY2(!field->text().isEmpty(), qPrintable(field->objectName()));
+            // Still no input: no focus, typing changes nothing.
+            const QString shown = field->text();
+            QTest::keyClicks(field, QStringLiteral("77"));
+            QCOMPARE(field->text(), shown);
+            QVERIFY(!field->isEnabled() || field->focusPolicy() == Qt::NoFocus);
+            // The button face background, the text as readable as any other.
+            QCOMPARE(field->backgroundColor(), Colors().buttonFace);
+            const double contrast = TextContrast(field, Colors().buttonFace);
+            QVERIFY2(contrast >= 4.5, qPrintable(field->objectName() + QString::number(contrast)));
+            const double captionContrast = TextContrast(field->cLabel(), Colors().buttonFace);
+            QVERIFY2(captionContrast >= 4.5, qPrintable(field->objectName() + QString::number(captionContrast)));
+        }
+    }
+
     void buttonsNeedTheBox_data()
     {
         QTest::addColumn<int>("level");
@@ -316,6 +456,9 @@ private slots:
                             w->ResetBtn, w->ClearLogBtn})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(w->ShowDataBtn->isEnabled());
+        // A higher level does not make the box ready.
+        w->ApplyAccessLevel(2);
+        QVERIFY(!w->WriteSettingsBtn->isEnabled());
     }
 
     void serviceButtons_data()
@@ -346,16 +489,56 @@ private slots:
 
         w->ReadVEKBtnClick();
         const int before = rig.requests().size();
+        messages.queueAnswer(mrYes);   // the question of "Clear Log Data Memory"
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(rig.requests().mid(before), QList<QByteArray>{request});
-        QCOMPARE(messages.count(), 0);
+        QCOMPARE(Reported(messages), QStringList());
         QCOMPARE(w.host.busy.mid(2), (QList<bool>{true, false}));
 
         // A failure is reported only by "Clear Log Data Memory".
         rig.box().faults().noAnswer = true;
+        messages.queueAnswer(mrYes);
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(messages.texts(), reported ? QStringList{QStringLiteral("Communication Error.")} : QStringList());
+        QCOMPARE(Reported(messages), reported ? QStringList{QStringLiteral("Communication Error.")} : QStringList());
         QVERIFY(!w->IsBusy());
+    }
+
+    void clearLogAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");   // 0: none queued, the default button
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("Yes") << int(mrYes) << true;
+        QTest::newRow("No") << int(mrNo) << false;
+        QTest::newRow("close box") << int(mrCancel) << false;
+        QTest::newRow("Enter") << 0 << false;
+    }
+
+    void clearLogAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, sent);
+        SimRig rig;
+        MessageRecorder messages;
+        Window w(2);
+        w->ReadVEKBtnClick();
+        const int before = rig.requests().size();
+        if (answer != 0)
+            messages.queueAnswer(answer);
+        QTest::mouseClick(w->ClearLogBtn, Qt::LeftButton);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral(
+                     "Clear the data memory of instrument 1A? Sessions that were not downloaded are lost.")});
+        QCOMPARE(messages.last().kind, int(mkConfirmation));
+        QCOMPARE(messages.last().buttonNames(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        QCOMPARE(messages.last().defaultResult(), int(mrNo));
+        QCOMPARE(rig.requests().mid(before),
+                 sent ? QList<QByteArray>{Req(0x1A, 0x0B)} : QList<QByteArray>());
+        QVERIFY(!w->IsBusy());
+
+        // The other three service commands still go out at once.
+        messages.clear();
+        QTest::mouseClick(w->SelfTestBtn, Qt::LeftButton);
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(rig.requests().last(), Req(0x1A, 0x07));
     }
 
     void clickDuringAWriteStartsNothing()
@@ -497,8 +680,21 @@ private slots:
         w->ReadVEKBtnClick();
         rig.box().faults().noAnswer = true;
         QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        // Each message with the data memory requests sent before it.
+        const int before = rig.requests().size();
+        QList<int> downloadsBefore;
         messages.queueAnswer(mrYes);
+        const MessageResponder recorder = SetMessageResponder({});
+        SetMessageResponder([&](const MessageDialogRequest& r) {
+            downloadsBefore << int(rig.requests().mid(before).count(Req(0x1A, 0x02, 0, 255)));
+            return recorder(r);
+        });
         w->ShowDataBtnClick();
+        SetMessageResponder(recorder);
+        // "Load new Data?", the identity read's failure before the download, the download's after.
+        QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Load new Data?"), QStringLiteral("Communication Error."),
+                                                QStringLiteral("Communication Error.")}));
+        QCOMPARE(downloadsBefore, (QList<int>{0, 0, 1}));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
         QCOMPARE(w->d6->text() + w->d7->text() + w->d8->text(), QStringLiteral("003039"));
         // The identity read reports its failure, then the download's own message.

@@ -2,13 +2,17 @@
 // menus off during a read on the simulated box, and destroyed when the tag writer is chosen.
 #include "instrument/vekform.h"
 #include "link/sim_backend.h"
+#include "shell/access.h"
 #include "shell/mainform.h"
+#include "shell/pwdform.h"
 #include "shell/paths.h"
 #include "ui/cedit.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -73,6 +77,81 @@ private slots:
             main.agWriter1Click();
             QVERIFY(!tool);
             QVERIFY(!main.InstrumentWindow());
+            main.close();
+        }
+        SetToolFactory(ToolKind::Instrument, {});
+        SetDataRootOverride(QString());
+    }
+
+    void changeUserAppliesAtOnce_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("writeEnabled");
+        QTest::newRow("basic") << 0 << false;   // down from 2: the read made before no longer counts
+        QTest::newRow("extended") << 1 << true;
+        QTest::newRow("full") << 2 << true;
+    }
+
+    // "Change User" through the password window while the tool is docked; the pictures are kept
+    // for a look by eye when VEK_SHOTS names a folder.
+    void changeUserAppliesAtOnce()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, writeEnabled);
+        QTemporaryDir dir;
+        SetDataRootOverride(dir.path());
+        RegisterInstrumentTool();
+        MessageRecorder messages;
+        MainFormOptions options;
+        options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+        QFile ini(options.iniPath);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(("[Access]\nLevel1=" + HashPassword(QStringLiteral("ONE"), HashStrength::Minimum)
+                   + "\nLevel2=" + HashPassword(QStringLiteral("TWO"), HashStrength::Minimum) + "\n")
+                      .toLatin1());
+        ini.close();
+        options.backendFactory = [] { return std::make_unique<SimBackend>(); };
+        {
+            TMainForm main(options);
+            main.resize(900, 620);
+            main.show();
+            main.VekLink1Click();
+            QPointer<TVEKLinkMainForm> tool = qobject_cast<TVEKLinkMainForm*>(main.InstrumentWindow());
+            QVERIFY(tool);
+            QTest::mouseClick(tool->ReadVEKBtn, Qt::LeftButton);
+            QVERIFY(tool->WriteSettingsBtn->isEnabled());
+
+            // Answers the password window with a password, or cancels it.
+            const auto changeUser = [&](const QString& password) {
+                QTimer::singleShot(0, [password] {
+                    auto* pwd = qobject_cast<TPWDForm*>(QApplication::activeModalWidget());
+                    if (!pwd)
+                        return;
+                    if (password.isEmpty()) {
+                        pwd->CButton2->click();
+                        return;
+                    }
+                    pwd->PWD->setText(password);
+                    pwd->CButton1->click();
+                });
+                main.ChangeUser1Click();
+            };
+            changeUser(QStringLiteral("TWO"));
+            QCOMPARE(tool->AccessLevel(), 2);
+            if (level != 2)
+                changeUser(level == 1 ? QStringLiteral("ONE") : QString());
+            QCOMPARE(tool->AccessLevel(), level);
+            QCOMPARE(tool->WriteSettingsBtn->isEnabled(), writeEnabled);
+            QCOMPARE(tool->TempL->isVisible(), level == 2);
+            QCOMPARE(tool->ClearLogBtn->isVisible(), level == 2);
+            QCOMPARE(tool->CylinderGroup->isEnabled(), level == 2);
+            // The tool lies wholly inside the client area, below the menu bar.
+            QVERIFY(main.DockPanel->y() >= 0);
+            QCOMPARE(messages.count(), 0);
+
+            const QString shots = qEnvironmentVariable("VEK_SHOTS");
+            if (!shots.isEmpty())
+                QVERIFY(main.grab().save(shots + QStringLiteral("/instrument-level%1.png").arg(level)));
             main.close();
         }
         SetToolFactory(ToolKind::Instrument, {});
