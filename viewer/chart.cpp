@@ -282,6 +282,22 @@ QCPAxis* TVekChart::TimeAxis() const
     return lowest ? lowest->rect->axis(QCPAxis::atBottom) : nullptr;
 }
 
+namespace {
+
+// A value lane from 0 to top: a small margin on both sides, so that a point at either end is
+// drawn whole, and labelled ticks that include both ends.
+void SetValueLane(QCPAxis* axis, int top, int step)
+{
+    const double margin = top * TVekChart::kLaneMarginPercent / 100.0;
+    axis->setRange(-margin, top + margin);
+    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    for (int value = 0; value <= top; value += step)
+        ticker->addTick(value, QString::number(value));
+    axis->setTicker(ticker);
+}
+
+}  // namespace
+
 QCPAxisRect* TVekChart::CreateLaneRect(TCLaneAxis::Kind kind)
 {
     auto* rect = new QCPAxisRect(this, true);
@@ -307,12 +323,12 @@ QCPAxisRect* TVekChart::CreateLaneRect(TCLaneAxis::Kind kind)
     y->setSubTicks(false);
     switch (kind) {
     case TCLaneAxis::Pressure:
-        y->setRange(0, 4500);
+        SetValueLane(y, 4500, 500);
         y->setLabel(SeriesTitle(1));
         y->setBasePen(QPen(SeriesColor(1), 1));
         break;
     case TCLaneAxis::Temperature:
-        y->setRange(0, 180);
+        SetValueLane(y, 180, 30);
         y->setLabel(SeriesTitle(2));
         y->setBasePen(QPen(SeriesColor(2), 1));
         break;

@@ -32,6 +32,9 @@ class TVekChart : public QCustomPlot {
     Q_OBJECT
 public:
     static constexpr int kSeriesCount = 9;
+    // The pressure and temperature lanes reach this far beyond 0 and their top value, so that
+    // the extremes (4500 psi, 180 F) are drawn whole.
+    static constexpr double kLaneMarginPercent = 4.0;
 
     explicit TVekChart(QWidget* parent = nullptr);
     ~TVekChart() override;
@@ -64,8 +67,9 @@ public:
     void UndoZoom();
 
     // Removes all lane axes and creates them again: the pressure axis (65..100 %, or 25..100 %
-    // without temperature), the temperature axis (25..60 %) unless withTemperature is false, and
-    // the flag lane axis (0..20 %). Each series is moved onto its axis.
+    // without temperature; 0..4500 psi ticked every 500), the temperature axis (25..60 %;
+    // 0..180 F ticked every 30) unless withTemperature is false, and the flag lane axis
+    // (0..20 %). Each series is moved onto its axis.
     void SetupChartAxes(bool withTemperature);
     const QList<TCLaneAxis>& LaneAxes() const { return lanes_; }
     const TCLaneAxis* Lane(TCLaneAxis::Kind kind) const;

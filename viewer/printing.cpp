@@ -34,7 +34,12 @@ QSizeF ChartPaintSize(const TVekChart& chart)
 
 void PaintChartPage(QCPPainter& painter, const QRectF& page, TVekChart& chart)
 {
-    const QSizeF size = ChartPaintSize(chart);
+    // Laid out at the screen width and in the proportions of the page inside its margins, so
+    // that the chart fills that area instead of a strip of it.
+    const QRectF inner = ChartPrintRect(page, QSizeF(), TVekChart::PrintMarginsPercent());
+    if (inner.isEmpty()) return;
+    const double width = ChartPaintSize(chart).width();
+    const QSizeF size(width, width * inner.height() / inner.width());
     const QRectF target = ChartPrintRect(page, size, TVekChart::PrintMarginsPercent());
     if (target.isEmpty()) return;
     painter.save();

@@ -1,6 +1,6 @@
 #pragma once
-// Printing of the viewer's chart: one page with the chart and its title lines inside the print
-// margins, keeping the chart's proportions on the screen.
+// Printing of the viewer's chart: one page with the chart and its title lines filling the page
+// inside the print margins.
 #include <QMarginsF>
 #include <QRectF>
 #include <QSizeF>
@@ -22,7 +22,8 @@ QRectF ChartPrintRect(const QRectF& page, const QSizeF& chartSize, const QMargin
 // while it has none.
 QSizeF ChartPaintSize(const TVekChart& chart);
 
-// Paints the chart with its title onto a page that fills `page` in the painter's coordinates.
+// Paints the chart with its title onto a page that fills `page` in the painter's coordinates,
+// filling the page inside the print margins.
 // Any paint device serves: a printer, a PDF file, an image.
 void PaintChartPage(QCPPainter& painter, const QRectF& page, TVekChart& chart);
 

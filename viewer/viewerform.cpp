@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -218,6 +219,9 @@ void TEEpromDataViewForm::BuildDiagramPage()
     glist->setObjectName(QStringLiteral("glist"));
     glist->addColumn(QStringLiteral("Session"), 150);
     glist->setColumnHeadersVisible(false);
+    // The one column spans the list: a click anywhere on a row hits the row, and the highlight
+    // covers all of it.
+    glist->header()->setStretchLastSection(true);
     glist->setBorderVisible(false);
     glist->setBackgroundColor(Colors().fieldNormal);
     QFont listFont(QStringLiteral("Arial"));
@@ -394,13 +398,16 @@ void TEEpromDataViewForm::DoCloseExecute()
 void TEEpromDataViewForm::DoPrintExecute()
 {
     QPrinter printer(QPrinter::HighResolution);
-    // Cancelling the set-up keeps the session line in the title; the page is printed either way.
-    if (RunPrinterSetup(printer, this)) Chart1->SetTitle({});
+    printer.setPageOrientation(QPageLayout::Landscape);
+    // Cancel means cancel: nothing printed, nothing changed.
+    if (!RunPrinterSetup(printer, this)) return;
+    const QStringList shown = Chart1->TitleLines();
     Chart1->AppendTitleLine(Label1->text() + QStringLiteral(" ") + lSerial->text());
     Chart1->AppendTitleLine(Label4->text() + QStringLiteral(" ") + lCumPressure->text());
     Chart1->AppendTitleLine(Label5->text() + QStringLiteral(" ") + LCumTime->text());
     const bool printed = PrintChartPage(printer, *Chart1);
-    Chart1->SetTitle({});
+    // The window stays as it was: the session line is still the chart's title.
+    Chart1->SetTitle(shown);
     Chart1->replot();
     if (!printed) ShowMessageDialog(QStringLiteral("The diagram could not be printed."), mkError, mbOK);
 }

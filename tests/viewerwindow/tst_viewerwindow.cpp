@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QPaintEngine>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -100,11 +102,14 @@ private slots:
     void debugSetting_data();
     void debugSetting();
     void selectingSessionCharts();
+    void clickAnywhereOnARow_data();
+    void clickAnywhereOnARow();
     void longSessionThinsTimeLabels();
     void versionTwoHasNoTemperature();
     void minuteLinesOnDoubleClick();
     void printTitle_data();
     void printTitle();
+    void printToPdf_data();
     void printToPdf();
     void printRect();
     void pagePaintsChart();
@@ -338,8 +343,9 @@ void TestViewerWindow::selectingSessionCharts()
     QCOMPARE(chart->Lane(TCLaneAxis::Temperature)->endPercent, 60);
     QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->startPercent, 65);
     QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->endPercent, 100);
-    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->axis()->range(), QCPRange(0, 4500));
-    QCOMPARE(chart->Lane(TCLaneAxis::Temperature)->axis()->range(), QCPRange(0, 180));
+    // The value lanes reach a little beyond their ends, so that an extreme point is drawn whole.
+    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->axis()->range(), QCPRange(-180, 4680));
+    QCOMPARE(chart->Lane(TCLaneAxis::Temperature)->axis()->range(), QCPRange(-7.2, 187.2));
     QCOMPARE(chart->Lane(TCLaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
     QCOMPARE(chart->Series(1)->valueAxis(), chart->Lane(TCLaneAxis::Pressure)->axis());
     QCOMPARE(chart->Series(2)->valueAxis(), chart->Lane(TCLaneAxis::Temperature)->axis());
@@ -351,6 +357,20 @@ void TestViewerWindow::selectingSessionCharts()
     const int tempTop = chart->Lane(TCLaneAxis::Temperature)->rect->top();
     const int pressureTop = chart->Lane(TCLaneAxis::Pressure)->rect->top();
     QVERIFY(flagsTop < tempTop && tempTop < pressureTop);
+    // The ticks include both ends of each value lane.
+    const QVector<double> psiTicks = chart->Lane(TCLaneAxis::Pressure)->axis()->tickVector();
+    const QVector<QString> psiLabels = chart->Lane(TCLaneAxis::Pressure)->axis()->tickVectorLabels();
+    QCOMPARE(psiTicks.first(), 0.0);
+    QCOMPARE(psiTicks.last(), 4500.0);
+    QCOMPARE(psiLabels.last(), QStringLiteral("4500"));
+    const QVector<double> tempTicks = chart->Lane(TCLaneAxis::Temperature)->axis()->tickVector();
+    QCOMPARE(tempTicks, (QVector<double>{0, 30, 60, 90, 120, 150, 180}));
+    QCOMPARE(chart->Lane(TCLaneAxis::Temperature)->axis()->tickVectorLabels().last(), QStringLiteral("180"));
+    // Points at the ends lie inside their lane with room for the line's width.
+    QCPAxis* psi = chart->Lane(TCLaneAxis::Pressure)->axis();
+    const QRect psiRect = chart->Lane(TCLaneAxis::Pressure)->rect->rect();
+    QVERIFY(psi->coordToPixel(4500) >= psiRect.top() + 3);
+    QVERIFY(psi->coordToPixel(0) <= psiRect.bottom() - 3);
 
     form->glist->setSelectedRow(0);
     QCOMPARE(chart->TitleLines().size(), 1);
@@ -392,7 +412,7 @@ void TestViewerWindow::selectingSessionCharts()
     QVERIFY(zoomed.size() < shown.size());
     for (const TCLaneAxis& lane : chart->LaneAxes())
         QCOMPARE(lane.rect->axis(QCPAxis::atBottom)->range(), zoomed);
-    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->axis()->range(), QCPRange(0, 4500));
+    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->axis()->range(), QCPRange(-180, 4680));
     QCOMPARE(chart->Lane(TCLaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
 
     // Another session replaces the whole chart, zoom undone.
@@ -412,6 +432,37 @@ void TestViewerWindow::selectingSessionCharts()
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(chart->Series(n)->dataCount(), 0);
     QCOMPARE(messages.count(), 0);
+}
+
+void TestViewerWindow::clickAnywhereOnARow_data()
+{
+    QTest::addColumn<int>("across");  // percent of the list's width
+    QTest::newRow("left") << 2;
+    QTest::newRow("middle") << 50;
+    QTest::newRow("right") << 97;
+}
+
+void TestViewerWindow::clickAnywhereOnARow()
+{
+    QFETCH(int, across);
+    MessageRecorder messages;
+    auto form = open(TwoSessions().bytes());
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TCListView* list = form->glist;
+    QWidget* viewport = list->viewport();
+    const int y = list->visualItemRect(list->topLevelItem(1)).center().y();
+    const int x = viewport->width() * across / 100;
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(x, y));
+    QCOMPARE(list->selectedRow(), 1);
+    QCOMPARE(form->Chart1->Series(1)->dataCount(), 3);
+    // The highlight spans the row.
+    QCOMPARE(list->visualItemRect(list->topLevelItem(1)).width(), viewport->width());
+    // Below the last row is the empty part: the selection and the chart are cleared.
+    const int below = list->visualItemRect(list->topLevelItem(1)).bottom() + 10;
+    QVERIFY(below < viewport->height());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(x, below));
+    QCOMPARE(list->selectedRow(), -1);
+    QCOMPARE(form->Chart1->Series(1)->dataCount(), 0);
 }
 
 void TestViewerWindow::longSessionThinsTimeLabels()
@@ -522,37 +573,70 @@ void TestViewerWindow::printTitle()
     const QStringList header{QStringLiteral("Serial #: 123456"),
                              QStringLiteral("Cumulative pressurizations: 56"),
                              QStringLiteral("Cumulative Time: 1234 minutes")};
-    QCOMPARE(titleAtPrint, confirmed ? header : QStringList{sessionLine} + header);
-    for (const QString& line : header)
-        QVERIFY2(painted.contains(line), qPrintable(painted.join(u'|')));
-    // The page also carries the axes and the legend.
-    QVERIFY(painted.contains(QStringLiteral("Pressure psi")));
-    QVERIFY(painted.contains(QStringLiteral("Motion Alarm")));
-    // Afterwards the chart on the screen has no title, its points stay.
-    QVERIFY(form->Chart1->TitleLines().isEmpty());
+    if (confirmed) {
+        // The session line first, then the header lines, then the chart.
+        QCOMPARE(titleAtPrint, QStringList{sessionLine} + header);
+        for (const QString& line : QStringList{sessionLine} + header)
+            QVERIFY2(painted.contains(line), qPrintable(painted.join(u'|')));
+        // The page also carries the axes and the legend.
+        QVERIFY(painted.contains(QStringLiteral("Pressure psi")));
+        QVERIFY(painted.contains(QStringLiteral("Motion Alarm")));
+    } else {
+        // Cancel prints nothing.
+        QVERIFY(titleAtPrint.isEmpty());
+        QVERIFY(painted.isEmpty());
+    }
+    // Either way the chart on the screen is as it was: title and points.
+    QCOMPARE(form->Chart1->TitleLines(), QStringList{sessionLine});
     QCOMPARE(form->Chart1->Series(1)->dataCount(), 6);
     QCOMPARE(messages.count(), 0);
 }
 
+void TestViewerWindow::printToPdf_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("printed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
 void TestViewerWindow::printToPdf()
 {
+    QFETCH(bool, confirmed);
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     form->glist->setSelectedRow(0);
-    const QString pdf = dir_.filePath(QStringLiteral("chart.pdf"));
+    const QStringList title = form->Chart1->TitleLines();
+    const QString pdf = dir_.filePath(confirmed ? QStringLiteral("printed.pdf") : QStringLiteral("cancelled.pdf"));
+    QPageLayout::Orientation offered = QPageLayout::Portrait;
     SetPrinterSetupHandler([&](QPrinter& printer) {
+        offered = printer.pageLayout().orientation();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        printer.setPageOrientation(QPageLayout::Landscape);
-        return true;
+        return confirmed;
     });
     form->DoPrintExecute();
     QCOMPARE(messages.count(), 0);
+    QCOMPARE(offered, QPageLayout::Landscape);
+    QCOMPARE(form->Chart1->TitleLines(), title);
+    if (!confirmed) {
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray content = f.readAll();
-    QVERIFY(content.startsWith("%PDF"));
-    QVERIFY(content.size() > 2000);
+    QVERIFY(f.readAll().startsWith("%PDF"));
+    f.close();
+    // The page's text as a reader of the file finds it.
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) QSKIP("pdftotext (poppler-utils) is needed to read the page's text");
+    QProcess reader;
+    reader.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(reader.waitForFinished(30000));
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput()).simplified();
+    for (const QString& line : {QStringLiteral("Serial #: 123456"), QStringLiteral("Cumulative pressurizations: 56"),
+                                QStringLiteral("Cumulative Time: 1234 minutes"), QStringLiteral("Duration: 6 minutes"),
+                                QStringLiteral("Name: JOHN SMITH")})
+        QVERIFY2(text.contains(line), qPrintable(text));
 }
 
 void TestViewerWindow::printRect()
@@ -577,17 +661,24 @@ void TestViewerWindow::pagePaintsChart()
     QCPPainter painter(&page);
     PaintChartPage(painter, QRectF(0, 0, 1000, 1400), *form->Chart1);
     painter.end();
-    const QRect chartRect = ChartPrintRect(QRectF(page.rect()), ChartPaintSize(*form->Chart1),
+    // The page inside the margins: 150..850 across, 364..1036 down.
+    const QRect chartRect = ChartPrintRect(QRectF(page.rect()), QSizeF(),
                                            TVekChart::PrintMarginsPercent()).toAlignedRect();
+    QCOMPARE(chartRect, QRect(150, 364, 700, 672));
     int inked = 0, outside = 0;
+    QRect ink;
     for (int y = 0; y < page.height(); y += 3)
         for (int x = 0; x < page.width(); x += 3) {
             if (page.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            ink |= QRect(x, y, 1, 1);
             if (chartRect.adjusted(-2, -2, 2, 2).contains(x, y)) ++inked;
             else ++outside;
         }
     QVERIFY(inked > 500);
     QCOMPARE(outside, 0);  // the margins stay blank
+    // The chart fills that area, not a strip of it.
+    QVERIFY2(ink.height() > chartRect.height() * 9 / 10, qPrintable(QString::number(ink.height())));
+    QVERIFY2(ink.width() > chartRect.width() * 9 / 10, qPrintable(QString::number(ink.width())));
     // Painting a page leaves the chart on the screen as it was.
     QCOMPARE(form->Chart1->viewport(), form->Chart1->rect());
 }
@@ -619,6 +710,31 @@ void TestViewerWindow::snapshots()
     PaintChartPage(painter, QRectF(page.rect()), *form->Chart1);
     painter.end();
     QVERIFY(page.save(out + QStringLiteral("/viewer_page.png")));
+
+    // A long session from a full cylinder (4500 psi) with the temperature reaching the top of
+    // its lane, selected by a click on the right part of its row, then printed to a PDF file.
+    DataMemoryFixture longSession;
+    longSession.header("05.03.2010", "14:30", "123456").setTotals(1234, 56);
+    longSession.start(kMarch5th2010At1407).nameTag("JOHN SMITH");
+    for (int m = 0; m < 150; ++m) {
+        const quint8 flags = m >= 60 && m < 75 ? 0x40 : m >= 120 && m < 124 ? 0x02 : m % 37 == 5 ? 0x80 : 0x00;
+        longSession.minute(m, quint8(23 + (m * 200) / 149), flags, 4500 - m * 28);
+    }
+    auto big = open(longSession.bytes());
+    big->setWindowState(Qt::WindowNoState);
+    big->resize(1011, 734);
+    QCoreApplication::processEvents();
+    const int y = big->glist->visualItemRect(big->glist->topLevelItem(0)).center().y();
+    QTest::mouseClick(big->glist->viewport(), Qt::LeftButton, {}, QPoint(big->glist->viewport()->width() - 4, y));
+    big->Chart1->replot();
+    QVERIFY(big->grab().save(out + QStringLiteral("/viewer_long_session.png")));
+    SetPrinterSetupHandler([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out + QStringLiteral("/viewer_print.pdf"));
+        return true;
+    });
+    big->DoPrintExecute();
+    QVERIFY(QFile::exists(out + QStringLiteral("/viewer_print.pdf")));
 }
 
 QTEST_MAIN(TestViewerWindow)
