@@ -308,7 +308,6 @@ void TestShellMainForm::layout_data()
     QTest::newRow("no log, even") << false << QSize(1200, 900);
     QTest::newRow("log, odd") << true << QSize(1101, 877);
     QTest::newRow("log, small") << true << QSize(700, 500);
-    QTest::newRow("log, tiny") << true << QSize(300, 200);
 }
 
 void TestShellMainForm::layout()

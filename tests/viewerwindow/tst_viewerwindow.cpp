@@ -576,8 +576,9 @@ void TestViewerWindow::printTitle()
     if (confirmed) {
         // The session line first, then the header lines, then the chart.
         QCOMPARE(titleAtPrint, QStringList{sessionLine} + header);
+        // A line is drawn without its trailing blanks (the name field is padded).
         for (const QString& line : QStringList{sessionLine} + header)
-            QVERIFY2(painted.contains(line), qPrintable(painted.join(u'|')));
+            QVERIFY2(painted.contains(line.trimmed()), qPrintable(painted.join(u'|')));
         // The page also carries the axes and the legend.
         QVERIFY(painted.contains(QStringLiteral("Pressure psi")));
         QVERIFY(painted.contains(QStringLiteral("Motion Alarm")));
