@@ -180,6 +180,11 @@ private slots:
         rig.state().fwMajor = 0x04;  // no radio module
         rig.failAfter(1, failures);
         InstrumentFlows flows;  // level 0
+        // Settings that differ from the module's, to see whether a failed page touches them.
+        flows.fields().taBox = false;
+        flows.fields().TempL = QStringLiteral("130");
+        flows.fields().tempTrack = 1;
+        flows.fields().cylinder = Cylinder::Psi2216;
         const FlowOutcome out = flows.ReadInstrument(true);
         const bool good = failures < 5;
         QCOMPARE(out.ok, good);
@@ -190,10 +195,15 @@ private slots:
         QCOMPARE(QFile::exists(EepromDumpPath()), good);
         if (!good) {
             QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
-            // The settings shown after a failed page: only the first step of ShowSettings.
+            // A failed page changes no setting: an emptied field would be written back unseen.
+            QVERIFY(!flows.fields().taBox);
+            QCOMPARE(flows.fields().TempL, QStringLiteral("130"));
+            QCOMPARE(flows.fields().tempTrack, 1);
+            QCOMPARE(flows.fields().cylinder, Cylinder::Psi2216);
+        } else {
             QVERIFY(flows.fields().taBox);
-            QCOMPARE(flows.fields().TempL, QString());
-            QCOMPARE(flows.fields().tempTrack, 0);
+            QCOMPARE(flows.fields().TempL, QStringLiteral("160"));
+            QCOMPARE(flows.fields().cylinder, Cylinder::Psi4500);
         }
     }
 

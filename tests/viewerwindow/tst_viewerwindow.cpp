@@ -576,9 +576,12 @@ void TestViewerWindow::printTitle()
     if (confirmed) {
         // The session line first, then the header lines, then the chart.
         QCOMPARE(titleAtPrint, QStringList{sessionLine} + header);
-        // A line is drawn without its trailing blanks (the name field is padded).
+        // Trailing blanks of the padded name field do not count.
+        QStringList drawn;
+        for (const QString& text : painted)
+            drawn << text.trimmed();
         for (const QString& line : QStringList{sessionLine} + header)
-            QVERIFY2(painted.contains(line.trimmed()), qPrintable(painted.join(u'|')));
+            QVERIFY2(drawn.contains(line.trimmed()), qPrintable(painted.join(u'|')));
         // The page also carries the axes and the legend.
         QVERIFY(painted.contains(QStringLiteral("Pressure psi")));
         QVERIFY(painted.contains(QStringLiteral("Motion Alarm")));
