@@ -34,6 +34,7 @@ int main(int argc, char* argv[])
     vek::MainFormOptions options;
     options.linkChoice = args.linkChoice;
     options.iniPath = args.iniPath.isEmpty() ? QString() : QFileInfo(args.iniPath).absoluteFilePath();
+    options.iniNamed = !args.iniPath.isEmpty();
     vek::TMainForm mainForm(options);
     mainForm.showMaximized();
     return app.exec();

@@ -1,5 +1,6 @@
 // veklink-cli download [--pages P] [--out FILE]: the data memory download of "Show Data Memory".
 #include "cli/cmd_flowsupport.h"
+#include "shell/paths.h"
 
 #include <QDir>
 
@@ -29,6 +30,16 @@ int RunDownload(const QStringList& args, CliContext& ctx)
         }
     }
 
+    if (!outPath.isEmpty()) {
+        // Only regular files are written; checked before anything is asked of the box.
+        QString error;
+        if (!CheckWriteTarget(outPath, &error)
+            || !CheckWriteTarget(outPath + QStringLiteral(".incomplete"), &error)) {
+            ctx.Err(QStringLiteral("veklink-cli: download: ") + error);
+            return kExitUsage;
+        }
+    }
+
     const VekSettings settings = LoadCliSettings(ctx);
     CliLink link;
     int rc = kExitOk;
@@ -48,13 +59,12 @@ int RunDownload(const QStringList& args, CliContext& ctx)
         ctx.Err(QStringLiteral("Page count %1 is above 255: 255 pages per request were read.")
                     .arg(flows.pageCount()));
     if (!d.ok) {
+        bool reported = false;
+        for (const FlowMessage& m : d.messages)
+            reported = reported || m.text == QLatin1String(kCommunicationError);
+        if (!d.saveFailed && !reported)
+            ctx.Err(QString::fromLatin1(kCommunicationError));
         PrintFlowMessages(ctx, d.messages);
-        if (!d.saveFailed) {
-            if (d.messages.isEmpty())
-                ctx.Err(QString::fromLatin1(kCommunicationError));
-            if (d.fileWritten)
-                ctx.Err(QStringLiteral("What arrived was written to ") + QDir::toNativeSeparators(d.path));
-        }
         return kExitFailed;
     }
     ctx.Out(QDir::toNativeSeparators(d.path));

@@ -49,24 +49,46 @@ bool TakePasswordStdinOption(QStringList& args)
     return args.removeAll(QStringLiteral("--password-stdin")) > 0;
 }
 
-std::optional<QString> ReadStdinLine()
+std::optional<QString> ReadStdinLine(bool* holdsNul)
 {
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray line = in.readLine();
+    if (holdsNul)
+        *holdsNul = false;
+    // Byte by byte: a line reader built on C strings would end the line at a NUL unseen.
+    QByteArray line;
+    int c = 0;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        line.append(char(c));
+        if (c == '\n')
+            break;
+    }
     if (line.isEmpty())
         return std::nullopt;
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
+    // A NUL would end the password early wherever it meets C text; such a line is no password.
+    if (line.contains('\0')) {
+        if (holdsNul)
+            *holdsNul = true;
+        return std::nullopt;
+    }
     return QString::fromUtf8(line);
+}
+
+QString NulPasswordMessage()
+{
+    return QStringLiteral("The password on standard input holds a NUL byte; it is refused.");
 }
 
 int RequireAccessLevel(CliContext& ctx, const VekSettings& settings, int needed, bool fromStdin)
 {
     std::optional<QString> password;
     if (fromStdin) {
-        password = ReadStdinLine();
+        bool nul = false;
+        password = ReadStdinLine(&nul);
+        if (nul) {
+            ctx.Err(NulPasswordMessage());
+            return kExitUsage;
+        }
     } else if (qEnvironmentVariableIsSet("VEKLINK_PASSWORD")) {
         password = qEnvironmentVariable("VEKLINK_PASSWORD");
     }

@@ -35,11 +35,13 @@ private:
 // Takes "--password-stdin" out of args; true when it was there.
 bool TakePasswordStdinOption(QStringList& args);
 // Checks that the password (VEKLINK_PASSWORD, or the first line of stdin with
-// --password-stdin) grants at least `needed`. Prints why not and returns kExitAccess;
-// kExitOk when it does.
+// --password-stdin) grants at least `needed`. Prints why not and returns kExitAccess
+// (kExitUsage for a line holding a NUL byte); kExitOk when it does.
 int RequireAccessLevel(CliContext& ctx, const VekSettings& settings, int needed, bool fromStdin);
-// The first line of standard input without its line end; nullopt at end of input.
-std::optional<QString> ReadStdinLine();
+// The first line of standard input without its line end; nullopt at end of input, and for a
+// line that holds a NUL byte (then *holdsNul is set).
+std::optional<QString> ReadStdinLine(bool* holdsNul = nullptr);
+QString NulPasswordMessage();
 
 // The settings file and the folders "Work" and "DataLog".
 VekSettings LoadCliSettings(const CliContext& ctx);

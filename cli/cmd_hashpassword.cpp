@@ -19,7 +19,12 @@ int RunHashPassword(const QStringList& args, CliContext& ctx)
             return CliUsageError(ctx, QStringLiteral("hash-password: unexpected argument ") + a);
         }
     }
-    const std::optional<QString> password = ReadStdinLine();
+    bool nul = false;
+    const std::optional<QString> password = ReadStdinLine(&nul);
+    if (nul) {
+        ctx.Err(QStringLiteral("hash-password: ") + NulPasswordMessage());
+        return kExitUsage;
+    }
     if (!password || password->isEmpty()) {
         ctx.Err(QStringLiteral("hash-password: no password on standard input"));
         return kExitUsage;

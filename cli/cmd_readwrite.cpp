@@ -4,6 +4,7 @@
 #include "shell/datetimeformat.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <functional>
 #include <map>
 
@@ -31,11 +32,23 @@ bool ReadAll(CliContext& ctx, InstrumentFlows& flows, int* rc)
     return true;
 }
 
-// "--date" as the short date of this system or as yyyy-mm-dd.
-QString DateFieldText(const QString& value)
+// "--date" as yyyy-mm-dd or as the short date of this system, and nothing more; an invalid
+// date when it is neither.
+QDate ParseDateOption(const QString& value)
 {
-    const QDate iso = QDate::fromString(value, Qt::ISODate);
-    return iso.isValid() ? FormatShortDate(iso) : value;
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (iso.match(value).hasMatch())
+        return QDate::fromString(value, Qt::ISODate);
+    if (value != value.trimmed())
+        return QDate();
+    return ParseShortDate(value);
+}
+
+// "--time" as exactly hh:nn.
+bool IsTimeOption(const QString& value)
+{
+    static const QRegularExpression hhnn(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d$"));
+    return hhnn.match(value).hasMatch();
 }
 
 struct WriteOptions {
@@ -79,8 +92,17 @@ QString ParseWriteOptions(QStringList args, WriteOptions& o)
         const QString v = args.takeFirst();
         bool ok = true;
         if (a == QLatin1String("--date")) {
-            o.date = v;
+            // Checked here, before the old-firmware fold could bend it into the decade.
+            const QDate date = ParseDateOption(v);
+            if (!date.isValid())
+                return QStringLiteral("--date takes a date as yyyy-mm-dd or %1, not \"%2\"")
+                    .arg(ShortDateFormat().toLower(), v);
+            if (date.year() < 2000 || date.year() > 2099)
+                return QStringLiteral("--date: the instrument takes dates from 2000 to 2099 only (%1)").arg(v);
+            o.date = FormatShortDate(date);
         } else if (a == QLatin1String("--time")) {
+            if (!IsTimeOption(v))
+                return QStringLiteral("--time takes hh:nn, 00:00 to 23:59, not \"%1\"").arg(v);
             o.time = v;
         } else if (a == QLatin1String("--temperature-alarm")) {
             ok = Pick<bool>(v, {{"on", true}, {"off", false}}, o.alarm);
@@ -108,6 +130,8 @@ QString ParseWriteOptions(QStringList args, WriteOptions& o)
     }
     if (o.pcTime && (o.date || o.time))
         return QStringLiteral("--pc-time cannot go with --date or --time");
+    if (o.time && !o.date)
+        return QStringLiteral("--time needs --date (or --pc-time for the PC's date and time)");
     return {};
 }
 
@@ -165,7 +189,7 @@ int RunWrite(const QStringList& args, CliContext& ctx)
     InstrumentFields& f = flows.fields();
     f.UsePCDate = o.pcTime;
     if (o.date)
-        f.iDate = DateFieldText(*o.date);
+        f.iDate = *o.date;
     if (o.time)
         f.iTime = *o.time;
     if (o.alarm)

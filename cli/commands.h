@@ -13,7 +13,7 @@ namespace vek {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // the operation ran and failed (a request, a refusal)
 constexpr int kExitUsage = 2;   // unknown command or bad arguments
-constexpr int kExitInput = 3;   // an input file cannot be read or decoded
+constexpr int kExitInput = 3;   // an input file cannot be read or decoded, or the output written
 
 struct CliContext {
     QString link;     // --link LINK; empty: the settings file's choice

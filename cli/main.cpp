@@ -2,11 +2,17 @@
 #include "cli/commands.h"
 #include "shell/log.h"
 #include "shell/paths.h"
+#include "shell/settings.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace vek {
 
@@ -75,8 +81,59 @@ int CliUsageError(CliContext& ctx, const QString& message)
 
 }  // namespace vek
 
+namespace {
+
+// A closed standard output is held by /dev/null, so that no file this run opens takes its place
+// and receives the output; the run still fails once it has something to say.
+bool StandardOutputClosed()
+{
+#ifdef Q_OS_UNIX
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1)
+        return false;
+    const int fd = ::open("/dev/null", O_WRONLY);
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+// Counts what the command writes to standard output.
+class CountingDevice : public QIODevice {
+public:
+    explicit CountingDevice(QFileDevice* target) : target_(target) { open(QIODevice::WriteOnly); }
+    qint64 written() const { return written_; }
+    bool failed() const { return failed_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        written_ += size;
+        const qint64 n = target_->write(data, size);
+        if (n != size || !target_->flush()) {
+            failed_ = true;
+            setErrorString(target_->errorString());
+            return -1;
+        }
+        return n;
+    }
+
+private:
+    QFileDevice* target_;
+    qint64 written_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    // Before anything opens a file that could take the closed descriptor's number.
+    const bool stdoutClosed = StandardOutputClosed();
     QCoreApplication app(argc, argv);
     // Same name as the window program, so both use the same user folders when the program's
     // folder is not writable.
@@ -84,7 +141,8 @@ int main(int argc, char** argv)
     QFile outFile, errFile;
     outFile.open(stdout, QIODevice::WriteOnly);
     errFile.open(stderr, QIODevice::WriteOnly);
-    QTextStream out(&outFile), err(&errFile);
+    CountingDevice outDevice(&outFile);
+    QTextStream out(&outDevice), err(&errFile);
     vek::CliContext ctx{QString(), QString(), false, out, err};
 
     QStringList args = app.arguments().mid(1);
@@ -113,14 +171,34 @@ int main(int argc, char** argv)
     if (!c)
         return vek::CliUsageError(ctx, QStringLiteral("unknown command ") + command);
 
+    if (!ctx.iniPath.isEmpty()) {
+        // A settings file named on the command line must be one; only the default may be missing.
+        QString error;
+        vek::LoadSettings(ctx.iniPath, &error);
+        if (!error.isEmpty()) {
+            ctx.Err(QStringLiteral("veklink-cli: the settings file cannot be read: ") + error);
+            return vek::kExitInput;
+        }
+    }
+
     if (ctx.log)
         vek::SetLogSink([&err](const QString& line) {
             err << line << '\n';
             err.flush();
         });
-    const int rc = c->run(args, ctx);
+    int rc = c->run(args, ctx);
     vek::SetLogSink({});
     out.flush();
+    const bool lost = outDevice.failed() || std::fflush(stdout) != 0 || std::ferror(stdout)
+                      || (stdoutClosed && outDevice.written() > 0);
+    if (lost) {
+        // Output that did not arrive is no success, whatever the command did.
+        err << "veklink-cli: the output could not be written"
+            << (stdoutClosed ? QStringLiteral(": standard output is closed")
+                             : QStringLiteral(": ") + outDevice.errorString())
+            << '\n';
+        rc = vek::kExitInput;
+    }
     err.flush();
     return rc;
 }

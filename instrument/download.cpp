@@ -73,6 +73,14 @@ QString DataLogFilePath(const QString& serialText, const QDateTime& when)
         + QStringLiteral(".DataLog"));
 }
 
+QString IncompleteDataLogPath(const QString& dataLogPath)
+{
+    const QString ext = QStringLiteral(".DataLog");
+    if (dataLogPath.endsWith(ext))
+        return dataLogPath.chopped(ext.size()) + QStringLiteral("_incomplete") + ext;
+    return dataLogPath + QStringLiteral("_incomplete");
+}
+
 QString EepromDumpPath()
 {
     return QDir(WorkFolder()).filePath(QStringLiteral("eeprom.dump"));
@@ -105,9 +113,9 @@ DownloadOutcome InstrumentFlows::LoadNewData()
     else
         out.messages += identity.messages;
     DownloadOutcome download = downloadDataMemory(QString());
-    download.messages = out.messages + download.messages;
     if (!download.ok && !download.saveFailed)
-        download.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
+        out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
+    download.messages = out.messages + download.messages;
     return download;
 }
 
@@ -136,10 +144,17 @@ DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
         if (!ok)
             return out;  // no file after five failed requests
     }
-    const QString path = pathOverride.isEmpty() ? DataLogFilePath(fields_.SerialID, Now()) : pathOverride;
+    QString path = pathOverride.isEmpty() ? DataLogFilePath(fields_.SerialID, Now()) : pathOverride;
+    // What a failed request left is kept, but never over a good file of the same name.
+    if (!ok)
+        path = pathOverride.isEmpty() ? IncompleteDataLogPath(path) : pathOverride + QStringLiteral(".incomplete");
     const bool saved = saveDataLog(out, path);
     out.saveFailed = ok && !saved;
     out.ok = ok && saved;
+    out.incomplete = !ok && saved;
+    if (out.incomplete)
+        out.messages << FlowMessage{2, QStringLiteral("What arrived was saved as an incomplete data log file: ")
+                                           + QDir::toNativeSeparators(path)};
     return out;
 }
 

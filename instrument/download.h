@@ -32,6 +32,8 @@ QString PageReadLogLine(int start, int count);
 QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when);
 // "<serial>_yyyymmdd_hhnn.DataLog" inside DataLogFolder().
 QString DataLogFilePath(const QString& serialText, const QDateTime& when);
+// "<serial>_yyyymmdd_hhnn_incomplete.DataLog": where a failed download leaves what arrived.
+QString IncompleteDataLogPath(const QString& dataLogPath);
 // "<WorkFolder()>/eeprom.dump"
 QString EepromDumpPath();
 

@@ -27,11 +27,17 @@ bool IsDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// "Time" as hh:nn: characters 1-2 and 4-5 two-digit numbers forming a time of day.
+// "Time" as hh:nn, or as the long time format hh:nn:ss that the time field leaves: characters
+// 1-2 and 4-5 two-digit numbers forming a time of day, between separators. Anything else
+// ("12345", "12:34x") is refused rather than read as some other time.
 bool ParseTimeField(const QString& text, int& hour, int& minute)
 {
-    if (text.size() < 5 || !IsDigit(text[0]) || !IsDigit(text[1]) || !IsDigit(text[3])
-        || !IsDigit(text[4]))
+    auto isSeparator = [](QChar c) { return c.isPunct() || c.isSymbol(); };
+    const bool seconds = text.size() == 8;
+    if ((text.size() != 5 && !seconds) || !IsDigit(text[0]) || !IsDigit(text[1])
+        || !isSeparator(text[2]) || !IsDigit(text[3]) || !IsDigit(text[4]))
+        return false;
+    if (seconds && (text[5] != text[2] || !IsDigit(text[6]) || !IsDigit(text[7])))
         return false;
     hour = text.mid(0, 2).toInt();
     minute = text.mid(3, 2).toInt();
@@ -324,10 +330,9 @@ FlowOutcome InstrumentFlows::writeInstrument()
     }
 
     // Check date and time before anything is sent, so that a refusal leaves the instrument as it was.
+    // The range is checked on the date as entered: folded first, 2100 would pass as 2020.
     QDate date = ParseShortDate(f.iDate);
     const bool oldFirmware = IsOldFirmware(DecimalOrZero(f.d9), DecimalOrZero(f.d10));
-    if (date.isValid() && oldFirmware)
-        date = FoldDecadeDate(date);
     int hour = 0, minute = 0;
     QString refusal;
     if (!date.isValid())
@@ -343,6 +348,8 @@ FlowOutcome InstrumentFlows::writeInstrument()
         out.messages << Error(refusal);
         return out;
     }
+    if (oldFirmware)
+        date = FoldDecadeDate(date);
 
     const quint8 addr = InstrumentAddress();
     TCVekMsgRecord rec;

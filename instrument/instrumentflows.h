@@ -64,6 +64,7 @@ struct DownloadOutcome {
     bool ok = false;
     QString path;                      // the data log file (also written after a failed one-request download)
     bool fileWritten = false;
+    bool incomplete = false;           // a failed download's bytes, saved under the "incomplete" name
     int pagesPerRequest = 0;           // 0: one request
     bool pageCountLimited = false;     // the setting was above 255 and 255 was used
     int requests = 0;                  // data memory requests sent

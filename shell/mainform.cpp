@@ -111,7 +111,11 @@ void TMainForm::FormCreate(const MainFormOptions& options)
     accessLevel_ = 0;
     const QString iniPath = options.iniPath.isEmpty() ? DefaultIniPath() : options.iniPath;
     SetSettingsPath(iniPath);
-    settings_ = LoadSettings(iniPath);
+    QString iniError;
+    settings_ = LoadSettings(iniPath, &iniError);
+    // Only a file named on the command line must be there; the default one may be missing.
+    if (!options.iniNamed)
+        iniError.clear();
     DebugPanel->setVisible(settings_.debug);
     SetVersionSetting(settings_.version);
     // 6: the layout subtracts the log panel's height even when it is hidden.
@@ -122,6 +126,10 @@ void TMainForm::FormCreate(const MainFormOptions& options)
         });
         logSinkInstalled_ = true;
     }
+    if (!iniError.isEmpty())
+        ShowMessageDialog(QStringLiteral("The settings file cannot be read: ") + iniError
+                              + QStringLiteral("\rThe program starts with the default settings."),
+                          mkError, mbOK);
     // 7: the link, with its own messages.
     StartLink(options);
     // 8, 9: no tool open; the picture buttons centred.

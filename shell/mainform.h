@@ -24,6 +24,7 @@ class TCPanel;
 
 struct MainFormOptions {
     QString iniPath;   // settings file; empty: DefaultIniPath()
+    bool iniNamed = false;  // named with --ini: it must be readable, else a message and defaults
     QString linkChoice;  // d2xx | serial | serial:PORT | sim; empty: the settings key Link
     // Makes the link's backend instead of the link choice (tests).
     std::function<std::unique_ptr<LinkBackend>()> backendFactory;

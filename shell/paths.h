@@ -1,6 +1,7 @@
 #pragma once
 // Where the settings file and the folders "Work" and "DataLog" live: beside the program when
 // its folder is writable, otherwise in the user's configuration / data folders.
+#include <QByteArray>
 #include <QString>
 
 namespace vek {
@@ -18,7 +19,14 @@ void CreateWorkFolders();
 void SetDataRootOverride(const QString& folder);
 
 // Writes a file whole: a temporary file in the same folder, then renamed over the target.
-// Returns false (and leaves any old file untouched) when anything fails.
+// Returns false (and leaves any old file untouched) when anything fails, and when the target
+// exists and is not a regular file: a device, a pipe or a folder is never replaced.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// False with a message when something that is not a regular file sits at path.
+bool CheckWriteTarget(const QString& path, QString* error = nullptr);
+
+// Reads a whole regular file of at most maxBytes. Folders, devices, pipes and larger files are
+// refused without reading them, so that neither a FIFO nor /dev/zero can hold the program.
+bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error);
 
 }  // namespace vek

@@ -1,8 +1,9 @@
 #include "shell/settings.h"
 
+#include "shell/paths.h"
 #include "shell/textroutines.h"
 
-#include <QFile>
+#include <QDir>
 #include <QList>
 #include <QStringDecoder>
 
@@ -28,13 +29,21 @@ QString Unquote(const QString& value)
 
 // The usual profile rules: "[section]" headers, "key=value" lines, ";" or "#" comment lines,
 // blanks around names and values ignored, one pair of surrounding quotes removed.
-QList<IniEntry> ReadIni(const QString& iniPath)
+// A settings file is a few lines; anything near this size is not one.
+constexpr qint64 kMaxIniSize = 1024 * 1024;
+
+QList<IniEntry> ReadIni(const QString& iniPath, QString* error = nullptr)
 {
     QList<IniEntry> entries;
-    QFile file(iniPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadRegularFile(iniPath, kMaxIniSize, &bytes, error))
         return entries;
-    QByteArray bytes = file.readAll();
+    if (bytes.contains('\0')) {
+        if (error)
+            *error = QStringLiteral("\"%1\" holds bytes that no settings file holds; it is not read.")
+                         .arg(QDir::toNativeSeparators(iniPath));
+        return entries;
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -81,10 +90,14 @@ QString ReadIniValue(const QString& iniPath, const QString& section, const QStri
     return value ? *value : defaultValue;
 }
 
-VekSettings LoadSettings(const QString& iniPath)
+VekSettings LoadSettings(const QString& iniPath, QString* error)
 {
     VekSettings s;
-    const QList<IniEntry> entries = ReadIni(iniPath);
+    if (error)
+        error->clear();
+    const QList<IniEntry> entries = ReadIni(iniPath, error);
+    if (error && !error->isEmpty())
+        return s;
     auto value = [&](const char* section, const char* key) {
         return Find(entries, QLatin1String(section), QLatin1String(key));
     };

@@ -13,8 +13,10 @@ struct VekSettings {
     QString level2Hash;       // [Access] Level2
 };
 
-// Missing file, section or key gives the defaults.
-VekSettings LoadSettings(const QString& iniPath);
+// Missing file, section or key gives the defaults. With `error`, a file that cannot be read as a
+// settings file (missing, a folder, no regular file, unreadable, binary) also gives the defaults
+// and the reason; a named file must be readable, the default one may be missing.
+VekSettings LoadSettings(const QString& iniPath, QString* error = nullptr);
 
 // Raw lookup: value of key in section, or defaultValue. Names compared case-insensitively.
 QString ReadIniValue(const QString& iniPath, const QString& section, const QString& key,

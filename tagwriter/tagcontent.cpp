@@ -50,8 +50,15 @@ QByteArray BuildBaseStationPayload(quint32 baseId)
 
 TagPayload BuildTagPayload(TagKind kind, const QString& text)
 {
-    if (text.isEmpty())
+    // Blanks alone would write a tag that reads back empty.
+    if (text.trimmed().isEmpty())
         return Refuse(TagPayloadError::Empty, "No data to write.");
+    // Control characters are invisible in the field and read back cut or trimmed away.
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return Refuse(TagPayloadError::TextControl,
+                          "The text holds control characters, which an ID tag cannot store.");
+    }
 
     if (kind == TagKind::Base) {
         if (text.size() != 8)

@@ -14,7 +14,8 @@ enum class TagKind { Name, Team, Base };  // "N:", "P:", "B:"
 
 enum class TagPayloadError {
     None,
-    Empty,            // "No data to write."
+    Empty,            // "No data to write." (also for blanks only)
+    TextControl,      // a control character (tab, line end, NUL ...)
     BaseIdDigits,     // "6791: The Base-ID must consist of eight numbers."
     BaseIdRange,      // not 00000000..16777215 (a minus sign, letters, too large)
     TextTooLong,      // more than 28 bytes

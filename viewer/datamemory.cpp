@@ -1,8 +1,8 @@
 #include "viewer/datamemory.h"
 
 #include "instrument/codec.h"
+#include "shell/paths.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 namespace vek {
@@ -37,20 +37,7 @@ bool IsDecimalBcd(quint8 b)
 
 bool ReadDataMemoryFile(const QString& path, QByteArray* bytes, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString());
-        return false;
-    }
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString());
-        return false;
-    }
-    *bytes = data;
-    return true;
+    return ReadRegularFile(path, kMaxDataMemoryFileSize, bytes, error);
 }
 
 QString DecodeSingleByteText(const QByteArray& bytes)
@@ -110,7 +97,7 @@ int MinutePressurePsi(quint8 byte2, quint8 byte3)
     return ((byte2 & 1) * 256 + byte3) * 10;
 }
 
-QString MinuteLine(int offset, quint8 byte1, quint8 byte2, quint8 byte3)
+QString MinuteLine(qint64 offset, quint8 byte1, quint8 byte2, quint8 byte3)
 {
     QString line = QString::number(offset) + QLatin1Char(';') +
                    QString::number(RawToFahrenheit(byte1, 0)) + QLatin1Char(';');
@@ -211,6 +198,19 @@ DataMemoryContent LoadDataMemory(const QByteArray& file)
     DataMemoryContent c;
     c.header = ReadUploadHeader(file);
     c.dataStart = c.header.present ? kUploadHeaderSize : 0;
+    // Without a whole status block the totals and the firmware would read as zeros and the file
+    // would pass for an empty but sound memory.
+    if (file.size() <= c.dataStart) {
+        c.error = QStringLiteral("The file holds no data memory.");
+        return c;
+    }
+    if (file.size() < c.dataStart + kStatusBlockSize) {
+        c.error = QStringLiteral("The file is cut short: its data memory ends after %1 of the %2 "
+                                 "bytes of the status block.")
+                      .arg(file.size() - c.dataStart)
+                      .arg(kStatusBlockSize);
+        return c;
+    }
     c.statusOk = ReadStatusBlock(file, c.dataStart, &c.status, &c.error);
     if (!c.statusOk)
         return c;

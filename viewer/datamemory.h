@@ -12,6 +12,9 @@ namespace vek {
 constexpr int kUploadHeaderSize = 84;
 constexpr int kUploadSlotSize = 21;
 constexpr int kStatusBlockSize = 64;
+// The whole memory is 256 pages of 32 bytes; a data log file adds the upload header.
+constexpr int kDataMemoryImageSize = 8192;
+constexpr int kMaxDataMemoryFileSize = kUploadHeaderSize + kDataMemoryImageSize;
 
 // Record kinds.
 constexpr quint8 kRecSessionStart = 0x01;
@@ -21,7 +24,8 @@ constexpr quint8 kRecPositionTag = 0x04;
 constexpr quint8 kRecError = 0x11;
 constexpr quint8 kRecCalibration = 0x12;
 
-// Reads the whole file. False with a message when it cannot be read.
+// Reads the whole file. False with a message when it cannot be read, is no regular file or is
+// larger than a data log file can be.
 bool ReadDataMemoryFile(const QString& path, QByteArray* bytes, QString* error);
 
 // Single-byte texts of the file (names, header slots) are Windows-1252.
@@ -50,7 +54,7 @@ struct StatusBlock {
 bool ReadStatusBlock(const QByteArray& file, int dataStart, StatusBlock* out, QString* error);
 
 // Minute line of a minute record: "offset;°F;b7;b6;b5;b4;b3;b2;b1;psi;".
-QString MinuteLine(int offset, quint8 byte1, quint8 byte2, quint8 byte3);
+QString MinuteLine(qint64 offset, quint8 byte1, quint8 byte2, quint8 byte3);
 int MinutePressurePsi(quint8 byte2, quint8 byte3);
 
 // The record log's separator line: 49 hyphens.
@@ -69,8 +73,9 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart);
 // skipping longer records); empty when there is none.
 QString FindFirstNameTag(const QByteArray& file, int dataStart);
 
-// Everything the viewer loads from a file, in loading order. When the firmware version cannot
-// be read, `error` is set and only the upload header is filled.
+// Everything the viewer loads from a file, in loading order. When the file holds no whole status
+// block or the firmware version cannot be read, `error` is set and only the upload header is
+// filled.
 struct DataMemoryContent {
     UploadHeader header;
     int dataStart = 0;

@@ -40,7 +40,7 @@ void SessionRules::NameTag(const QString& name)
         sessions_.last().name = name;
 }
 
-std::optional<int> SessionRules::Minute(quint8 kind)
+std::optional<qint64> SessionRules::Minute(quint8 kind)
 {
     if (!open_ || sessions_.isEmpty())
         return std::nullopt;
@@ -52,7 +52,7 @@ std::optional<int> SessionRules::Minute(quint8 kind)
         open_ = false;
         return std::nullopt;
     }
-    int offset;
+    qint64 offset;
     if (c == 127) {
         base_ += 127;
         offset = base_;
@@ -64,9 +64,9 @@ std::optional<int> SessionRules::Minute(quint8 kind)
     return offset;
 }
 
-QDateTime SessionRules::MinuteTime(int offset) const
+QDateTime SessionRules::MinuteTime(qint64 offset) const
 {
-    return start_.addSecs(qint64(offset) * 60);
+    return start_.addSecs(offset * 60);
 }
 
 void SessionRules::AppendMinuteLine(const QString& line)

@@ -34,10 +34,11 @@ public:
     // Error and calibration records end the open session.
     void Close() { open_ = false; }
     void NameTag(const QString& name);
-    // A minute record's kind byte; the minute's offset when the rules accept it.
-    std::optional<int> Minute(quint8 kind);
+    // A minute record's kind byte; the minute's offset when the rules accept it. Offsets are
+    // 64-bit: every 0xFF record adds 127, and nothing bounds how many a walk may meet.
+    std::optional<qint64> Minute(quint8 kind);
     // Time of an accepted minute: the session's start plus its offset.
-    QDateTime MinuteTime(int offset) const;
+    QDateTime MinuteTime(qint64 offset) const;
     void AppendMinuteLine(const QString& line);
     // Clean-up after the walk: drops the sessions that gathered no minute.
     QList<Session> Finish();
@@ -45,8 +46,8 @@ public:
 private:
     bool open_ = false;
     bool awaitingFirst_ = false;
-    int base_ = 0;
-    int previous_ = 0;
+    qint64 base_ = 0;
+    int previous_ = 0;  // the last minute counter, 0..127
     QDateTime start_;
     QList<Session> sessions_;
 };

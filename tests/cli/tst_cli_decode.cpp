@@ -12,6 +12,9 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using vektest::DataMemoryFixture;
 using vektest::kMarch5th2010At1407;
 
@@ -81,6 +84,12 @@ private slots:
     void firmwareByteNotDecimal();
     void badUsage_data();
     void badUsage();
+    void badFiles_data();
+    void badFiles();
+    void settingsFileNamed_data();
+    void settingsFileNamed();
+    void outputCannotBeWritten_data();
+    void outputCannotBeWritten();
 
 private:
     QString save(const DataMemoryFixture& f, const QString& name)
@@ -236,20 +245,131 @@ void TestCliDecode::headerOnlyFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(header), qint64(84));
     }
-    const QJsonObject o = decodeJson(path);
+    // What a failed download leaves: the header is shown, but the file holds no data memory.
+    const Run r = RunCli({QStringLiteral("decode"), path, QStringLiteral("--json")});
+    QCOMPARE(r.rc, 3);
+    QVERIFY2(r.err.contains("The file holds no data memory."), r.err.constData());
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
     QCOMPARE(o.value("header").toBool(), true);
     QCOMPARE(o.value("serial").toString(), QStringLiteral("123456"));
     QCOMPARE(o.value("uploadTime").toString(), QStringLiteral("05.03.2010 14:30"));
-    QCOMPARE(o.value("cumulativePressurizations").toInt(-1), 0);
-    QCOMPARE(o.value("cumulativeTime").toInt(-1), 0);
-    QCOMPARE(o.value("firmware").toString(), QStringLiteral("0.0"));
-    QCOMPARE(o.value("oldFirmware").toBool(), true);
-    QVERIFY(o.value("tag").isString());
-    QCOMPARE(o.value("tag").toString(), QString());
-    QVERIFY(o.value("sessions").toArray().isEmpty());
-    QVERIFY(o.value("recordLog").toArray().isEmpty());
-    QVERIFY(o.value("hexView").isArray());
-    QVERIFY(o.value("hexView").toArray().isEmpty());
+    QCOMPARE(o.value("error").toString(), QStringLiteral("The file holds no data memory."));
+    QVERIFY(!o.contains("sessions"));
+    QVERIFY(!o.contains("firmware"));
+}
+
+void TestCliDecode::badFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder") << "folder" << "is a folder";
+    QTest::newRow("fifo without writer") << "fifo" << "not a regular file";
+    QTest::newRow("/dev/zero") << "zero" << "not a regular file";
+    QTest::newRow("sparse 3 GB file") << "huge" << "too large";
+    QTest::newRow("one byte above a data log file") << "8277" << "too large";
+    QTest::newRow("empty file") << "empty" << "The file holds no data memory.";
+    QTest::newRow("cut inside the status block") << "cut" << "The file is cut short";
+    QTest::newRow("unreadable") << "unreadable" << "Cannot open";
+}
+
+void TestCliDecode::badFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QString path = dir_.filePath(QStringLiteral("bad-%1.DataLog").arg(QTest::currentDataTag()).replace(u' ', u'_').replace(u'/', u'_'));
+    QFile f(path);
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "zero") {
+        path = QStringLiteral("/dev/zero");
+    } else {
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const qint64 size = kind == "huge" ? (3LL << 30) : kind == "8277" ? 8277 : 0;
+        QVERIFY(f.resize(size));  // sparse zeros
+        if (kind == "cut" || kind == "unreadable")
+            f.write(DataMemoryFixture().header().bytes().left(84 + (kind == "cut" ? 20 : 64)));
+        f.close();
+    }
+    if (kind == "unreadable") {
+        if (geteuid() == 0)
+            QSKIP("permissions do not stop root");
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+    }
+    // Refused before anything is read: neither the FIFO nor /dev/zero nor 3 GB can hold it.
+    const Run r = RunCli({QStringLiteral("decode"), path});
+    QCOMPARE(r.rc, 3);
+    QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
+    QVERIFY(!r.out.contains("Sessions:"));
+}
+
+void TestCliDecode::settingsFileNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("rc");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("good file") << "good" << 0 << "";
+    QTest::newRow("missing") << "missing" << 3 << "does not exist";
+    QTest::newRow("folder") << "folder" << 3 << "is a folder";
+    QTest::newRow("fifo") << "fifo" << 3 << "not a regular file";
+    QTest::newRow("binary bytes") << "binary" << 3 << "holds bytes";
+}
+
+void TestCliDecode::settingsFileNamed()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, rc);
+    QFETCH(QString, message);
+    const QString ini = dir_.filePath(QStringLiteral("named-%1.ini").arg(kind));
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(ini));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    } else if (kind != "missing") {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kind == "good" ? QByteArray("[Settings]\nDebug=0\n") : QByteArray("\x7F" "ELF\0\0\0", 7));
+    }
+    DataMemoryFixture data;
+    data.header().start(kMarch5th2010At1407).minutes(0, 2);
+    const QString file = save(data, QStringLiteral("with-ini-%1.DataLog").arg(kind));
+    const Run r = RunCli({QStringLiteral("--ini"), ini, QStringLiteral("decode"), file});
+    QCOMPARE(r.rc, rc);
+    if (rc == 0) {
+        QVERIFY(r.out.contains("Sessions: 1"));
+        return;
+    }
+    QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
+    QVERIFY(r.err.contains(ini.toUtf8()));
+    QVERIFY(r.out.isEmpty());
+}
+
+void TestCliDecode::outputCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("redirect");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("full device") << ">/dev/full" << "could not be written";
+    QTest::newRow("closed standard output") << ">&-" << "standard output is closed";
+}
+
+void TestCliDecode::outputCannotBeWritten()
+{
+    QFETCH(QString, redirect);
+    QFETCH(QString, message);
+    DataMemoryFixture data;
+    data.header().start(kMarch5th2010At1407).minutes(0, 2);
+    const QString file = save(data, QStringLiteral("to-nowhere.DataLog"));
+    QProcess p;
+    // The shell's redirection makes the standard output the program meets.
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" decode \"$1\" ") + redirect,
+             QStringLiteral(VEKLINK_CLI), file});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 3);
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(err.contains(message.toUtf8()), err.constData());
 }
 
 void TestCliDecode::tagWithoutSession()
@@ -346,8 +466,7 @@ void TestCliDecode::badUsage_data()
     QTest::newRow("decode unknown option") << QStringList{"decode", "a", "--xml"} << 2;
     QTest::newRow("decode missing file") << QStringList{"decode", "/nonexistent/x.DataLog"} << 3;
     QTest::newRow("global options before decode")
-        << QStringList{"--link", "Simulator", "--ini", "/nonexistent.ini", "--log", "decode",
-                       "/nonexistent/y"} << 3;
+        << QStringList{"--link", "Simulator", "--log", "decode", "/nonexistent/y"} << 3;
 }
 
 void TestCliDecode::badUsage()

@@ -1,12 +1,16 @@
 // veklink-cli's device commands, run as a program on the simulated box (real clock: few runs).
 #include "shell/access.h"
+#include "sim/ptyserver.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace vek;
 
@@ -110,6 +114,41 @@ private slots:
                                     << "No data to write.";
         QTest::newRow("unknown link") << QStringList{"--link", "usb3", "box-version"} << QString() << 2
                                       << "Unknown link";
+        // Dates and times are refused as given, never bent into something else.
+        QTest::newRow("date after 2099") << QStringList{"write", "--date", "2100-01-01", "--time", "10:00"}
+                                         << QString() << 2 << "from 2000 to 2099";
+        QTest::newRow("date 9999-12-31") << QStringList{"write", "--date", "9999-12-31", "--time", "10:00"}
+                                         << QString() << 2 << "from 2000 to 2099";
+        QTest::newRow("date before 2000") << QStringList{"write", "--date", "1999-12-31", "--time", "10:00"}
+                                          << QString() << 2 << "from 2000 to 2099";
+        QTest::newRow("time of five digits") << QStringList{"write", "--date", "2024-01-01", "--time", "12345"}
+                                             << QString() << 2 << "--time takes hh:nn";
+        QTest::newRow("time with a letter") << QStringList{"write", "--date", "2024-01-01", "--time", "12x34"}
+                                            << QString() << 2 << "--time takes hh:nn";
+        QTest::newRow("time with seconds") << QStringList{"write", "--date", "2024-01-01", "--time", "12:34:56"}
+                                           << QString() << 2 << "--time takes hh:nn";
+        QTest::newRow("hour 24") << QStringList{"write", "--date", "2024-01-01", "--time", "24:00"}
+                                 << QString() << 2 << "--time takes hh:nn";
+        QTest::newRow("date with a time after it")
+            << QStringList{"write", "--date", "2024-02-29T10:00", "--time", "10:00"} << QString() << 2
+            << "--date takes";
+        QTest::newRow("no such day") << QStringList{"write", "--date", "2023-02-29", "--time", "10:00"}
+                                     << QString() << 2 << "--date takes";
+        QTest::newRow("empty date with a time") << QStringList{"write", "--date", "", "--time", "10:00"}
+                                                << QString() << 2 << "--date takes";
+        QTest::newRow("time without a date") << QStringList{"write", "--time", "10:00"} << QString() << 2
+                                             << "--time needs --date";
+        // Tag texts carry no hidden bytes.
+        QTest::newRow("name of spaces") << QStringList{"tag", "write", "--name", "   "} << QString() << 2
+                                        << "No data to write.";
+        QTest::newRow("team of spaces") << QStringList{"tag", "write", "--team", " "} << QString() << 2
+                                        << "No data to write.";
+        QTest::newRow("tab in a team") << QStringList{"tag", "write", "--team", "Truck\t7"} << QString() << 2
+                                       << "control characters";
+        QTest::newRow("line end in a name") << QStringList{"tag", "write", "--name", "Jo\nDoe"} << QString()
+                                            << 2 << "control characters";
+        QTest::newRow("download into a folder")
+            << QStringList{"download", "--out", QDir::tempPath()} << QString() << 2 << "is a folder";
     }
     void refusals()
     {
@@ -121,6 +160,108 @@ private slots:
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
+    }
+
+    void passwordWithNulByte_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("service") << QStringList{"service", "--password-stdin", "selftest"};
+        QTest::newRow("write at level 2")
+            << QStringList{"write", "--password-stdin", "--temperature", "150"};
+        QTest::newRow("hash-password") << QStringList{"hash-password", "--level", "2"};
+    }
+    void passwordWithNulByte()
+    {
+        // "two" is the level-2 password: cut at the NUL, the line would pass.
+        QFETCH(QStringList, args);
+        const Run r = cli(args, QString(), QByteArray("two\0rest\n", 9));
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("NUL byte")), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void downloadRefusesOtherThanRegularFiles_data()
+    {
+        QTest::addColumn<QString>("taken");  // which name is taken by a FIFO
+        QTest::newRow("the file") << "";
+        QTest::newRow("its incomplete name") << ".incomplete";
+    }
+    void downloadRefusesOtherThanRegularFiles()
+    {
+        QFETCH(QString, taken);
+        const QString out = dir.filePath(taken.isEmpty() ? QStringLiteral("fifo.DataLog")
+                                                         : QStringLiteral("beside-fifo.DataLog"));
+        QCOMPARE(::mkfifo(QFile::encodeName(out + taken).constData(), 0600), 0);
+        const Run r = cli({QStringLiteral("download"), QStringLiteral("--out"), out});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("not a regular file")), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QFileInfo fifo(out + taken);
+        QVERIFY(fifo.exists() && !fifo.isFile());  // still the FIFO
+        QVERIFY(!QFileInfo::exists(out + (taken.isEmpty() ? QStringLiteral(".incomplete") : QString())));
+    }
+
+    void boxVanishesMidDownload()
+    {
+        // The box on a pseudo-terminal; it goes away while the data memory is coming in.
+        vek::sim::PtyServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        // The program's own folder holds "DataLog": run a copy of it from a folder of its own.
+        const QString home = dir.filePath(QStringLiteral("vanish"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/DataLog")));
+        const QString program = home + QStringLiteral("/veklink-cli");
+        QVERIFY(QFile::copy(QStringLiteral(VEKLINK_CLI), program));
+        // Good files of this and the next minutes, as from downloads a moment ago.
+        QMap<QString, QByteArray> good;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int m = 0; m < 3; ++m) {
+            const QString name = QStringLiteral("12345_") + now.addSecs(60 * m).toString(QStringLiteral("yyyyMMdd_hhmm"));
+            const QByteArray bytes = QByteArray("\x03-1-") + QByteArray(8272, char('A' + m));
+            QFile f(home + QStringLiteral("/DataLog/") + name + QStringLiteral(".DataLog"));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+            good.insert(name, bytes);
+        }
+
+        QProcess p;
+        p.start(program, {QStringLiteral("--ini"), ini, QStringLiteral("--link"),
+                          QStringLiteral("Serial:") + server.slavePath(), QStringLiteral("download"),
+                          QStringLiteral("--pages"), QStringLiteral("0")});
+        QVERIFY(p.waitForStarted());
+        // Wait for the one data memory request, then let part of the answer go out.
+        bool asked = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!asked && waited.elapsed() < 60000 && p.state() == QProcess::Running) {
+            server.withBox([&](vek::sim::SimBox& box) {
+                for (const QByteArray& r : box.requestsSeen())
+                    asked = asked || (r.size() > 5 && quint8(r.at(5)) == 0x02);
+            });
+            QTest::qWait(20);
+        }
+        QVERIFY(asked);
+        QTest::qWait(1500);
+        server.stop();
+        QVERIFY(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("Communication Error.")), qPrintable(err));
+
+        // Every good file is still there byte for byte; what arrived went to an incomplete name.
+        for (auto it = good.cbegin(); it != good.cend(); ++it) {
+            QFile f(home + QStringLiteral("/DataLog/") + it.key() + QStringLiteral(".DataLog"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), it.value());
+        }
+        const QStringList incomplete = QDir(home + QStringLiteral("/DataLog"))
+                                           .entryList({QStringLiteral("*_incomplete.DataLog")}, QDir::Files);
+        QCOMPARE(incomplete.size(), 1);
+        QVERIFY(good.contains(incomplete.first().chopped(int(qstrlen("_incomplete.DataLog")))));
+        QVERIFY2(err.contains(incomplete.first()), qPrintable(err));
+        QFile partial(home + QStringLiteral("/DataLog/") + incomplete.first());
+        QVERIFY(partial.open(QIODevice::ReadOnly));
+        const QByteArray bytes = partial.readAll();
+        QVERIFY(bytes.size() >= 84 && bytes.size() < 84 + 8192);
+        QCOMPARE(bytes.mid(63, 6), QByteArray("\x05" "12345"));
     }
 
     void linkStartFailure()

@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vek;
@@ -25,6 +26,10 @@ private slots:
     void writeFailsLeavesOldFile();
     void writeIntoMissingFolder();
     void writeFailsOnFullDisk();
+    void writeRefusesOtherThanRegularFiles_data();
+    void writeRefusesOtherThanRegularFiles();
+    void readRegularFile_data();
+    void readRegularFile();
 };
 
 static QByteArray ReadAll(const QString& path)
@@ -160,6 +165,105 @@ void TestPaths::writeFailsOnFullDisk()
     QCOMPARE(ReadAll(path), QByteArray("old contents"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList({"data.DataLog"}));
+}
+
+// What sits at the target: "fifo", "folder", "link to fifo". Device nodes are left out on purpose:
+// the tests run as root, and a wrong answer would replace a real device.
+static bool MakeTarget(const QString& kind, const QString& path, const QString& scratch)
+{
+    if (kind == "fifo")
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == "folder")
+        return QDir().mkpath(path);
+    if (kind == "link to fifo")
+        return ::mkfifo(QFile::encodeName(scratch).constData(), 0600) == 0 && QFile::link(scratch, path);
+    return false;
+}
+
+void TestPaths::writeRefusesOtherThanRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("fifo") << "fifo" << "not a regular file";
+    QTest::newRow("folder") << "folder" << "is a folder";
+    QTest::newRow("symbolic link to a fifo") << "link to fifo" << "not a regular file";
+}
+
+void TestPaths::writeRefusesOtherThanRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("memory.DataLog");
+    QVERIFY(MakeTarget(kind, path, dir.filePath("elsewhere")));
+    QString error;
+    QVERIFY(!WriteFileAtomically(path, QByteArray("data"), &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY(error.contains("memory.DataLog"));
+    // Still what it was, and nothing left beside it.
+    const QFileInfo after(path);
+    QVERIFY(!after.isFile());
+    QCOMPARE(after.isDir(), kind == "folder");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(),
+             kind == "link to fifo" ? 2 : 1);
+    QVERIFY(CheckWriteTarget(dir.filePath("new.DataLog")));
+}
+
+void TestPaths::readRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("regular file") << "regular" << true << "";
+    QTest::newRow("empty file") << "empty" << true << "";
+    QTest::newRow("at the limit") << "limit" << true << "";
+    QTest::newRow("one byte over the limit") << "over" << false << "too large";
+    QTest::newRow("sparse 3 GB file") << "huge" << false << "too large";
+    QTest::newRow("missing") << "missing" << false << "does not exist";
+    QTest::newRow("folder") << "folder" << false << "is a folder";
+    QTest::newRow("fifo without writer") << "fifo" << false << "not a regular file";
+    QTest::newRow("/dev/zero") << "zero" << false << "not a regular file";
+    QTest::newRow("unreadable") << "unreadable" << false << "Cannot open";
+}
+
+void TestPaths::readRegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, ok);
+    QFETCH(QString, message);
+    constexpr qint64 kLimit = 100;
+    QTemporaryDir dir;
+    QString path = dir.filePath("input.DataLog");
+    QByteArray contents;
+    if (kind == "regular" || kind == "limit" || kind == "over" || kind == "unreadable" || kind == "empty") {
+        contents = kind == "regular" || kind == "unreadable" ? QByteArray("\x03-1-data")
+                   : kind == "empty"                         ? QByteArray()
+                                                             : QByteArray(kind == "over" ? kLimit + 1 : kLimit, 'x');
+        QVERIFY(WriteFileAtomically(path, contents));
+    } else if (kind == "huge") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(3LL << 30));  // sparse: no disk space used
+    } else if (kind == "zero") {
+        path = "/dev/zero";
+    } else if (kind != "missing") {
+        QVERIFY(MakeTarget(kind, path, QString()));
+    }
+    if (kind == "unreadable") {
+        if (geteuid() == 0)
+            QSKIP("permissions do not stop root");
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+    }
+    QByteArray bytes("stale");
+    QString error;
+    QCOMPARE(ReadRegularFile(path, kLimit, &bytes, &error), ok);
+    if (ok) {
+        QCOMPARE(bytes, contents);
+    } else {
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(error.contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(bytes, QByteArray("stale"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPaths)

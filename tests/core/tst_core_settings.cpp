@@ -1,8 +1,11 @@
 #include "shell/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace vek;
 
@@ -14,6 +17,8 @@ private slots:
     void parse();
     void accessHashes();
     void readIniValue();
+    void unusableFile_data();
+    void unusableFile();
 
 private:
     QString writeIni(const QByteArray& content);
@@ -117,6 +122,48 @@ void TestSettings::readIniValue()
     QCOMPARE(ReadIniValue(path, "Access", "Debug", "x"), QStringLiteral("x"));
     QCOMPARE(ReadIniValue(dir_.filePath("absent.ini"), "Settings", "Debug", "False"),
              QStringLiteral("False"));
+}
+
+void TestSettings::unusableFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");  // empty: readable
+    QTest::newRow("good file") << "good" << "";
+    QTest::newRow("empty file") << "empty" << "";
+    QTest::newRow("missing") << "missing" << "does not exist";
+    QTest::newRow("folder") << "folder" << "is a folder";
+    QTest::newRow("fifo") << "fifo" << "not a regular file";
+    QTest::newRow("binary bytes") << "binary" << "holds bytes";
+}
+
+void TestSettings::unusableFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QString path = dir_.filePath(QStringLiteral("named%1.ini").arg(++count_));
+    if (kind == "good")
+        path = writeIni("[Settings]\nDebug=1\nVersion=2\n");
+    else if (kind == "empty")
+        path = writeIni(QByteArray());
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "binary")
+        path = writeIni(QByteArray("[Settings]\nDebug=1\n") + QByteArray("\0\x7F\x01", 3) + "ELF");
+
+    QString error = "stale";
+    const VekSettings s = LoadSettings(path, &error);
+    if (message.isEmpty()) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(s.debug, kind == "good");
+        return;
+    }
+    QVERIFY2(error.contains(message), qPrintable(error));
+    // The defaults, nothing half-read.
+    QCOMPARE(s.debug, false);
+    QCOMPARE(s.version, 1);
+    QCOMPARE(s.link, QStringLiteral("D2XX"));
 }
 
 QTEST_APPLESS_MAIN(TestSettings)

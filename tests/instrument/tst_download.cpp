@@ -2,10 +2,12 @@
 #include "instrument/download.h"
 #include "instrument/instrumentflows.h"
 #include "protocol/frame.h"
+#include "shell/paths.h"
 #include "tests/instrument/simrig.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vek;
@@ -135,26 +137,53 @@ private slots:
     {
         QTest::addColumn<bool>("badCrc");
         QTest::addColumn<int>("payloadBytes");
-        QTest::newRow("CRC mismatch: page data kept") << true << 8192;
-        QTest::newRow("no answer: header only") << false << 0;
+        QTest::addColumn<QString>("outPath");  // empty: the data log file of this minute
+        QTest::newRow("CRC mismatch: page data kept") << true << 8192 << QString();
+        QTest::newRow("no answer: header only") << false << 0 << QString();
+        QTest::newRow("no answer, named file") << false << 0 << QStringLiteral("memory.bin");
     }
     void oneRequestFailureStillWritesFile()
     {
         QFETCH(bool, badCrc);
         QFETCH(int, payloadBytes);
+        QFETCH(QString, outPath);
+        QTemporaryDir dir;
         SimRig rig;
+        // A good file of the same name is already there, from a download earlier this minute.
+        const QString target = outPath.isEmpty() ? DataLogFilePath(QStringLiteral("12345"), kPcNow)
+                                                 : dir.filePath(outPath);
+        const QByteArray good = QByteArray("\x03-1-") + QByteArray(8272, '\x5A');
+        QVERIFY(WriteFileAtomically(target, good));
         rig.box().faults().corruptCrc = badCrc;
         rig.box().faults().noAnswer = !badCrc;
         InstrumentFlows flows;
         Known(flows, 0);
-        const DownloadOutcome out = flows.DownloadDataMemory();
+        const DownloadOutcome out = flows.DownloadDataMemory(outPath.isEmpty() ? QString() : target);
         QVERIFY(!out.ok);
         QVERIFY(!out.saveFailed);
         QVERIFY(out.fileWritten);
-        QVERIFY(out.messages.isEmpty());  // the one request reports nothing itself
+        QVERIFY(out.incomplete);
+        QCOMPARE(ReadAll(target), good);
+        QCOMPARE(out.path, outPath.isEmpty()
+                               ? QDir(DataLogFolder()).filePath(QStringLiteral("12345_20100902_1530_incomplete.DataLog"))
+                               : target + QStringLiteral(".incomplete"));
+        // The message names the file; the one request reports nothing else itself.
+        QCOMPARE(out.messages, (QList<FlowMessage>{
+                                   {2, QStringLiteral("What arrived was saved as an incomplete data log file: ")
+                                           + QDir::toNativeSeparators(out.path)}}));
         const QByteArray file = ReadAll(out.path);
         QCOMPARE(file.size(), kUploadHeaderSize + payloadBytes);
         QCOMPARE(file.left(4), QByteArray("\x03-1-"));
+
+        // A complete download still replaces the file of the same name.
+        rig.box().faults().corruptCrc = false;
+        rig.box().faults().noAnswer = false;
+        const DownloadOutcome again = flows.DownloadDataMemory(outPath.isEmpty() ? QString() : target);
+        QVERIFY(again.ok);
+        QVERIFY(!again.incomplete);
+        QCOMPARE(again.path, target);
+        QCOMPARE(ReadAll(target).mid(kUploadHeaderSize), rig.state().image);
+        QVERIFY(again.messages.isEmpty());
     }
 
     void pagedFailureCount_data()
@@ -249,6 +278,18 @@ private slots:
         QVERIFY(!out.ok);
         QCOMPARE(rig.requests().value(0), BuildModuleRequest(0, 0x01, 0, 0, 0));  // identity first
         QCOMPARE(out.messages, (QList<FlowMessage>{{1, kCommunicationError}, {1, kCommunicationError}}));
+
+        // One request that fails: the error first, then where what arrived was kept.
+        flows.setPageCount(0);
+        flows.setHooks({});
+        rig.box().faults().noAnswer = false;
+        rig.box().faults().corruptCrc = true;
+        out = flows.LoadNewData();
+        QVERIFY(!out.ok);
+        QVERIFY(out.incomplete);
+        QVERIFY(out.messages.size() >= 2);
+        QCOMPARE(out.messages.at(out.messages.size() - 2), (FlowMessage{1, kCommunicationError}));
+        QVERIFY(out.messages.last().text.endsWith(QStringLiteral("_incomplete.DataLog")));
     }
 };
 

@@ -328,14 +328,24 @@ private slots:
         QTest::newRow("minute 60") << FormatShortDate(QDate(2020, 1, 1)) << "10:60";
         QTest::newRow("one digit") << FormatShortDate(QDate(2020, 1, 1)) << "9:05";
         QTest::newRow("hex") << FormatShortDate(QDate(2020, 1, 1)) << "1A:00";
+        QTest::newRow("five digits") << FormatShortDate(QDate(2020, 1, 1)) << "12345";
+        QTest::newRow("letter as separator") << FormatShortDate(QDate(2020, 1, 1)) << "12x34";
+        QTest::newRow("text after the minutes") << FormatShortDate(QDate(2020, 1, 1)) << "12:34x";
+        QTest::newRow("seconds after another separator") << FormatShortDate(QDate(2020, 1, 1)) << "12:34.56";
+        // Old firmware folds dates into a decade; the range is checked before that.
+        QTest::newRow("2100, old firmware") << FormatShortDate(QDate(2100, 1, 1)) << "10:00";
+        QTest::newRow("9999, old firmware") << FormatShortDate(QDate(9999, 12, 31)) << "10:00";
+        QTest::newRow("1999, old firmware") << FormatShortDate(QDate(1999, 12, 31)) << "10:00";
     }
     void writeRefusesDateAndTime()
     {
         QFETCH(QString, date);
         QFETCH(QString, time);
+        const bool oldFirmware = QByteArray(QTest::currentDataTag()).endsWith("old firmware");
         SimRig rig;
         InstrumentFlows flows;
-        flows.fields().d9 = QStringLiteral("04");  // new firmware: no decade folding
+        // New firmware: no decade folding; old firmware (2.x) folds.
+        flows.fields().d9 = oldFirmware ? QStringLiteral("02") : QStringLiteral("04");
         flows.fields().iDate = date;
         flows.fields().iTime = time;
         const FlowOutcome out = flows.WriteSettings();

@@ -697,9 +697,15 @@ private slots:
         QCOMPARE(downloadsBefore, (QList<int>{0, 0, 1}));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
         QCOMPARE(w->d6->text() + w->d7->text() + w->d8->text(), QStringLiteral("003039"));
-        // The identity read reports its failure, then the download's own message.
-        QCOMPARE(messages.texts().last(), QStringLiteral("Communication Error."));
-        QCOMPARE(messages.last().kind, int(mkError));
+        // The identity read reports its failure, then the download's own message, then where
+        // the header that was written went: never over a good file.
+        const QStringList texts = messages.texts();
+        QVERIFY(texts.size() >= 2);
+        QCOMPARE(texts.at(texts.size() - 2), QStringLiteral("Communication Error."));
+        QVERIFY2(texts.last().startsWith(QStringLiteral("What arrived was saved as an incomplete data log file: "))
+                     && texts.last().endsWith(QStringLiteral("_incomplete.DataLog")),
+                 qPrintable(texts.last()));
+        QCOMPARE(messages.last().kind, int(mkInformation));
         QVERIFY(hooks.opened.isEmpty());
         QVERIFY(!w->IsBusy());
         QVERIFY(!Shown(w->WaitPanel));

@@ -14,6 +14,7 @@
 #include "ui/msgdialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLibrary>
 #include <QMenu>
 #include <memory>
@@ -29,6 +30,8 @@ private slots:
     void cleanup();
     void startUp_data();
     void startUp();
+    void namedSettingsFileUnreadable_data();
+    void namedSettingsFileUnreadable();
     void logPanel_data();
     void logPanel();
     void toolSwitching();
@@ -90,6 +93,55 @@ void TestShellMainForm::startUp_data()
     QTest::newRow("simulator from settings") << QString() << "Simulator" << QStringList{} << true;
     QTest::newRow("command line wins") << "d2xx" << "Simulator" << QStringList{"Error loading FTD2XX.DLL!"}
                                        << false;
+}
+
+void TestShellMainForm::namedSettingsFileUnreadable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("named");  // given with --ini
+    QTest::addColumn<QString>("message");
+    QTest::newRow("named folder") << "folder" << true << "is a folder";
+    QTest::newRow("named missing file") << "missing" << true << "does not exist";
+    QTest::newRow("named binary file") << "binary" << true << "holds bytes";
+    QTest::newRow("default file missing") << "missing" << false << "";
+}
+
+void TestShellMainForm::namedSettingsFileUnreadable()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, named);
+    QFETCH(QString, message);
+    MainFormOptions options;
+    options.iniPath = dir_->filePath(QStringLiteral("named.ini"));
+    options.iniNamed = named;
+    options.linkChoice = QStringLiteral("sim");
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(options.iniPath));
+    } else if (kind == QLatin1String("binary")) {
+        QFile f(options.iniPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[Settings]\nVersion=2\n\0\0", 23));
+    }
+    QList<MessageDialogRequest> shown;
+    const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
+        shown.append(r);
+        return int(mrOk);
+    });
+    auto form = std::make_unique<TMainForm>(options);
+    SetMessageResponder(previous);
+    if (message.isEmpty()) {
+        QVERIFY(shown.isEmpty());
+    } else {
+        // Said once, as an error, naming the file; the program starts on the defaults.
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, int(mkError));
+        QVERIFY2(shown[0].text.contains(message), qPrintable(shown[0].text));
+        QVERIFY(shown[0].text.contains(QDir::toNativeSeparators(options.iniPath)));
+        QVERIFY(shown[0].text.contains(QStringLiteral("default settings")));
+    }
+    QCOMPARE(VersionSetting(), 1);
+    QVERIFY(!form->DebugPanel->isVisible());
+    QVERIFY(BoxReady());
 }
 
 void TestShellMainForm::startUp()

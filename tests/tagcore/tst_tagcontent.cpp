@@ -52,6 +52,14 @@ void TestTagContent::payloads_data()
         << TagKind::Name << QString::fromUtf8("\xC4\x81") << E::TextNotSingleByte << QByteArray();
     QTest::newRow("empty name") << TagKind::Name << "" << E::Empty << QByteArray();
     QTest::newRow("empty base") << TagKind::Base << "" << E::Empty << QByteArray();
+    QTest::newRow("name of spaces only") << TagKind::Name << "   " << E::Empty << QByteArray();
+    QTest::newRow("team of spaces only") << TagKind::Team << QString(28, u' ') << E::Empty << QByteArray();
+    QTest::newRow("base of spaces only") << TagKind::Base << "        " << E::Empty << QByteArray();
+    QTest::newRow("tab in a name") << TagKind::Name << "Jo\tDoe" << E::TextControl << QByteArray();
+    QTest::newRow("line end in a team") << TagKind::Team << "Truck 7\n" << E::TextControl << QByteArray();
+    QTest::newRow("NUL in a name") << TagKind::Name << QString::fromLatin1("Jo\0Doe", 6) << E::TextControl
+                                   << QByteArray();
+    QTest::newRow("DEL in a name") << TagKind::Name << "Jo\x7F" << E::TextControl << QByteArray();
 
     QTest::newRow("base 1") << TagKind::Base << "00000001" << E::None << Base(1, 0, 0, 1);
     QTest::newRow("base 16777215") << TagKind::Base << "16777215" << E::None

@@ -43,6 +43,8 @@ private slots:
     void firmwareByteNotDecimal_data();
     void firmwareByteNotDecimal();
     void headerOnlyFile();
+    void shortFiles_data();
+    void shortFiles();
     void minuteLine_data();
     void minuteLine();
     void fragmentAtEndIgnored_data();
@@ -235,15 +237,15 @@ void TestDataMemory::headerOnlyFile()
         DataMemoryFixture::slot("-1-") + DataMemoryFixture::slot("05.03.2010") +
         DataMemoryFixture::slot("14:30") + DataMemoryFixture::slot("123456");
     QCOMPARE(file.size(), 84);
+    // What a failed download leaves: the header is read, but it is no empty memory of firmware 0.0.
     const DataMemoryContent c = LoadDataMemory(file);
-    QVERIFY(c.statusOk);
+    QVERIFY(!c.statusOk);
+    QCOMPARE(c.error, QStringLiteral("The file holds no data memory."));
     QVERIFY(c.header.present);
     QCOMPARE(c.header.serial, QStringLiteral("123456"));
     QCOMPARE(c.status.cumulativeTime, quint32(0));
     QCOMPARE(c.status.cumulativePressurizations, quint32(0));
-    QCOMPARE(c.status.fwMajor, 0);
-    QCOMPARE(c.status.fwMinor, 0);
-    QVERIFY(c.oldFirmware);
+    QVERIFY(!c.oldFirmware);
     QVERIFY(c.walk.recordLog.isEmpty());
     QVERIFY(c.walk.sessions.isEmpty());
     QCOMPARE(c.firstNameTag, QString());
@@ -257,6 +259,33 @@ void TestDataMemory::headerOnlyFile()
     QVERIFY(ReadStatusBlock(partial, 84, &s, nullptr));
     QCOMPARE(s.cumulativeTime, quint32(0x010002));
     QCOMPARE(s.cumulativePressurizations, quint32(0));
+}
+
+void TestDataMemory::shortFiles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error");  // empty: decoded
+    const QByteArray header = DataMemoryFixture().header().bytes().left(84);
+    const QByteArray status = DataMemoryFixture().bytes();  // 64 bytes, firmware 4.0
+    QTest::newRow("empty file") << QByteArray() << "The file holds no data memory.";
+    QTest::newRow("header only") << header << "The file holds no data memory.";
+    QTest::newRow("header and 9 status bytes")
+        << header + status.left(9) << "The file is cut short: its data memory ends after 9 of the 64 bytes of the status block.";
+    QTest::newRow("header and 63 status bytes") << header + status.left(63) << "The file is cut short: its data memory ends after 63 of the 64 bytes of the status block.";
+    QTest::newRow("header and status block") << header + status << "";
+    QTest::newRow("raw image, 1 byte") << status.left(1) << "The file is cut short: its data memory ends after 1 of the 64 bytes of the status block.";
+    QTest::newRow("raw image, status block") << status << "";
+}
+
+void TestDataMemory::shortFiles()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+    const DataMemoryContent c = LoadDataMemory(file);
+    QCOMPARE(c.error, error);
+    QCOMPARE(c.statusOk, error.isEmpty());
+    if (c.statusOk)
+        QCOMPARE(c.status.fwMajor, 4);
 }
 
 void TestDataMemory::minuteLine_data()
@@ -396,6 +425,16 @@ void TestDataMemory::readFile()
     QCOMPARE(bytes, WorkedExample(true).bytes());
     QVERIFY(!ReadDataMemoryFile(dir.filePath(QStringLiteral("missing")), &bytes, &error));
     QVERIFY(error.contains(QStringLiteral("missing")));
+
+    // A whole memory with its header is the most a data log file holds; a byte more is refused.
+    QFile full(path);
+    QVERIFY(full.open(QIODevice::WriteOnly) && full.resize(84 + 8192));
+    full.close();
+    QVERIFY(ReadDataMemoryFile(path, &bytes, &error));
+    QCOMPARE(bytes.size(), kMaxDataMemoryFileSize);
+    QVERIFY(full.resize(84 + 8192 + 1));
+    QVERIFY(!ReadDataMemoryFile(path, &bytes, &error));
+    QVERIFY2(error.contains(QStringLiteral("too large")), qPrintable(error));
 }
 
 void TestDataMemory::arbitraryBytesNeverBreakTheWalk()

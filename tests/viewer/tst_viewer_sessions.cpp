@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace vek;
 using vektest::DataMemoryFixture;
 using vektest::kMarch5th2010At1407;
@@ -48,6 +50,7 @@ private slots:
     void counterRules_data();
     void counterRules();
     void sessionBoundaries();
+    void longRunOfFullCounters();
     void nameTags();
     void rows();
     void oldFirmware_data();
@@ -131,6 +134,31 @@ void TestSessions::sessionBoundaries()
     QCOMPARE(w.sessions[2].duration, QStringLiteral("2"));
     // Every session start keeps its separator and line in the record log, dropped or not.
     QCOMPARE(w.recordLog.count(QString(49, u'-')), 4);
+}
+
+void TestSessions::longRunOfFullCounters()
+{
+    // Each 0xFF record adds 127 minutes; enough of them pass what a 32-bit count holds. The rules
+    // themselves must stay right however long a walk is fed.
+    constexpr qint64 kRun = (qint64(std::numeric_limits<qint32>::max()) / 127) + 1000;
+    SessionRules rules;
+    rules.StartSession(kMarch5th2010At1407, QStringLiteral("start"));
+    for (int c = 0; c < 127; ++c)
+        QCOMPARE(rules.Minute(quint8(0x80 | c)), std::optional<qint64>(c));
+    std::optional<qint64> offset;
+    for (qint64 i = 0; i < kRun; ++i)
+        offset = rules.Minute(0xFF);
+    const qint64 expected = kRun * 127;  // each 0xFF, the first one too, moves the base by 127
+    QVERIFY(offset);
+    QCOMPARE(*offset, expected);
+    QVERIFY(*offset > std::numeric_limits<qint32>::max());
+    QCOMPARE(rules.Minute(0x80), std::optional<qint64>(expected));  // after 127 the count starts again
+    QCOMPARE(rules.MinuteTime(*offset), MinutesToDateTime(kMarch5th2010At1407 + expected));
+    rules.AppendMinuteLine(MinuteLine(*offset, 23, 0, 100));
+    const QList<Session> sessions = rules.Finish();
+    QCOMPARE(sessions.size(), 1);
+    QCOMPARE(sessions[0].duration, QString::number(expected + 1));
+    QVERIFY(sessions[0].minuteLines[0].startsWith(QString::number(expected) + QLatin1Char(';')));
 }
 
 void TestSessions::nameTags()

@@ -9,6 +9,8 @@
 #include "viewer/printing.h"
 #include "viewer/viewerform.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPaintEngine>
 #include <QPrinter>
@@ -19,6 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace vek;
 using vektest::DataMemoryFixture;
@@ -98,6 +102,7 @@ private slots:
     void noHeaderFile();
     void headerOnlyFile();
     void firmwareNotDecimal();
+    void unreadableFile_data();
     void unreadableFile();
     void debugSetting_data();
     void debugSetting();
@@ -253,18 +258,20 @@ void TestViewerWindow::headerOnlyFile()
     f.header("05.03.2010", "14:30", "123456");
     const QByteArray bytes = f.bytes().left(84);
     auto form = open(bytes);
-    QCOMPARE(messages.count(), 0);
+    // What a failed download leaves: its header is shown, and the technician is told that no
+    // data memory came with it instead of seeing an empty memory of firmware 0.0.
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, int(mkError));
+    QCOMPARE(messages.last().text, QStringLiteral("The file holds no data memory."));
     QCOMPARE(form->lSerial->text(), QStringLiteral("123456"));
     QCOMPARE(form->lUploadTime->text(), QStringLiteral("05.03.2010 14:30"));
-    QCOMPARE(form->lCumPressure->text(), QStringLiteral("0"));
-    QCOMPARE(form->LCumTime->text(), QStringLiteral("0 minutes"));
+    QCOMPARE(form->lCumPressure->text(), QString());
+    QCOMPARE(form->LCumTime->text(), QString());
     QVERIFY(form->da->toPlainText().isEmpty());
     QVERIFY(form->Memo1->toPlainText().isEmpty());
     QCOMPARE(form->glist->itemCount(), 0);
     QCOMPARE(form->cl->itemCount(), 0);
-    QVERIFY(form->Label7->isVisible());
-    QVERIFY(form->lTag->isVisible());
-    QCOMPARE(form->lTag->text(), QString());
+    QVERIFY(!form->lTag->isVisible());
 }
 
 void TestViewerWindow::firmwareNotDecimal()
@@ -289,16 +296,45 @@ void TestViewerWindow::firmwareNotDecimal()
     QVERIFY(!form->lTag->isVisible());
 }
 
+void TestViewerWindow::unreadableFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "missing" << "does not exist";
+    QTest::newRow("folder") << "folder" << "is a folder";
+    QTest::newRow("fifo without writer") << "fifo" << "not a regular file";
+    QTest::newRow("/dev/zero") << "zero" << "not a regular file";
+    QTest::newRow("sparse 3 GB file") << "huge" << "too large";
+}
+
 void TestViewerWindow::unreadableFile()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QString path = dir_.filePath(QStringLiteral("%1.DataLog").arg(kind));
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "zero") {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == "huge") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(3LL << 30));
+    }
     MessageRecorder messages;
     TEEpromDataViewForm form;
-    form.SetFileName(dir_.filePath(QStringLiteral("missing.DataLog")));
+    form.SetFileName(path);
     form.show();
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.last().kind, int(mkError));
-    QVERIFY(messages.last().text.contains(QStringLiteral("missing.DataLog")));
+    QVERIFY2(messages.last().text.contains(message), qPrintable(messages.last().text));
+    QVERIFY(messages.last().text.contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(form.lSerial->text(), QStringLiteral("----"));
     QCOMPARE(form.glist->itemCount(), 0);
+    QVERIFY(form.da->toPlainText().isEmpty());
+    if (kind == "huge")
+        QFile::remove(path);
 }
 
 void TestViewerWindow::debugSetting_data()
