@@ -1,7 +1,7 @@
 // veklink-cli [--link LINK] [--ini FILE] [--log] COMMAND ...
 #include "cli/commands.h"
-#include "shell/log.h"
-#include "shell/paths.h"
+#include "core/log.h"
+#include "core/paths.h"
 
 #include <QCoreApplication>
 #include <QFile>

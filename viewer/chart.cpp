@@ -1,7 +1,7 @@
 #include "viewer/chart.h"
 
-#include "shell/datetimeformat.h"
-#include "shell/textroutines.h"
+#include "core/datetimeformat.h"
+#include "core/textroutines.h"
 
 #include <QMap>
 #include <QResizeEvent>

@@ -1,6 +1,6 @@
 // veklink-cli decode, run as a program on data memory files built record by record.
-#include "instrument/codec.h"
-#include "shell/datetimeformat.h"
+#include "codec/codec.h"
+#include "core/datetimeformat.h"
 #include "tests/viewer/datamemoryfixture.h"
 
 #include <QJsonArray>

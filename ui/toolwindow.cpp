@@ -1,4 +1,4 @@
-#include "shell/toolwindow.h"
+#include "ui/toolwindow.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

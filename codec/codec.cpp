@@ -1,4 +1,4 @@
-#include "instrument/codec.h"
+#include "codec/codec.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "shell/boxversion.h"
+#include "protocol/boxversion.h"
 
 #include "link/channel.h"
 #include "protocol/exchange.h"

@@ -1,6 +1,6 @@
-#include "shell/fitform.h"
+#include "ui/fitform.h"
 
-#include "shell/textroutines.h"
+#include "core/textroutines.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "shell/versionres.h"
+#include "core/versionres.h"
 
-#include "shell/textroutines.h"
+#include "core/textroutines.h"
 
 #include <QCoreApplication>
 #include <QFile>

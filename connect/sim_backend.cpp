@@ -1,4 +1,4 @@
-#include "link/sim_backend.h"
+#include "connect/sim_backend.h"
 
 #include "link/channel.h"
 

@@ -1,7 +1,8 @@
-#include "link/backend.h"
+#include "connect/factory.h"
+
+#include "connect/sim_backend.h"
 #include "link/d2xx_backend.h"
 #include "link/serial_backend.h"
-#include "link/sim_backend.h"
 
 namespace vek {
 

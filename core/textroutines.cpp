@@ -1,4 +1,4 @@
-#include "shell/textroutines.h"
+#include "core/textroutines.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "shell/program.h"
+#include "core/program.h"
 
-#include "shell/paths.h"
+#include "core/paths.h"
 
 namespace vek {
 

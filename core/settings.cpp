@@ -1,6 +1,6 @@
-#include "shell/settings.h"
+#include "core/settings.h"
 
-#include "shell/textroutines.h"
+#include "core/textroutines.h"
 
 #include <QFile>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "shell/access.h"
+#include "core/access.h"
 
-#include "shell/settings.h"
+#include "core/settings.h"
 
 #include <sodium.h>
 
