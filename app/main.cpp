@@ -2,7 +2,7 @@
 #include "app/options.h"
 #include "instrument/vekform.h"
 #include "shell/mainform.h"
-#include "shell/program.h"
+#include "core/program.h"
 #include "tagwriter/tagwriterform.h"
 
 #include <QApplication>

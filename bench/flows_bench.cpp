@@ -3,11 +3,11 @@
 //
 // Floor per module request: the 500 ms drain before it, the wire time of its bytes and of the
 // answer's bytes (10 bits a byte at 9600 baud), and the 200 ms of silence that end the answer.
+#include "connect/sim_backend.h"
+#include "core/log.h"
+#include "core/paths.h"
 #include "instrument/instrumentflows.h"
 #include "link/channel.h"
-#include "link/sim_backend.h"
-#include "shell/log.h"
-#include "shell/paths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // against wall time for each, beside the floor of a plain sleep measured in the same run.
 //
 //   veklink-bench-link-wait [--seconds N]      (default 10)
+#include "connect/sim_backend.h"
 #include "link/channel.h"
 #include "link/serial_backend.h"
-#include "link/sim_backend.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // veklink-cli box-version: the interface box's firmware version ('V').
 #include "cli/cmd_flowsupport.h"
-#include "shell/boxversion.h"
+#include "protocol/boxversion.h"
 
 namespace vek {
 

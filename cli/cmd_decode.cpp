@@ -1,7 +1,7 @@
 // veklink-cli decode FILE [--json]: what the viewer shows of a data memory file.
 #include "cli/commands.h"
 #include "cli/jsonout.h"
-#include "shell/datetimeformat.h"
+#include "core/datetimeformat.h"
 #include "viewer/datamemory.h"
 #include "viewer/hexview.h"
 #include "viewer/sessions.h"

@@ -1,6 +1,6 @@
 // veklink-cli download [--pages P] [--out FILE]: the data memory download of "Show Data Memory".
 #include "cli/cmd_flowsupport.h"
-#include "shell/paths.h"
+#include "core/paths.h"
 
 #include <QDir>
 

@@ -1,10 +1,10 @@
 #include "cli/cmd_flowsupport.h"
 
 #include "cli/jsonout.h"
-#include "link/backend.h"
+#include "connect/factory.h"
+#include "core/access.h"
+#include "core/paths.h"
 #include "link/channel.h"
-#include "shell/access.h"
-#include "shell/paths.h"
 
 #include <QFile>
 #include <QTextStream>

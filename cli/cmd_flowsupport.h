@@ -2,9 +2,9 @@
 // What the device commands of veklink-cli share: the link for this run, the access level from a
 // password, and the printing of what the instrument window shows.
 #include "cli/commands.h"
+#include "core/settings.h"
 #include "instrument/instrumentflows.h"
 #include "link/channel.h"
-#include "shell/settings.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 // veklink-cli hash-password [--level 1|2]: the settings line for a password read from stdin.
 #include "cli/cmd_flowsupport.h"
-#include "shell/access.h"
+#include "core/access.h"
 
 namespace vek {
 

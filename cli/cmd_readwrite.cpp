@@ -1,7 +1,7 @@
 // veklink-cli read / write: "Read Settings" and "Write Settings" of the instrument window.
 #include "cli/cmd_flowsupport.h"
-#include "shell/access.h"
-#include "shell/datetimeformat.h"
+#include "core/access.h"
+#include "core/datetimeformat.h"
 
 #include <QDate>
 #include <QRegularExpression>

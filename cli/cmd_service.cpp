@@ -1,6 +1,6 @@
 // veklink-cli service selftest|calibrate|reset|clear-log: the service buttons (level 2).
 #include "cli/cmd_flowsupport.h"
-#include "shell/access.h"
+#include "core/access.h"
 
 namespace vek {
 

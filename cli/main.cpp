@@ -1,8 +1,8 @@
 // veklink-cli [--link LINK] [--ini FILE] [--log] COMMAND ...
 #include "cli/commands.h"
-#include "shell/log.h"
-#include "shell/paths.h"
-#include "shell/settings.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/settings.h"
 
 #include <QCoreApplication>
 #include <QFile>

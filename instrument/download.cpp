@@ -1,9 +1,9 @@
 #include "instrument/download.h"
 
+#include "core/datetimeformat.h"
+#include "core/log.h"
+#include "core/paths.h"
 #include "instrument/instrumentflows.h"
-#include "shell/datetimeformat.h"
-#include "shell/log.h"
-#include "shell/paths.h"
 
 #include <QDir>
 
@@ -12,16 +12,6 @@ namespace vek {
 namespace {
 
 constexpr int kMaxFailedRequests = 5;
-constexpr int kUploadSlotText = 20;
-
-void PutSlot(QByteArray& header, int slot, const QString& text)
-{
-    const QByteArray bytes = text.toLatin1().left(kUploadSlotText);
-    const int at = slot * kUploadSlotSize;
-    header[at] = char(bytes.size());
-    for (int i = 0; i < bytes.size(); ++i)
-        header[at + 1 + i] = bytes.at(i);
-}
 
 }  // namespace
 
@@ -54,31 +44,6 @@ QString PageReadLogLine(int start, int count)
     for (int i = 0; i < count; ++i)
         pages += QLatin1Char(',') + QString::number(start + i);
     return QStringLiteral("StartPage:%1  Pagecount:%2  AnzRead:").arg(start).arg(count) + pages;
-}
-
-QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when)
-{
-    QByteArray header(kUploadHeaderSize, '\0');
-    PutSlot(header, 0, QStringLiteral("-1-"));
-    PutSlot(header, 1, FormatShortDate(when.date()));
-    PutSlot(header, 2, when.toString(QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm")));
-    PutSlot(header, 3, serialText);
-    return header;
-}
-
-QString DataLogFilePath(const QString& serialText, const QDateTime& when)
-{
-    return QDir(DataLogFolder()).filePath(
-        serialText + QLatin1Char('_') + when.toString(QStringLiteral("yyyyMMdd_hhmm"))
-        + QStringLiteral(".DataLog"));
-}
-
-QString IncompleteDataLogPath(const QString& dataLogPath)
-{
-    const QString ext = QStringLiteral(".DataLog");
-    if (dataLogPath.endsWith(ext))
-        return dataLogPath.chopped(ext.size()) + QStringLiteral("_incomplete") + ext;
-    return dataLogPath + QStringLiteral("_incomplete");
 }
 
 QString EepromDumpPath()

@@ -1,7 +1,7 @@
 #pragma once
-// The pieces of a data memory download: the block plan of a paged read, the upload header and
-// the data log file name.
-#include "viewer/datamemory.h"  // the data memory file layout the download writes
+// The pieces of a data memory download: the block plan of a paged read and the dump file's
+// path; the upload header and the data log file name come with the file layout.
+#include "codec/datalogfile.h"  // the data memory file layout the download writes
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,13 +27,6 @@ QList<PageBlock> PagedDownloadPlan(int pagesPerRequest);
 // "StartPage:0  Pagecount:7  AnzRead:,0,1,2,3,4,5,6"
 QString PageReadLogLine(int start, int count);
 
-// Four slots of a length byte and at most 20 characters: "-1-", the short date, "hh:nn" and
-// the serial text.
-QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when);
-// "<serial>_yyyymmdd_hhnn.DataLog" inside DataLogFolder().
-QString DataLogFilePath(const QString& serialText, const QDateTime& when);
-// "<serial>_yyyymmdd_hhnn_incomplete.DataLog": where a failed download leaves what arrived.
-QString IncompleteDataLogPath(const QString& dataLogPath);
 // "<WorkFolder()>/eeprom.dump"
 QString EepromDumpPath();
 

@@ -1,11 +1,11 @@
 #include "instrument/instrumentflows.h"
 
+#include "core/datetimeformat.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/textroutines.h"
 #include "instrument/download.h"
 #include "link/channel.h"
-#include "shell/datetimeformat.h"
-#include "shell/log.h"
-#include "shell/paths.h"
-#include "shell/textroutines.h"
 
 namespace vek {
 

@@ -3,7 +3,7 @@
 // "Write Settings", the service buttons and "Show Data Memory", the field texts they fill and
 // the state the window keeps. The window maps the fields to its controls and shows the
 // messages; the command-line tool prints them.
-#include "instrument/codec.h"
+#include "codec/codec.h"
 #include "protocol/exchange.h"
 #include <QByteArray>
 #include <QList>

@@ -1,13 +1,13 @@
 #include "instrument/vekform.h"
 
+#include "core/paths.h"
+#include "core/program.h"
+#include "core/settings.h"
+#include "core/textroutines.h"
 #include "link/channel.h"
-#include "shell/fitform.h"
-#include "shell/paths.h"
-#include "shell/program.h"
-#include "shell/settings.h"
-#include "shell/textroutines.h"
 #include "ui/cedit.h"
 #include "ui/controls.h"
+#include "ui/fitform.h"
 #include "ui/msgdialog.h"
 #include "viewer/viewerform.h"
 

@@ -4,7 +4,7 @@
 // their rules live in InstrumentFlows; this window only moves texts between the flows' fields
 // and its controls and shows the messages the flows hand back.
 #include "instrument/instrumentflows.h"
-#include "shell/toolwindow.h"
+#include "ui/toolwindow.h"
 
 #include <QString>
 #include <functional>

@@ -3,12 +3,8 @@
 // USB-serial driver, the simulator). The channel's time limits and loop rules live above it.
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
-#include <memory>
 
 namespace vek {
-
-class LinkClock;
 
 class LinkBackend {
 public:
@@ -28,16 +24,5 @@ public:
     // appended to out. Returns the number of bytes read; 0 when closed.
     virtual int readOnce(QByteArray& out, int maxBytes) = 0;
 };
-
-// Backend for a link choice: "D2XX" (also the empty text), "Serial", "Serial:PORT",
-// "Simulator" / "Sim"; keywords in any letter case, PORT kept as given (a name or a path).
-// The simulator runs on clock (the real clock unless a test hands in another).
-// Returns null and sets *error for anything else.
-std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& choice, QString* error = nullptr,
-                                               LinkClock* clock = nullptr);
-
-// The link choice for this run: the value of "--link X" or "--link=X" in arguments when present,
-// otherwise the settings value.
-QString LinkChoiceFromArguments(const QStringList& arguments, const QString& settingsValue);
 
 }  // namespace vek

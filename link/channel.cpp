@@ -1,7 +1,7 @@
 #include "link/channel.h"
 
-#include "protocol/frame.h"
-#include "shell/log.h"
+#include "core/hextext.h"
+#include "core/log.h"
 
 #include <QCoreApplication>
 

@@ -15,6 +15,8 @@ constexpr int kReadBlockSize = 10000;
 constexpr int kReadCallMs = 200;
 // DrainInput never runs past this while bytes keep arriving.
 constexpr int kDrainCapMs = 5000;
+// What one exchange collects at most.
+constexpr int kReceiveBufferSize = 10000;
 
 class Channel {
 public:

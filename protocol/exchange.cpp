@@ -1,10 +1,10 @@
 #include "protocol/exchange.h"
 
+#include "core/datetimeformat.h"
+#include "core/log.h"
+#include "core/textroutines.h"
 #include "link/channel.h"
 #include "protocol/frame.h"
-#include "shell/datetimeformat.h"
-#include "shell/log.h"
-#include "shell/textroutines.h"
 
 namespace vek {
 

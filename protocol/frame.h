@@ -1,6 +1,8 @@
 #pragma once
 // Frames between the program and the interface box: building, check byte, CRC-16, extraction.
 // Pure functions over bytes.
+#include "core/hextext.h"  // frames are logged as hex text
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -17,7 +19,6 @@ constexpr quint8 kFrameKindNoData = 0x13;
 constexpr quint8 kFrameKindError = 0x1F;
 
 constexpr int kFrameBufferSize = 10001;   // destination of ExtractFrame
-constexpr int kReceiveBufferSize = 10000; // what one exchange collects at most
 constexpr int kModuleRequestLength = 14;
 constexpr int kMaxBoxPayload = 51;
 
@@ -42,9 +43,5 @@ struct ExtractedFrame {
 // Drops what comes before the first DLE STX, makes doubled DLEs single except in the last three
 // bytes, which are appended as received.
 ExtractedFrame ExtractFrame(const QByteArray& received);
-
-// "$" and two upper-case hex digits per byte, no separator.
-QString BytesToHexText(const QByteArray& bytes);
-QString BytesToHexText(const quint8* bytes, int count);
 
 }  // namespace vek

@@ -1,9 +1,9 @@
 #include "shell/infoform.h"
 
-#include "shell/boxversion.h"
-#include "shell/fitform.h"
+#include "protocol/boxversion.h"
 #include "shell/pictures.h"
 #include "ui/controls.h"
+#include "ui/fitform.h"
 #include "ui/msgdialog.h"
 
 #include <QAction>

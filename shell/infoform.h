@@ -1,7 +1,7 @@
 #pragma once
 // The info window: the program's version in the caption and, on request, the interface box's
 // firmware version.
-#include "shell/versionres.h"
+#include "core/versionres.h"
 
 #include <QDialog>
 

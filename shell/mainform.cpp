@@ -1,10 +1,11 @@
 #include "shell/mainform.h"
 
+#include "connect/factory.h"
+#include "core/paths.h"
+#include "core/program.h"
 #include "link/channel.h"
 #include "shell/infoform.h"
-#include "shell/paths.h"
 #include "shell/pictures.h"
-#include "shell/program.h"
 #include "shell/pwdform.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"

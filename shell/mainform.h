@@ -1,8 +1,8 @@
 #pragma once
 // The program's frame: two tool buttons, the docked tool, the log panel and the menus.
-#include "shell/settings.h"
-#include "shell/toolwindow.h"
-#include "shell/log.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "ui/toolwindow.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "shell/pwdform.h"
 
-#include "shell/access.h"
-#include "shell/fitform.h"
+#include "core/access.h"
 #include "ui/cedit.h"
 #include "ui/controls.h"
+#include "ui/fitform.h"
 #include "ui/msgdialog.h"
 
 namespace vek {

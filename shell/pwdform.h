@@ -1,6 +1,6 @@
 #pragma once
 // The password window: the typed password selects the access level.
-#include "shell/settings.h"
+#include "core/settings.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "sim/answers.h"
 
-#include "instrument/codec.h"
+#include "codec/codec.h"
 #include "protocol/frame.h"
 
 namespace vek::sim {

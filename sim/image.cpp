@@ -1,6 +1,6 @@
 #include "sim/image.h"
 
-#include "instrument/codec.h"
+#include "codec/codec.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "tagwriter/tagcontent.h"
 
-#include "shell/textroutines.h"
+#include "core/textroutines.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,10 +1,10 @@
 #include "tagwriter/tagwriterform.h"
 
 #include "link/channel.h"
-#include "shell/fitform.h"
 #include "tagwriter/tagflows.h"
 #include "ui/cedit.h"
 #include "ui/controls.h"
+#include "ui/fitform.h"
 #include "ui/msgdialog.h"
 
 #include <QShowEvent>

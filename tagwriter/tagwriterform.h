@@ -1,9 +1,9 @@
 #pragma once
 // The tag writer: reads the content of an ID tag through the interface box and writes a new
 // one as a name, a team or truck, or a base station number. Docked into the main window.
-#include "shell/toolwindow.h"
 #include "tagwriter/tagcontent.h"
 #include "tagwriter/tagflows.h"
+#include "ui/toolwindow.h"
 
 class QLabel;
 

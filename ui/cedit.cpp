@@ -6,7 +6,7 @@
 #include <QProxyStyle>
 #include <QStyleOptionFrame>
 
-#include "shell/datetimeformat.h"
+#include "core/datetimeformat.h"
 #include "ui/colors.h"
 #include "ui/editpopups.h"
 #include "ui/msgdialog.h"

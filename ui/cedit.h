@@ -39,7 +39,7 @@ private:
 };
 
 // Dates and times follow the application's default locale (QLocale(), the system's unless the
-// program sets another) through the rules of shell/datetimeformat.h.
+// program sets another) through the rules of core/datetimeformat.h.
 class TCEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -193,7 +193,7 @@ public:
     void setBorderVisible(bool visible);
     void setBackgroundColor(const QColor& color);
     // Appends a row: caption in column 0, sub-items in the next columns. Returns its index.
-    int addItem(const QString& caption, const QStringList& subItems = {}, const QVariant& data = {});
+    int addItem(const QString& caption, const QStringList& subItems = {}, const QVariant& itemData = {});
     void clearItems();
     int itemCount() const { return topLevelItemCount(); }
     QString caption(int row) const;

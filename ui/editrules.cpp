@@ -1,6 +1,6 @@
 #include "ui/editrules.h"
 
-#include "shell/datetimeformat.h"
+#include "core/datetimeformat.h"
 
 namespace vek {
 

@@ -184,13 +184,13 @@ void TCListView::setBackgroundColor(const QColor& color)
     setPalette(pal);
 }
 
-int TCListView::addItem(const QString& caption, const QStringList& subItems, const QVariant& data)
+int TCListView::addItem(const QString& caption, const QStringList& subItems, const QVariant& itemData)
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, caption);
     for (int i = 0; i < subItems.size(); ++i)
         item->setText(i + 1, subItems[i]);
-    item->setData(0, Qt::UserRole, data);
+    item->setData(0, Qt::UserRole, itemData);
     addTopLevelItem(item);
     return topLevelItemCount() - 1;
 }

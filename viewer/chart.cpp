@@ -1,7 +1,7 @@
 #include "viewer/chart.h"
 
-#include "shell/datetimeformat.h"
-#include "shell/textroutines.h"
+#include "core/datetimeformat.h"
+#include "core/textroutines.h"
 
 #include <QMap>
 #include <QResizeEvent>
@@ -253,18 +253,18 @@ void TVekChart::AddMinutePoint(const QDateTime& t, const QString& minuteLine)
 int TVekChart::ValueCount(int number) const
 {
     int n = 0;
-    const QSharedPointer<QCPGraphDataContainer> data = Series(number)->data();
-    for (auto it = data->constBegin(); it != data->constEnd(); ++it)
+    const QSharedPointer<QCPGraphDataContainer> points = Series(number)->data();
+    for (auto it = points->constBegin(); it != points->constEnd(); ++it)
         n += std::isnan(it->value) ? 0 : 1;
     return n;
 }
 
 void TVekChart::UndoZoom()
 {
-    const QSharedPointer<QCPGraphDataContainer> data = series_[0]->data();
-    if (data->isEmpty()) return;
-    const double first = data->constBegin()->key;
-    const double last = (data->constEnd() - 1)->key;
+    const QSharedPointer<QCPGraphDataContainer> points = series_[0]->data();
+    if (points->isEmpty()) return;
+    const double first = points->constBegin()->key;
+    const double last = (points->constEnd() - 1)->key;
     const double pad = qMax(30.0, (last - first) * 0.02);
     SyncTimeRange(QCPRange(first - pad, last + pad));
 }

@@ -1,8 +1,9 @@
 #include "viewer/datamemory.h"
 
-#include "instrument/codec.h"
-#include "shell/paths.h"
+#include "codec/codec.h"
+#include "core/paths.h"
 
+#include <QFile>
 #include <QStringDecoder>
 
 namespace vek {
@@ -12,12 +13,6 @@ namespace {
 quint8 ByteAt(const QByteArray& b, qsizetype i)
 {
     return (i >= 0 && i < b.size()) ? quint8(b.at(i)) : quint8(0);
-}
-
-QString Slot(const QByteArray& file, int offset)
-{
-    const int len = qMin<int>(ByteAt(file, offset), kUploadSlotSize - 1);
-    return DecodeSingleByteText(file.mid(offset + 1, len));
 }
 
 QString LogPrefix(qsizetype position, const QByteArray& record)
@@ -38,34 +33,6 @@ bool IsDecimalBcd(quint8 b)
 bool ReadDataMemoryFile(const QString& path, QByteArray* bytes, QString* error)
 {
     return ReadRegularFile(path, kMaxDataMemoryFileSize, bytes, error);
-}
-
-QString DecodeSingleByteText(const QByteArray& bytes)
-{
-    // One decoder per thread: creating one costs more than decoding a hex view line.
-    thread_local QStringDecoder decoder("windows-1252");
-    if (!decoder.isValid())
-        return QString::fromLatin1(bytes);  // the same for every byte but 0x80..0x9F
-    decoder.resetState();
-    return decoder.decode(bytes);
-}
-
-UploadHeader ReadUploadHeader(const QByteArray& file)
-{
-    UploadHeader h;
-    h.present = file.size() >= 4 && quint8(file.at(0)) == 3 && file.at(1) == '-' &&
-                file.at(2) == '1' && file.at(3) == '-';
-    if (h.present) {
-        h.uploadDate = Slot(file, 1 * kUploadSlotSize);
-        h.uploadTime = Slot(file, 2 * kUploadSlotSize);
-        h.serial = Slot(file, 3 * kUploadSlotSize);
-    }
-    return h;
-}
-
-int DataStart(const QByteArray& file)
-{
-    return ReadUploadHeader(file).present ? kUploadHeaderSize : 0;
 }
 
 bool ReadStatusBlock(const QByteArray& file, int dataStart, StatusBlock* out, QString* error)

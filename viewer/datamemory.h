@@ -1,6 +1,7 @@
 #pragma once
 // Data memory files: the optional upload header, the status block and the record walk that
 // writes the record log and builds the sessions. Decoding never reads past the bytes it is given.
+#include "codec/datalogfile.h"
 #include "viewer/sessions.h"
 
 #include <QByteArray>
@@ -9,8 +10,6 @@
 
 namespace vek {
 
-constexpr int kUploadHeaderSize = 84;
-constexpr int kUploadSlotSize = 21;
 constexpr int kStatusBlockSize = 64;
 // The whole memory is 256 pages of 32 bytes; a data log file adds the upload header.
 constexpr int kDataMemoryImageSize = 8192;
@@ -27,21 +26,6 @@ constexpr quint8 kRecCalibration = 0x12;
 // Reads the whole file. False with a message when it cannot be read, is no regular file or is
 // larger than a data log file can be.
 bool ReadDataMemoryFile(const QString& path, QByteArray* bytes, QString* error);
-
-// Single-byte texts of the file (names, header slots) are Windows-1252.
-QString DecodeSingleByteText(const QByteArray& bytes);
-
-struct UploadHeader {
-    bool present = false;
-    QString uploadDate;  // date slot, as saved
-    QString uploadTime;  // time slot, "hh:nn"
-    QString serial;      // serial slot
-};
-
-// Marker 03 2D 31 2D at offset 0. Slots shorter than their length byte give what is there.
-UploadHeader ReadUploadHeader(const QByteArray& file);
-// 84 with an upload header, else 0.
-int DataStart(const QByteArray& file);
 
 struct StatusBlock {
     quint32 cumulativeTime = 0;             // minutes, 24 bits

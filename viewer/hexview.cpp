@@ -1,7 +1,7 @@
 #include "viewer/hexview.h"
 
-#include "instrument/codec.h"
-#include "shell/textroutines.h"
+#include "codec/codec.h"
+#include "core/textroutines.h"
 #include "viewer/datamemory.h"
 
 namespace vek {

@@ -1,8 +1,8 @@
 #include "viewer/sessions.h"
 
-#include "instrument/codec.h"
-#include "shell/datetimeformat.h"
-#include "shell/textroutines.h"
+#include "codec/codec.h"
+#include "core/datetimeformat.h"
+#include "core/textroutines.h"
 
 namespace vek {
 

@@ -1,6 +1,6 @@
 // Access levels from hashed passwords.
-#include "shell/access.h"
-#include "shell/settings.h"
+#include "core/access.h"
+#include "core/settings.h"
 
 #include <QtTest>
 

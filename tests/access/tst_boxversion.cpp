@@ -1,6 +1,6 @@
 // The box's firmware version request.
+#include "protocol/boxversion.h"
 #include "protocol/frame.h"
-#include "shell/boxversion.h"
 #include "tests/instrument/simrig.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 // veklink-cli decode, run as a program on data memory files built record by record.
 #include "cli/commands.h"
-#include "instrument/codec.h"
-#include "shell/datetimeformat.h"
+#include "codec/codec.h"
+#include "core/datetimeformat.h"
 #include "tests/viewer/datamemoryfixture.h"
 
 #include <QJsonArray>

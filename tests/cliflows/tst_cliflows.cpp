@@ -1,5 +1,5 @@
 // veklink-cli's device commands, run as a program on the simulated box (real clock: few runs).
-#include "shell/access.h"
+#include "core/access.h"
 #include "sim/ptyserver.h"
 
 #include <QJsonDocument>

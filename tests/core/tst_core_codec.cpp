@@ -1,5 +1,5 @@
-#include "instrument/codec.h"
-#include "shell/datetimeformat.h"
+#include "codec/codec.h"
+#include "core/datetimeformat.h"
 
 #include <QTest>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "shell/datetimeformat.h"
+#include "core/datetimeformat.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "shell/log.h"
-#include "shell/textroutines.h"
+#include "core/log.h"
+#include "core/textroutines.h"
 
 #include <QStringList>
 #include <QTest>

@@ -1,9 +1,9 @@
 // Exchanges on the message record and their log lines, over a scripted driver on a virtual clock.
+#include "core/datetimeformat.h"
+#include "core/log.h"
 #include "link/channel.h"
 #include "protocol/exchange.h"
 #include "protocol/frame.h"
-#include "shell/datetimeformat.h"
-#include "shell/log.h"
 #include "tests/link/script_backend.h"
 
 #include <QtTest>

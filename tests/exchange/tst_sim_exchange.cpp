@@ -1,10 +1,10 @@
 // Exchanges with the simulated box in process: on a virtual clock for the fault cases, and once on
 // the real clock to see the blocking waits work.
+#include "connect/sim_backend.h"
+#include "core/log.h"
 #include "link/channel.h"
-#include "link/sim_backend.h"
 #include "protocol/exchange.h"
 #include "protocol/frame.h"
-#include "shell/log.h"
 
 #include <QtTest>
 

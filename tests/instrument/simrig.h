@@ -1,11 +1,11 @@
 #pragma once
 // A simulated box on a virtual clock, opened as the program opens its box, with the log lines
 // collected and the data folders in a temporary directory.
+#include "connect/sim_backend.h"
+#include "core/datetimeformat.h"
+#include "core/log.h"
+#include "core/paths.h"
 #include "link/channel.h"
-#include "link/sim_backend.h"
-#include "shell/datetimeformat.h"
-#include "shell/log.h"
-#include "shell/paths.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

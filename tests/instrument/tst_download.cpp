@@ -2,7 +2,7 @@
 #include "instrument/download.h"
 #include "instrument/instrumentflows.h"
 #include "protocol/frame.h"
-#include "shell/paths.h"
+#include "core/paths.h"
 #include "tests/instrument/simrig.h"
 
 #include <QDir>

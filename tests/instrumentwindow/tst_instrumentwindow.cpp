@@ -1,10 +1,10 @@
 // The instrument window on the simulated box: what its controls show after a read and a write,
 // the access levels, the buttons without a box, the service buttons, the temperature coupling
 // and "Show Data Memory" with both of its answers.
+#include "core/program.h"
 #include "instrument/download.h"
 #include "instrument/vekform.h"
 #include "protocol/frame.h"
-#include "shell/program.h"
 #include "tests/instrumentwindow/windowrig.h"
 #include "ui/cedit.h"
 #include "ui/colors.h"

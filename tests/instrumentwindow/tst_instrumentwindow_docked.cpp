@@ -1,11 +1,13 @@
 // The instrument window as the main window's tool: registered, docked, shown, busy with the
 // menus off during a read on the simulated box, and destroyed when the tag writer is chosen.
+#include "connect/sim_backend.h"
+#include "core/paths.h"
 #include "instrument/vekform.h"
-#include "link/sim_backend.h"
-#include "shell/access.h"
+#include "connect/sim_backend.h"
+#include "core/access.h"
+#include "core/paths.h"
 #include "shell/mainform.h"
 #include "shell/pwdform.h"
-#include "shell/paths.h"
 #include "ui/cedit.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"

@@ -1,6 +1,6 @@
 // "Show Data Memory" opening the real viewer window modally and freeing it afterwards.
+#include "core/paths.h"
 #include "tests/instrumentwindow/windowrig.h"
-#include "shell/paths.h"
 #include "ui/msgdialog.h"
 #include "viewer/viewerform.h"
 

@@ -1,7 +1,7 @@
 // The channel's time limits and loop rules, on a virtual clock with a scripted driver.
+#include "core/log.h"
 #include "link/channel.h"
 #include "protocol/frame.h"
-#include "shell/log.h"
 #include "tests/link/script_backend.h"
 
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The D2XX backend against the stand-in library, found through the ordinary library search.
 // Runs in real time: each module exchange costs its half second of draining.
+#include "core/log.h"
 #include "link/channel.h"
 #include "link/d2xx_backend.h"
 #include "protocol/exchange.h"
-#include "shell/log.h"
 
 #include <QtTest>
 #include <dlfcn.h>

@@ -1,4 +1,5 @@
 // Start-up when the library search finds no D2XX library.
+#include "connect/factory.h"
 #include "link/channel.h"
 #include "link/d2xx_backend.h"
 

@@ -1,7 +1,8 @@
 // Link start-up and shutdown, the choice of backend, and finding the box's serial port.
+#include "connect/factory.h"
+#include "connect/sim_backend.h"
 #include "link/channel.h"
 #include "link/serial_backend.h"
-#include "link/sim_backend.h"
 #include "tests/link/script_backend.h"
 
 #include <QtTest>

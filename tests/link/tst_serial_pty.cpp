@@ -1,9 +1,10 @@
 // The serial backend over a real pseudo-terminal with the simulated box on the other side.
 // Runs in real time.
+#include "connect/factory.h"
+#include "core/log.h"
 #include "link/channel.h"
 #include "link/serial_backend.h"
 #include "protocol/exchange.h"
-#include "shell/log.h"
 #include "sim/ptyserver.h"
 
 #include <QtTest>

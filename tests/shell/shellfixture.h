@@ -1,9 +1,9 @@
 #pragma once
 // Shared pieces of the shell window tests: settings files, stub tools, a box that is never
 // found, and answering modal windows.
+#include "core/access.h"
 #include "link/backend.h"
-#include "shell/access.h"
-#include "shell/toolwindow.h"
+#include "ui/toolwindow.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,14 +1,14 @@
 #include "shellfixture.h"
 
+#include "connect/sim_backend.h"
+#include "core/settings.h"
 #include "link/channel.h"
-#include "link/sim_backend.h"
-#include "shell/fitform.h"
 #include "shell/infoform.h"
-#include "shell/program.h"
+#include "core/program.h"
 #include "shell/pwdform.h"
-#include "shell/settings.h"
 #include "ui/cedit.h"
 #include "ui/controls.h"
+#include "ui/fitform.h"
 #include "ui/msgdialog.h"
 
 #include <memory>

@@ -1,4 +1,5 @@
-#include "shell/versionres.h"
+#include "core/version.h"
+#include "core/versionres.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -70,6 +71,7 @@ void TestShellVersion::builtProgramCarriesProjectVersion()
 {
     const QStringList parts = QStringLiteral(VEKLINK_VERSION).split(u'.');
     QCOMPARE(parts.size(), 4);
+    QCOMPARE(QString::fromLatin1(kProgramVersion), QStringLiteral(VEKLINK_VERSION));
     TCVersionRes res;
     res.GetVersionInfo(QStringLiteral(VEKLINK_BINARY));
     auto padded = [](const QString& n) { return n.size() < 2 ? QStringLiteral("0") + n : n; };

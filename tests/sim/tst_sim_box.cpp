@@ -1,6 +1,6 @@
 // The simulated box and module, driven with request frames as the program builds them and read back
 // at the answer positions that the exchanges use.
-#include "instrument/codec.h"
+#include "codec/codec.h"
 #include "protocol/frame.h"
 #include "sim/device.h"
 

@@ -1,5 +1,6 @@
 // The built-in data memory image and images loaded from files.
-#include "instrument/codec.h"
+#include "codec/codec.h"
+#include "link/channel.h"
 #include "protocol/frame.h"
 #include "sim/device.h"
 #include "sim/image.h"

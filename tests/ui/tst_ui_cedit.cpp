@@ -5,7 +5,7 @@
 #include <QCalendarWidget>
 #include <QLineEdit>
 
-#include "shell/datetimeformat.h"
+#include "core/datetimeformat.h"
 #include "ui/cedit.h"
 #include "ui/msgdialog.h"
 

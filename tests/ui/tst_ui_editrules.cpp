@@ -1,7 +1,7 @@
 // Key, tidying and offset rules of the labelled edit field, without widgets.
 #include <QtTest>
 
-#include "shell/datetimeformat.h"
+#include "core/datetimeformat.h"
 #include "ui/editrules.h"
 
 using namespace vek;

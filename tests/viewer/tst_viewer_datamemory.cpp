@@ -1,6 +1,6 @@
 // Data memory files: upload header, status block, the record walk and its record log, the hex
 // view, and robustness against arbitrary bytes.
-#include "instrument/codec.h"
+#include "codec/codec.h"
 #include "tests/viewer/datamemoryfixture.h"
 #include "viewer/datamemory.h"
 #include "viewer/hexview.h"

@@ -1,5 +1,5 @@
 // Session rules, clean-up, rows, captions, titles, time base and header summaries.
-#include "shell/datetimeformat.h"
+#include "core/datetimeformat.h"
 #include "tests/viewer/datamemoryfixture.h"
 #include "viewer/datamemory.h"
 #include "viewer/sessions.h"

@@ -1,7 +1,7 @@
 // The data memory viewer window, driven as the instrument window drives it: a file on disk, the
 // window shown, sessions selected, the minute lines asked for, the chart printed.
-#include "shell/datetimeformat.h"
-#include "shell/program.h"
+#include "core/datetimeformat.h"
+#include "core/program.h"
 #include "tests/viewer/datamemoryfixture.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"

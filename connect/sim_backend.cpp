@@ -1,0 +1,54 @@
+#include "connect/sim_backend.h"
+
+#include "link/channel.h"
+
+namespace vek {
+
+SimBackend::SimBackend(LinkClock* clock) : clock_(clock ? clock : &RealClock()) {}
+
+SimBackend::~SimBackend() = default;
+
+bool SimBackend::open(int, int, int, const QString& description)
+{
+    // The simulated box is the one attached device; it answers to its exact description only.
+    if (box_.faults().boxUnplugged || description != QString::fromLatin1(kBoxDescription))
+        return false;
+    open_ = true;
+    return true;
+}
+
+int SimBackend::write(const QByteArray& bytes)
+{
+    if (!open_)
+        return 0;
+    return box_.receive(bytes, clock_->tickMs());
+}
+
+int SimBackend::readOnce(QByteArray& out, int maxBytes)
+{
+    if (!open_ || maxBytes <= 0)
+        return 0;
+    // Like the driver's read with a total time limit: whatever arrives within 200 ms, or less
+    // time when the block fills up.
+    const quint32 deadline = clock_->tickMs() + quint32(kReadCallMs);
+    int got = 0;
+    for (;;) {
+        const quint32 now = clock_->tickMs();
+        const QByteArray arrived = box_.takeArrived(now, maxBytes - got);
+        out.append(arrived);
+        got += int(arrived.size());
+        const qint32 left = qint32(deadline - now);
+        if (got >= maxBytes || left <= 0)
+            break;
+        qint32 wait = left;
+        quint32 next = 0;
+        if (box_.nextArrival(next)) {
+            const qint32 untilNext = qint32(next - now);
+            wait = qBound(1, untilNext, left);  // at least 1 ms: never spin on a stale arrival
+        }
+        clock_->sleepMs(wait);
+    }
+    return got;
+}
+
+}  // namespace vek

@@ -1,0 +1,137 @@
+#include "core/textroutines.h"
+
+#include <limits>
+
+namespace vek {
+
+bool TextToBool(const QString& text)
+{
+    return text.toUpper() == QLatin1String("TRUE") || text == QLatin1String("1");
+}
+
+QString BoolToText(bool value)
+{
+    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+QString PadText(const QString& text, const QString& fill, int minLength, PadSide side)
+{
+    if (fill.isEmpty())
+        return text;  // would never grow
+    QString result = text;
+    while (result.size() < minLength)
+        result = side == PadSide::Left ? fill + result : result + fill;
+    return result;
+}
+
+namespace {
+
+int HexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+std::optional<int> ParseDecimal(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    qsizetype i = 0;
+    if (text[0] == u'+' || text[0] == u'-') {
+        negative = text[0] == u'-';
+        i = 1;
+    }
+    if (i >= text.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const ushort u = text[i].unicode();
+        if (u < '0' || u > '9')
+            return std::nullopt;
+        value = value * 10 + (u - '0');
+        if (value > qint64(std::numeric_limits<int>::max()) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
+}
+
+}  // namespace
+
+int TextToIntOrZero(const QString& text)
+{
+    if (text.startsWith(u'$')) {
+        // Up to eight hex digits, taken as the 32-bit pattern ($FFFFFFFF is -1).
+        const QStringView digits = QStringView(text).mid(1);
+        if (digits.isEmpty() || digits.size() > 8)
+            return 0;
+        quint32 value = 0;
+        for (QChar c : digits) {
+            const int d = HexDigit(c);
+            if (d < 0)
+                return 0;
+            value = (value << 4) | quint32(d);
+        }
+        return int(value);
+    }
+    return ParseDecimal(text).value_or(0);
+}
+
+std::optional<int> TextToInt(const QString& text)
+{
+    return ParseDecimal(QStringView(text).trimmed());
+}
+
+QString NthField(const QString& text, int n)
+{
+    if (n < 1)
+        return QString();
+    qsizetype start = 0;
+    for (int field = 1;; ++field) {
+        const qsizetype end = text.indexOf(u';', start);
+        if (end < 0)
+            return QString();  // a last field without its terminator does not count
+        if (field == n)
+            return text.mid(start, end - start);
+        start = end + 1;
+    }
+}
+
+int ScaleToScreen(int value, int dpi)
+{
+    if (dpi == 96)
+        return value;
+    return int((qint64(value) * dpi + 48) / 96);
+}
+
+FormMetrics FitFormMetrics(const FormMetrics& in, int dpi)
+{
+    // The stored size is the designed client area plus a 4-pixel frame and a 19-pixel caption;
+    // keep the client area's design, scale it, and add the window's real frame back.
+    const int frameWidth = in.width - in.clientWidth;
+    const int frameHeight = in.height - in.clientHeight;
+    const int borderAllowance = in.sizeableOrDialog ? 8 : 0;
+    const int captionAllowance = in.hasCaptionBar ? 19 : 0;
+    auto fitWidth = [&](int w) { return ScaleToScreen(w - borderAllowance, dpi) + frameWidth; };
+    auto fitHeight = [&](int h) {
+        return ScaleToScreen(h - borderAllowance - captionAllowance, dpi) + frameHeight;
+    };
+
+    FormMetrics out = in;
+    out.width = fitWidth(in.width);
+    out.height = fitHeight(in.height);
+    if (in.minWidth != 0) out.minWidth = fitWidth(in.minWidth);
+    if (in.minHeight != 0) out.minHeight = fitHeight(in.minHeight);
+    if (in.maxWidth != 0) out.maxWidth = fitWidth(in.maxWidth);
+    if (in.maxHeight != 0) out.maxHeight = fitHeight(in.maxHeight);
+    return out;
+}
+
+}  // namespace vek

@@ -1,0 +1,103 @@
+#include "ui/toolwindow.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <map>
+
+namespace vek {
+
+ToolWindow::ToolWindow(ToolHost* host, QWidget* parent) : QWidget(parent), host_(host) {}
+
+ToolWindow::~ToolWindow() = default;
+
+void ToolWindow::ApplyAccessLevel(int) {}
+
+void ToolWindow::SetBusy(bool busy)
+{
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (host_) host_->ToolBusyChanged(busy);
+}
+
+QSize ToolWindow::OuterSize() const
+{
+    return isWindow() ? frameGeometry().size() : size();
+}
+
+QSize ToolWindow::ClientSize() const
+{
+    return size();
+}
+
+void ToolWindow::DockInto(QWidget* panel)
+{
+    setParent(panel);  // turns the window into a child of the panel
+    setGeometry(0, 0, panel->width(), panel->height());
+    // Keeps filling the panel when the panel changes size.
+    if (!panel->layout()) {
+        auto* fill = new QVBoxLayout(panel);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->setSpacing(0);
+    }
+    panel->layout()->addWidget(this);
+}
+
+namespace {
+
+std::map<ToolKind, ToolFactory>& Registry()
+{
+    static std::map<ToolKind, ToolFactory> registry;
+    return registry;
+}
+
+}  // namespace
+
+void SetToolFactory(ToolKind kind, ToolFactory factory)
+{
+    if (factory)
+        Registry()[kind] = std::move(factory);
+    else
+        Registry().erase(kind);
+}
+
+ToolFactory GetToolFactory(ToolKind kind)
+{
+    const auto it = Registry().find(kind);
+    if (it != Registry().end()) return it->second;
+    return [kind](ToolHost& host) -> ToolWindow* { return new PlaceholderTool(kind, &host); };
+}
+
+QString ToolCaption(ToolKind kind)
+{
+    return kind == ToolKind::Instrument ? QStringLiteral("VekLink") : QStringLiteral("Tag Writer");
+}
+
+PlaceholderTool::PlaceholderTool(ToolKind kind, ToolHost* host) : ToolWindow(host), kind_(kind)
+{
+    setObjectName(kind == ToolKind::Instrument ? QStringLiteral("PlaceholderInstrument")
+                                               : QStringLiteral("PlaceholderTagWriter"));
+    setWindowTitle(ToolCaption(kind));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(239, 233, 224));
+    setPalette(pal);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(ToolCaption(kind), this);
+    label->setObjectName(QStringLiteral("ToolNameLabel"));
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPointSize(16);
+    f.setBold(true);
+    label->setFont(f);
+    layout->addStretch(1);
+    layout->addWidget(label);
+    auto* note = new QLabel(kind == ToolKind::Instrument ? QStringLiteral("Instrument window")
+                                                         : QStringLiteral("ID tag writer"),
+                            this);
+    note->setAlignment(Qt::AlignCenter);
+    layout->addWidget(note);
+    layout->addStretch(1);
+    resize(600, 400);
+}
+
+}  // namespace vek
