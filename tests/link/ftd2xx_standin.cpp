@@ -4,7 +4,8 @@
 // Environment:
 //   VEK_FTD2XX_DEVICES   descriptions of the attached devices, separated by "|" (unset: the box
 //                        alone; empty: nothing attached)
-//   VEK_FTD2XX_UNPLUGGED 1: the device takes no bytes and sends none once opened
+//   VEK_FTD2XX_UNPLUGGED 1: the device is pulled out once opened: writes fail and the queue
+//                        status reports an I/O error
 //   VEK_FTD2XX_NOANSWER  1: the module never answers
 //   VEK_FTD2XX_FAIL      name of a call that fails: CreateFile, SetCommTimeouts, SetupComm,
 //                        GetCommState or SetCommState
