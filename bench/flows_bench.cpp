@@ -1,5 +1,7 @@
 // Time of the instrument flows on the simulated box at 9600 baud on the real clock, against the
-// floor the protocol itself imposes, and the CPU spent while waiting.
+// floor the protocol itself imposes, and the CPU spent while waiting. Each flow runs twice: on the
+// simulator in this process, and through the serial backend over a pseudo-terminal served by the
+// simulator in its own thread.
 //
 // Floor per module request: the 500 ms drain before it, the wire time of its bytes and of the
 // answer's bytes (10 bits a byte at 9600 baud), and the 200 ms of silence that end the answer.
@@ -8,6 +10,8 @@
 #include "core/paths.h"
 #include "instrument/instrumentflows.h"
 #include "link/channel.h"
+#include "link/serial_backend.h"
+#include "sim/ptyserver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,9 +49,11 @@ struct Measure {
 // Counts the bytes that arrived from the "USB IN --> " lines: "$hh" per byte.
 qint64 g_bytesIn = 0;
 
-Measure Run(const QString& name, SimBackend& sim, const std::function<bool()>& action)
+using RequestsSeen = std::function<QList<QByteArray>()>;
+
+Measure Run(const QString& name, const RequestsSeen& requestsSeen, const std::function<bool()>& action)
 {
-    const int requestsBefore = int(sim.box().requestsSeen().size());
+    const int requestsBefore = int(requestsSeen().size());
     g_bytesIn = 0;
     QElapsedTimer wall;
     const double cpu0 = CpuMs();
@@ -57,13 +63,29 @@ Measure Run(const QString& name, SimBackend& sim, const std::function<bool()>& a
     m.ok = action();
     m.wallMs = double(wall.nsecsElapsed()) / 1e6;
     m.cpuMs = CpuMs() - cpu0;
-    const QList<QByteArray> seen = sim.box().requestsSeen().mid(requestsBefore);
+    const QList<QByteArray> seen = requestsSeen().mid(requestsBefore);
     m.requests = int(seen.size());
     for (const QByteArray& r : seen)
         m.bytesOut += r.size();
     m.bytesIn = g_bytesIn;
     m.floorMs = m.requests * (kDrainMs + kSilenceMs) + double(m.bytesOut + m.bytesIn) * kMsPerByte;
     return m;
+}
+
+QList<Measure> RunFlows(const QString& link, Channel& channel, const RequestsSeen& requestsSeen)
+{
+    channel.setEventPump({});
+    InstrumentFlows flows(&channel);
+    QList<Measure> results;
+    results << Run(link + QStringLiteral(": Read Settings"), requestsSeen,
+                   [&] { return flows.ReadInstrument(true).ok; });
+    flows.setPageCount(0);
+    results << Run(link + QStringLiteral(": Download, one request"), requestsSeen,
+                   [&] { return flows.DownloadDataMemory().ok; });
+    flows.setPageCount(7);
+    results << Run(link + QStringLiteral(": Download, P = 7"), requestsSeen,
+                   [&] { return flows.DownloadDataMemory().ok; });
+    return results;
 }
 
 }  // namespace
@@ -81,27 +103,41 @@ int main(int argc, char** argv)
             g_bytesIn += (line.size() - prefix.size()) / 3;
     });
 
-    auto backend = std::make_unique<SimBackend>(&RealClock());
-    SimBackend& sim = *backend;
-    sim.box().setPaced(true);
-    Channel channel(std::move(backend), &RealClock());
-    channel.setEventPump({});
-    if (!LinkStartUp(channel).boxReady) {
-        out << "The simulated box did not open.\n";
-        return 1;
+    QList<Measure> results;
+    {
+        auto backend = std::make_unique<SimBackend>(&RealClock());
+        SimBackend& sim = *backend;
+        sim.box().setPaced(true);
+        Channel channel(std::move(backend), &RealClock());
+        if (!LinkStartUp(channel).boxReady) {
+            out << "The simulated box did not open.\n";
+            return 1;
+        }
+        results << RunFlows(QStringLiteral("sim"), channel, [&] { return sim.box().requestsSeen(); });
+        LinkShutdown(channel);
+    }
+    {
+        sim::PtyServer server;
+        server.withBox([](sim::SimBox& box) { box.setPaced(true); });
+        if (!server.start()) {
+            out << "No pseudo-terminal: " << server.errorText() << "\n";
+            return 1;
+        }
+        Channel channel(std::make_unique<SerialBackend>(server.slavePath()), &RealClock());
+        if (!LinkStartUp(channel).boxReady) {
+            out << "The pseudo-terminal " << server.slavePath() << " did not open.\n";
+            return 1;
+        }
+        results << RunFlows(QStringLiteral("pty"), channel, [&] {
+            QList<QByteArray> seen;
+            server.withBox([&](sim::SimBox& box) { seen = box.requestsSeen(); });
+            return seen;
+        });
+        LinkShutdown(channel);
     }
 
-    InstrumentFlows flows(&channel);
-    QList<Measure> results;
-    results << Run(QStringLiteral("Read Settings"), sim, [&] { return flows.ReadInstrument(true).ok; });
-    flows.setPageCount(0);
-    results << Run(QStringLiteral("Download, one request"), sim, [&] { return flows.DownloadDataMemory().ok; });
-    flows.setPageCount(7);
-    results << Run(QStringLiteral("Download, P = 7"), sim, [&] { return flows.DownloadDataMemory().ok; });
-    LinkShutdown(channel);
-
     out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
-               .arg(QStringLiteral("flow"), -24)
+               .arg(QStringLiteral("flow"), -28)
                .arg(QStringLiteral("req"), 4)
                .arg(QStringLiteral("bytes"), 7)
                .arg(QStringLiteral("wall ms"), 9)
@@ -113,7 +149,7 @@ int main(int argc, char** argv)
     for (const Measure& m : results) {
         allOk = allOk && m.ok;
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8%9\n")
-                   .arg(m.name, -24)
+                   .arg(m.name, -28)
                    .arg(m.requests, 4)
                    .arg(m.bytesOut + m.bytesIn, 7)
                    .arg(m.wallMs, 9, 'f', 0)

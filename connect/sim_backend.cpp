@@ -51,4 +51,32 @@ int SimBackend::readOnce(QByteArray& out, int maxBytes)
     return got;
 }
 
+int SimBackend::readWithin(QByteArray& out, int maxBytes, int waitMs)
+{
+    if (!open_ || maxBytes <= 0 || deviceGone())
+        return 0;
+    const quint32 deadline = clock_->tickMs() + quint32(qMax(waitMs, 0));
+    for (;;) {
+        const quint32 now = clock_->tickMs();
+        const QByteArray arrived = box_.takeArrived(now, maxBytes);
+        if (!arrived.isEmpty()) {
+            out.append(arrived);
+            return int(arrived.size());
+        }
+        const qint32 left = qint32(deadline - now);
+        if (left <= 0)
+            return 0;
+        qint32 wait = left;
+        quint32 next = 0;
+        if (box_.nextArrival(next))
+            wait = qBound(1, qint32(next - now), left);  // at least 1 ms: never spin on a stale arrival
+        clock_->sleepMs(wait);
+    }
+}
+
+bool SimBackend::deviceGone() const
+{
+    return open_ && box_.faults().boxUnplugged;
+}
+
 }  // namespace vek

@@ -18,6 +18,9 @@ public:
     void close() override { open_ = false; }
     int write(const QByteArray& bytes) override;
     int readOnce(QByteArray& out, int maxBytes) override;
+    int readWithin(QByteArray& out, int maxBytes, int waitMs) override;
+    // Pulling the plug on the simulated box after it was opened.
+    bool deviceGone() const override;
 
     sim::SimBox& box() { return box_; }
 

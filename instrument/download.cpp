@@ -139,6 +139,8 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages)
         if (!RunVekCommand(rec, addr, CmdReadDataMemory, quint8(block.start), quint8(block.count), 0,
                            false, silent)) {
             ++failures;  // the same block is asked again
+            if (deviceGone())
+                failures = kMaxFailedRequests;  // a box that has gone will not answer a retry
             continue;
         }
         // Start 0 with 255 pages is also the module's whole-memory request, which answers all 256

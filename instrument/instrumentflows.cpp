@@ -118,6 +118,12 @@ Channel* InstrumentFlows::channel() const
     return channel_ != nullptr ? channel_ : TheChannel();
 }
 
+bool InstrumentFlows::deviceGone() const
+{
+    const Channel* ch = channel();
+    return ch && ch->deviceGone();
+}
+
 void InstrumentFlows::pump()
 {
     if (hooks_.pumpMessages)
@@ -240,7 +246,7 @@ bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
     image_.clear();
     TCVekMsgRecord rec;
     bool ok = false;
-    for (int attempt = 0; attempt < kSettingsPageAttempts && !ok; ++attempt)
+    for (int attempt = 0; attempt < kSettingsPageAttempts && !ok && !deviceGone(); ++attempt)
         ok = RunVekCommand(rec, InstrumentAddress(), CmdReadDataMemory, 0, 0, 0, false, outcome);
     if (!ok) {
         waitCursor(false);

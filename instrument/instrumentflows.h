@@ -153,6 +153,8 @@ private:
         InstrumentFlows& flows_;
     };
     Channel* channel() const;
+    // The box has gone away: retries are pointless.
+    bool deviceGone() const;
     void pump();
     void waitCursor(bool on);
     FlowOutcome readInstrument(bool withSettings);

@@ -23,6 +23,18 @@ public:
     // One read call: returns after at most 200 ms with whatever arrived (up to maxBytes),
     // appended to out. Returns the number of bytes read; 0 when closed.
     virtual int readOnce(QByteArray& out, int maxBytes) = 0;
+    // Waits at most waitMs for bytes and returns as soon as some are there, with all that has
+    // arrived (up to maxBytes) appended to out; waitMs 0 only takes what is already there.
+    // The wait blocks in the driver or on a timer. Backends that cannot tell when bytes arrive
+    // fall back to one whole read call.
+    virtual int readWithin(QByteArray& out, int maxBytes, int waitMs)
+    {
+        Q_UNUSED(waitMs);
+        return readOnce(out, maxBytes);
+    }
+    // True once the device has gone away (unplugged) or refused a write; it stays gone, since
+    // nothing reopens the device while the program runs.
+    virtual bool deviceGone() const { return false; }
 };
 
 }  // namespace vek

@@ -51,6 +51,8 @@ bool Channel::libraryLoaded() const { return d->loaded; }
 
 bool Channel::isOpen() const { return d->loaded && d->backend->isOpen(); }
 
+bool Channel::deviceGone() const { return isOpen() && d->backend->deviceGone(); }
+
 bool Channel::hasBackend() const { return d->backend != nullptr; }
 
 LinkBackend& Channel::backend() { return *d->backend; }
@@ -66,43 +68,49 @@ int Channel::Write(const QByteArray& frame)
     return d->backend->write(frame);
 }
 
-int Channel::readOnce(QByteArray& out)
+int Channel::readWithin(QByteArray& out, quint32 waitMs)
 {
+    waitMs = qMin(waitMs, quint32(kReadCallMs));  // the event pump runs at least this often
     if (!isOpen()) {
-        // No driver to wait in: take the time a read call would, so the loops above keep
-        // their timing and do not spin.
-        d->clock->sleepMs(kReadCallMs);
+        // No driver to wait in: take the time, so the loops above keep their timing and do not spin.
+        d->clock->sleepMs(int(waitMs));
         return 0;
     }
     const quint32 start = d->clock->tickMs();
-    const int got = d->backend->readOnce(out, kReadBlockSize);
-    if (got == 0) {
-        // A driver that fails at once (unplugged device, missing entry point) must not turn the
-        // loops above into a busy wait: an empty read always takes a whole read call.
+    const int got = d->backend->readWithin(out, kReadBlockSize, int(waitMs));
+    if (got == 0 && !d->backend->deviceGone()) {
+        // A driver that fails at once (missing entry point, a port in trouble) must not turn the
+        // loops above into a busy wait: an empty read always takes its whole wait.
         const quint32 spent = d->clock->tickMs() - start;
-        if (spent < quint32(kReadCallMs))
-            d->clock->sleepMs(int(quint32(kReadCallMs) - spent));
+        if (spent < waitMs)
+            d->clock->sleepMs(int(waitMs - spent));
     }
     return got;
 }
 
+// Elapsed times are differences of two ticks in unsigned arithmetic: they survive the tick wrap.
 int Channel::ReadAnswer(QByteArray& buffer, int limitMs)
 {
     const quint32 limit = quint32(qMax(limitMs, 0));
     const quint32 start = d->clock->tickMs();
     QByteArray answer;
     bool dataSeen = false;
-    for (;;) {
+    quint32 lastByte = start;
+    for (bool first = true;; first = false) {
+        if (deviceGone())
+            break;
+        const quint32 now = d->clock->tickMs();
+        // Until the first byte the time limit counts; after it, the silence since the last byte.
+        const quint32 waited = dataSeen ? now - lastByte : now - start;
+        const quint32 end = dataSeen ? quint32(kAnswerSilenceMs) : limit;
+        if (waited >= end && !first)
+            break;
         if (d->pump)
             d->pump();
-        const int got = readOnce(answer);
-        if (!dataSeen)
-            dataSeen = got > 0;
-        if (dataSeen && got == 0)
-            break;  // a whole read call of silence after data: the answer is complete
-        const quint32 elapsed = d->clock->tickMs() - start;  // unsigned: survives the tick wrap
-        if (!(elapsed <= limit || got > 0))
-            break;
+        if (readWithin(answer, waited >= end ? 0 : end - waited) > 0) {
+            dataSeen = true;
+            lastByte = d->clock->tickMs();
+        }
     }
     LogLine(QStringLiteral("USB IN --> ") + BytesToHexText(answer));
     if (buffer.size() + answer.size() > kReceiveBufferSize)
@@ -114,14 +122,19 @@ int Channel::ReadAnswer(QByteArray& buffer, int limitMs)
 void Channel::DrainInput(int minimumMs)
 {
     const quint32 minimum = quint32(qMax(minimumMs, 0));
+    const quint32 cap = qMax(minimum, quint32(kDrainCapMs));
     const quint32 start = d->clock->tickMs();
+    quint32 end = minimum;  // from the start; stale bytes push it on to the silence after them
     QByteArray discarded;
-    for (;;) {
-        discarded.clear();
-        const int got = readOnce(discarded);
-        const quint32 elapsed = d->clock->tickMs() - start;
-        if (!(elapsed <= minimum || (got > 0 && elapsed <= quint32(kDrainCapMs))))
+    for (bool first = true;; first = false) {
+        if (deviceGone())
             break;
+        const quint32 elapsed = d->clock->tickMs() - start;
+        if (elapsed >= end && !first)
+            break;
+        discarded.clear();
+        if (readWithin(discarded, elapsed >= end ? 0 : end - elapsed) > 0)
+            end = qMin(qMax(end, d->clock->tickMs() - start + quint32(kAnswerSilenceMs)), cap);
     }
 }
 

@@ -17,6 +17,8 @@ constexpr int kReadCallMs = 200;
 constexpr int kDrainCapMs = 5000;
 // What one exchange collects at most.
 constexpr int kReceiveBufferSize = 10000;
+// Silence after the last byte that ends an answer (and a drain past its minimum).
+constexpr int kAnswerSilenceMs = 200;
 
 class Channel {
 public:
@@ -37,6 +39,8 @@ public:
 
     bool libraryLoaded() const;
     bool isOpen() const;
+    // The open device went away or refused a write: exchanges end at once from then on.
+    bool deviceGone() const;
     bool hasBackend() const;
     // Only valid for a channel made with a backend.
     LinkBackend& backend();
@@ -46,7 +50,7 @@ public:
     void setEventPump(std::function<void()> pump);
 
 private:
-    int readOnce(QByteArray& out);
+    int readWithin(QByteArray& out, quint32 waitMs);
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -19,7 +19,9 @@ using FtStatus = std::uint32_t;
 using FtHandle = void*;
 
 constexpr FtStatus kFtOk = 0;
+constexpr FtStatus kFtInvalidHandle = 1;
 constexpr FtStatus kFtDeviceNotFound = 2;
+constexpr FtStatus kFtIoError = 4;
 
 constexpr FtDword kListByIndex = 0x40000000;
 constexpr FtDword kOpenByDescription = 0x00000002;
@@ -77,6 +79,9 @@ using FT_W32_SetupComm_t = FtBool(VEK_FTAPI*)(FtHandle handle, FtDword readSize,
 using FT_W32_GetCommState_t = FtBool(VEK_FTAPI*)(FtHandle handle, FtDcb* dcb);
 using FT_W32_SetCommState_t = FtBool(VEK_FTAPI*)(FtHandle handle, FtDcb* dcb);
 using FT_W32_SetCommTimeouts_t = FtBool(VEK_FTAPI*)(FtHandle handle, FtTimeouts* timeouts);
+// Optional: how many bytes wait in the receive queue. Lets a read wait exactly as long as the
+// channel asks; without it every read is a whole read call.
+using FT_GetQueueStatus_t = FtStatus(VEK_FTAPI*)(FtHandle handle, FtDword* rxBytes);
 
 // The line settings and time limits the box is run with.
 inline void FillBoxDcb(FtDcb& dcb, FtDword baud)

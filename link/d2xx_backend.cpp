@@ -2,6 +2,8 @@
 
 #include "link/channel.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QVarLengthArray>
 #include <cstring>
 
@@ -55,6 +57,7 @@ bool D2xxBackend::loadLibrary()
     getCommState_ = Resolve<FT_W32_GetCommState_t>(library_, "FT_W32_GetCommState");
     setCommState_ = Resolve<FT_W32_SetCommState_t>(library_, "FT_W32_SetCommState");
     setCommTimeouts_ = Resolve<FT_W32_SetCommTimeouts_t>(library_, "FT_W32_SetCommTimeouts");
+    queueStatus_ = Resolve<FT_GetQueueStatus_t>(library_, "FT_GetQueueStatus");
     return true;
 }
 
@@ -72,6 +75,7 @@ void D2xxBackend::unloadLibrary()
     getCommState_ = nullptr;
     setCommState_ = nullptr;
     setCommTimeouts_ = nullptr;
+    queueStatus_ = nullptr;
     library_.unload();
 }
 
@@ -98,6 +102,7 @@ bool D2xxBackend::open(int readBufferSize, int writeBufferSize, int baud, const 
     if (!ValidHandle(handle))
         return false;
     handle_ = handle;
+    gone_ = false;
 
     FtTimeouts timeouts = BoxTimeouts();
     if (!setCommTimeouts_ || !setCommTimeouts_(handle_, &timeouts))
@@ -129,8 +134,10 @@ int D2xxBackend::write(const QByteArray& bytes)
         return 0;
     QByteArray copy = bytes;  // the library takes a non-const buffer
     FtDword written = 0;
-    if (!writeFile_(handle_, copy.data(), FtDword(copy.size()), &written, nullptr))
+    if (!writeFile_(handle_, copy.data(), FtDword(copy.size()), &written, nullptr)) {
+        gone_ = true;  // a write the driver refuses: the device is not there any more
         return 0;
+    }
     return int(qMin<FtDword>(written, FtDword(copy.size())));
 }
 
@@ -145,6 +152,59 @@ int D2xxBackend::readOnce(QByteArray& out, int maxBytes)
     const int count = int(qMin<FtDword>(got, FtDword(maxBytes)));
     out.append(block.constData(), count);
     return count;
+}
+
+int D2xxBackend::queued()
+{
+    FtDword count = 0;
+    const FtStatus status = queueStatus_(handle_, &count);
+    if (status == kFtOk)
+        return int(qMin<FtDword>(count, FtDword(kReadBlockSize)));
+    if (status == kFtInvalidHandle || status == kFtDeviceNotFound || status == kFtIoError)
+        gone_ = true;
+    return -1;
+}
+
+int D2xxBackend::readQueued(QByteArray& out, int count)
+{
+    // Bytes already queued: the read returns at once, well inside its 200 ms limit.
+    QVarLengthArray<char, kReadBlockSize> block(count);
+    FtDword got = 0;
+    if (!readFile_(handle_, block.data(), FtDword(count), &got, nullptr))
+        return 0;
+    const int n = int(qMin<FtDword>(got, FtDword(count)));
+    out.append(block.constData(), n);
+    return n;
+}
+
+int D2xxBackend::readWithin(QByteArray& out, int maxBytes, int waitMs)
+{
+    if (!handle_ || !readFile_ || maxBytes <= 0 || gone_)
+        return 0;
+    if (!queueStatus_)
+        return readOnce(out, maxBytes);
+    // Short steps on a timer; the queue status call costs no USB traffic.
+    constexpr int kStepMs = 2;
+    QDeadlineTimer deadline(qMax(waitMs, 0));
+    for (;;) {
+        const int count = queued();
+        if (count < 0)
+            return 0;
+        if (count > 0)
+            return readQueued(out, qMin(count, maxBytes));
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return 0;
+        if (left >= kReadCallMs) {
+            // A whole read call of one byte blocks in the driver until a byte comes.
+            const int got = readQueued(out, 1);
+            if (got == 0)
+                return 0;
+            const int more = queued();
+            return more > 0 && maxBytes > got ? got + readQueued(out, qMin(more, maxBytes - got)) : got;
+        }
+        QThread::msleep(quint64(qMin<qint64>(left, kStepMs)));
+    }
 }
 
 }  // namespace vek

@@ -26,8 +26,14 @@ public:
     void close() override;
     int write(const QByteArray& bytes) override;
     int readOnce(QByteArray& out, int maxBytes) override;
+    int readWithin(QByteArray& out, int maxBytes, int waitMs) override;
+    bool deviceGone() const override { return gone_; }
 
 private:
+    // Bytes in the receive queue; -1 when the call failed (a device that has gone sets gone_).
+    int queued();
+    int readQueued(QByteArray& out, int count);
+
     QLibrary library_;
     d2xx::FT_ListDevices_t listDevices_ = nullptr;
     d2xx::FT_W32_CreateFile_t createFile_ = nullptr;
@@ -38,7 +44,9 @@ private:
     d2xx::FT_W32_GetCommState_t getCommState_ = nullptr;
     d2xx::FT_W32_SetCommState_t setCommState_ = nullptr;
     d2xx::FT_W32_SetCommTimeouts_t setCommTimeouts_ = nullptr;
+    d2xx::FT_GetQueueStatus_t queueStatus_ = nullptr;
     d2xx::FtHandle handle_ = nullptr;
+    bool gone_ = false;
 };
 
 }  // namespace vek

@@ -42,6 +42,7 @@ bool SerialBackend::open(int, int, int baud, const QString& description)
         return false;
     }
     port_ = std::move(serial);
+    gone_ = false;
     return true;
 }
 
@@ -59,10 +60,15 @@ int SerialBackend::write(const QByteArray& bytes)
 {
     if (!isOpen() || bytes.isEmpty())
         return 0;
-    if (port_->write(bytes) < 0)
+    if (gone_)
         return 0;
+    if (port_->write(bytes) < 0) {
+        takeError();
+        return 0;
+    }
     // The D2XX write limit is 10 ms plus 1 ms a byte; a little more room for a loaded machine.
-    port_->waitForBytesWritten(qMax(10 + int(bytes.size()), 100));
+    if (!port_->waitForBytesWritten(qMax(10 + int(bytes.size()), 100)))
+        takeError();
     return int(bytes.size() - qMin<qint64>(port_->bytesToWrite(), bytes.size()));
 }
 
@@ -96,6 +102,32 @@ int SerialBackend::readOnce(QByteArray& out, int maxBytes)
         }
     }
     return got;
+}
+
+int SerialBackend::readWithin(QByteArray& out, int maxBytes, int waitMs)
+{
+    if (!isOpen() || maxBytes <= 0 || gone_)
+        return 0;
+    // One wait in the operating system until the first bytes are there; the channel's clock
+    // decides how long.
+    if (port_->bytesAvailable() == 0 && waitMs > 0 && !port_->waitForReadyRead(waitMs))
+        takeError();
+    if (port_->bytesAvailable() == 0)
+        return 0;
+    const QByteArray part = port_->read(maxBytes);
+    out.append(part);
+    return int(part.size());
+}
+
+void SerialBackend::takeError()
+{
+    const QSerialPort::SerialPortError error = port_->error();
+    // A port whose device went away fails every read and write (hang-up, EIO); a present box
+    // that stays silent only lets the waits time out.
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+        error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError)
+        gone_ = true;
+    port_->clearError();
 }
 
 QString UsbProductOfTty(const QString& sysfsRoot, const QString& ttyName)

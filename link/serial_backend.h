@@ -23,10 +23,17 @@ public:
     void close() override;
     int write(const QByteArray& bytes) override;
     int readOnce(QByteArray& out, int maxBytes) override;
+    int readWithin(QByteArray& out, int maxBytes, int waitMs) override;
+    bool deviceGone() const override { return gone_; }
 
 private:
+    // Takes the port's error after a failed wait or write; an error of the device itself (not a
+    // time-out) means it has gone.
+    void takeError();
+
     QString portName_;
     std::unique_ptr<QSerialPort> port_;
+    bool gone_ = false;
 };
 
 // The USB product string of the device behind a tty ("ttyUSB0"), read from sysfs below

@@ -182,6 +182,11 @@ SimFaults& SimBox::faults()
     return d->faults;
 }
 
+const SimFaults& SimBox::faults() const
+{
+    return d->faults;
+}
+
 void SimBox::setPaced(bool paced)
 {
     d->paced = paced;

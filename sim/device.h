@@ -93,6 +93,7 @@ public:
 
     SimState& state();
     SimFaults& faults();
+    const SimFaults& faults() const;
     // Bytes move at 9600 baud (about 1.04 ms a byte) when paced; instantly otherwise.
     void setPaced(bool paced);
     bool paced() const;

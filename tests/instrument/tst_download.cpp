@@ -228,6 +228,34 @@ private slots:
         }
     }
 
+    // Pulled out during the download: the request in flight fails at once and is not asked again.
+    void vanishedBoxStopsRetries()
+    {
+        SimRig rig;
+        InstrumentFlows flows;
+        Known(flows, 7);
+        int pumps = 0;
+        quint32 unpluggedAt = 0;
+        qsizetype requestsAtUnplug = 0;
+        flows.setHooks({[&] {
+                            if (++pumps == 3) {
+                                rig.box().faults().boxUnplugged = true;
+                                unpluggedAt = rig.clock.tickMs();
+                                requestsAtUnplug = rig.requests().size();
+                            }
+                        },
+                        {}});
+        const DownloadOutcome out = flows.DownloadDataMemory();
+        QVERIFY(!out.ok);
+        QCOMPARE(out.requests, 3);
+        QCOMPARE(rig.requests().size(), requestsAtUnplug);  // the third never reached the box
+        QCOMPARE(rig.clock.tickMs(), unpluggedAt);  // no drain, no waiting for an answer
+        QVERIFY(!out.fileWritten);
+        QCOMPARE(out.messages, (QList<FlowMessage>{{1, kCommunicationError}}));
+        QCOMPARE(rig.log.filter(QRegularExpression("^OUT FALSE : ")).size(), 1);
+        QCOMPARE(rig.log.filter(QRegularExpression("^USB IN --> $")).size(), 1);
+    }
+
     void pageCountAbove255()
     {
         bool limited = false;

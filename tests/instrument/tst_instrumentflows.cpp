@@ -207,6 +207,28 @@ private slots:
         }
     }
 
+    // A box pulled out before the settings page: one attempt, no retries, no waiting.
+    void settingsPageVanishedBox()
+    {
+        SimRig rig;
+        rig.state().fwMajor = 0x04;  // no radio module
+        quint32 unpluggedAt = 0;
+        rig.onRead = [&] {
+            // While the settings page request waits for its answer.
+            if (rig.requests().size() == 2 && !rig.box().faults().boxUnplugged) {
+                rig.box().faults().boxUnplugged = true;
+                unpluggedAt = rig.clock.tickMs();
+            }
+        };
+        InstrumentFlows flows;
+        const FlowOutcome out = flows.ReadInstrument(true);
+        QVERIFY(!out.ok);
+        QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
+        QCOMPARE(rig.requests().size(), 2);
+        QCOMPARE(rig.log.filter(QRegularExpression("^OUT ")).size(), 2);  // no second attempt
+        QCOMPARE(rig.clock.tickMs(), unpluggedAt);  // and no waiting for the answer
+    }
+
     void writeEnabledAtLevelZero()
     {
         SimRig rig;

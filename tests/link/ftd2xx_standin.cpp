@@ -1,10 +1,11 @@
-// Test-only stand-in for the FTDI D2XX library: exports the nine calls the link uses, serves the
+// Test-only stand-in for the FTDI D2XX library: exports the calls the link uses, serves the
 // simulated box behind them on the real clock, and records what it was given.
 //
 // Environment:
 //   VEK_FTD2XX_DEVICES   descriptions of the attached devices, separated by "|" (unset: the box
 //                        alone; empty: nothing attached)
-//   VEK_FTD2XX_UNPLUGGED 1: the device takes no bytes and sends none once opened
+//   VEK_FTD2XX_UNPLUGGED 1: the device is pulled out once opened: writes fail and the queue
+//                        status reports an I/O error
 //   VEK_FTD2XX_NOANSWER  1: the module never answers
 //   VEK_FTD2XX_FAIL      name of a call that fails: CreateFile, SetCommTimeouts, SetupComm,
 //                        GetCommState or SetCommState
@@ -64,6 +65,7 @@ struct Device {
     vek::sim::SimBox box;
     FtTimeouts timeouts{};
     FtDcb dcb{};
+    QByteArray pending;  // arrived and counted by the queue status, not read yet
 };
 
 QList<Device*> g_open;
@@ -204,8 +206,24 @@ STANDIN_EXPORT FtBool FT_W32_WriteFile(FtHandle handle, void* buffer, FtDword si
         *written = 0;
     if (!device || !buffer || !written || overlapped)
         return 0;
+    if (device->box.faults().boxUnplugged)
+        return 0;  // the driver refuses writes to a device that has gone
     *written = FtDword(device->box.receive(QByteArray(static_cast<const char*>(buffer), int(size)), Tick()));
     return 1;
+}
+
+STANDIN_EXPORT FtStatus FT_GetQueueStatus(FtHandle handle, FtDword* rxBytes)
+{
+    std::lock_guard lock(g_mutex);
+    Device* device = Find(handle);
+    if (!device || !rxBytes)
+        return kFtInvalidHandle;
+    if (device->box.faults().boxUnplugged)
+        return kFtIoError;
+    // Peek: bytes that have arrived by now stay queued for the read that follows.
+    device->pending.append(device->box.takeArrived(Tick(), 1 << 16));
+    *rxBytes = FtDword(device->pending.size());
+    return kFtOk;
 }
 
 // Whatever arrives until the total read limit has passed, or less time when the block fills up.
@@ -225,7 +243,9 @@ STANDIN_EXPORT FtBool FT_W32_ReadFile(FtHandle handle, void* buffer, FtDword siz
     FtDword got = 0;
     for (;;) {
         const quint32 now = Tick();
-        const QByteArray arrived = device->box.takeArrived(now, int(size - got));
+        device->pending.append(device->box.takeArrived(now, 1 << 16));
+        const QByteArray arrived = device->pending.left(int(size - got));
+        device->pending.remove(0, arrived.size());
         std::memcpy(out + got, arrived.constData(), size_t(arrived.size()));
         got += FtDword(arrived.size());
         const qint32 left = qint32(deadline - now);

@@ -67,6 +67,8 @@ public:
     int write(const QByteArray& bytes) override
     {
         events_->append(QStringLiteral("write"));
+        if (gone)
+            return 0;
         written.append(bytes);
         if (onWrite)
             onWrite(bytes, clock_->tickMs());
@@ -105,6 +107,57 @@ public:
         return got;
     }
 
+    // Returns at the first arrival within the wait with everything there by then; bytes due at
+    // the very end of the wait are left for the next call.
+    int readWithin(QByteArray& out, int maxBytes, int waitMs) override
+    {
+        events_->append(QStringLiteral("read"));
+        if (gone)
+            return 0;
+        const quint32 start = clock_->tickMs();
+        qint32 first = -1;
+        for (const Arrival& a : arrivals_) {
+            const qint32 fromStart = qMax<qint32>(qint32(a.at - start), 0);
+            if ((fromStart < waitMs || fromStart == 0) && (first < 0 || fromStart < first))
+                first = fromStart;
+        }
+        const qint32 goneIn = qint32(goneAt - start);
+        if (goneAtSet && goneIn < waitMs && (first < 0 || goneIn < first)) {
+            clock_->advance(qMax(goneIn, 0));
+            gone = true;
+            return 0;
+        }
+        if (first < 0) {
+            clock_->advance(waitMs);
+            return 0;
+        }
+        clock_->advance(first);
+        const quint32 now = clock_->tickMs();
+        int got = 0;
+        for (int i = 0; i < arrivals_.size() && got < maxBytes;) {
+            Arrival& a = arrivals_[i];
+            if (qint32(a.at - now) > 0) {
+                ++i;
+                continue;
+            }
+            const int take = qMin(int(a.bytes.size()), maxBytes - got);
+            out.append(a.bytes.left(take));
+            got += take;
+            a.bytes.remove(0, take);
+            if (a.bytes.isEmpty())
+                arrivals_.removeAt(i);
+        }
+        return got;
+    }
+    bool deviceGone() const override { return gone; }
+    // The device goes away: writes fail from then on and reads report it.
+    bool gone = false;
+    void goAwayAt(quint32 tick)
+    {
+        goneAt = tick;
+        goneAtSet = true;
+    }
+
 private:
     struct Arrival {
         quint32 at;
@@ -115,6 +168,8 @@ private:
     QStringList* events_;
     QList<Arrival> arrivals_;
     bool open_ = false;
+    quint32 goneAt = 0;
+    bool goneAtSet = false;
 };
 
 // Content bytes 0x10 (kind to CRC field) doubled, as the box sends a frame.

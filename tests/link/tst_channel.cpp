@@ -60,6 +60,8 @@ private slots:
     void failingDriverDoesNotSpin();
     void oversizedAnswer_data();
     void oversizedAnswer();
+    void vanishedDevice_data();
+    void vanishedDevice();
 };
 
 void TestChannel::readAnswer_data()
@@ -73,26 +75,33 @@ void TestChannel::readAnswer_data()
     QTest::addColumn<int>("leftOver");  // bytes left for the next read
 
     const QByteArray a = Bytes(14, 'a'), b = Bytes(9, 'b');
-    QTest::newRow("silent box, 4000 ms") << 1000u << 4000 << Arrivals{} << QByteArray() << 4000 << 4200 << 0;
+    QTest::newRow("silent box, 4000 ms") << 1000u << 4000 << Arrivals{} << QByteArray() << 4000 << 4000 << 0;
     QTest::newRow("silent box, tick count wraps") << 0xFFFFF000u << 10000 << Arrivals{} << QByteArray() << 10000
-                                                  << 10200 << 0;
-    QTest::newRow("answer in one part") << 1000u << 10000 << Arrivals{{30, a}} << a << 200 << 600 << 0;
-    QTest::newRow("answer ends on the tick wrap") << 0xFFFFFF00u << 10000 << Arrivals{{30, a}} << a << 200 << 600 << 0;
-    QTest::newRow("two parts, every read brings bytes") << 1000u << 10000 << Arrivals{{30, a}, {330, b}} << a + b
-                                                        << 400 << 800 << 0;
-    QTest::newRow("two parts, a silent read between") << 1000u << 10000 << Arrivals{{30, a}, {450, b}} << a << 200
-                                                      << 400 << int(b.size());
-    QTest::newRow("answer just before the limit") << 1000u << 4000 << Arrivals{{3900, a}} << a << 4000 << 4400 << 0;
-    QTest::newRow("answer just after the limit") << 1000u << 4000 << Arrivals{{4100, a}} << a << 4200 << 4400 << 0;
-    QTest::newRow("answer after the last read") << 1000u << 4000 << Arrivals{{4300, a}} << QByteArray() << 4000
-                                                << 4200 << int(a.size());
+                                                  << 10000 << 0;
+    QTest::newRow("answer in one part") << 1000u << 10000 << Arrivals{{30, a}} << a << 230 << 230 << 0;
+    QTest::newRow("answer ends on the tick wrap") << 0xFFFFFF00u << 10000 << Arrivals{{100, a}} << a << 300 << 300
+                                                  << 0;
+    QTest::newRow("two parts, 150 ms apart") << 1000u << 10000 << Arrivals{{30, a}, {180, b}} << a + b << 380 << 380
+                                             << 0;
+    QTest::newRow("two parts, 199 ms apart") << 1000u << 10000 << Arrivals{{30, a}, {229, b}} << a + b << 429 << 429
+                                             << 0;
+    QTest::newRow("two parts, 150 ms apart across the tick wrap") << 0xFFFFFF00u << 10000
+                                                                  << Arrivals{{200, a}, {350, b}} << a + b << 550
+                                                                  << 550 << 0;
+    QTest::newRow("two parts, 200 ms apart") << 1000u << 10000 << Arrivals{{30, a}, {230, b}} << a << 230 << 230
+                                             << int(b.size());
+    QTest::newRow("two parts, 420 ms apart") << 1000u << 10000 << Arrivals{{30, a}, {450, b}} << a << 230 << 230
+                                             << int(b.size());
+    QTest::newRow("answer just before the limit") << 1000u << 4000 << Arrivals{{3900, a}} << a << 4100 << 4100 << 0;
+    QTest::newRow("answer just after the limit") << 1000u << 4000 << Arrivals{{4100, a}} << QByteArray() << 4000
+                                                 << 4000 << int(a.size());
     Arrivals stream;
     QByteArray streamed;
     for (int t = 100; t <= 6000; t += 150) {
         stream.append({t, Bytes(3, char('A' + (t / 150) % 26))});
         streamed += stream.last().bytes;
     }
-    QTest::newRow("stream past the limit") << 1000u << 4000 << stream << streamed << 6000 << 6400 << 0;
+    QTest::newRow("stream past the limit") << 1000u << 4000 << stream << streamed << 6150 << 6150 << 0;
 }
 
 void TestChannel::readAnswer()
@@ -141,16 +150,19 @@ void TestChannel::drainInput_data()
     QTest::addColumn<int>("maxElapsed");
     QTest::addColumn<int>("leftOver");
 
-    QTest::newRow("nothing waiting") << 500 << Arrivals{} << 500 << 700 << 0;
-    QTest::newRow("stale bytes at once") << 500 << Arrivals{{0, Bytes(5, 's')}} << 500 << 700 << 0;
+    QTest::newRow("nothing waiting") << 500 << Arrivals{} << 500 << 500 << 0;
+    QTest::newRow("stale bytes at once") << 500 << Arrivals{{0, Bytes(5, 's')}} << 500 << 500 << 0;
+    QTest::newRow("stale bytes just before the minimum") << 500 << Arrivals{{450, Bytes(3, 's')}} << 650 << 650
+                                                         << 0;
     Arrivals until2000, endless;
     for (int t = 0; t <= 2000; t += 100)
         until2000.append({t, Bytes(2, 's')});
     for (int t = 0; t <= 20000; t += 100)
         endless.append({t, Bytes(2, 's')});
-    QTest::newRow("bytes until 2000 ms") << 500 << until2000 << 2000 << 2400 << 0;
-    QTest::newRow("bytes without end stop at 5000 ms") << 500 << endless << 5000 << 5200 << (20000 - 5200) / 100 * 2;
-    QTest::newRow("bytes after the minimum are left") << 500 << Arrivals{{900, Bytes(4, 'n')}} << 500 << 700 << 4;
+    QTest::newRow("bytes until 2000 ms") << 500 << until2000 << 2200 << 2200 << 0;
+    QTest::newRow("bytes without end stop at 5000 ms") << 500 << endless << 5000 << 5000
+                                                       << (20000 - 5000) / 100 * 2 + 2;
+    QTest::newRow("bytes after the minimum are left") << 500 << Arrivals{{900, Bytes(4, 'n')}} << 500 << 500 << 4;
 }
 
 void TestChannel::drainInput()
@@ -171,7 +183,7 @@ void TestChannel::drainInput()
     const int elapsed = int(f.clock.tickMs() - start);
 
     QVERIFY2(elapsed >= minElapsed && elapsed <= maxElapsed, qPrintable(QString::number(elapsed)));
-    QVERIFY(qAbs(f.backend->pendingBytes() - leftOver) <= 2);  // the stream's last chunk may straddle
+    QCOMPARE(f.backend->pendingBytes(), leftOver);
     QCOMPARE(f.countOf("pump"), 0);
     QVERIFY(f.log.isEmpty());
 }
@@ -215,7 +227,7 @@ void TestChannel::failingDriverDoesNotSpin()
     public:
         using ScriptBackend::ScriptBackend;
         int reads = 0;
-        int readOnce(QByteArray&, int) override { return ++reads, 0; }
+        int readWithin(QByteArray&, int, int) override { return ++reads, 0; }
     };
     VirtualClock clock(500);
     auto b = std::make_unique<InstantBackend>(&clock);
@@ -225,8 +237,8 @@ void TestChannel::failingDriverDoesNotSpin()
     QVERIFY(channel.LoadFtdiLibrary() && channel.OpenBox(2048, 2048, 9600, kBoxDescription));
     QByteArray buffer;
     QCOMPARE(channel.ReadAnswer(buffer, 4000), 0);
-    QVERIFY(clock.tickMs() - 500 >= 4000 && clock.tickMs() - 500 <= 4200);
-    QCOMPARE(backend->reads, 21);
+    QCOMPARE(clock.tickMs() - 500, 4000u);
+    QCOMPARE(backend->reads, 4000 / kReadCallMs);
 }
 
 void TestChannel::oversizedAnswer_data()
@@ -268,6 +280,52 @@ void TestChannel::oversizedAnswer()
     QCOMPARE(f.backend->pendingBytes(), 0);  // read to its end either way
     QCOMPARE(f.log.size(), 1);
     QCOMPARE(f.log.first().size(), int(strlen("USB IN --> ")) + 3 * total);
+}
+
+void TestChannel::vanishedDevice_data()
+{
+    QTest::addColumn<int>("goneAfter");  // ms after the start of the read; -1: before the write
+    QTest::addColumn<Arrivals>("arrivals");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("elapsed");
+
+    QTest::newRow("gone before the request") << -1 << Arrivals{} << QByteArray() << 0;
+    QTest::newRow("gone while waiting for the answer") << 1234 << Arrivals{} << QByteArray() << 1234;
+    QTest::newRow("gone in the middle of the answer") << 100 << Arrivals{{30, "part"}} << QByteArray("part") << 100;
+}
+
+// A device that has gone ends the exchange at once; only a present but silent one waits.
+void TestChannel::vanishedDevice()
+{
+    QFETCH(int, goneAfter);
+    QFETCH(Arrivals, arrivals);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, elapsed);
+
+    Fixture f;
+    QVERIFY(f.open());
+    if (goneAfter < 0)
+        f.backend->gone = true;
+    const quint32 start = f.clock.tickMs();
+    QCOMPARE(f.channel->Write("request"), goneAfter < 0 ? 0 : 7);
+    for (const Arrival& a : arrivals)
+        f.backend->arrive(start + quint32(a.at), a.bytes);
+    if (goneAfter >= 0)
+        f.backend->goAwayAt(start + quint32(goneAfter));
+
+    QByteArray buffer;
+    QCOMPARE(f.channel->ReadAnswer(buffer, 10000), int(expected.size()));
+    QCOMPARE(buffer, expected);
+    QCOMPARE(int(f.clock.tickMs() - start), elapsed);
+    QVERIFY(f.channel->deviceGone());
+    QCOMPARE(f.log, QStringList{QStringLiteral("USB IN --> ") + BytesToHexText(expected)});
+
+    // Later exchanges do not wait either: no drain, no answer time.
+    f.events.clear();
+    f.channel->DrainInput(500);
+    QCOMPARE(f.channel->ReadAnswer(buffer, 10000), 0);
+    QCOMPARE(int(f.clock.tickMs() - start), elapsed);
+    QCOMPARE(f.countOf("read"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestChannel)

@@ -202,6 +202,8 @@ void TestD2xx::unpluggedBox()
     QVERIFY(!rec.Sent);
     QVERIFY(!rec.Received);
     QCOMPARE(rec.InLen, 0);
+    // The refused write tells the device has gone: no waiting for an answer that cannot come.
+    QVERIFY(channel.deviceGone());
     LinkShutdown(channel);
 }
 

@@ -19,6 +19,7 @@ private slots:
     void refusedCommand();
     void searchByDescriptionFindsNoBox();
     void missingPort();
+    void vanishedBox();
 
 private:
     sim::PtyServer server_;
@@ -92,6 +93,42 @@ void TestSerialPty::missingPort()
     QVERIFY(!result.boxReady);
     QCOMPARE(result.messages, QStringList{"Interface Box not found!"});
     QCOMPARE(channel.Write("abc"), 0);
+}
+
+// The box pulled out while the program runs: the terminal's other side goes away. The next
+// exchange fails at once instead of waiting its time limit, and so do later ones.
+void TestSerialPty::vanishedBox()
+{
+    QStringList log;
+    const LogSink previous = SetLogSink([&log](const QString& line) { log << line; });
+    sim::PtyServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    Channel channel(std::make_unique<SerialBackend>(server.slavePath()));
+    QVERIFY(LinkStartUp(channel).boxReady);
+    TCVekMsgRecord rec;
+    rec.Cmd = 0x01;
+    SendVekRequest(channel, rec);
+    QVERIFY(rec.Ok);
+    QVERIFY(!channel.deviceGone());
+
+    server.stop();
+    QElapsedTimer timer;
+    timer.start();
+    log.clear();
+    SendVekRequest(channel, rec);
+    const qint64 moduleMs = timer.restart();
+    TCVekMsgRecord version;
+    version.Cmd = 'V';
+    QVERIFY(!SendBoxRequest(channel, version));
+    qInfo("after the port went away: module exchange %lld ms, box exchange %lld ms", moduleMs,
+          timer.elapsed());
+    QVERIFY(channel.deviceGone());
+    QVERIFY(!rec.Ok);
+    QVERIFY(!rec.Received);
+    QVERIFY(!version.Sent);
+    QCOMPARE(log, (QStringList{"USB IN --> ", "USB IN --> "}));
+    LinkShutdown(channel);
+    SetLogSink(previous);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPty)
