@@ -1,9 +1,9 @@
 // veklink: the window program. The main window runs the start-up; closing it ends the program.
 #include "app/options.h"
-#include "instrument/vekform.h"
-#include "shell/mainform.h"
+#include "instrument/instrumentwindow.h"
+#include "shell/mainwindow.h"
 #include "core/program.h"
-#include "tagwriter/tagwriterform.h"
+#include "tagwriter/tagwriterwindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -31,11 +31,11 @@ int main(int argc, char* argv[])
     vek::RegisterInstrumentTool();
     vek::RegisterTagWriterTool();
 
-    vek::MainFormOptions options;
+    vek::MainWindowOptions options;
     options.linkChoice = args.linkChoice;
     options.iniPath = args.iniPath.isEmpty() ? QString() : QFileInfo(args.iniPath).absoluteFilePath();
     options.iniNamed = !args.iniPath.isEmpty();
-    vek::TMainForm mainForm(options);
+    vek::MainWindow mainForm(options);
     mainForm.showMaximized();
     return app.exec();
 }

@@ -89,7 +89,7 @@ QString OwnProgramFile()
     return self.exists() ? self.canonicalFilePath() : QString();
 }
 
-void TCVersionRes::GetVersionInfo(const QString& fileName)
+void VersionResource::GetVersionInfo(const QString& fileName)
 {
     MajorVersion1.clear();
     MajorVersion2.clear();

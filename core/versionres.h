@@ -33,7 +33,7 @@ std::optional<FileVersion> FindVersionBlock(const QByteArray& bytes);
 // Version block of a file; none when the file cannot be read or holds no block.
 std::optional<FileVersion> ReadFileVersion(const QString& fileName);
 
-class TCVersionRes {
+class VersionResource {
 public:
     // Decimal numbers padded on the left with "0" to at least two characters.
     QString MajorVersion1, MajorVersion2, MinorVersion1, MinorVersion2;

@@ -97,7 +97,7 @@ DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
     image_ += BuildUploadHeader(fields_.SerialID, Now());
     bool ok = false;
     if (pages == 0) {
-        TCVekMsgRecord rec;
+        ExchangeRecord rec;
         FlowOutcome silent;
         ok = RunVekCommand(rec, InstrumentAddress(), CmdReadDataMemory, 0, kLastDataMemoryPage, 0,
                            false, silent);
@@ -127,7 +127,7 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages)
 {
     const QList<PageBlock> plan = PagedDownloadPlan(pages);
     const quint8 addr = InstrumentAddress();
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     FlowOutcome silent;
     int failures = 0;
     for (int i = 0; i < plan.size();) {

@@ -136,7 +136,7 @@ void InstrumentFlows::waitCursor(bool on)
         hooks_.setWaitCursor(on);
 }
 
-bool InstrumentFlows::RunVekCommand(TCVekMsgRecord& rec, quint8 addr, quint8 code, quint8 par1,
+bool InstrumentFlows::RunVekCommand(ExchangeRecord& rec, quint8 addr, quint8 code, quint8 par1,
                                     quint8 par2, quint8 par3, bool report, FlowOutcome& outcome)
 {
     rec.Addr = addr;
@@ -179,7 +179,7 @@ FlowOutcome InstrumentFlows::readInstrument(bool withSettings)
     waitCursor(true);
     pump();
 
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     if (!RunVekCommand(rec, 0, CmdReadInstrumentData, 0, 0, 0, true, out))
         return out;
 
@@ -244,7 +244,7 @@ FlowOutcome InstrumentFlows::readInstrument(bool withSettings)
 bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
 {
     image_.clear();
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     bool ok = false;
     for (int attempt = 0; attempt < kSettingsPageAttempts && !ok && !deviceGone(); ++attempt)
         ok = RunVekCommand(rec, InstrumentAddress(), CmdReadDataMemory, 0, 0, 0, false, outcome);
@@ -358,7 +358,7 @@ FlowOutcome InstrumentFlows::writeInstrument()
         date = FoldDecadeDate(date);
 
     const quint8 addr = InstrumentAddress();
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     if (!RunVekCommand(rec, addr, CmdSetDate, IntToBcd(date.day()), IntToBcd(date.month()),
                        IntToBcd(date.year() - 2000), true, out))
         return out;
@@ -402,7 +402,7 @@ FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
     case ServiceCommand::Reset: code = CmdResetInstrument; par1 = 1; break;
     case ServiceCommand::ClearLog: code = CmdClearLogData; report = true; break;
     }
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     out.ok = RunVekCommand(rec, InstrumentAddress(), code, par1, 0, 0, report, out);
     return out;
 }

@@ -112,7 +112,7 @@ public:
     quint8 InstrumentAddress() const;
 
     // One request: fill, send, log; a failure with report on adds "Communication Error.".
-    bool RunVekCommand(TCVekMsgRecord& rec, quint8 addr, quint8 code, quint8 par1, quint8 par2,
+    bool RunVekCommand(ExchangeRecord& rec, quint8 addr, quint8 code, quint8 par1, quint8 par2,
                        quint8 par3, bool report, FlowOutcome& outcome);
 
     // "Read Settings" (withSettings) or the identity read before a download.

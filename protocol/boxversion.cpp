@@ -25,7 +25,7 @@ BoxVersionResult ReadBoxVersion(Channel& channel)
 {
     BoxVersionResult result;
     result.attempted = true;
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 'V';
     rec.DataLen = 0;
     result.ok = SendBoxRequest(channel, rec);

@@ -40,7 +40,7 @@ void LogErrorAnswer(quint8 code)
     }
 }
 
-void TakeAnswer(Channel& channel, TCVekMsgRecord& rec, int limitMs)
+void TakeAnswer(Channel& channel, ExchangeRecord& rec, int limitMs)
 {
     QByteArray received;
     channel.ReadAnswer(received, limitMs);
@@ -52,7 +52,7 @@ void TakeAnswer(Channel& channel, TCVekMsgRecord& rec, int limitMs)
 
 }  // namespace
 
-void SendVekRequest(Channel& channel, TCVekMsgRecord& rec)
+void SendVekRequest(Channel& channel, ExchangeRecord& rec)
 {
     channel.DrainInput(kDrainBeforeModuleMs);
 
@@ -99,7 +99,7 @@ void SendVekRequest(Channel& channel, TCVekMsgRecord& rec)
     rec.PayloadText = BytesToHexText(rec.Payload);
 }
 
-bool SendBoxRequest(Channel& channel, TCVekMsgRecord& rec)
+bool SendBoxRequest(Channel& channel, ExchangeRecord& rec)
 {
     rec.OutFrame.clear();
     rec.InFrame.clear();
@@ -125,17 +125,17 @@ bool SendBoxRequest(Channel& channel, TCVekMsgRecord& rec)
     return rec.Ok;
 }
 
-void SendVekRequest(TCVekMsgRecord& rec)
+void SendVekRequest(ExchangeRecord& rec)
 {
     SendVekRequest(*TheChannel(), rec);
 }
 
-bool SendBoxRequest(TCVekMsgRecord& rec)
+bool SendBoxRequest(ExchangeRecord& rec)
 {
     return SendBoxRequest(*TheChannel(), rec);
 }
 
-void LogExchange(const TCVekMsgRecord& rec)
+void LogExchange(const ExchangeRecord& rec)
 {
     LogLine(QStringLiteral("OUT ") + BoolToText(rec.Sent) + QStringLiteral(" : ") + rec.OutText);
     LogLine(QStringLiteral("IN  ") + BoolToText(rec.Received) + QStringLiteral(" : ") + rec.InText);

@@ -7,7 +7,7 @@ namespace vek {
 
 class Channel;
 
-struct TCVekMsgRecord {
+struct ExchangeRecord {
     // request
     quint8 Addr = 0, Cmd = 0, Par1 = 0, Par2 = 0, Par3 = 0;
     QByteArray Data;       // box request payload, at most 51 bytes
@@ -24,12 +24,12 @@ struct TCVekMsgRecord {
     bool Sent = false, Received = false, Ok = false;
 };
 
-void SendVekRequest(Channel& channel, TCVekMsgRecord& rec);
-bool SendBoxRequest(Channel& channel, TCVekMsgRecord& rec);
+void SendVekRequest(Channel& channel, ExchangeRecord& rec);
+bool SendBoxRequest(Channel& channel, ExchangeRecord& rec);
 // On the program's channel (TheChannel()).
-void SendVekRequest(TCVekMsgRecord& rec);
-bool SendBoxRequest(TCVekMsgRecord& rec);
+void SendVekRequest(ExchangeRecord& rec);
+bool SendBoxRequest(ExchangeRecord& rec);
 // "OUT ", "IN  ", "PL  " lines and an empty line, through LogLine.
-void LogExchange(const TCVekMsgRecord& rec);
+void LogExchange(const ExchangeRecord& rec);
 
 }  // namespace vek

@@ -25,7 +25,7 @@ void Fail(QStringList& messages, const QString& text, const TagFailureNotice& no
 TagReadOutcome ReadTagFlow(Channel* channel, const TagFailureNotice& notice)
 {
     TagReadOutcome out;
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 'R';
     rec.DataLen = 0;
     out.ok = SendBoxRequest(Use(channel), rec);
@@ -51,7 +51,7 @@ TagWriteOutcome WriteTagRequest(TagKind kind, const QString& text, Channel* chan
         return out;
     }
     out.payload = payload.bytes;
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 'W';
     rec.Data = payload.bytes;
     rec.DataLen = int(payload.bytes.size());

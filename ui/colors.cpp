@@ -2,9 +2,9 @@
 
 namespace vek {
 
-const TCColorScheme& Colors()
+const ColorScheme& Colors()
 {
-    static const TCColorScheme scheme;
+    static const ColorScheme scheme;
     return scheme;
 }
 

@@ -4,7 +4,7 @@
 
 namespace vek {
 
-struct TCColorScheme {
+struct ColorScheme {
     QColor fieldFocused{255, 248, 179};   // focused field, or mouse over it while the program is active
     QColor fieldNormal{239, 233, 224};    // field without focus; also list views and hex view
     QColor border{77, 77, 57};            // frames of fields, labels, buttons, boxes
@@ -23,6 +23,6 @@ struct TCColorScheme {
 };
 
 // The scheme in use; fixed, so that every platform style shows the same family.
-const TCColorScheme& Colors();
+const ColorScheme& Colors();
 
 }  // namespace vek

@@ -41,30 +41,30 @@ constexpr int kIndicatorGap = 5;
 
 }  // namespace
 
-// ---------------------------------------------------------------- TCButton
+// ---------------------------------------------------------------- Button
 
-TCButton::TCButton(QWidget* parent) : QAbstractButton(parent)
+Button::Button(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
 }
 
-TCButton::TCButton(const QString& caption, QWidget* parent) : TCButton(parent) { setText(caption); }
+Button::Button(const QString& caption, QWidget* parent) : Button(parent) { setText(caption); }
 
-void TCButton::setPicture(const QPixmap& picture)
+void Button::setPicture(const QPixmap& picture)
 {
     picture_ = picture;
     updateGeometry();
     update();
 }
 
-void TCButton::setDefault(bool on)
+void Button::setDefault(bool on)
 {
     default_ = on;
     update();
 }
 
-QSize TCButton::sizeHint() const
+QSize Button::sizeHint() const
 {
     if (!picture_.isNull() && text().isEmpty())
         return picture_.deviceIndependentSize().toSize() + QSize(6, 6);
@@ -74,23 +74,23 @@ QSize TCButton::sizeHint() const
     return QSize(qMax(75, fm.horizontalAdvance(caption) + 16), qMax(25, fm.height() + 8));
 }
 
-QSize TCButton::minimumSizeHint() const { return QSize(16, 16); }
+QSize Button::minimumSizeHint() const { return QSize(16, 16); }
 
-void TCButton::enterEvent(QEnterEvent* event)
+void Button::enterEvent(QEnterEvent* event)
 {
     hot_ = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void TCButton::leaveEvent(QEvent* event)
+void Button::leaveEvent(QEvent* event)
 {
     hot_ = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
 
-bool TCButton::event(QEvent* event)
+bool Button::event(QEvent* event)
 {
     if (event->type() == QEvent::Shortcut && isEnabled()) {
         auto* shortcut = static_cast<QShortcutEvent*>(event);
@@ -103,7 +103,7 @@ bool TCButton::event(QEvent* event)
     return QAbstractButton::event(event);
 }
 
-void TCButton::paintEvent(QPaintEvent*)
+void Button::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect r = rect();
@@ -143,16 +143,16 @@ void TCButton::paintEvent(QPaintEvent*)
         DrawFocusDots(p, r.adjusted(3, 3, -3, -3));
 }
 
-// ---------------------------------------------------------------- TCGroupBox
+// ---------------------------------------------------------------- GroupBox
 
-TCGroupBox::TCGroupBox(QWidget* parent) : QGroupBox(parent) { setCaptionBold(true); }
+GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent) { setCaptionBold(true); }
 
-TCGroupBox::TCGroupBox(const QString& caption, QWidget* parent) : TCGroupBox(parent)
+GroupBox::GroupBox(const QString& caption, QWidget* parent) : GroupBox(parent)
 {
     setTitle(caption);
 }
 
-void TCGroupBox::setCaptionBold(bool bold)
+void GroupBox::setCaptionBold(bool bold)
 {
     bold_ = bold;
     const int h = captionHeight();
@@ -160,14 +160,14 @@ void TCGroupBox::setCaptionBold(bool bold)
     update();
 }
 
-int TCGroupBox::captionHeight() const
+int GroupBox::captionHeight() const
 {
     QFont f = font();
     f.setBold(bold_);
     return QFontMetrics(f).height();
 }
 
-void TCGroupBox::paintEvent(QPaintEvent*)
+void GroupBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QFont f = font();
@@ -247,57 +247,57 @@ void PaintIndicatorControl(QAbstractButton* b, bool hot, bool round)
 
 }  // namespace
 
-TCRadioButton::TCRadioButton(QWidget* parent) : QRadioButton(parent) { setAttribute(Qt::WA_Hover); }
-TCRadioButton::TCRadioButton(const QString& caption, QWidget* parent) : TCRadioButton(parent)
+RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent) { setAttribute(Qt::WA_Hover); }
+RadioButton::RadioButton(const QString& caption, QWidget* parent) : RadioButton(parent)
 {
     setText(caption);
 }
-QSize TCRadioButton::sizeHint() const { return IndicatorSizeHint(this, text()); }
-void TCRadioButton::paintEvent(QPaintEvent*) { PaintIndicatorControl(this, hot_, true); }
-void TCRadioButton::enterEvent(QEnterEvent* e) { hot_ = true; update(); QRadioButton::enterEvent(e); }
-void TCRadioButton::leaveEvent(QEvent* e) { hot_ = false; update(); QRadioButton::leaveEvent(e); }
-bool TCRadioButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+QSize RadioButton::sizeHint() const { return IndicatorSizeHint(this, text()); }
+void RadioButton::paintEvent(QPaintEvent*) { PaintIndicatorControl(this, hot_, true); }
+void RadioButton::enterEvent(QEnterEvent* e) { hot_ = true; update(); QRadioButton::enterEvent(e); }
+void RadioButton::leaveEvent(QEvent* e) { hot_ = false; update(); QRadioButton::leaveEvent(e); }
+bool RadioButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
-TCCheckBox::TCCheckBox(QWidget* parent) : QCheckBox(parent) { setAttribute(Qt::WA_Hover); }
-TCCheckBox::TCCheckBox(const QString& caption, QWidget* parent) : TCCheckBox(parent) { setText(caption); }
-QSize TCCheckBox::sizeHint() const { return IndicatorSizeHint(this, text()); }
-void TCCheckBox::paintEvent(QPaintEvent*) { PaintIndicatorControl(this, hot_, false); }
-void TCCheckBox::enterEvent(QEnterEvent* e) { hot_ = true; update(); QCheckBox::enterEvent(e); }
-void TCCheckBox::leaveEvent(QEvent* e) { hot_ = false; update(); QCheckBox::leaveEvent(e); }
-bool TCCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) { setAttribute(Qt::WA_Hover); }
+CheckBox::CheckBox(const QString& caption, QWidget* parent) : CheckBox(parent) { setText(caption); }
+QSize CheckBox::sizeHint() const { return IndicatorSizeHint(this, text()); }
+void CheckBox::paintEvent(QPaintEvent*) { PaintIndicatorControl(this, hot_, false); }
+void CheckBox::enterEvent(QEnterEvent* e) { hot_ = true; update(); QCheckBox::enterEvent(e); }
+void CheckBox::leaveEvent(QEvent* e) { hot_ = false; update(); QCheckBox::leaveEvent(e); }
+bool CheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
-// ---------------------------------------------------------------- TCPanel, TCLabel, TCBevelLine
+// ---------------------------------------------------------------- Panel, Label, BevelLine
 
-TCPanel::TCPanel(QWidget* parent)
+Panel::Panel(QWidget* parent)
     : QFrame(parent), color_(Colors().buttonFace), captionColor_(Colors().text)
 {
 }
 
-void TCPanel::setColor(const QColor& color)
+void Panel::setColor(const QColor& color)
 {
     color_ = color;
     update();
 }
 
-void TCPanel::setBevel(TCBevel bevel)
+void Panel::setBevel(Bevel bevel)
 {
     bevel_ = bevel;
     update();
 }
 
-void TCPanel::setCaption(const QString& caption)
+void Panel::setCaption(const QString& caption)
 {
     caption_ = caption;
     update();
 }
 
-void TCPanel::setCaptionColor(const QColor& color)
+void Panel::setCaptionColor(const QColor& color)
 {
     captionColor_ = color;
     update();
 }
 
-void TCPanel::paintEvent(QPaintEvent*)
+void Panel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect r = rect();
@@ -305,15 +305,15 @@ void TCPanel::paintEvent(QPaintEvent*)
     const QColor light(255, 255, 255);
     const QColor dark = Colors().buttonShadow;
     switch (bevel_) {
-    case TCBevel::None:
+    case Bevel::None:
         break;
-    case TCBevel::Frame:
+    case Bevel::Frame:
         p.setPen(Colors().border);
         p.drawRect(r.adjusted(0, 0, -1, -1));
         break;
-    case TCBevel::Raised:
-    case TCBevel::Lowered: {
-        const bool raised = bevel_ == TCBevel::Raised;
+    case Bevel::Raised:
+    case Bevel::Lowered: {
+        const bool raised = bevel_ == Bevel::Raised;
         p.setPen(raised ? light : dark);
         p.drawLine(r.topLeft(), r.topRight());
         p.drawLine(r.topLeft(), r.bottomLeft());
@@ -329,22 +329,22 @@ void TCPanel::paintEvent(QPaintEvent*)
     }
 }
 
-TCLabel::TCLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent)
+Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent)
 {
     setTextFormat(Qt::PlainText);
 }
 
-TCBevelLine::TCBevelLine(Qt::Orientation orientation, QWidget* parent)
+BevelLine::BevelLine(Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent), orientation_(orientation)
 {
 }
 
-QSize TCBevelLine::sizeHint() const
+QSize BevelLine::sizeHint() const
 {
     return orientation_ == Qt::Horizontal ? QSize(50, 2) : QSize(2, 50);
 }
 
-void TCBevelLine::paintEvent(QPaintEvent*)
+void BevelLine::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (orientation_ == Qt::Horizontal) {

@@ -20,11 +20,11 @@ class QTimer;
 namespace vek {
 
 // Custom-drawn push button; with a picture and no caption it is a picture button.
-class TCButton : public QAbstractButton {
+class Button : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit TCButton(QWidget* parent = nullptr);
-    explicit TCButton(const QString& caption, QWidget* parent = nullptr);
+    explicit Button(QWidget* parent = nullptr);
+    explicit Button(const QString& caption, QWidget* parent = nullptr);
 
     void setCaption(const QString& caption) { setText(caption); }   // "&" marks the accelerator
     QString Caption() const { return text(); }
@@ -54,11 +54,11 @@ private:
 };
 
 // Group box with a (by default bold) caption on a frame in the border colour.
-class TCGroupBox : public QGroupBox {
+class GroupBox : public QGroupBox {
     Q_OBJECT
 public:
-    explicit TCGroupBox(QWidget* parent = nullptr);
-    explicit TCGroupBox(const QString& caption, QWidget* parent = nullptr);
+    explicit GroupBox(QWidget* parent = nullptr);
+    explicit GroupBox(const QString& caption, QWidget* parent = nullptr);
     void setCaption(const QString& caption) { setTitle(caption); }
     void setCaptionBold(bool bold);
     // Top of the area below the caption, for placing children by pixel position.
@@ -71,11 +71,11 @@ private:
     bool bold_ = true;
 };
 
-class TCRadioButton : public QRadioButton {
+class RadioButton : public QRadioButton {
     Q_OBJECT
 public:
-    explicit TCRadioButton(QWidget* parent = nullptr);
-    explicit TCRadioButton(const QString& caption, QWidget* parent = nullptr);
+    explicit RadioButton(QWidget* parent = nullptr);
+    explicit RadioButton(const QString& caption, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -88,11 +88,11 @@ private:
     bool hot_ = false;
 };
 
-class TCCheckBox : public QCheckBox {
+class CheckBox : public QCheckBox {
     Q_OBJECT
 public:
-    explicit TCCheckBox(QWidget* parent = nullptr);
-    explicit TCCheckBox(const QString& caption, QWidget* parent = nullptr);
+    explicit CheckBox(QWidget* parent = nullptr);
+    explicit CheckBox(const QString& caption, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -106,15 +106,15 @@ private:
 };
 
 // Panel: a coloured area with an optional bevel, frame and centred caption.
-enum class TCBevel { None, Raised, Lowered, Frame };
-class TCPanel : public QFrame {
+enum class Bevel { None, Raised, Lowered, Frame };
+class Panel : public QFrame {
     Q_OBJECT
 public:
-    explicit TCPanel(QWidget* parent = nullptr);
+    explicit Panel(QWidget* parent = nullptr);
     void setColor(const QColor& color);
     QColor color() const { return color_; }
-    void setBevel(TCBevel bevel);
-    TCBevel bevel() const { return bevel_; }
+    void setBevel(Bevel bevel);
+    Bevel bevel() const { return bevel_; }
     void setCaption(const QString& caption);   // drawn centred; empty: none
     QString caption() const { return caption_; }
     void setCaptionColor(const QColor& color);
@@ -125,22 +125,22 @@ protected:
 private:
     QColor color_;
     QColor captionColor_;
-    TCBevel bevel_ = TCBevel::None;
+    Bevel bevel_ = Bevel::None;
     QString caption_;
 };
 
 // Single-line plain label in the family font, transparent background.
-class TCLabel : public QLabel {
+class Label : public QLabel {
     Q_OBJECT
 public:
-    explicit TCLabel(const QString& caption = QString(), QWidget* parent = nullptr);
+    explicit Label(const QString& caption = QString(), QWidget* parent = nullptr);
 };
 
 // Horizontal (or vertical) dividing line in the border colour.
-class TCBevelLine : public QWidget {
+class BevelLine : public QWidget {
     Q_OBJECT
 public:
-    explicit TCBevelLine(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+    explicit BevelLine(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -152,10 +152,10 @@ private:
 
 // Page control with flat button tabs; the tabs can be hidden (then only the current page
 // shows and the pages cannot be switched by keyboard).
-class TCPageControl : public QTabWidget {
+class PageControl : public QTabWidget {
     Q_OBJECT
 public:
-    explicit TCPageControl(QWidget* parent = nullptr);
+    explicit PageControl(QWidget* parent = nullptr);
     void setTabsVisible(bool visible);
     bool tabsVisible() const { return tabsVisible_; }
     int addPage(QWidget* page, const QString& caption) { return addTab(page, caption); }
@@ -168,10 +168,10 @@ private:
 };
 
 // Flat tool bar with hinted image buttons and separators.
-class TCToolBar : public QToolBar {
+class ToolBar : public QToolBar {
     Q_OBJECT
 public:
-    explicit TCToolBar(QWidget* parent = nullptr);
+    explicit ToolBar(QWidget* parent = nullptr);
     QAction* addButton(QAction* action);   // shows the action's icon; its tool tip is the hint
     void addSeparatorItem() { addSeparator(); }
 
@@ -180,14 +180,14 @@ protected:
 };
 
 // Images drawn by the program for tool bar buttons and similar.
-enum class TCToolImage { Close, Print, Open, Info };
-QIcon DrawToolImage(TCToolImage image, int size = 24);
+enum class ToolImage { Close, Print, Open, Info };
+QIcon DrawToolImage(ToolImage image, int size = 24);
 
 // Report-style list view: columns, a caption and sub-items per row, single-row selection.
-class TCListView : public QTreeWidget {
+class ListView : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit TCListView(QWidget* parent = nullptr);
+    explicit ListView(QWidget* parent = nullptr);
     int addColumn(const QString& caption, int width);   // returns its index
     void setColumnHeadersVisible(bool visible);
     void setBorderVisible(bool visible);
@@ -216,10 +216,10 @@ private:
 };
 
 // Multi-line text box (log panel, hex view, record log): flat, optional border.
-class TCMemo : public QPlainTextEdit {
+class Memo : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit TCMemo(QWidget* parent = nullptr);
+    explicit Memo(QWidget* parent = nullptr);
     void setBorderVisible(bool visible);
     void setBackgroundColor(const QColor& color);
     void appendLine(const QString& line) { appendPlainText(line); }
@@ -227,10 +227,10 @@ public:
 };
 
 // The program's own "copy files" animation: a sheet flying from one folder to another.
-class TCCopyAnimation : public QWidget {
+class CopyAnimation : public QWidget {
     Q_OBJECT
 public:
-    explicit TCCopyAnimation(QWidget* parent = nullptr);
+    explicit CopyAnimation(QWidget* parent = nullptr);
     void setActive(bool active);   // starts or stops (and rewinds) the animation
     bool isActive() const;
     void setStopFrame(int frame);  // last frame before it starts over (31 or 34 in the windows)
@@ -249,12 +249,12 @@ private:
 
 // Wait panel: a panel with a bold centred label above the copy animation, with a drop shadow
 // in the button shadow colour offset 6 px right and 8 px down. Its size includes the shadow.
-class TCWaitPanel : public QWidget {
+class WaitPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TCWaitPanel(QWidget* parent = nullptr);
+    explicit WaitPanel(QWidget* parent = nullptr);
     QLabel* label() const { return label_; }               // "Waitlabel"
-    TCCopyAnimation* animation() const { return anim_; }   // "Animate1"
+    CopyAnimation* animation() const { return anim_; }   // "Animate1"
     QString text() const;
     // Places the panel (panelSize without the shadow) in the middle of its parent.
     void centerInParent(QSize panelSize = QSize(300, 120));
@@ -270,10 +270,10 @@ protected:
 
 private:
     QLabel* label_;
-    TCCopyAnimation* anim_;
+    CopyAnimation* anim_;
 };
 
 // Helper for windows: panel->ShowWait(text, visible).
-void ShowWait(TCWaitPanel* panel, const QString& text, bool visible);
+void ShowWait(WaitPanel* panel, const QString& text, bool visible);
 
 }  // namespace vek

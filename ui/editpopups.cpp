@@ -17,7 +17,7 @@ namespace vek {
 
 // ---------------------------------------------------------------- calendar
 
-TCCalendarDropDown::TCCalendarDropDown(const QDate& shown, std::function<void(bool, const QDate&)> done,
+CalendarDropDown::CalendarDropDown(const QDate& shown, std::function<void(bool, const QDate&)> done,
                                        QWidget* parent)
     : QFrame(parent, Qt::Popup), calendar_(new QCalendarWidget(this)), title_(new QLabel(this)),
       done_(std::move(done))
@@ -70,26 +70,26 @@ TCCalendarDropDown::TCCalendarDropDown(const QDate& shown, std::function<void(bo
     calendar_->setSelectedDate(shown);
     calendar_->setCurrentPage(shown.year(), shown.month());
     layout->addWidget(calendar_, 1);
-    connect(calendar_, &QCalendarWidget::clicked, this, &TCCalendarDropDown::take);
-    connect(calendar_, &QCalendarWidget::activated, this, &TCCalendarDropDown::take);
+    connect(calendar_, &QCalendarWidget::clicked, this, &CalendarDropDown::take);
+    connect(calendar_, &QCalendarWidget::activated, this, &CalendarDropDown::take);
     connect(calendar_, &QCalendarWidget::currentPageChanged, this, [this] { updateTitle(); });
     updateTitle();
     calendar_->setFocus();
 }
 
-TCCalendarDropDown::~TCCalendarDropDown()
+CalendarDropDown::~CalendarDropDown()
 {
     if (!finished_ && done_)
         done_(false, QDate());
 }
 
-void TCCalendarDropDown::updateTitle()
+void CalendarDropDown::updateTitle()
 {
     const QDate first(calendar_->yearShown(), calendar_->monthShown(), 1);
     title_->setText(QLocale().toString(first, QStringLiteral("MMM yyyy")));
 }
 
-void TCCalendarDropDown::take(const QDate& date)
+void CalendarDropDown::take(const QDate& date)
 {
     if (finished_)
         return;
@@ -99,21 +99,21 @@ void TCCalendarDropDown::take(const QDate& date)
     close();
 }
 
-void TCCalendarDropDown::stepMonths(int months)
+void CalendarDropDown::stepMonths(int months)
 {
     const QDate d = calendar_->selectedDate().addMonths(months);
     calendar_->setSelectedDate(d);
     calendar_->setCurrentPage(d.year(), d.month());
 }
 
-void TCCalendarDropDown::stepYears(int years)
+void CalendarDropDown::stepYears(int years)
 {
     const QDate d = calendar_->selectedDate().addYears(years);
     calendar_->setSelectedDate(d);
     calendar_->setCurrentPage(d.year(), d.month());
 }
 
-void TCCalendarDropDown::keyPressEvent(QKeyEvent* event)
+void CalendarDropDown::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -126,7 +126,7 @@ void TCCalendarDropDown::keyPressEvent(QKeyEvent* event)
     QFrame::keyPressEvent(event);
 }
 
-void TCCalendarDropDown::hideEvent(QHideEvent* event)
+void CalendarDropDown::hideEvent(QHideEvent* event)
 {
     // Escape, a click elsewhere or leaving the program: closed without a date.
     if (!finished_) {
@@ -139,7 +139,7 @@ void TCCalendarDropDown::hideEvent(QHideEvent* event)
 
 // ---------------------------------------------------------------- offset box
 
-TCOffsetBox::TCOffsetBox(bool dateMode, QChar sign, QWidget* parent)
+OffsetBox::OffsetBox(bool dateMode, QChar sign, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       dateMode_(dateMode), field_(new QLineEdit(this))
 {
@@ -160,9 +160,9 @@ TCOffsetBox::TCOffsetBox(bool dateMode, QChar sign, QWidget* parent)
     setFixedHeight(kHeight);
 }
 
-QString TCOffsetBox::entry() const { return field_->text(); }
+QString OffsetBox::entry() const { return field_->text(); }
 
-bool TCOffsetBox::eventFilter(QObject* watched, QEvent* event)
+bool OffsetBox::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != field_ || event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);

@@ -1,5 +1,5 @@
 #pragma once
-// The calendar drop-down and the offset box of TCEdit (internal to the UI library).
+// The calendar drop-down and the offset box of LabelledEdit (internal to the UI library).
 #include <QDate>
 #include <QDialog>
 #include <QFrame>
@@ -12,12 +12,12 @@ class QLineEdit;
 namespace vek {
 
 // Borderless 180 x 156 calendar; calls `done` once with (taken, date) when it closes.
-class TCCalendarDropDown : public QFrame {
+class CalendarDropDown : public QFrame {
     Q_OBJECT
 public:
-    TCCalendarDropDown(const QDate& shown, std::function<void(bool, const QDate&)> done,
+    CalendarDropDown(const QDate& shown, std::function<void(bool, const QDate&)> done,
                        QWidget* parent = nullptr);
-    ~TCCalendarDropDown() override;
+    ~CalendarDropDown() override;
     QCalendarWidget* calendar() const { return calendar_; }
     void take(const QDate& date);
     void stepMonths(int months);
@@ -38,10 +38,10 @@ private:
 };
 
 // Borderless green entry strip; accepts digits and the unit letters, closes on a unit letter.
-class TCOffsetBox : public QDialog {
+class OffsetBox : public QDialog {
     Q_OBJECT
 public:
-    TCOffsetBox(bool dateMode, QChar sign, QWidget* parent = nullptr);
+    OffsetBox(bool dateMode, QChar sign, QWidget* parent = nullptr);
     QString entry() const;   // e.g. "14D" once a unit letter closed it
     QLineEdit* entryField() const { return field_; }
     static constexpr int kHeight = 21;

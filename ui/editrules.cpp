@@ -26,7 +26,7 @@ QString TextWithoutSelection(const EditKeyState& s)
 EditKeyResult Insert(const QString& text) { return {EditKeyAction::Insert, text}; }
 EditKeyResult Drop() { return {EditKeyAction::Drop, QString()}; }
 
-EditKeyResult FilterNumeric(const TCEditStyle& style, const EditKeyState& s, QChar key,
+EditKeyResult FilterNumeric(const EditStyle& style, const EditKeyState& s, QChar key,
                             const QLocale& locale)
 {
     const int maxLen = NumericMaxLength(style.KeyMask, s.maxLength);
@@ -81,7 +81,7 @@ EditKeyResult FilterDate(const EditKeyState& s, QChar key, const QLocale& locale
     return Insert(QString(key));
 }
 
-EditKeyResult FilterTime(const TCEditStyle& style, const EditKeyState& s, QChar key,
+EditKeyResult FilterTime(const EditStyle& style, const EditKeyState& s, QChar key,
                          const QLocale& locale)
 {
     if (key == u'+' || key == u'-')
@@ -130,7 +130,7 @@ QList<int> DateSeparatorPositions(const QLocale& locale)
     return positions;
 }
 
-EditKeyResult FilterEditKey(const TCEditStyle& style, const EditKeyState& state, QChar key,
+EditKeyResult FilterEditKey(const EditStyle& style, const EditKeyState& state, QChar key,
                             const QLocale& locale)
 {
     switch (style.Style) {

@@ -9,11 +9,11 @@
 
 namespace vek {
 
-enum TCEditType { ceNormal, ceNumeric, ceDate, ceTime };
+enum EditType { ceNormal, ceNumeric, ceDate, ceTime };
 
 // Style record of a field: the input style, its key mask and the (unused) ignore flag.
-struct TCEditStyle {
-    TCEditType Style = ceNormal;
+struct EditStyle {
+    EditType Style = ceNormal;
     QString KeyMask;
     bool Ignore = false;
 };
@@ -51,7 +51,7 @@ int DateMaxLength(const QLocale& locale = QLocale::system());
 QList<int> DateSeparatorPositions(const QLocale& locale = QLocale::system());
 
 // Decides what a typed printable character does (Backspace is not routed here: it always passes).
-EditKeyResult FilterEditKey(const TCEditStyle& style, const EditKeyState& state, QChar key,
+EditKeyResult FilterEditKey(const EditStyle& style, const EditKeyState& state, QChar key,
                             const QLocale& locale = QLocale::system());
 
 // Tidying when a field is left. Returns false when the text is refused (then `out` is the

@@ -253,7 +253,7 @@ int ShowMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t butt
     }
     if (responder)
         return responder(MakeMessageRequest(text, kind, buttons));
-    TMessageDialog dialog(text, kind, buttons);
+    MessageDialog dialog(text, kind, buttons);
     dialog.setWindowModality(Qt::ApplicationModal);
     return dialog.exec();
 }
@@ -268,7 +268,7 @@ int AskMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t butto
     }
     if (responder)
         return responder(MakeMessageRequest(text, kind, buttons, defaultButton));
-    TMessageDialog dialog(text, kind, buttons, nullptr, defaultButton);
+    MessageDialog dialog(text, kind, buttons, nullptr, defaultButton);
     dialog.setWindowModality(Qt::ApplicationModal);
     return dialog.exec();
 }
@@ -300,7 +300,7 @@ QStringList MessageRecorder::texts() const
 
 // ---------------------------------------------------------------- dialog
 
-TMessageDialog::TMessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent,
+MessageDialog::MessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent,
                                std::uint16_t defaultButton)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -333,7 +333,7 @@ TMessageDialog::TMessageDialog(const QString& text, int kind, std::uint16_t butt
     instr_ = instr;
 
     for (const auto& info : request_.shown) {
-        auto* b = new TCButton(info.caption, this);
+        auto* b = new Button(info.caption, this);
         b->setObjectName(info.name);
         b->setModalResult(info.result);
         b->setFocusPolicy(Qt::StrongFocus);
@@ -348,7 +348,7 @@ TMessageDialog::TMessageDialog(const QString& text, int kind, std::uint16_t butt
     }
     // The default button is first in the tab order, then the others from left to right.
     QWidget* previous = default_;
-    for (TCButton* b : buttons_) {
+    for (Button* b : buttons_) {
         if (b == default_)
             continue;
         if (previous)
@@ -358,23 +358,23 @@ TMessageDialog::TMessageDialog(const QString& text, int kind, std::uint16_t butt
     buildLayout();
 }
 
-TMessageDialog::~TMessageDialog() = default;
+MessageDialog::~MessageDialog() = default;
 
-TCButton* TMessageDialog::buttonByResult(int result) const
+Button* MessageDialog::buttonByResult(int result) const
 {
-    for (TCButton* b : buttons_) {
+    for (Button* b : buttons_) {
         if (b->modalResult() == result)
             return b;
     }
     return nullptr;
 }
 
-QString TMessageDialog::clipboardText() const
+QString MessageDialog::clipboardText() const
 {
     return MessageClipboardText(request_.caption, request_.text, QString());
 }
 
-void TMessageDialog::buildLayout()
+void MessageDialog::buildLayout()
 {
     const QFontMetrics fm(font());
     const double avgWidth =
@@ -403,7 +403,7 @@ void TMessageDialog::buildLayout()
     const int buttonHeight = vu(14);
     QList<int> widths;
     int rowWidth = 0;
-    for (TCButton* b : buttons_) {
+    for (Button* b : buttons_) {
         QString caption = b->text();
         caption.remove(u'&');
         const int w = qMax(60, fm.horizontalAdvance(caption) + 16);
@@ -429,13 +429,13 @@ void TMessageDialog::buildLayout()
     move(screenRect.center() - QPoint(clientWidth / 2, clientHeight / 2));
 }
 
-void TMessageDialog::press(TCButton* button)
+void MessageDialog::press(Button* button)
 {
     if (button)
         done(button->modalResult());
 }
 
-bool TMessageDialog::event(QEvent* event)
+bool MessageDialog::event(QEvent* event)
 {
     if (event->type() == QEvent::Show && default_)
         default_->setFocus(Qt::OtherFocusReason);
@@ -449,7 +449,7 @@ bool TMessageDialog::event(QEvent* event)
     return QDialog::event(event);
 }
 
-void TMessageDialog::keyPressEvent(QKeyEvent* event)
+void MessageDialog::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
@@ -486,7 +486,7 @@ void TMessageDialog::keyPressEvent(QKeyEvent* event)
         letter = event->text().at(0).toUpper();
     if ((mods == Qt::NoModifier || mods == Qt::AltModifier || mods == Qt::ShiftModifier)
         && !letter.isNull()) {
-        for (TCButton* b : buttons_) {
+        for (Button* b : buttons_) {
             if (AcceleratorOf(b->text()) == letter) {
                 press(b);
                 event->accept();
@@ -497,14 +497,14 @@ void TMessageDialog::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);   // Tab and the rest; not QDialog's own Enter/Escape
 }
 
-void TMessageDialog::keyReleaseEvent(QKeyEvent* event)
+void MessageDialog::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F4)
         altF4Down_ = false;
     QDialog::keyReleaseEvent(event);
 }
 
-void TMessageDialog::closeEvent(QCloseEvent* event)
+void MessageDialog::closeEvent(QCloseEvent* event)
 {
     if (altF4Down_) {
         event->ignore();
@@ -515,7 +515,7 @@ void TMessageDialog::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TMessageDialog::paintEvent(QPaintEvent*)
+void MessageDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Colors().window);

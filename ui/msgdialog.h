@@ -12,7 +12,7 @@ class QLabel;
 
 namespace vek {
 
-class TCButton;
+class Button;
 
 // Kinds.
 enum TMsgDlgKind : std::uint8_t { mkWarning = 0, mkError = 1, mkInformation = 2, mkConfirmation = 3 };
@@ -104,18 +104,18 @@ QString MessageClipboardText(const QString& caption, const QString& text,
 
 // The dialog window itself; ShowMessageDialog builds one, runs exec() and destroys it.
 // Tests may build it, show() it, drive keys and clicks with QTest and read result().
-class TMessageDialog : public QDialog {
+class MessageDialog : public QDialog {
     Q_OBJECT
 public:
-    TMessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent = nullptr,
+    MessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent = nullptr,
                    std::uint16_t defaultButton = 0);
-    ~TMessageDialog() override;
+    ~MessageDialog() override;
 
     const MessageDialogRequest& request() const { return request_; }
-    QList<TCButton*> buttonWidgets() const { return buttons_; }  // left to right
-    TCButton* buttonByResult(int result) const;   // first button with that result
-    TCButton* defaultButton() const { return default_; }
-    TCButton* cancelButton() const { return cancel_; }
+    QList<Button*> buttonWidgets() const { return buttons_; }  // left to right
+    Button* buttonByResult(int result) const;   // first button with that result
+    Button* defaultButton() const { return default_; }
+    Button* cancelButton() const { return cancel_; }
     QWidget* instructionWidget() const { return instr_; }   // control name "Instr"
     QLabel* iconLabel() const { return icon_; }              // nullptr for kinds without icon
     bool hasIcon() const { return icon_ != nullptr; }
@@ -133,12 +133,12 @@ protected:
 
 private:
     void buildLayout();
-    void press(TCButton* button);
+    void press(Button* button);
 
     MessageDialogRequest request_;
-    QList<TCButton*> buttons_;
-    TCButton* default_ = nullptr;
-    TCButton* cancel_ = nullptr;
+    QList<Button*> buttons_;
+    Button* default_ = nullptr;
+    Button* cancel_ = nullptr;
     QWidget* instr_ = nullptr;
     QLabel* icon_ = nullptr;
     int wrapWidth_ = 0;

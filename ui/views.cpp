@@ -13,13 +13,13 @@
 
 namespace vek {
 
-// ---------------------------------------------------------------- TCPageControl
+// ---------------------------------------------------------------- PageControl
 
-TCPageControl::TCPageControl(QWidget* parent) : QTabWidget(parent)
+PageControl::PageControl(QWidget* parent) : QTabWidget(parent)
 {
     setDocumentMode(true);
     tabBar()->setDrawBase(false);
-    const TCColorScheme& c = Colors();
+    const ColorScheme& c = Colors();
     // Flat button tabs in the family's colours.
     setStyleSheet(QStringLiteral(
                       "QTabBar::tab { background: %1; border: 1px solid %2; padding: 3px 12px;"
@@ -29,7 +29,7 @@ TCPageControl::TCPageControl(QWidget* parent) : QTabWidget(parent)
                       .arg(c.buttonFace.name(), c.border.name(), c.fieldFocused.name()));
 }
 
-void TCPageControl::setTabsVisible(bool visible)
+void PageControl::setTabsVisible(bool visible)
 {
     tabsVisible_ = visible;
     tabBar()->setVisible(visible);
@@ -38,7 +38,7 @@ void TCPageControl::setTabsVisible(bool visible)
     QCoreApplication::sendEvent(this, &relayout);
 }
 
-void TCPageControl::keyPressEvent(QKeyEvent* event)
+void PageControl::keyPressEvent(QKeyEvent* event)
 {
     // Without tabs the technician cannot switch pages, not even with Ctrl+Tab.
     if (!tabsVisible_ && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab
@@ -50,22 +50,22 @@ void TCPageControl::keyPressEvent(QKeyEvent* event)
     QTabWidget::keyPressEvent(event);
 }
 
-// ---------------------------------------------------------------- TCToolBar
+// ---------------------------------------------------------------- ToolBar
 
-TCToolBar::TCToolBar(QWidget* parent) : QToolBar(parent)
+ToolBar::ToolBar(QWidget* parent) : QToolBar(parent)
 {
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(24, 24));
-    const TCColorScheme& c = Colors();
+    const ColorScheme& c = Colors();
     setStyleSheet(QStringLiteral("QToolButton { border: 1px solid transparent; padding: 2px; }"
                                  "QToolButton:hover { background: %1; border: 1px solid %2; }"
                                  "QToolButton:pressed { background: %3; border: 1px solid %2; }")
                       .arg(c.fieldFocused.name(), c.border.name(), c.buttonPressed.name()));
 }
 
-QAction* TCToolBar::addButton(QAction* action)
+QAction* ToolBar::addButton(QAction* action)
 {
     if (action->toolTip().isEmpty())
         action->setToolTip(action->text());
@@ -73,7 +73,7 @@ QAction* TCToolBar::addButton(QAction* action)
     return action;
 }
 
-void TCToolBar::paintEvent(QPaintEvent*)
+void ToolBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Colors().buttonFace);
@@ -81,7 +81,7 @@ void TCToolBar::paintEvent(QPaintEvent*)
     p.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
-QIcon DrawToolImage(TCToolImage image, int size)
+QIcon DrawToolImage(ToolImage image, int size)
 {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
@@ -90,7 +90,7 @@ QIcon DrawToolImage(TCToolImage image, int size)
     const qreal s = size;
     const QColor border = Colors().border;
     switch (image) {
-    case TCToolImage::Close: {
+    case ToolImage::Close: {
         // A door with an arrow leaving it.
         p.setPen(QPen(border, 1.2));
         p.setBrush(QColor(182, 99, 105));
@@ -104,7 +104,7 @@ QIcon DrawToolImage(TCToolImage image, int size)
         p.drawLine(QPointF(s * 0.75, s * 0.65), QPointF(s * 0.9, s * 0.5));
         break;
     }
-    case TCToolImage::Print:
+    case ToolImage::Print:
         p.setPen(QPen(border, 1.2));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(s * 0.25, s * 0.08, s * 0.5, s * 0.35));
@@ -115,7 +115,7 @@ QIcon DrawToolImage(TCToolImage image, int size)
         p.drawLine(QPointF(s * 0.32, s * 0.72), QPointF(s * 0.68, s * 0.72));
         p.drawLine(QPointF(s * 0.32, s * 0.82), QPointF(s * 0.6, s * 0.82));
         break;
-    case TCToolImage::Open:
+    case ToolImage::Open:
         p.setPen(QPen(border, 1.2));
         p.setBrush(QColor(240, 200, 90));
         p.drawRect(QRectF(s * 0.08, s * 0.25, s * 0.84, s * 0.6));
@@ -123,7 +123,7 @@ QIcon DrawToolImage(TCToolImage image, int size)
         p.drawPolygon(QPolygonF({QPointF(s * 0.08, s * 0.85), QPointF(s * 0.22, s * 0.45),
                                  QPointF(s * 0.98, s * 0.45), QPointF(s * 0.92, s * 0.85)}));
         break;
-    case TCToolImage::Info:
+    case ToolImage::Info:
         p.setPen(Qt::NoPen);
         p.setBrush(Colors().selection);
         p.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
@@ -136,9 +136,9 @@ QIcon DrawToolImage(TCToolImage image, int size)
     return QIcon(pm);
 }
 
-// ---------------------------------------------------------------- TCListView
+// ---------------------------------------------------------------- ListView
 
-TCListView::TCListView(QWidget* parent) : QTreeWidget(parent)
+ListView::ListView(QWidget* parent) : QTreeWidget(parent)
 {
     setColumnCount(0);
     setHeaderLabels({});
@@ -158,10 +158,10 @@ TCListView::TCListView(QWidget* parent) : QTreeWidget(parent)
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Colors().selectionText);
     setPalette(pal);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TCListView::selectionChangedRows);
+            &ListView::selectionChangedRows);
 }
 
-int TCListView::addColumn(const QString& caption, int width)
+int ListView::addColumn(const QString& caption, int width)
 {
     const int index = columnCount();
     setColumnCount(index + 1);
@@ -170,21 +170,21 @@ int TCListView::addColumn(const QString& caption, int width)
     return index;
 }
 
-void TCListView::setColumnHeadersVisible(bool visible) { setHeaderHidden(!visible); }
+void ListView::setColumnHeadersVisible(bool visible) { setHeaderHidden(!visible); }
 
-void TCListView::setBorderVisible(bool visible)
+void ListView::setBorderVisible(bool visible)
 {
     setFrameShape(visible ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
-void TCListView::setBackgroundColor(const QColor& color)
+void ListView::setBackgroundColor(const QColor& color)
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Base, color);
     setPalette(pal);
 }
 
-int TCListView::addItem(const QString& caption, const QStringList& subItems, const QVariant& itemData)
+int ListView::addItem(const QString& caption, const QStringList& subItems, const QVariant& itemData)
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, caption);
@@ -195,33 +195,33 @@ int TCListView::addItem(const QString& caption, const QStringList& subItems, con
     return topLevelItemCount() - 1;
 }
 
-void TCListView::clearItems() { clear(); }
+void ListView::clearItems() { clear(); }
 
-QString TCListView::caption(int row) const
+QString ListView::caption(int row) const
 {
     const QTreeWidgetItem* item = topLevelItem(row);
     return item ? item->text(0) : QString();
 }
 
-QString TCListView::subItem(int row, int index) const
+QString ListView::subItem(int row, int index) const
 {
     const QTreeWidgetItem* item = topLevelItem(row);
     return item ? item->text(index + 1) : QString();
 }
 
-QVariant TCListView::itemData(int row) const
+QVariant ListView::itemData(int row) const
 {
     const QTreeWidgetItem* item = topLevelItem(row);
     return item ? item->data(0, Qt::UserRole) : QVariant();
 }
 
-int TCListView::selectedRow() const
+int ListView::selectedRow() const
 {
     const QList<QTreeWidgetItem*> items = selectedItems();
     return items.isEmpty() ? -1 : indexOfTopLevelItem(items.first());
 }
 
-void TCListView::setSelectedRow(int row)
+void ListView::setSelectedRow(int row)
 {
     QTreeWidgetItem* item = topLevelItem(row);
     if (!item) {
@@ -232,7 +232,7 @@ void TCListView::setSelectedRow(int row)
     item->setSelected(true);
 }
 
-void TCListView::selectionChangedRows(const QItemSelection& selected, const QItemSelection& deselected)
+void ListView::selectionChangedRows(const QItemSelection& selected, const QItemSelection& deselected)
 {
     auto rows = [](const QItemSelection& s) {
         QList<int> list;
@@ -248,7 +248,7 @@ void TCListView::selectionChangedRows(const QItemSelection& selected, const QIte
         emit OnSelectItem(row, true);
 }
 
-void TCListView::mousePressEvent(QMouseEvent* event)
+void ListView::mousePressEvent(QMouseEvent* event)
 {
     // A click into the empty part of the list clears the selection.
     if (!itemAt(event->position().toPoint())) {
@@ -259,34 +259,34 @@ void TCListView::mousePressEvent(QMouseEvent* event)
     QTreeWidget::mousePressEvent(event);
 }
 
-void TCListView::mouseDoubleClickEvent(QMouseEvent* event)
+void ListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     QTreeWidget::mouseDoubleClickEvent(event);
     emit OnDblClick(item ? indexOfTopLevelItem(item) : -1);
 }
 
-// ---------------------------------------------------------------- TCMemo
+// ---------------------------------------------------------------- Memo
 
-TCMemo::TCMemo(QWidget* parent) : QPlainTextEdit(parent)
+Memo::Memo(QWidget* parent) : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::NoWrap);
 }
 
-void TCMemo::setBorderVisible(bool visible)
+void Memo::setBorderVisible(bool visible)
 {
     setFrameShape(visible ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
-void TCMemo::setBackgroundColor(const QColor& color)
+void Memo::setBackgroundColor(const QColor& color)
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Base, color);
     setPalette(pal);
 }
 
-QStringList TCMemo::lines() const
+QStringList Memo::lines() const
 {
     const QString text = toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');

@@ -46,16 +46,16 @@ void DrawSheet(QPainter& p, const QPointF& centre, qreal w, qreal h, qreal angle
 
 }  // namespace
 
-// ---------------------------------------------------------------- TCCopyAnimation
+// ---------------------------------------------------------------- CopyAnimation
 
-TCCopyAnimation::TCCopyAnimation(QWidget* parent) : QWidget(parent), timer_(new QTimer(this))
+CopyAnimation::CopyAnimation(QWidget* parent) : QWidget(parent), timer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("Animate1"));
     timer_->setInterval(60);
     connect(timer_, &QTimer::timeout, this, [this] { setFrame(frame_ >= stopFrame_ ? 0 : frame_ + 1); });
 }
 
-void TCCopyAnimation::setActive(bool active)
+void CopyAnimation::setActive(bool active)
 {
     if (active) {
         timer_->start();
@@ -65,24 +65,24 @@ void TCCopyAnimation::setActive(bool active)
     }
 }
 
-bool TCCopyAnimation::isActive() const { return timer_->isActive(); }
+bool CopyAnimation::isActive() const { return timer_->isActive(); }
 
-void TCCopyAnimation::setStopFrame(int frame)
+void CopyAnimation::setStopFrame(int frame)
 {
     stopFrame_ = qMax(1, frame);
     if (frame_ > stopFrame_)
         setFrame(0);
 }
 
-void TCCopyAnimation::setFrame(int frame)
+void CopyAnimation::setFrame(int frame)
 {
     frame_ = qBound(0, frame, stopFrame_);
     update();
 }
 
-QSize TCCopyAnimation::sizeHint() const { return QSize(272, 60); }
+QSize CopyAnimation::sizeHint() const { return QSize(272, 60); }
 
-void TCCopyAnimation::paintEvent(QPaintEvent*)
+void CopyAnimation::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -104,10 +104,10 @@ void TCCopyAnimation::paintEvent(QPaintEvent*)
     DrawSheet(p, centre, folderW * 0.42, folderW * 0.52, -20 + 40 * t);
 }
 
-// ---------------------------------------------------------------- TCWaitPanel
+// ---------------------------------------------------------------- WaitPanel
 
-TCWaitPanel::TCWaitPanel(QWidget* parent)
-    : QWidget(parent), label_(new QLabel(this)), anim_(new TCCopyAnimation(this))
+WaitPanel::WaitPanel(QWidget* parent)
+    : QWidget(parent), label_(new QLabel(this)), anim_(new CopyAnimation(this))
 {
     setObjectName(QStringLiteral("WaitPanel"));
     label_->setObjectName(QStringLiteral("Waitlabel"));
@@ -121,9 +121,9 @@ TCWaitPanel::TCWaitPanel(QWidget* parent)
     hide();   // hidden until ShowWait
 }
 
-QString TCWaitPanel::text() const { return label_->text(); }
+QString WaitPanel::text() const { return label_->text(); }
 
-void TCWaitPanel::centerInParent(QSize panelSize)
+void WaitPanel::centerInParent(QSize panelSize)
 {
     const QSize full = panelSize + QSize(kShadowDx, kShadowDy);
     resize(full);
@@ -131,7 +131,7 @@ void TCWaitPanel::centerInParent(QSize panelSize)
         move((p->width() - panelSize.width()) / 2, (p->height() - panelSize.height()) / 2);
 }
 
-void TCWaitPanel::ShowWait(const QString& text, bool visible)
+void WaitPanel::ShowWait(const QString& text, bool visible)
 {
     setVisible(visible);
     label_->setText(text);
@@ -141,7 +141,7 @@ void TCWaitPanel::ShowWait(const QString& text, bool visible)
     QApplication::processEvents();
 }
 
-void TCWaitPanel::resizeEvent(QResizeEvent*)
+void WaitPanel::resizeEvent(QResizeEvent*)
 {
     const QRect panel(0, 0, width() - kShadowDx, height() - kShadowDy);
     const int labelHeight = QFontMetrics(label_->font()).height() + 12;
@@ -150,7 +150,7 @@ void TCWaitPanel::resizeEvent(QResizeEvent*)
     anim_->setGeometry(panel.left() + 8, animTop, panel.width() - 16, panel.bottom() - animTop - 6);
 }
 
-void TCWaitPanel::paintEvent(QPaintEvent*)
+void WaitPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect panel(0, 0, width() - kShadowDx, height() - kShadowDy);
@@ -163,7 +163,7 @@ void TCWaitPanel::paintEvent(QPaintEvent*)
     p.drawLine(panel.left() + 1, panel.top() + 1, panel.left() + 1, panel.bottom() - 1);
 }
 
-void ShowWait(TCWaitPanel* panel, const QString& text, bool visible)
+void ShowWait(WaitPanel* panel, const QString& text, bool visible)
 {
     if (panel)
         panel->ShowWait(text, visible);

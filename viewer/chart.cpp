@@ -12,12 +12,12 @@ namespace vek {
 
 namespace {
 
-const char* const kSeriesTitles[TVekChart::kSeriesCount] = {
+const char* const kSeriesTitles[SessionChart::kSeriesCount] = {
     "Pressure psi", "Temperature \u00B0F", "Radio Link", "Evacuation confirmed", "Evacuation",
     "Low Battery Alarm", "Temperature Alarm", "Manual Alarm", "Motion Alarm"};
 
 // Series5 has no colour of its own; green is the first free colour of the usual chart palette.
-const QColor kSeriesColors[TVekChart::kSeriesCount] = {
+const QColor kSeriesColors[SessionChart::kSeriesCount] = {
     QColor(0, 0, 255),    QColor(0, 0, 0),     QColor(207, 182, 78), QColor(128, 0, 0),
     QColor(0, 128, 0),    QColor(128, 0, 128), QColor(182, 99, 105), QColor(0, 0, 128),
     QColor(255, 0, 0)};
@@ -41,7 +41,7 @@ double TimeKey(const QDateTime& t)
 
 // The time axis shows the points' own labels; when they are too many for the axis' width, every
 // n-th one, counted from the first point so that labels do not jump while panning.
-class TCPointLabelTicker : public QCPAxisTicker {
+class PointLabelTicker : public QCPAxisTicker {
 public:
     void clear() { labels_.clear(); }
     void add(double key, const QString& label) { labels_.insert(key, label); }
@@ -73,9 +73,9 @@ private:
 };
 
 // Lightly shades every other band between the grid lines of a lane's vertical axis.
-class TCGridBands : public QCPLayerable {
+class GridBands : public QCPLayerable {
 public:
-    explicit TCGridBands(QCPAxisRect* rect)
+    explicit GridBands(QCPAxisRect* rect)
         : QCPLayerable(rect->parentPlot(), QStringLiteral("background")), rect_(rect)
     {
     }
@@ -120,13 +120,13 @@ std::array<double, 9> MinuteLineValues(const QString& line)
     return v;
 }
 
-TVekChart::TVekChart(QWidget* parent) : QCustomPlot(parent)
+SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
 {
     setObjectName(QStringLiteral("Chart1"));
     setBackground(Qt::white);
     setFont(ChartFont(11));
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    timeTicker_ = QSharedPointer<TCPointLabelTicker>::create();
+    timeTicker_ = QSharedPointer<PointLabelTicker>::create();
     active_.fill(true);
 
     // The default axis rect only hosts the series until the lanes are set up.
@@ -176,19 +176,19 @@ TVekChart::TVekChart(QWidget* parent) : QCustomPlot(parent)
     SetupChartAxes(true);
 }
 
-TVekChart::~TVekChart() = default;
+SessionChart::~SessionChart() = default;
 
-QString TVekChart::SeriesTitle(int number)
+QString SessionChart::SeriesTitle(int number)
 {
     return QString::fromUtf8(kSeriesTitles[number - 1]);
 }
 
-QColor TVekChart::SeriesColor(int number)
+QColor SessionChart::SeriesColor(int number)
 {
     return kSeriesColors[number - 1];
 }
 
-void TVekChart::SetSeriesActive(int number, bool active)
+void SessionChart::SetSeriesActive(int number, bool active)
 {
     QCPGraph* g = Series(number);
     active_[number - 1] = active;
@@ -211,23 +211,23 @@ void TVekChart::SetSeriesActive(int number, bool active)
     }
 }
 
-bool TVekChart::SeriesActive(int number) const
+bool SessionChart::SeriesActive(int number) const
 {
     return active_[number - 1];
 }
 
-void TVekChart::SetTitle(const QStringList& lines)
+void SessionChart::SetTitle(const QStringList& lines)
 {
     titleLines_ = lines;
     title_->setText(lines.join(QLatin1Char('\n')));
 }
 
-void TVekChart::AppendTitleLine(const QString& line)
+void SessionChart::AppendTitleLine(const QString& line)
 {
     SetTitle(titleLines_ + QStringList{line});
 }
 
-void TVekChart::ClearSeries()
+void SessionChart::ClearSeries()
 {
     for (int i = 0; i < kSeriesCount; ++i) {
         series_[i]->data()->clear();
@@ -236,7 +236,7 @@ void TVekChart::ClearSeries()
     timeTicker_->clear();
 }
 
-void TVekChart::AddMinutePoint(const QDateTime& t, const QString& minuteLine)
+void SessionChart::AddMinutePoint(const QDateTime& t, const QString& minuteLine)
 {
     const double key = TimeKey(t);
     const QString longLabel = t.toString(LongTimeFormat());
@@ -250,7 +250,7 @@ void TVekChart::AddMinutePoint(const QDateTime& t, const QString& minuteLine)
     timeTicker_->add(key, longLabel);
 }
 
-int TVekChart::ValueCount(int number) const
+int SessionChart::ValueCount(int number) const
 {
     int n = 0;
     const QSharedPointer<QCPGraphDataContainer> points = Series(number)->data();
@@ -259,7 +259,7 @@ int TVekChart::ValueCount(int number) const
     return n;
 }
 
-void TVekChart::UndoZoom()
+void SessionChart::UndoZoom()
 {
     const QSharedPointer<QCPGraphDataContainer> points = series_[0]->data();
     if (points->isEmpty()) return;
@@ -269,16 +269,16 @@ void TVekChart::UndoZoom()
     SyncTimeRange(QCPRange(first - pad, last + pad));
 }
 
-const TCLaneAxis* TVekChart::Lane(TCLaneAxis::Kind kind) const
+const LaneAxis* SessionChart::Lane(LaneAxis::Kind kind) const
 {
-    for (const TCLaneAxis& lane : lanes_)
+    for (const LaneAxis& lane : lanes_)
         if (lane.kind == kind) return &lane;
     return nullptr;
 }
 
-QCPAxis* TVekChart::TimeAxis() const
+QCPAxis* SessionChart::TimeAxis() const
 {
-    const TCLaneAxis* lowest = Lane(TCLaneAxis::Pressure);
+    const LaneAxis* lowest = Lane(LaneAxis::Pressure);
     return lowest ? lowest->rect->axis(QCPAxis::atBottom) : nullptr;
 }
 
@@ -288,7 +288,7 @@ namespace {
 // drawn whole, and labelled ticks that include both ends.
 void SetValueLane(QCPAxis* axis, int top, int step)
 {
-    const double margin = top * TVekChart::kLaneMarginPercent / 100.0;
+    const double margin = top * SessionChart::kLaneMarginPercent / 100.0;
     axis->setRange(-margin, top + margin);
     auto ticker = QSharedPointer<QCPAxisTickerText>::create();
     for (int value = 0; value <= top; value += step)
@@ -298,12 +298,12 @@ void SetValueLane(QCPAxis* axis, int top, int step)
 
 }  // namespace
 
-QCPAxisRect* TVekChart::CreateLaneRect(TCLaneAxis::Kind kind)
+QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
 {
     auto* rect = new QCPAxisRect(this, true);
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
-    const bool bottomLane = kind == TCLaneAxis::Pressure;
+    const bool bottomLane = kind == LaneAxis::Pressure;
 
     x->setTicker(timeTicker_);
     x->setTickLabelFont(ChartFont(11));
@@ -322,17 +322,17 @@ QCPAxisRect* TVekChart::CreateLaneRect(TCLaneAxis::Kind kind)
     y->setLabelFont(ChartFont(12));
     y->setSubTicks(false);
     switch (kind) {
-    case TCLaneAxis::Pressure:
+    case LaneAxis::Pressure:
         SetValueLane(y, 4500, 500);
         y->setLabel(SeriesTitle(1));
         y->setBasePen(QPen(SeriesColor(1), 1));
         break;
-    case TCLaneAxis::Temperature:
+    case LaneAxis::Temperature:
         SetValueLane(y, 180, 30);
         y->setLabel(SeriesTitle(2));
         y->setBasePen(QPen(SeriesColor(2), 1));
         break;
-    case TCLaneAxis::Flags: {
+    case LaneAxis::Flags: {
         y->setRange(0, 8);
         y->setBasePen(QPen(SeriesColor(1), 1));
         auto ticker = QSharedPointer<QCPAxisTickerText>::create();
@@ -348,31 +348,31 @@ QCPAxisRect* TVekChart::CreateLaneRect(TCLaneAxis::Kind kind)
     rect->setRangeDragAxes(x, nullptr);
     rect->setRangeZoomAxes(x, nullptr);
     connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
-            &TVekChart::SyncTimeRange);
+            &SessionChart::SyncTimeRange);
 
     rect->setAutoMargins(bottomLane ? (QCP::msLeft | QCP::msBottom) : QCP::msLeft);
     rect->setMargins(QMargins(0, 6, 12, bottomLane ? 0 : 2));
-    bands_.append(new TCGridBands(rect));
+    bands_.append(new GridBands(rect));
     return rect;
 }
 
-void TVekChart::SetupChartAxes(bool withTemperature)
+void SessionChart::SetupChartAxes(bool withTemperature)
 {
-    struct Placement { TCLaneAxis::Kind kind; int start, end; };
-    QList<Placement> places{{TCLaneAxis::Flags, 0, 20}};
+    struct Placement { LaneAxis::Kind kind; int start, end; };
+    QList<Placement> places{{LaneAxis::Flags, 0, 20}};
     if (withTemperature) {
-        places.append({TCLaneAxis::Temperature, 25, 60});
-        places.append({TCLaneAxis::Pressure, 65, 100});
+        places.append({LaneAxis::Temperature, 25, 60});
+        places.append({LaneAxis::Pressure, 65, 100});
     } else {
-        places.append({TCLaneAxis::Pressure, 25, 100});
+        places.append({LaneAxis::Pressure, 25, 100});
     }
 
     qDeleteAll(bands_);
     bands_.clear();
 
-    QList<TCLaneAxis> fresh;
+    QList<LaneAxis> fresh;
     for (const Placement& p : places) {
-        TCLaneAxis lane;
+        LaneAxis lane;
         lane.kind = p.kind;
         lane.startPercent = p.start;
         lane.endPercent = p.end;
@@ -381,13 +381,13 @@ void TVekChart::SetupChartAxes(bool withTemperature)
     }
     lanes_ = fresh;
 
-    auto axesOf = [this](TCLaneAxis::Kind kind) {
-        const TCLaneAxis* lane = Lane(kind);
+    auto axesOf = [this](LaneAxis::Kind kind) {
+        const LaneAxis* lane = Lane(kind);
         return lane ? lane->rect : nullptr;
     };
-    QCPAxisRect* pressure = axesOf(TCLaneAxis::Pressure);
-    QCPAxisRect* temperature = axesOf(TCLaneAxis::Temperature);
-    QCPAxisRect* flags = axesOf(TCLaneAxis::Flags);
+    QCPAxisRect* pressure = axesOf(LaneAxis::Pressure);
+    QCPAxisRect* temperature = axesOf(LaneAxis::Temperature);
+    QCPAxisRect* flags = axesOf(LaneAxis::Flags);
     for (int i = 0; i < kSeriesCount; ++i) {
         // Without a temperature axis the switched-off temperature series rests on the pressure
         // lane; it is not drawn there.
@@ -404,7 +404,7 @@ void TVekChart::SetupChartAxes(bool withTemperature)
     lanesGrid_->setRowSpacing(0);
     body_->addElement(0, 0, lanesGrid_);
     int row = 0, previousEnd = 0;
-    for (const TCLaneAxis& lane : lanes_) {
+    for (const LaneAxis& lane : lanes_) {
         if (lane.startPercent > previousEnd) {
             lanesGrid_->addElement(row, 0, new QCPLayoutElement(this));
             lanesGrid_->setRowStretchFactor(row++, lane.startPercent - previousEnd);
@@ -418,23 +418,23 @@ void TVekChart::SetupChartAxes(bool withTemperature)
     replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TVekChart::SyncTimeRange(const QCPRange& range)
+void SessionChart::SyncTimeRange(const QCPRange& range)
 {
     if (syncing_) return;
     syncing_ = true;
-    for (const TCLaneAxis& lane : lanes_)
+    for (const LaneAxis& lane : lanes_)
         lane.rect->axis(QCPAxis::atBottom)->setRange(range);
     syncing_ = false;
     replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TVekChart::UpdateTickDensity()
+void SessionChart::UpdateTickDensity()
 {
     // About one time label per 110 pixels of axis.
     timeTicker_->setTickCount(qMax(2, width() / 110));
 }
 
-void TVekChart::resizeEvent(QResizeEvent* event)
+void SessionChart::resizeEvent(QResizeEvent* event)
 {
     UpdateTickDensity();
     QCustomPlot::resizeEvent(event);

@@ -11,11 +11,11 @@
 
 namespace vek {
 
-class TCPointLabelTicker;
-class TCGridBands;
+class PointLabelTicker;
+class GridBands;
 
 // One vertical axis as placed by SetupChartAxes.
-struct TCLaneAxis {
+struct LaneAxis {
     enum Kind { Pressure, Temperature, Flags };
     Kind kind = Pressure;
     int startPercent = 0;  // from the top of the plot
@@ -28,7 +28,7 @@ struct TCLaneAxis {
 // heights 1 to 7; a flag that is not set is a null point (NaN, drawn as a gap).
 std::array<double, 9> MinuteLineValues(const QString& minuteLine);
 
-class TVekChart : public QCustomPlot {
+class SessionChart : public QCustomPlot {
     Q_OBJECT
 public:
     static constexpr int kSeriesCount = 9;
@@ -36,8 +36,8 @@ public:
     // the extremes (4500 psi, 180 F) are drawn whole.
     static constexpr double kLaneMarginPercent = 4.0;
 
-    explicit TVekChart(QWidget* parent = nullptr);
-    ~TVekChart() override;
+    explicit SessionChart(QWidget* parent = nullptr);
+    ~SessionChart() override;
 
     // Series1 (pressure) to Series9 (motion alarm).
     QCPGraph* Series(int number) const { return series_[number - 1]; }
@@ -71,8 +71,8 @@ public:
     // 0..180 F ticked every 30) unless withTemperature is false, and the flag lane axis
     // (0..20 %). Each series is moved onto its axis.
     void SetupChartAxes(bool withTemperature);
-    const QList<TCLaneAxis>& LaneAxes() const { return lanes_; }
-    const TCLaneAxis* Lane(TCLaneAxis::Kind kind) const;
+    const QList<LaneAxis>& LaneAxes() const { return lanes_; }
+    const LaneAxis* Lane(LaneAxis::Kind kind) const;
     // The visible time axis (bottom of the lowest lane).
     QCPAxis* TimeAxis() const;
 
@@ -83,7 +83,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCPAxisRect* CreateLaneRect(TCLaneAxis::Kind kind);
+    QCPAxisRect* CreateLaneRect(LaneAxis::Kind kind);
     void SyncTimeRange(const QCPRange& range);
     void UpdateTickDensity();
 
@@ -95,9 +95,9 @@ private:
     QCPLayoutGrid* body_ = nullptr;    // lanes on the left, legend on the right
     QCPLayoutGrid* lanesGrid_ = nullptr;
     QCPMarginGroup* marginGroup_ = nullptr;
-    QList<TCLaneAxis> lanes_;
-    QList<TCGridBands*> bands_;
-    QSharedPointer<TCPointLabelTicker> timeTicker_;
+    QList<LaneAxis> lanes_;
+    QList<GridBands*> bands_;
+    QSharedPointer<PointLabelTicker> timeTicker_;
     bool syncing_ = false;
 };
 

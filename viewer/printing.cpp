@@ -26,21 +26,21 @@ QRectF ChartPrintRect(const QRectF& page, const QSizeF& chartSize, const QMargin
                   fitted.height());
 }
 
-QSizeF ChartPaintSize(const TVekChart& chart)
+QSizeF ChartPaintSize(const SessionChart& chart)
 {
     if (chart.width() >= 200 && chart.height() >= 150) return QSizeF(chart.size());
     return QSizeF(830, 600);
 }
 
-void PaintChartPage(QCPPainter& painter, const QRectF& page, TVekChart& chart)
+void PaintChartPage(QCPPainter& painter, const QRectF& page, SessionChart& chart)
 {
     // Laid out at the screen width and in the proportions of the page inside its margins, so
     // that the chart fills that area instead of a strip of it.
-    const QRectF inner = ChartPrintRect(page, QSizeF(), TVekChart::PrintMarginsPercent());
+    const QRectF inner = ChartPrintRect(page, QSizeF(), SessionChart::PrintMarginsPercent());
     if (inner.isEmpty()) return;
     const double width = ChartPaintSize(chart).width();
     const QSizeF size(width, width * inner.height() / inner.width());
-    const QRectF target = ChartPrintRect(page, size, TVekChart::PrintMarginsPercent());
+    const QRectF target = ChartPrintRect(page, size, SessionChart::PrintMarginsPercent());
     if (target.isEmpty()) return;
     painter.save();
     painter.translate(target.topLeft());
@@ -54,7 +54,7 @@ void PaintChartPage(QCPPainter& painter, const QRectF& page, TVekChart& chart)
     chart.replot();
 }
 
-bool PrintChart(QPrinter& printer, TVekChart& chart)
+bool PrintChart(QPrinter& printer, SessionChart& chart)
 {
     printer.setFullPage(true);  // margins count from the paper's edge
     QCPPainter painter;
@@ -82,7 +82,7 @@ PrintPageHandler SetPrintPageHandler(PrintPageHandler handler)
     return std::exchange(g_printHandler, std::move(handler));
 }
 
-bool PrintChartPage(QPrinter& printer, TVekChart& chart)
+bool PrintChartPage(QPrinter& printer, SessionChart& chart)
 {
     return g_printHandler ? g_printHandler(printer, chart) : PrintChart(printer, chart);
 }

@@ -12,7 +12,7 @@ class QWidget;
 
 namespace vek {
 
-class TVekChart;
+class SessionChart;
 
 // Where the chart goes on a page: the page less the margins (percent of the page's width and
 // height), shrunk to the chart's proportions and centred in what is left.
@@ -20,15 +20,15 @@ QRectF ChartPrintRect(const QRectF& page, const QSizeF& chartSize, const QMargin
 
 // The size the chart is laid out at for a page: its size on the screen, or a landscape default
 // while it has none.
-QSizeF ChartPaintSize(const TVekChart& chart);
+QSizeF ChartPaintSize(const SessionChart& chart);
 
 // Paints the chart with its title onto a page that fills `page` in the painter's coordinates,
 // filling the page inside the print margins.
 // Any paint device serves: a printer, a PDF file, an image.
-void PaintChartPage(QCPPainter& painter, const QRectF& page, TVekChart& chart);
+void PaintChartPage(QCPPainter& painter, const QRectF& page, SessionChart& chart);
 
 // Prints one page on the printer as it is set up. False when the printer cannot be opened.
-bool PrintChart(QPrinter& printer, TVekChart& chart);
+bool PrintChart(QPrinter& printer, SessionChart& chart);
 
 // The printer set-up dialog; true when the user confirms it. Tests answer it in its place.
 bool RunPrinterSetup(QPrinter& printer, QWidget* parent);
@@ -38,8 +38,8 @@ PrinterSetupHandler SetPrinterSetupHandler(PrinterSetupHandler handler);
 
 // The viewer prints through this; tests may take the page elsewhere. Returns the previous one;
 // an empty one restores PrintChart.
-using PrintPageHandler = std::function<bool(QPrinter& printer, TVekChart& chart)>;
+using PrintPageHandler = std::function<bool(QPrinter& printer, SessionChart& chart)>;
 PrintPageHandler SetPrintPageHandler(PrintPageHandler handler);
-bool PrintChartPage(QPrinter& printer, TVekChart& chart);
+bool PrintChartPage(QPrinter& printer, SessionChart& chart);
 
 }  // namespace vek

@@ -65,7 +65,7 @@ QByteArray PageContent(bool swapCrc)
     return QByteArray("\x03", 1) + char(body.size()) + body;
 }
 
-QStringList ExchangeLines(const TCVekMsgRecord& rec)
+QStringList ExchangeLines(const ExchangeRecord& rec)
 {
     QStringList lines;
     const LogSink previous = SetLogSink([&lines](const QString& line) { lines << line; });
@@ -177,7 +177,7 @@ void TestExchange::moduleRequest()
     Fixture f;
     f.backend->writeResult = written;
     f.answerWith(wire);
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = quint8(cmd);
     rec.Par1 = 0x10;  // sent as it is, not doubled
     SendVekRequest(*f.channel, rec);
@@ -211,7 +211,7 @@ void TestExchange::readSettingsLogLines()
 {
     Fixture f;
     f.answerWith(Hex("1002030d1a0014030710102400303903120100001003"));
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Addr = 0;
     rec.Cmd = 0x01;
     SendVekRequest(*f.channel, rec);
@@ -238,7 +238,7 @@ void TestExchange::moduleRequestDrainsFirst()
         writtenAt = now;
         f.backend->arrive(now + 30, ack);
     };
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 7;
     SendVekRequest(*f.channel, rec);
     QVERIFY(rec.Ok);
@@ -253,7 +253,7 @@ void TestExchange::moduleRequestWithoutAnswerWaitsItsLimit()
     Fixture f;
     quint32 writtenAt = 0;
     f.backend->onWrite = [&](const QByteArray&, quint32 now) { writtenAt = now; };
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 1;
     SendVekRequest(*f.channel, rec);
     const quint32 waited = f.clock.tickMs() - writtenAt;
@@ -303,7 +303,7 @@ void TestExchange::boxRequest()
 
     Fixture f;
     f.answerWith(wire);
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = quint8(cmd);
     rec.Data = data;
     rec.DataLen = dataLen;
@@ -325,7 +325,7 @@ void TestExchange::boxRequestWithoutAnswer()
 {
     Fixture f;
     const quint32 start = f.clock.tickMs();
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 'V';
     QVERIFY(!SendBoxRequest(*f.channel, rec));
     const quint32 waited = f.clock.tickMs() - start;
@@ -342,7 +342,7 @@ void TestExchange::boxRequestWithoutAnswer()
 void TestExchange::recordReusedForNextExchange()
 {
     Fixture f;
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     f.answerWith(Frame(Hex("0308000009fbf101022a")));
     rec.Cmd = 15;
     SendVekRequest(*f.channel, rec);

@@ -98,7 +98,7 @@ void TestSimExchange::moduleFaults()
     faults.noAnswer = fault == "noAnswer";
     faults.staleBytes = fault == "staleBytes";
 
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Addr = fault == "badAddress" ? 0x77 : 0;
     rec.Cmd = quint8(cmd);
     SendVekRequest(*f.channel, rec);
@@ -123,7 +123,7 @@ void TestSimExchange::dataPage()
     VirtualClock clock;
     SimFixture f(&clock);
     QVERIFY(LinkStartUp(*f.channel).boxReady);
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 2;
     rec.Par1 = 3;  // start page
     rec.Par2 = 2;  // page count
@@ -141,7 +141,7 @@ void TestSimExchange::firmwareVersion()
     f.box().state().boxFwMajor = 4;
     f.box().state().boxFwMinor = 7;
     f.box().state().boxFwBuild = 9;
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 'V';
     QVERIFY(SendBoxRequest(*f.channel, rec));
     QCOMPARE(rec.OutFrame.size(), 9);
@@ -154,7 +154,7 @@ void TestSimExchange::failingRequestsThenNormal()
     SimFixture f(&clock);
     QVERIFY(LinkStartUp(*f.channel).boxReady);
     f.box().faults().failNextRequests = 2;
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 1;
     SendVekRequest(*f.channel, rec);
     QVERIFY(!rec.Ok);
@@ -168,7 +168,7 @@ void TestSimExchange::realClockExchange()
 {
     SimFixture f(&RealClock());
     QVERIFY(LinkStartUp(*f.channel).boxReady);
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 1;
     SendVekRequest(*f.channel, rec);
     QVERIFY(rec.Ok);

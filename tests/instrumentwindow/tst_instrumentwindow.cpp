@@ -3,10 +3,10 @@
 // and "Show Data Memory" with both of its answers.
 #include "core/program.h"
 #include "instrument/download.h"
-#include "instrument/vekform.h"
+#include "instrument/instrumentwindow.h"
 #include "protocol/frame.h"
 #include "tests/instrumentwindow/windowrig.h"
-#include "ui/cedit.h"
+#include "ui/labellededit.h"
 #include "ui/colors.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(w->d9->text() + w->d10->text() + w->d11->text(), QStringLiteral("031201"));
         QCOMPARE(w->d6->text() + w->d7->text() + w->d8->text(), QStringLiteral("003039"));
         QVERIFY(!Shown(w->d6) && !Shown(w->d7) && !Shown(w->d8));
-        for (TCEdit* radio : {w->rm1, w->rm2, w->rm3})
+        for (LabelledEdit* radio : {w->rm1, w->rm2, w->rm3})
             QVERIFY(Shown(radio));
         QCOMPARE(w->rm1->text(), QStringLiteral("654321"));
         QCOMPARE(w->rm2->text(), QStringLiteral("01.02"));
@@ -153,7 +153,7 @@ private slots:
         // The action ran busy (menus off) and ended idle with the wait panel gone.
         QCOMPARE(w.host.busy, (QList<bool>{true, false}));
         QVERIFY(!w->IsBusy());
-        QVERIFY(!Shown(w->WaitPanel));
+        QVERIFY(!Shown(w->waitPanel));
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
@@ -165,7 +165,7 @@ private slots:
         Window w(0);
         w->ReadVEKBtnClick();
         QCOMPARE(rig.requests(), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x02)}));
-        for (TCEdit* radio : {w->rm1, w->rm2, w->rm3})
+        for (LabelledEdit* radio : {w->rm1, w->rm2, w->rm3})
             QVERIFY(!Shown(radio));
     }
 
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(w->iTime->text(), QStringLiteral("11:22"));
         QCOMPARE(Checked({w->ps1, w->ps2, w->ps3}), QStringLiteral("ps3"));
         QCOMPARE(w.host.busy, (QList<bool>{true, false}));
-        QVERIFY(!Shown(w->WaitPanel));
+        QVERIFY(!Shown(w->waitPanel));
     }
 
     void writeSettingsThenReadBack()
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
         QCOMPARE(w->iID->text(), QStringLiteral("0"));
         QVERIFY(!w->IsBusy());
-        QVERIFY(!Shown(w->WaitPanel));
+        QVERIFY(!Shown(w->waitPanel));
     }
 
     void writeRefusedTimeSendsNothing()
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(rig.requests().isEmpty());
         QCOMPARE(messages.count(), 1);
         QVERIFY(!w->IsBusy());
-        QVERIFY(!Shown(w->WaitPanel));
+        QVERIFY(!Shown(w->waitPanel));
     }
 
     void accessLevelTable_data()
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(w->tempTrack->isEnabled(), tempEnabled);
         QVERIFY(Shown(w->CylinderGroup));
         QCOMPARE(w->CylinderGroup->isEnabled(), cylinderEnabled);
-        for (TCButton* b : {w->SelfTestBtn, w->CalibrationBtn, w->ResetBtn, w->ClearLogBtn}) {
+        for (Button* b : {w->SelfTestBtn, w->CalibrationBtn, w->ResetBtn, w->ClearLogBtn}) {
             QCOMPARE(Shown(b), serviceShown);
             QVERIFY(b->isEnabled());
         }
@@ -423,7 +423,7 @@ private slots:
         SimRig rig;
         Window w(2);
         w->ReadVEKBtnClick();
-        for (TCEdit* field : {w->iID, w->d1, w->d2, w->d3, w->d4, w->d5, w->SerialID, w->d9, w->d10,
+        for (LabelledEdit* field : {w->iID, w->d1, w->d2, w->d3, w->d4, w->d5, w->SerialID, w->d9, w->d10,
                               w->d11, w->rm1, w->rm2, w->rm3}) {
             QVERIFY2(!field->text().isEmpty(), qPrintable(field->objectName()));
             // Still no input: no focus, typing changes nothing.
@@ -452,7 +452,7 @@ private slots:
         QFETCH(int, level);
         SetBoxReady(false);
         Window w(level);
-        for (TCButton* b : {w->ReadVEKBtn, w->WriteSettingsBtn, w->SelfTestBtn, w->CalibrationBtn,
+        for (Button* b : {w->ReadVEKBtn, w->WriteSettingsBtn, w->SelfTestBtn, w->CalibrationBtn,
                             w->ResetBtn, w->ClearLogBtn})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(w->ShowDataBtn->isEnabled());
@@ -480,7 +480,7 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         Window w(2);
-        TCButton* b = QList<TCButton*>{w->SelfTestBtn, w->CalibrationBtn, w->ResetBtn, w->ClearLogBtn}[button];
+        Button* b = QList<Button*>{w->SelfTestBtn, w->CalibrationBtn, w->ResetBtn, w->ClearLogBtn}[button];
 
         // Before the first read "Instr. ID" is empty: nothing is sent.
         QTest::mouseClick(b, Qt::LeftButton);
@@ -668,7 +668,7 @@ private slots:
         QCOMPARE(bytes.mid(kUploadHeaderSize), rig.state().image);
         QVERIFY(hooks.pickCalls.isEmpty());
         QCOMPARE(w.host.busy, (QList<bool>{true, false}));
-        QVERIFY(!Shown(w->WaitPanel));
+        QVERIFY(!Shown(w->waitPanel));
     }
 
     void showDataFailedDownload()
@@ -691,24 +691,24 @@ private slots:
         });
         w->ShowDataBtnClick();
         SetMessageResponder(recorder);
-        // "Load new Data?", the identity read's failure before the download, the download's after.
-        QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Load new Data?"), QStringLiteral("Communication Error."),
-                                                QStringLiteral("Communication Error.")}));
-        QCOMPARE(downloadsBefore, (QList<int>{0, 0, 1}));
+        // "Load new Data?", the identity read's failure before the download, the download's after,
+        // then where what arrived went.
+        QCOMPARE(messages.texts().mid(0, 3), (QStringList{QStringLiteral("Load new Data?"), QStringLiteral("Communication Error."),
+                                                         QStringLiteral("Communication Error.")}));
+        QCOMPARE(downloadsBefore, (QList<int>{0, 0, 1, 1}));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
         QCOMPARE(w->d6->text() + w->d7->text() + w->d8->text(), QStringLiteral("003039"));
         // The identity read reports its failure, then the download's own message, then where
         // the header that was written went: never over a good file.
         const QStringList texts = messages.texts();
-        QVERIFY(texts.size() >= 2);
-        QCOMPARE(texts.at(texts.size() - 2), QStringLiteral("Communication Error."));
+        QCOMPARE(texts.size(), 4);
         QVERIFY2(texts.last().startsWith(QStringLiteral("What arrived was saved as an incomplete data log file: "))
                      && texts.last().endsWith(QStringLiteral("_incomplete.DataLog")),
                  qPrintable(texts.last()));
         QCOMPARE(messages.last().kind, int(mkInformation));
         QVERIFY(hooks.opened.isEmpty());
         QVERIFY(!w->IsBusy());
-        QVERIFY(!Shown(w->WaitPanel));
+        QVERIFY(!Shown(w->waitPanel));
     }
 
     void showDataWithoutInstrId()
@@ -777,7 +777,7 @@ private slots:
         SimRig rig;
         Window w(level);
         w->ReadVEKBtnClick();
-        QCOMPARE(w->size(), QSize(TVEKLinkMainForm::kDesignClientWidth, TVEKLinkMainForm::kDesignClientHeight));
+        QCOMPARE(w->size(), QSize(InstrumentWindow::kDesignClientWidth, InstrumentWindow::kDesignClientHeight));
         // Every shown control lies inside the window and inside its group.
         for (QWidget* child : w->findChildren<QWidget*>()) {
             if (!child->isVisibleTo(w.form.get()) || child->isWindow())

@@ -2,13 +2,13 @@
 // menus off during a read on the simulated box, and destroyed when the tag writer is chosen.
 #include "connect/sim_backend.h"
 #include "core/paths.h"
-#include "instrument/vekform.h"
+#include "instrument/instrumentwindow.h"
 #include "connect/sim_backend.h"
 #include "core/access.h"
 #include "core/paths.h"
-#include "shell/mainform.h"
-#include "shell/pwdform.h"
-#include "ui/cedit.h"
+#include "shell/mainwindow.h"
+#include "shell/passworddialog.h"
+#include "ui/labellededit.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
 
@@ -33,19 +33,19 @@ private slots:
         SetDataRootOverride(dir.path());
         RegisterInstrumentTool();
         MessageRecorder messages;
-        MainFormOptions options;
+        MainWindowOptions options;
         options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
         options.backendFactory = [] { return std::make_unique<SimBackend>(); };
         {
-            TMainForm main(options);
+            MainWindow main(options);
             main.show();
             QCOMPARE(messages.count(), 0);
             main.VekLink1Click();
-            QPointer<TVEKLinkMainForm> tool = qobject_cast<TVEKLinkMainForm*>(main.InstrumentWindow());
+            QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
             QVERIFY(tool);
             QCOMPARE(tool->parentWidget(), main.DockPanel);
-            QCOMPARE(main.DockPanel->size(), QSize(TVEKLinkMainForm::kDesignClientWidth + 5,
-                                                   TVEKLinkMainForm::kDesignClientHeight + 5));
+            QCOMPARE(main.DockPanel->size(), QSize(InstrumentWindow::kDesignClientWidth + 5,
+                                                   InstrumentWindow::kDesignClientHeight + 5));
             QVERIFY(tool->isVisible());
             QCOMPARE(tool->windowTitle(), QStringLiteral("VEK"));
             QVERIFY(tool->ReadVEKBtn->isEnabled());
@@ -58,7 +58,7 @@ private slots:
                 if (!tool || !tool->IsBusy())
                     return;
                 sawBusy = true;
-                waitShown = waitShown || tool->WaitPanel->isVisible();
+                waitShown = waitShown || tool->waitPanel->isVisible();
                 for (QMenu* menu : {main.File1, main.Options1, main.Help1})
                     menusOffWhileBusy = menusOffWhileBusy && !menu->menuAction()->isEnabled();
             });
@@ -78,7 +78,7 @@ private slots:
 
             main.agWriter1Click();
             QVERIFY(!tool);
-            QVERIFY(!main.InstrumentWindow());
+            QVERIFY(!main.instrumentTool());
             main.close();
         }
         SetToolFactory(ToolKind::Instrument, {});
@@ -104,7 +104,7 @@ private slots:
         SetDataRootOverride(dir.path());
         RegisterInstrumentTool();
         MessageRecorder messages;
-        MainFormOptions options;
+        MainWindowOptions options;
         options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
         QFile ini(options.iniPath);
         QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -114,11 +114,11 @@ private slots:
         ini.close();
         options.backendFactory = [] { return std::make_unique<SimBackend>(); };
         {
-            TMainForm main(options);
+            MainWindow main(options);
             main.resize(900, 620);
             main.show();
             main.VekLink1Click();
-            QPointer<TVEKLinkMainForm> tool = qobject_cast<TVEKLinkMainForm*>(main.InstrumentWindow());
+            QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
             QVERIFY(tool);
             QTest::mouseClick(tool->ReadVEKBtn, Qt::LeftButton);
             QVERIFY(tool->WriteSettingsBtn->isEnabled());
@@ -126,7 +126,7 @@ private slots:
             // Answers the password window with a password, or cancels it.
             const auto changeUser = [&](const QString& password) {
                 QTimer::singleShot(0, [password] {
-                    auto* pwd = qobject_cast<TPWDForm*>(QApplication::activeModalWidget());
+                    auto* pwd = qobject_cast<PasswordDialog*>(QApplication::activeModalWidget());
                     if (!pwd)
                         return;
                     if (password.isEmpty()) {

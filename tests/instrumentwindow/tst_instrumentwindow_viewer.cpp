@@ -2,7 +2,7 @@
 #include "core/paths.h"
 #include "tests/instrumentwindow/windowrig.h"
 #include "ui/msgdialog.h"
-#include "viewer/viewerform.h"
+#include "viewer/datamemoryviewer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +29,7 @@ private slots:
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* viewer = qobject_cast<TEEpromDataViewForm*>(top);
+                auto* viewer = qobject_cast<DataMemoryViewer*>(top);
                 if (viewer && viewer->isVisible() && !seen) {
                     seen = true;
                     serialShown = viewer->lSerial->text();
@@ -47,7 +47,7 @@ private slots:
         QVERIFY(serialShown.contains(QStringLiteral("12345")));
         // Freed when it closed.
         for (QWidget* top : QApplication::topLevelWidgets())
-            QVERIFY(!qobject_cast<TEEpromDataViewForm*>(top));
+            QVERIFY(!qobject_cast<DataMemoryViewer*>(top));
     }
 
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The instrument window as the main window makes it, on the simulated box of the flow tests.
-#include "instrument/vekform.h"
+#include "instrument/instrumentwindow.h"
 #include "protocol/frame.h"
 #include "tests/instrument/simrig.h"
 
@@ -23,14 +23,14 @@ struct Host : ToolHost {
 // The window as the main window makes it: created with the host's level, then shown.
 struct Window {
     Host host;
-    std::unique_ptr<TVEKLinkMainForm> form;
+    std::unique_ptr<InstrumentWindow> form;
     explicit Window(int level = 0)
     {
         host.level = level;
-        form = std::make_unique<TVEKLinkMainForm>(&host);
+        form = std::make_unique<InstrumentWindow>(&host);
         form->show();
     }
-    TVEKLinkMainForm* operator->() { return form.get(); }
+    InstrumentWindow* operator->() { return form.get(); }
 };
 
 }  // namespace vek::test

@@ -165,7 +165,7 @@ void TestD2xx::exchanges()
     Channel channel(std::make_unique<D2xxBackend>());
     QVERIFY(LinkStartUp(channel).boxReady);
 
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 0x01;
     SendVekRequest(channel, rec);
     QVERIFY(rec.Sent && rec.Received && rec.Ok);
@@ -174,14 +174,14 @@ void TestD2xx::exchanges()
     QCOMPARE(rec.PayloadLen, 13);
     QVERIFY(log.first().startsWith("USB IN --> $10$02$03$0D"));
 
-    TCVekMsgRecord selfTest;
+    ExchangeRecord selfTest;
     selfTest.Cmd = 0x07;
     SendVekRequest(channel, selfTest);
     QVERIFY(selfTest.Ok);
     QCOMPARE(selfTest.PayloadLen, 3);
     QCOMPARE(quint8(selfTest.Payload[2]), quint8(0x06));
 
-    TCVekMsgRecord version;
+    ExchangeRecord version;
     version.Cmd = 'V';
     QVERIFY(SendBoxRequest(channel, version));
     QCOMPARE(version.OutText, QString("$10$02$01$01$56$00$00$10$03"));
@@ -196,7 +196,7 @@ void TestD2xx::unpluggedBox()
     qputenv("VEK_FTD2XX_UNPLUGGED", "1");
     Channel channel(std::make_unique<D2xxBackend>());
     QVERIFY(LinkStartUp(channel).boxReady);  // pulled out after the start
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 'V';
     QVERIFY(!SendBoxRequest(channel, rec));
     QVERIFY(!rec.Sent);

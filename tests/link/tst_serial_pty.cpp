@@ -40,7 +40,7 @@ void TestSerialPty::exchanges()
     QVERIFY(started.boxReady);
     QVERIFY(started.messages.isEmpty());
 
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 0x01;
     SendVekRequest(channel, rec);
     LogExchange(rec);
@@ -52,7 +52,7 @@ void TestSerialPty::exchanges()
     QVERIFY(log.at(2).startsWith("IN  TRUE : $10$02$03$0D"));
     QCOMPARE(log.at(3), "PL  TRUE : " + rec.PayloadText);
 
-    TCVekMsgRecord version;
+    ExchangeRecord version;
     version.Cmd = 'V';
     QVERIFY(SendBoxRequest(channel, version));
     QCOMPARE(version.InFrame.mid(6, 3), QByteArray("\x01\x02\x03", 3));
@@ -67,7 +67,7 @@ void TestSerialPty::refusedCommand()
     server_.withBox([](sim::SimBox& box) { box.faults().negativeAck = true; });
     Channel channel(std::make_unique<SerialBackend>(server_.slavePath()));
     QVERIFY(LinkStartUp(channel).boxReady);
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 0x07;
     SendVekRequest(channel, rec);
     server_.withBox([](sim::SimBox& box) { box.faults().negativeAck = false; });
@@ -105,7 +105,7 @@ void TestSerialPty::vanishedBox()
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     Channel channel(std::make_unique<SerialBackend>(server.slavePath()));
     QVERIFY(LinkStartUp(channel).boxReady);
-    TCVekMsgRecord rec;
+    ExchangeRecord rec;
     rec.Cmd = 0x01;
     SendVekRequest(channel, rec);
     QVERIFY(rec.Ok);
@@ -117,7 +117,7 @@ void TestSerialPty::vanishedBox()
     log.clear();
     SendVekRequest(channel, rec);
     const qint64 moduleMs = timer.restart();
-    TCVekMsgRecord version;
+    ExchangeRecord version;
     version.Cmd = 'V';
     QVERIFY(!SendBoxRequest(channel, version));
     qInfo("after the port went away: module exchange %lld ms, box exchange %lld ms", moduleMs,

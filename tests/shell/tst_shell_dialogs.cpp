@@ -3,10 +3,10 @@
 #include "connect/sim_backend.h"
 #include "core/settings.h"
 #include "link/channel.h"
-#include "shell/infoform.h"
+#include "shell/infodialog.h"
 #include "core/program.h"
-#include "shell/pwdform.h"
-#include "ui/cedit.h"
+#include "shell/passworddialog.h"
+#include "ui/labellededit.h"
 #include "ui/controls.h"
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
@@ -64,7 +64,7 @@ void TestShellDialogs::passwordEntry()
     QFETCH(QString, entry);
     QFETCH(int, level);
     MessageRecorder messages;
-    TPWDForm form(settings_);
+    PasswordDialog form(settings_);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.PWD->setFocus();
@@ -105,7 +105,7 @@ void TestShellDialogs::chooseAccessLevel()
     QFETCH(int, level);
     MessageRecorder messages;
     bool seen = false;
-    WhenModal<TPWDForm>([&](TPWDForm* form) {
+    WhenModal<PasswordDialog>([&](PasswordDialog* form) {
         seen = true;
         if (!first.isEmpty()) {
             QTest::keyClicks(form->PWD, first);
@@ -132,7 +132,7 @@ void TestShellDialogs::chooseAccessLevel()
 
 void TestShellDialogs::passwordWindowLayout()
 {
-    TPWDForm form(settings_);
+    PasswordDialog form(settings_);
     QCOMPARE(form.windowTitle(), QStringLiteral("Password"));
     QCOMPARE(form.size(), QSize(401, 76));  // 409 x 103 designed, at 96 dpi
     QCOMPARE(form.PWD->geometry(), QRect(132, 10, 259, 19));
@@ -186,7 +186,7 @@ void TestShellDialogs::fitFormToScreen()
 void TestShellDialogs::infoCaptionAndLayout()
 {
     // This test program carries version 10.2.0.7.
-    TInfoMainForm info;
+    InfoDialog info;
     QCOMPARE(info.windowTitle(), QStringLiteral("Info Version: 10.02 Build 07"));
     QCOMPARE(info.size(), QSize(621, 307));
     QCOMPARE(info.VersionBtn->geometry(), QRect(390, 282, 211, 19));
@@ -197,8 +197,8 @@ void TestShellDialogs::infoCaptionAndLayout()
     QCOMPARE(info.HeaderPanel->y(), info.ToolBar1->geometry().bottom() + 1);
     QCOMPARE(info.DoClose->toolTip(), QStringLiteral("Close window"));
 
-    TCVersionRes none;  // a program file without version information
-    QCOMPARE(TInfoMainForm::CaptionFor(none), QStringLiteral("Info Version: . Build "));
+    VersionResource none;  // a program file without version information
+    QCOMPARE(InfoDialog::CaptionFor(none), QStringLiteral("Info Version: . Build "));
 
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
@@ -227,11 +227,11 @@ void TestShellDialogs::captionsAsDesigned()
     SetProgramIdentity();
     std::unique_ptr<QWidget> w;
     if (window.startsWith(QStringLiteral("message ")))
-        w = std::make_unique<TMessageDialog>(QStringLiteral("Text"), window.mid(8).toInt(), mbOK);
+        w = std::make_unique<MessageDialog>(QStringLiteral("Text"), window.mid(8).toInt(), mbOK);
     else if (window == QStringLiteral("password"))
-        w = std::make_unique<TPWDForm>(settings_);
+        w = std::make_unique<PasswordDialog>(settings_);
     else
-        w = std::make_unique<TInfoMainForm>();
+        w = std::make_unique<InfoDialog>();
     QCOMPARE(w->windowTitle(), caption);
     // A window system appends the application's display name to every caption that lacks it,
     // but only one that was set: with none set the display name follows the application's name.
@@ -275,7 +275,7 @@ void TestShellDialogs::firmwareVersion()
     QVERIFY(BoxReady());
 
     MessageRecorder messages;
-    TInfoMainForm info;
+    InfoDialog info;
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
@@ -298,7 +298,7 @@ void TestShellDialogs::firmwareVersionWithoutBox()
     SetBoxReady(false);
 
     MessageRecorder messages;
-    TInfoMainForm info;
+    InfoDialog info;
     info.show();
     QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
     QCOMPARE(messages.count(), 0);
@@ -318,7 +318,7 @@ void TestShellDialogs::firmwareVersionClickedAgainWhileWaiting()
     QVERIFY(LinkStartUp(channel).boxReady);
 
     MessageRecorder messages;
-    TInfoMainForm info;
+    InfoDialog info;
     info.show();
     int pumped = 0;
     channel.setEventPump([&] {
@@ -339,12 +339,12 @@ void TestShellDialogs::renderWindows()
     // Pictures for looking at the layout: only when a folder is named.
     const QString dir = qEnvironmentVariable("VEK_SHELL_RENDER_DIR");
     if (dir.isEmpty()) QSKIP("VEK_SHELL_RENDER_DIR not set");
-    TPWDForm pwd(settings_);
+    PasswordDialog pwd(settings_);
     pwd.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pwd));
     QTest::keyClicks(pwd.PWD, QStringLiteral("SECRET"));
     QVERIFY(pwd.grab().save(dir + QStringLiteral("/password.png")));
-    TInfoMainForm info;
+    InfoDialog info;
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     QVERIFY(info.grab().save(dir + QStringLiteral("/info.png")));

@@ -6,10 +6,10 @@
 #include "link/channel.h"
 #include "link/d2xx_backend.h"
 #include "protocol/exchange.h"
-#include "shell/infoform.h"
-#include "shell/mainform.h"
-#include "shell/pwdform.h"
-#include "ui/cedit.h"
+#include "shell/infodialog.h"
+#include "shell/mainwindow.h"
+#include "shell/passworddialog.h"
+#include "ui/labellededit.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
 
@@ -44,7 +44,7 @@ private slots:
     void renderWindows();
 
 private:
-    std::unique_ptr<TMainForm> makeForm(const QString& settingsLines, const QString& link = QStringLiteral("sim"));
+    std::unique_ptr<MainWindow> makeForm(const QString& settingsLines, const QString& link = QStringLiteral("sim"));
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
@@ -73,12 +73,12 @@ void TestShellMainForm::cleanup()
     dir_.reset();
 }
 
-std::unique_ptr<TMainForm> TestShellMainForm::makeForm(const QString& settingsLines, const QString& link)
+std::unique_ptr<MainWindow> TestShellMainForm::makeForm(const QString& settingsLines, const QString& link)
 {
-    MainFormOptions options;
+    MainWindowOptions options;
     options.iniPath = WriteIni(*dir_, settingsLines);
     options.linkChoice = link;
-    return std::make_unique<TMainForm>(options);
+    return std::make_unique<MainWindow>(options);
 }
 
 void TestShellMainForm::startUp_data()
@@ -111,7 +111,7 @@ void TestShellMainForm::namedSettingsFileUnreadable()
     QFETCH(QString, kind);
     QFETCH(bool, named);
     QFETCH(QString, message);
-    MainFormOptions options;
+    MainWindowOptions options;
     options.iniPath = dir_->filePath(QStringLiteral("named.ini"));
     options.iniNamed = named;
     options.linkChoice = QStringLiteral("sim");
@@ -127,7 +127,7 @@ void TestShellMainForm::namedSettingsFileUnreadable()
         shown.append(r);
         return int(mrOk);
     });
-    auto form = std::make_unique<TMainForm>(options);
+    auto form = std::make_unique<MainWindow>(options);
     SetMessageResponder(previous);
     if (message.isEmpty()) {
         QVERIFY(shown.isEmpty());
@@ -164,11 +164,11 @@ void TestShellMainForm::startUp()
         shown.append(r.text);
         if (r.kind != mkInformation || r.buttons != mbOK) shown.append(QStringLiteral("<wrong kind>"));
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TMainForm*>(w) && w->isVisible()) mainWindowVisibleAtMessage = true;
+            if (qobject_cast<MainWindow*>(w) && w->isVisible()) mainWindowVisibleAtMessage = true;
         return int(mrOk);
     });
 
-    MainFormOptions options;
+    MainWindowOptions options;
     options.iniPath = WriteIni(*dir_, settingLink.isEmpty() ? QString() : QStringLiteral("Link=") + settingLink);
     NoBoxBackend* nobox = nullptr;
     if (link == QLatin1String("nobox")) {
@@ -180,7 +180,7 @@ void TestShellMainForm::startUp()
     } else {
         options.linkChoice = link;
     }
-    auto form = std::make_unique<TMainForm>(options);
+    auto form = std::make_unique<MainWindow>(options);
     SetMessageResponder(previous);
 
     QCOMPARE(shown, messages);
@@ -203,9 +203,9 @@ void TestShellMainForm::startUp()
     QVERIFY(form->BtnPanel->isVisible());
     QVERIFY(!form->DockPanel->isVisible());
     QTest::mouseClick(form->CButton1, Qt::LeftButton);
-    QVERIFY(qobject_cast<PlaceholderTool*>(form->InstrumentWindow()));
+    QVERIFY(qobject_cast<PlaceholderTool*>(form->instrumentTool()));
     form->agWriter1->trigger();
-    QVERIFY(qobject_cast<PlaceholderTool*>(form->TagWriterWindow()));
+    QVERIFY(qobject_cast<PlaceholderTool*>(form->tagWriterTool()));
 
     form->close();
     QVERIFY(form->IsShutDown());
@@ -234,7 +234,7 @@ void TestShellMainForm::logPanel()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
     QCOMPARE(form->DebugPanel->isVisible(), visible);
-    QCOMPARE(form->DebugPanel->height(), visible ? TMainForm::kDebugPanelHeight : 0);
+    QCOMPARE(form->DebugPanel->height(), visible ? MainWindow::kDebugPanelHeight : 0);
     QCOMPARE(form->DebugPanel->geometry().bottom(), form->ClientArea()->height() - 1);
     QCOMPARE(form->CLabel1->text(), QStringLiteral("Log"));
     QCOMPARE(LogEnabled(), visible);
@@ -259,7 +259,7 @@ void TestShellMainForm::toolSwitching()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
     QTest::mouseClick(form->CButton1, Qt::LeftButton);
-    QPointer<ToolWindow> instrument = form->InstrumentWindow();
+    QPointer<ToolWindow> instrument = form->instrumentTool();
     QVERIFY(instrument);
     QVERIFY(instrument->isVisible());
     QCOMPARE(instrument->parentWidget(), form->DockPanel);
@@ -272,7 +272,7 @@ void TestShellMainForm::toolSwitching()
     // The same tool again: nothing changes, the log included.
     LogLine(QStringLiteral("kept"));
     form->VekLink1->trigger();
-    QCOMPARE(form->InstrumentWindow(), instrument.data());
+    QCOMPARE(form->instrumentTool(), instrument.data());
     QCOMPARE(form->DebugMemo->lines(), QStringList{QStringLiteral("kept")});
     QCOMPARE(StubTool::created, 1);
 
@@ -280,8 +280,8 @@ void TestShellMainForm::toolSwitching()
     form->agWriter1->trigger();
     QVERIFY(instrument.isNull());
     QCOMPARE(StubTool::closedKinds, QList<ToolKind>{ToolKind::Instrument});
-    QVERIFY(form->TagWriterWindow());
-    QCOMPARE(form->InstrumentWindow(), nullptr);
+    QVERIFY(form->tagWriterTool());
+    QCOMPARE(form->instrumentTool(), nullptr);
     QVERIFY(form->DebugMemo->toPlainText().isEmpty());
     QCOMPARE(form->DockPanel->size(), QSize(505, 305));
     QCOMPARE(StubTool::alive, 1);
@@ -290,10 +290,10 @@ void TestShellMainForm::toolSwitching()
     // And back: a fresh instrument window, nothing typed survives.
     LogLine(QStringLiteral("tag writer line"));
     form->VekLink1->trigger();
-    auto* fresh = static_cast<StubTool*>(form->InstrumentWindow());
+    auto* fresh = static_cast<StubTool*>(form->instrumentTool());
     QVERIFY(fresh);
     QVERIFY(fresh->typed->text().isEmpty());
-    QCOMPARE(form->TagWriterWindow(), nullptr);
+    QCOMPARE(form->tagWriterTool(), nullptr);
     QVERIFY(form->DebugMemo->toPlainText().isEmpty());
     QCOMPARE(StubTool::alive, 1);
 
@@ -313,7 +313,7 @@ void TestShellMainForm::changeUser()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
     auto answer = [](const QString& entry) {
-        WhenModal<TPWDForm>([entry](TPWDForm* pwd) {
+        WhenModal<PasswordDialog>([entry](PasswordDialog* pwd) {
             if (entry.isNull()) {
                 QTest::mouseClick(pwd->CButton2, Qt::LeftButton);
                 return;
@@ -328,7 +328,7 @@ void TestShellMainForm::changeUser()
     form->ChangeUser1->trigger();
     QCOMPARE(form->AccessLevel(), 2);
     form->VekLink1->trigger();
-    auto* first = static_cast<StubTool*>(form->InstrumentWindow());
+    auto* first = static_cast<StubTool*>(form->instrumentTool());
     QCOMPARE(first->levelAtCreation, 2);
 
     // Cancel lowers the level to 0 and hands it to the open instrument window at once.
@@ -347,9 +347,9 @@ void TestShellMainForm::changeUser()
     answer(kLevel2Password);
     form->ChangeUser1->trigger();
     QCOMPARE(form->AccessLevel(), 2);
-    QVERIFY(static_cast<StubTool*>(form->TagWriterWindow())->applied.isEmpty());
+    QVERIFY(static_cast<StubTool*>(form->tagWriterTool())->applied.isEmpty());
     form->VekLink1->trigger();
-    QCOMPARE(static_cast<StubTool*>(form->InstrumentWindow())->levelAtCreation, 2);
+    QCOMPARE(static_cast<StubTool*>(form->instrumentTool())->levelAtCreation, 2);
     QCOMPARE(messages.count(), 0);
 }
 
@@ -377,7 +377,7 @@ void TestShellMainForm::layout()
     QWidget* client = form->ClientArea();
     const int cw = client->width();
     const int ch = client->height();
-    const int log = debug ? TMainForm::kDebugPanelHeight : 0;
+    const int log = debug ? MainWindow::kDebugPanelHeight : 0;
     QCOMPARE(form->DebugPanel->geometry(), QRect(0, ch - log, cw, log));
     // Picture buttons centred in the area above the log panel.
     QCOMPARE(form->BtnPanel->size(), QSize(643, 319));
@@ -409,7 +409,7 @@ void TestShellMainForm::layout()
     QVERIFY(form->DockPanel->y() >= 0);
     QVERIFY(form->DockPanel->geometry().bottom() < ch2 - log);
     QCOMPARE(form->DebugPanel->geometry(), QRect(0, ch2 - log, cw2, log));
-    QCOMPARE(form->InstrumentWindow()->size(), QSize(606, 406));
+    QCOMPARE(form->instrumentTool()->size(), QSize(606, 406));
 }
 
 void TestShellMainForm::busyToolKeepsWindowOpen()
@@ -419,7 +419,7 @@ void TestShellMainForm::busyToolKeepsWindowOpen()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->VekLink1->trigger();
-    auto* tool = static_cast<StubTool*>(form->InstrumentWindow());
+    auto* tool = static_cast<StubTool*>(form->instrumentTool());
 
     tool->SetBusy(true);
     QVERIFY(!form->File1->menuAction()->isEnabled());
@@ -448,12 +448,12 @@ void TestShellMainForm::closeDuringExchange()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(BoxReady());
     form->VekLink1->trigger();
-    QPointer<ToolWindow> tool = form->InstrumentWindow();
+    QPointer<ToolWindow> tool = form->instrumentTool();
 
     // The close arrives while the channel lets window messages through during the exchange.
     tool->SetBusy(true);
-    QTimer::singleShot(0, form.get(), &TMainForm::close);
-    TCVekMsgRecord rec;
+    QTimer::singleShot(0, form.get(), &MainWindow::close);
+    ExchangeRecord rec;
     rec.Cmd = 'V';
     rec.DataLen = 0;
     const bool ok = SendBoxRequest(rec);
@@ -476,7 +476,7 @@ void TestShellMainForm::infoAndExit()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QString caption;
     bool modal = false;
-    WhenModal<TInfoMainForm>([&](TInfoMainForm* info) {
+    WhenModal<InfoDialog>([&](InfoDialog* info) {
         caption = info->windowTitle();
         modal = info->isModal();
         info->DoClose->trigger();
@@ -485,7 +485,7 @@ void TestShellMainForm::infoAndExit()
     QVERIFY(caption.startsWith(QStringLiteral("Info Version: ")));
     QVERIFY(modal);
     // The info window is destroyed when it closes.
-    for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<TInfoMainForm*>(w));
+    for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<InfoDialog*>(w));
 
     form->Exit1->trigger();
     QVERIFY(form->IsShutDown());

@@ -72,7 +72,7 @@ void TestShellVersion::builtProgramCarriesProjectVersion()
     const QStringList parts = QStringLiteral(VEKLINK_VERSION).split(u'.');
     QCOMPARE(parts.size(), 4);
     QCOMPARE(QString::fromLatin1(kProgramVersion), QStringLiteral(VEKLINK_VERSION));
-    TCVersionRes res;
+    VersionResource res;
     res.GetVersionInfo(QStringLiteral(VEKLINK_BINARY));
     auto padded = [](const QString& n) { return n.size() < 2 ? QStringLiteral("0") + n : n; };
     QCOMPARE(res.MajorVersion1, padded(parts[0]));
@@ -84,7 +84,7 @@ void TestShellVersion::builtProgramCarriesProjectVersion()
 void TestShellVersion::ownFileWhenNameEmpty()
 {
     // This test program carries 10.2.0.7: padded to two characters, 07 included.
-    TCVersionRes res;
+    VersionResource res;
     res.GetVersionInfo(QString());
     QCOMPARE(res.MajorVersion1, QStringLiteral("10"));
     QCOMPARE(res.MajorVersion2, QStringLiteral("02"));
@@ -102,7 +102,7 @@ void TestShellVersion::fileWithoutBlockLeavesTextsEmpty()
     f.write(QByteArray(4096, 'A'));
     f.close();
 
-    TCVersionRes res;
+    VersionResource res;
     res.GetVersionInfo(QString());  // filled first, so clearing is seen
     QVERIFY(!res.MajorVersion1.isEmpty());
     res.GetVersionInfo(path);

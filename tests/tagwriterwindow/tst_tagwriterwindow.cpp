@@ -3,11 +3,11 @@
 // in while a message is up, and its return to idle on every path.
 #include "link/backend.h"
 #include "protocol/frame.h"
-#include "shell/mainform.h"
-#include "tagwriter/tagwriterform.h"
+#include "shell/mainwindow.h"
+#include "tagwriter/tagwriterwindow.h"
 #include "tests/instrument/simrig.h"
 #include "tests/instrument/tagbytes.h"
-#include "ui/cedit.h"
+#include "ui/labellededit.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
 
@@ -43,11 +43,11 @@ struct Snapshot {
     bool busy = false;
 };
 
-Snapshot Take(const TTagWriteMainForm& form, const QString& message = QString())
+Snapshot Take(const TagWriterWindow& form, const QString& message = QString())
 {
     Snapshot s;
     s.message = message;
-    s.waitVisible = form.WaitPanel->isVisible();
+    s.waitVisible = form.waitPanel->isVisible();
     s.waitText = form.Waitlabel()->text();
     s.readEnabled = form.ReadTagBtn->isEnabled();
     s.writeEnabled = form.WriteTagBtn->isEnabled();
@@ -60,7 +60,7 @@ Snapshot Take(const TTagWriteMainForm& form, const QString& message = QString())
 struct WindowRig {
     SimRig sim;
     FakeHost host;
-    std::unique_ptr<TTagWriteMainForm> form;
+    std::unique_ptr<TagWriterWindow> form;
     QList<Snapshot> messages;
     QList<int> exchangesLoggedAtMessage;  // "OUT" lines already in the log when each message shows
     QList<Snapshot> waits;   // one per read call of an answer
@@ -70,7 +70,7 @@ struct WindowRig {
     {
         sim.state().tag = Tag(tag);
         SetBoxReady(boxReady);
-        form = std::make_unique<TTagWriteMainForm>(&host);
+        form = std::make_unique<TagWriterWindow>(&host);
         form->show();
         previous = SetMessageResponder([this](const MessageDialogRequest& r) {
             messages << Take(*form, r.text);
@@ -95,7 +95,7 @@ struct WindowRig {
     void type(const QString& keys) { QTest::keyClicks(form->TagData, keys); }
     TagKind kind() const { return form->CheckedKind(); }
     QString text() const { return form->TagData->text(); }
-    TCEditType style() const { return form->TagData->editType(); }
+    EditType style() const { return form->TagData->editType(); }
 
     // The window is idle: buttons enabled, not busy, wait panel down, every busy change undone.
     void verifyIdle()
@@ -103,7 +103,7 @@ struct WindowRig {
         QVERIFY(form->ReadTagBtn->isEnabled());
         QVERIFY(form->WriteTagBtn->isEnabled());
         QVERIFY(!form->IsBusy());
-        QVERIFY(!form->WaitPanel->isVisible());
+        QVERIFY(!form->waitPanel->isVisible());
         QVERIFY(!form->Animate1()->isActive());
         QVERIFY(host.busyChanges.isEmpty() || !host.busyChanges.last());
     }
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(rig.style(), ceNormal);
         QCOMPARE(rig.form->TagData->maxLength(), 28);
         QCOMPARE(rig.form->TagData->cEditStyle().KeyMask, QStringLiteral("99999999"));
-        QVERIFY(!rig.form->WaitPanel->isVisible());
+        QVERIFY(!rig.form->waitPanel->isVisible());
         QVERIFY(!rig.form->IsBusy());
         QCOMPARE(rig.form->ReadTagBtn->isEnabled(), boxReady);
         QCOMPARE(rig.form->WriteTagBtn->isEnabled(), boxReady);
@@ -155,7 +155,7 @@ private slots:
     void layoutFollowsTheDesign()
     {
         WindowRig rig;
-        TTagWriteMainForm& f = *rig.form;
+        TagWriterWindow& f = *rig.form;
         auto inForm = [&f](QWidget* w) { return QRect(w->mapTo(&f, QPoint(0, 0)), w->size()); };
         const QRect data = inForm(f.CGroupBox1), type = inForm(f.CGroupBox2);
         const QRect functions = inForm(f.CGroupBox13), field = inForm(f.TagData);
@@ -427,17 +427,17 @@ private slots:
             f.write("[Settings]\nDebug=1\n");
         }
         MessageRecorder startMessages;   // "Interface Box not found!" from the main window's own link
-        MainFormOptions options;
+        MainWindowOptions options;
         options.iniPath = ini;
         options.backendFactory = [] { return std::make_unique<NoBox>(); };
-        TMainForm main(options);
+        MainWindow main(options);
         // The tag writer talks to the simulated box instead.
         SetTheChannel(sim.channel.get());
         SetBoxReady(true);
         RegisterTagWriterTool();
         main.show();
         main.agWriter1Click();
-        auto* form = qobject_cast<TTagWriteMainForm*>(main.TagWriterWindow());
+        auto* form = qobject_cast<TagWriterWindow*>(main.tagWriterTool());
         QVERIFY(form);
         QCOMPARE(form->parentWidget(), main.DockPanel);
         QVERIFY(form->isVisible());

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 
 #include "core/datetimeformat.h"
-#include "ui/cedit.h"
+#include "ui/labellededit.h"
 #include "ui/msgdialog.h"
 
 using namespace vek;
@@ -16,24 +16,24 @@ namespace {
 // A window with the field under test and a second field to move the focus to.
 struct Fixture {
     QWidget window;
-    TCEdit* edit;
-    TCEdit* other;
+    LabelledEdit* edit;
+    LabelledEdit* other;
     QStringList events;
 
-    explicit Fixture(TCEditType type, const QString& mask = QString())
+    explicit Fixture(EditType type, const QString& mask = QString())
     {
         window.resize(400, 200);
-        edit = new TCEdit(&window);
+        edit = new LabelledEdit(&window);
         edit->setGeometry(150, 20, 120, 19);
         edit->setCLabelCaption(QStringLiteral("Date"));
-        TCEditStyle s;
+        EditStyle s;
         s.Style = type;
         s.KeyMask = mask;
         edit->setCEditStyle(s);
-        other = new TCEdit(&window);
+        other = new LabelledEdit(&window);
         other->setGeometry(150, 80, 120, 19);
-        QObject::connect(edit, &TCEdit::OnExit, [this] { events << "exit:" + edit->text(); });
-        QObject::connect(edit, &TCEdit::OnChanged, [this] { events << "changed:" + edit->text(); });
+        QObject::connect(edit, &LabelledEdit::OnExit, [this] { events << "exit:" + edit->text(); });
+        QObject::connect(edit, &LabelledEdit::OnChanged, [this] { events << "changed:" + edit->text(); });
         window.show();
         QApplication::setActiveWindow(&window);
         if (!QTest::qWaitForWindowActive(&window))
@@ -78,7 +78,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, typed);
         QFETCH(QString, afterLeaving);
-        Fixture f(TCEditType(type), mask);
+        Fixture f(EditType(type), mask);
         MessageRecorder messages;
         QTest::keyClicks(f.edit, keys);
         QCOMPARE(f.edit->text(), typed);
@@ -127,7 +127,7 @@ private slots:
         QFETCH(int, signKey);
         QFETCH(QString, entry);
         QFETCH(QString, expected);
-        Fixture f{TCEditType(type)};
+        Fixture f{EditType(type)};
         f.edit->setText(start);
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
@@ -184,7 +184,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        Fixture f{TCEditType(type)};
+        Fixture f{EditType(type)};
         MessageRecorder messages;
         f.edit->setText(text);
         f.leave();
@@ -233,7 +233,7 @@ private slots:
     {
         Fixture f(ceNormal);
         QList<int> seen;
-        connect(f.edit, &TCEdit::OnKeyDown, this, [&](TCEdit*, int key, Qt::KeyboardModifiers) { seen << key; });
+        connect(f.edit, &LabelledEdit::OnKeyDown, this, [&](LabelledEdit*, int key, Qt::KeyboardModifiers) { seen << key; });
         f.edit->setText(QStringLiteral("abc"));
         QTest::keyClick(f.edit, Qt::Key_Return);
         QCOMPARE(seen, QList<int>{Qt::Key_Return});
@@ -296,10 +296,10 @@ private slots:
         QFETCH(int, spacing);
         QFETCH(QRect, expected);
         QWidget window;
-        TCEdit edit(&window);
+        LabelledEdit edit(&window);
         edit.cLabel()->setLabelWidth(80);
         edit.setCLabelCaption(QStringLiteral("Instr. ID"));
-        edit.setCLabelPosition(TCLabelPosition(position));
+        edit.setCLabelPosition(LabelPosition(position));
         edit.setCLabelSpacing(spacing);
         edit.setGeometry(150, 60, 100, 19);
         window.show();
@@ -314,7 +314,7 @@ private slots:
     void labelFollowsField()
     {
         QWidget window;
-        auto* edit = new TCEdit(&window);
+        auto* edit = new LabelledEdit(&window);
         edit->setCLabelCaption(QStringLiteral("Serial ID"));
         window.show();
         QVERIFY(edit->cLabel()->isVisible());
@@ -327,7 +327,7 @@ private slots:
         edit->setCLabelPosition(clpHide);
         QVERIFY(!edit->cLabel()->isVisible());
         // A field created without a parent brings its label along when it gets one.
-        TCEdit* late = new TCEdit;
+        LabelledEdit* late = new LabelledEdit;
         late->setParent(&window);
         QCOMPARE(late->cLabel()->parentWidget(), &window);
         delete late;
@@ -344,16 +344,16 @@ private slots:
         QCOMPARE(QColor(img.pixel(2, 5)), QColor(239, 233, 224));
         // The drop-down button: button face with a black triangle in its middle.
         img = f.edit->grab().toImage();
-        const int bx = f.edit->width() - 1 - TCEdit::kDropDownWidth;
+        const int bx = f.edit->width() - 1 - LabelledEdit::kDropDownWidth;
         QCOMPARE(QColor(img.pixel(bx + 2, 3)), QColor(240, 240, 240));
-        QCOMPARE(QColor(img.pixel(bx + TCEdit::kDropDownWidth / 2, f.edit->height() / 2)), QColor(0, 0, 0));
+        QCOMPARE(QColor(img.pixel(bx + LabelledEdit::kDropDownWidth / 2, f.edit->height() / 2)), QColor(0, 0, 0));
         f.other->setEnabled(false);
         QCOMPARE(f.other->backgroundColor(), QColor(240, 240, 240));
     }
 
     void values()
     {
-        TCEdit edit;
+        LabelledEdit edit;
         edit.SetInteger(-42);
         QCOMPARE(edit.text(), QStringLiteral("-42"));
         QCOMPARE(edit.AsInteger(), -42);

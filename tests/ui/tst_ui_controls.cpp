@@ -13,7 +13,7 @@ private slots:
     void listSelectionReportsLostAndGainedRow()
     {
         QWidget window;
-        auto* list = new TCListView(&window);
+        auto* list = new ListView(&window);
         list->setGeometry(0, 0, 300, 200);
         list->addColumn(QStringLiteral("Session"), 150);
         list->setColumnHeadersVisible(false);
@@ -22,7 +22,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QList<QPair<int, bool>> seen;
-        connect(list, &TCListView::OnSelectItem, this, [&](int row, bool on) { seen.append({row, on}); });
+        connect(list, &ListView::OnSelectItem, this, [&](int row, bool on) { seen.append({row, on}); });
 
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
         QCOMPARE(seen, (QList<QPair<int, bool>>{{1, true}}));
@@ -40,7 +40,7 @@ private slots:
         QCOMPARE(list->selectedRow(), -1);
 
         int doubleClicked = -2;
-        connect(list, &TCListView::OnDblClick, this, [&](int row) { doubleClicked = row; });
+        connect(list, &ListView::OnDblClick, this, [&](int row) { doubleClicked = row; });
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
         QCOMPARE(doubleClicked, 0);
         QCOMPARE(list->caption(0), QStringLiteral("Session 0"));
@@ -49,11 +49,11 @@ private slots:
     void buttonAcceleratorAndPicture()
     {
         QWidget window;
-        auto* button = new TCButton(QStringLiteral("&Read Tag"), &window);
+        auto* button = new Button(QStringLiteral("&Read Tag"), &window);
         button->setGeometry(10, 10, 120, 25);
         QPixmap photo(250, 250);
         photo.fill(Qt::darkBlue);
-        auto* picture = new TCButton(&window);
+        auto* picture = new Button(&window);
         picture->setPicture(photo);
         picture->setGeometry(10, 50, 255, 255);
         window.resize(300, 320);
@@ -79,7 +79,7 @@ private slots:
     {
         QWidget window;
         window.resize(620, 409);
-        auto* wait = new TCWaitPanel(&window);
+        auto* wait = new WaitPanel(&window);
         wait->centerInParent(QSize(300, 120));
         QCOMPARE(wait->size(), QSize(306, 128));
         QCOMPARE(wait->pos(), QPoint(160, 144));

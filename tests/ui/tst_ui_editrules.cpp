@@ -11,7 +11,7 @@ namespace {
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 
 // Types the keys one by one at the end of the text, as a technician would.
-QString TypeKeys(const TCEditStyle& style, const QString& keys, QString start = QString())
+QString TypeKeys(const EditStyle& style, const QString& keys, QString start = QString())
 {
     QString text = start;
     for (QChar key : keys) {
@@ -25,9 +25,9 @@ QString TypeKeys(const TCEditStyle& style, const QString& keys, QString start = 
     return text;
 }
 
-TCEditStyle Style(TCEditType type, const QString& mask = QString())
+EditStyle Style(EditType type, const QString& mask = QString())
 {
-    TCEditStyle s;
+    EditStyle s;
     s.Style = type;
     s.KeyMask = mask;
     return s;
@@ -75,7 +75,7 @@ private slots:
         QFETCH(QString, mask);
         QFETCH(QString, keys);
         QFETCH(QString, expected);
-        QCOMPARE(TypeKeys(Style(TCEditType(type), mask), keys), expected);
+        QCOMPARE(TypeKeys(Style(EditType(type), mask), keys), expected);
     }
 
     void selectionReplacesAtFullLength()
@@ -134,7 +134,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QChar, key);
         QFETCH(int, action);
-        QCOMPARE(int(FilterEditKey(Style(TCEditType(type)), EditKeyState{}, key, kGerman).action), action);
+        QCOMPARE(int(FilterEditKey(Style(EditType(type)), EditKeyState{}, key, kGerman).action), action);
     }
 
     void tidy_data()

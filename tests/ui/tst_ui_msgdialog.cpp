@@ -73,7 +73,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, caption);
         QFETCH(int, icon);
-        TMessageDialog dlg(QStringLiteral("Communication Error."), kind, mbOK);
+        MessageDialog dlg(QStringLiteral("Communication Error."), kind, mbOK);
         QCOMPARE(dlg.windowTitle(), caption);
         if (icon < 0) {
             QVERIFY(!dlg.hasIcon());
@@ -116,7 +116,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, result);
-        TMessageDialog dlg(QStringLiteral("Load new Data?"), 2, std::uint16_t(buttons));
+        MessageDialog dlg(QStringLiteral("Load new Data?"), 2, std::uint16_t(buttons));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QWidget* target = dlg.focusWidget() ? dlg.focusWidget() : &dlg;
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(r.buttonNames(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
         QCOMPARE(r.defaultResult(), int(mrNo));
         QCOMPARE(r.cancelResult(), int(mrNo));
-        TMessageDialog dlg(QStringLiteral("Clear?"), mkConfirmation, mbYesNo, nullptr, mbNo);
+        MessageDialog dlg(QStringLiteral("Clear?"), mkConfirmation, mbYesNo, nullptr, mbNo);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QCOMPARE(dlg.focusWidget(), dlg.buttonByResult(mrNo));
@@ -155,7 +155,7 @@ private slots:
 
     void defaultButtonHasFocusAndLeadsTabOrder()
     {
-        TMessageDialog dlg(QStringLiteral("Load new Data?"), 2, mbYesNo | mbCancel);
+        MessageDialog dlg(QStringLiteral("Load new Data?"), 2, mbYesNo | mbCancel);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QCOMPARE(dlg.focusWidget(), dlg.buttonByResult(mrYes));
@@ -166,15 +166,15 @@ private slots:
 
     void everyButtonClickReturnsItsResult()
     {
-        TMessageDialog probe(QStringLiteral("x"), 2, 0x3FF);
+        MessageDialog probe(QStringLiteral("x"), 2, 0x3FF);
         QCOMPARE(probe.buttonWidgets().size(), 10);
         const QList<int> expected{5, 8, 9, 10, 1, 6, 7, 2, 4, 3};
         const QStringList captions{"&Ignore", "&Everything", "&Reject all", "&Accept all", "&OK",
                                    "&Yes", "&No", "&Cancel", "&Repeat", "&Cancel"};
         for (int i = 0; i < expected.size(); ++i) {
-            TMessageDialog dlg(QStringLiteral("x"), 2, 0x3FF);
+            MessageDialog dlg(QStringLiteral("x"), 2, 0x3FF);
             dlg.show();
-            TCButton* b = dlg.buttonWidgets().at(i);
+            Button* b = dlg.buttonWidgets().at(i);
             QCOMPARE(b->text(), captions.at(i));
             QTest::mouseClick(b, Qt::LeftButton);
             QCOMPARE(dlg.result(), expected.at(i));
@@ -191,7 +191,7 @@ private slots:
     void closeBoxReturnsTwo()
     {
         QFETCH(int, buttons);
-        TMessageDialog dlg(QStringLiteral("x"), 2, std::uint16_t(buttons));
+        MessageDialog dlg(QStringLiteral("x"), 2, std::uint16_t(buttons));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(dlg.close());
@@ -200,7 +200,7 @@ private slots:
 
     void altF4Ignored()
     {
-        TMessageDialog dlg(QStringLiteral("x"), 2, mbOK);
+        MessageDialog dlg(QStringLiteral("x"), 2, mbOK);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QWidget* target = dlg.focusWidget() ? dlg.focusWidget() : &dlg;
@@ -215,7 +215,7 @@ private slots:
     void ctrlCCopiesCaptionAndText()
     {
         QGuiApplication::clipboard()->clear();
-        TMessageDialog dlg(QStringLiteral("No data to write."), 2, mbOK);
+        MessageDialog dlg(QStringLiteral("No data to write."), 2, mbOK);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QTest::keyClick(dlg.focusWidget() ? dlg.focusWidget() : &dlg, Qt::Key_C, Qt::ControlModifier);
@@ -225,9 +225,9 @@ private slots:
 
     void carriageReturnStartsNewLine()
     {
-        TMessageDialog one(QStringLiteral("Line one"), 2, mbOK);
-        TMessageDialog two(QStringLiteral("Line one\rLine two"), 2, mbOK);
-        TMessageDialog crlf(QStringLiteral("Line one\r\nLine two"), 2, mbOK);
+        MessageDialog one(QStringLiteral("Line one"), 2, mbOK);
+        MessageDialog two(QStringLiteral("Line one\rLine two"), 2, mbOK);
+        MessageDialog crlf(QStringLiteral("Line one\r\nLine two"), 2, mbOK);
         const int h1 = one.instructionWidget()->height();
         QVERIFY(two.instructionWidget()->height() >= 2 * h1 - 2);
         QVERIFY(two.instructionWidget()->height() < 3 * h1);
@@ -240,7 +240,7 @@ private slots:
         QString text;
         for (int i = 0; i < 120; ++i)
             text += QStringLiteral("Communication ");
-        TMessageDialog dlg(text, 2, mbOK);
+        MessageDialog dlg(text, 2, mbOK);
         const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
         QCOMPARE(dlg.wrapWidth(), screenWidth / 2);
         QVERIFY(dlg.instructionWidget()->width() <= screenWidth / 2);
@@ -249,15 +249,15 @@ private slots:
         QVERIFY(dlg.width() <= screenWidth);
 
         // One unbroken word wraps too, instead of widening the window.
-        TMessageDialog word(QString(400, u'W'), 2, mbOK);
+        MessageDialog word(QString(400, u'W'), 2, mbOK);
         QVERIFY(word.instructionWidget()->width() <= screenWidth / 2);
         QVERIFY(word.width() <= screenWidth);
     }
 
     void buttonRowLayout()
     {
-        TMessageDialog dlg(QStringLiteral("x"), 3, mbYesNo | mbIgnore);
-        const QList<TCButton*> buttons = dlg.buttonWidgets();
+        MessageDialog dlg(QStringLiteral("x"), 3, mbYesNo | mbIgnore);
+        const QList<Button*> buttons = dlg.buttonWidgets();
         QCOMPARE(buttons.size(), 3);
         QVERIFY(dlg.width() >= 350);
         const QFontMetrics fm(dlg.font());
@@ -320,7 +320,7 @@ private slots:
         int seenModal = 0;
         QString caption;
         QTimer::singleShot(0, this, [&] {
-            auto* dlg = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
             if (!dlg)
                 return;
             seenModal = 1;
@@ -333,7 +333,7 @@ private slots:
         QCOMPARE(result, 7);
         QCoreApplication::processEvents();
         for (QWidget* w : QApplication::topLevelWidgets())
-            QVERIFY(!qobject_cast<TMessageDialog*>(w));   // destroyed before returning
+            QVERIFY(!qobject_cast<MessageDialog*>(w));   // destroyed before returning
     }
 };
 

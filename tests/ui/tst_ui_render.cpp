@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QDir>
 
-#include "ui/cedit.h"
+#include "ui/labellededit.h"
 #include "ui/colors.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
@@ -51,7 +51,7 @@ private slots:
             {"dialog-long", QString("Interface Box not found! ").repeated(40), 1, 4},
         };
         for (const Case& c : cases) {
-            TMessageDialog dlg(c.text, c.kind, std::uint16_t(c.buttons));
+            MessageDialog dlg(c.text, c.kind, std::uint16_t(c.buttons));
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
             save(&dlg, QString::fromLatin1(c.name));
@@ -66,8 +66,8 @@ private slots:
         pal.setColor(QPalette::Window, Qt::white);
         w.setPalette(pal);
         w.resize(460, 230);
-        auto make = [&](const QString& caption, TCEditType type, int y, const QString& text) {
-            auto* e = new TCEdit(&w);
+        auto make = [&](const QString& caption, EditType type, int y, const QString& text) {
+            auto* e = new LabelledEdit(&w);
             e->cLabel()->setLabelWidth(110);
             e->setCLabelCaption(caption);
             e->setEditType(type);
@@ -75,24 +75,24 @@ private slots:
             e->setText(text);
             return e;
         };
-        TCEdit* focused = make(QStringLiteral("Date"), ceDate, 10, QStringLiteral("15.03.2024"));
+        LabelledEdit* focused = make(QStringLiteral("Date"), ceDate, 10, QStringLiteral("15.03.2024"));
         make(QStringLiteral("Time"), ceTime, 35, QStringLiteral("23:45:00"));
-        TCEdit* temp = make(QStringLiteral("Temperature"), ceNumeric, 60, QStringLiteral("160"));
+        LabelledEdit* temp = make(QStringLiteral("Temperature"), ceNumeric, 60, QStringLiteral("160"));
         temp->setKeyMask(QStringLiteral("999"));
-        TCEdit* disabled = make(QStringLiteral("Instr. ID"), ceNormal, 85, QStringLiteral("12345"));
+        LabelledEdit* disabled = make(QStringLiteral("Instr. ID"), ceNormal, 85, QStringLiteral("12345"));
         disabled->setEnabled(false);
-        TCEdit* pwd = make(QStringLiteral("Password"), ceNormal, 110, QStringLiteral("SECRET"));
+        LabelledEdit* pwd = make(QStringLiteral("Password"), ceNormal, 110, QStringLiteral("SECRET"));
         pwd->setPasswordChar(u'#');
-        auto* above = new TCEdit(&w);
+        auto* above = new LabelledEdit(&w);
         above->setCLabelPosition(clpAbove);
         above->setCLabelCaption(QStringLiteral("Label above"));
         above->setGeometry(300, 40, 140, 19);
-        auto* below = new TCEdit(&w);
+        auto* below = new LabelledEdit(&w);
         below->setCLabelPosition(clpBelow);
         below->setCLabelSpacing(2);
         below->setCLabelCaption(QStringLiteral("Label below"));
         below->setGeometry(300, 90, 140, 19);
-        auto* right = new TCEdit(&w);
+        auto* right = new LabelledEdit(&w);
         right->setCLabelPosition(clpRight);
         right->setCLabelSpacing(4);
         right->setCLabelCaption(QStringLiteral("Right"));
@@ -119,65 +119,65 @@ private slots:
         w.setPalette(pal);
         w.resize(820, 560);
 
-        auto* bar = new TCToolBar(&w);
+        auto* bar = new ToolBar(&w);
         bar->setGeometry(0, 0, 820, 34);
-        bar->addButton(new QAction(DrawToolImage(TCToolImage::Close), QStringLiteral("Close window"), bar));
+        bar->addButton(new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close window"), bar));
         bar->addSeparatorItem();
-        bar->addButton(new QAction(DrawToolImage(TCToolImage::Print), QStringLiteral("Print"), bar));
-        bar->addButton(new QAction(DrawToolImage(TCToolImage::Open), QStringLiteral("Open"), bar));
-        bar->addButton(new QAction(DrawToolImage(TCToolImage::Info), QStringLiteral("Info"), bar));
+        bar->addButton(new QAction(DrawToolImage(ToolImage::Print), QStringLiteral("Print"), bar));
+        bar->addButton(new QAction(DrawToolImage(ToolImage::Open), QStringLiteral("Open"), bar));
+        bar->addButton(new QAction(DrawToolImage(ToolImage::Info), QStringLiteral("Info"), bar));
 
-        auto* group = new TCGroupBox(QStringLiteral("Cylinder Type"), &w);
+        auto* group = new GroupBox(QStringLiteral("Cylinder Type"), &w);
         group->setGeometry(10, 45, 200, 110);
-        auto* r1 = new TCRadioButton(QStringLiteral("4500 PSI"), group);
+        auto* r1 = new RadioButton(QStringLiteral("4500 PSI"), group);
         r1->setGeometry(10, 25, 150, 20);
         r1->setChecked(true);
-        (new TCRadioButton(QStringLiteral("3000 PSI"), group))->setGeometry(10, 50, 150, 20);
-        auto* r3 = new TCRadioButton(QStringLiteral("2216 PSI"), group);
+        (new RadioButton(QStringLiteral("3000 PSI"), group))->setGeometry(10, 50, 150, 20);
+        auto* r3 = new RadioButton(QStringLiteral("2216 PSI"), group);
         r3->setGeometry(10, 75, 150, 20);
         r3->setEnabled(false);
 
-        auto* alarm = new TCGroupBox(QStringLiteral("Temperature Alarm"), &w);
+        auto* alarm = new GroupBox(QStringLiteral("Temperature Alarm"), &w);
         alarm->setGeometry(220, 45, 220, 110);
-        auto* c1 = new TCCheckBox(QStringLiteral("Temperature Alarm"), alarm);
+        auto* c1 = new CheckBox(QStringLiteral("Temperature Alarm"), alarm);
         c1->setGeometry(10, 25, 180, 20);
         c1->setChecked(true);
-        (new TCCheckBox(QStringLiteral("Use PC Date and Time"), alarm))->setGeometry(10, 50, 180, 20);
-        auto* temp = new TCEdit(alarm);
+        (new CheckBox(QStringLiteral("Use PC Date and Time"), alarm))->setGeometry(10, 50, 180, 20);
+        auto* temp = new LabelledEdit(alarm);
         temp->setCLabelCaption(QStringLiteral("Temperature"));
         temp->cLabel()->setLabelWidth(90);
         temp->setGeometry(105, 80, 60, 19);
         temp->setText(QStringLiteral("160"));
 
-        auto* functions = new TCGroupBox(QStringLiteral("Functions"), &w);
+        auto* functions = new GroupBox(QStringLiteral("Functions"), &w);
         functions->setGeometry(450, 45, 170, 200);
         const QStringList captions{"Read Settings", "Write Settings", "Show Data Memory"};
         for (int i = 0; i < captions.size(); ++i) {
-            auto* b = new TCButton(captions[i], functions);
+            auto* b = new Button(captions[i], functions);
             b->setGeometry(10, 25 + i * 32, 150, 25);
             if (i == 1)
                 b->setEnabled(false);
             if (i == 0)
                 b->setDefault(true);
         }
-        auto* line = new TCBevelLine(Qt::Horizontal, functions);
+        auto* line = new BevelLine(Qt::Horizontal, functions);
         line->setGeometry(10, 125, 150, 4);
         QPixmap photo(120, 120);
         photo.fill(QColor(90, 120, 160));
-        auto* picture = new TCButton(functions);
+        auto* picture = new Button(functions);
         picture->setPicture(photo);
         picture->setGeometry(630 - 450, 25, 130, 130);
         picture->setParent(&w);
         picture->setGeometry(630, 50, 130, 130);
 
-        auto* panel = new TCPanel(&w);
-        panel->setBevel(TCBevel::Raised);
-        panel->setCaption(QStringLiteral("TCPanel raised"));
+        auto* panel = new Panel(&w);
+        panel->setBevel(Bevel::Raised);
+        panel->setCaption(QStringLiteral("Panel raised"));
         panel->setGeometry(630, 190, 170, 50);
 
-        auto* pages = new TCPageControl(&w);
+        auto* pages = new PageControl(&w);
         pages->setGeometry(10, 260, 430, 290);
-        auto* list = new TCListView;
+        auto* list = new ListView;
         list->addColumn(QStringLiteral("Date"), 100);
         list->addColumn(QStringLiteral("incident"), 200);
         list->addColumn(QString(), 100);
@@ -187,15 +187,15 @@ private slots:
             list->addItem(QStringLiteral("0%1.03.2024").arg(i + 1), {QStringLiteral("Session %1").arg(i), "5 min"});
         list->setSelectedRow(2);
         pages->addPage(list, QStringLiteral("Diagram"));
-        auto* memo = new TCMemo;
+        auto* memo = new Memo;
         memo->appendLine(QStringLiteral("USB IN --> $10$02$01"));
         pages->addPage(memo, QStringLiteral("Debug"));
 
-        auto* host = new TCPanel(&w);
+        auto* host = new Panel(&w);
         host->setColor(Qt::white);
-        host->setBevel(TCBevel::Frame);
+        host->setBevel(Bevel::Frame);
         host->setGeometry(450, 260, 360, 290);
-        auto* wait = new TCWaitPanel(host);
+        auto* wait = new WaitPanel(host);
         wait->centerInParent(QSize(300, 120));
         wait->ShowWait(QStringLiteral("Reading Data..."), true);
         wait->animation()->setFrame(12);

@@ -7,7 +7,7 @@
 #include "ui/msgdialog.h"
 #include "viewer/chart.h"
 #include "viewer/printing.h"
-#include "viewer/viewerform.h"
+#include "viewer/datamemoryviewer.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +121,7 @@ private slots:
     void snapshots();
 
 private:
-    std::unique_ptr<TEEpromDataViewForm> open(const QByteArray& bytes);
+    std::unique_ptr<DataMemoryViewer> open(const QByteArray& bytes);
     void setDebug(const QString& value);
 
     QTemporaryDir dir_;
@@ -157,14 +157,14 @@ void TestViewerWindow::setDebug(const QString& value)
     SetSettingsPath(ini);
 }
 
-std::unique_ptr<TEEpromDataViewForm> TestViewerWindow::open(const QByteArray& bytes)
+std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes)
 {
     const QString path = dir_.filePath(QStringLiteral("f%1.DataLog").arg(++files_));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return nullptr;
     f.close();
     // As the instrument window opens it: serial preset, the other header values emptied.
-    auto form = std::make_unique<TEEpromDataViewForm>();
+    auto form = std::make_unique<DataMemoryViewer>();
     form->lSerial->setText(QStringLiteral("preset"));
     form->lIdentifier->clear();
     form->lUploadTime->clear();
@@ -323,7 +323,7 @@ void TestViewerWindow::unreadableFile()
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(3LL << 30));
     }
     MessageRecorder messages;
-    TEEpromDataViewForm form;
+    DataMemoryViewer form;
     form.SetFileName(path);
     form.show();
     QCOMPARE(messages.count(), 1);
@@ -369,42 +369,42 @@ void TestViewerWindow::selectingSessionCharts()
 {
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
-    TVekChart* chart = form->Chart1;
+    SessionChart* chart = form->Chart1;
 
     // Three lanes by percent of the plot height, counted from the top.
     QCOMPARE(chart->LaneAxes().size(), 3);
-    QCOMPARE(chart->Lane(TCLaneAxis::Flags)->startPercent, 0);
-    QCOMPARE(chart->Lane(TCLaneAxis::Flags)->endPercent, 20);
-    QCOMPARE(chart->Lane(TCLaneAxis::Temperature)->startPercent, 25);
-    QCOMPARE(chart->Lane(TCLaneAxis::Temperature)->endPercent, 60);
-    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->startPercent, 65);
-    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->endPercent, 100);
+    QCOMPARE(chart->Lane(LaneAxis::Flags)->startPercent, 0);
+    QCOMPARE(chart->Lane(LaneAxis::Flags)->endPercent, 20);
+    QCOMPARE(chart->Lane(LaneAxis::Temperature)->startPercent, 25);
+    QCOMPARE(chart->Lane(LaneAxis::Temperature)->endPercent, 60);
+    QCOMPARE(chart->Lane(LaneAxis::Pressure)->startPercent, 65);
+    QCOMPARE(chart->Lane(LaneAxis::Pressure)->endPercent, 100);
     // The value lanes reach a little beyond their ends, so that an extreme point is drawn whole.
-    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->axis()->range(), QCPRange(-180, 4680));
-    QCOMPARE(chart->Lane(TCLaneAxis::Temperature)->axis()->range(), QCPRange(-7.2, 187.2));
-    QCOMPARE(chart->Lane(TCLaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
-    QCOMPARE(chart->Series(1)->valueAxis(), chart->Lane(TCLaneAxis::Pressure)->axis());
-    QCOMPARE(chart->Series(2)->valueAxis(), chart->Lane(TCLaneAxis::Temperature)->axis());
+    QCOMPARE(chart->Lane(LaneAxis::Pressure)->axis()->range(), QCPRange(-180, 4680));
+    QCOMPARE(chart->Lane(LaneAxis::Temperature)->axis()->range(), QCPRange(-7.2, 187.2));
+    QCOMPARE(chart->Lane(LaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
+    QCOMPARE(chart->Series(1)->valueAxis(), chart->Lane(LaneAxis::Pressure)->axis());
+    QCOMPARE(chart->Series(2)->valueAxis(), chart->Lane(LaneAxis::Temperature)->axis());
     for (int n = 3; n <= 9; ++n)
-        QCOMPARE(chart->Series(n)->valueAxis(), chart->Lane(TCLaneAxis::Flags)->axis());
+        QCOMPARE(chart->Series(n)->valueAxis(), chart->Lane(LaneAxis::Flags)->axis());
     // The lanes lie top to bottom on the screen in that order.
     chart->replot();
-    const int flagsTop = chart->Lane(TCLaneAxis::Flags)->rect->top();
-    const int tempTop = chart->Lane(TCLaneAxis::Temperature)->rect->top();
-    const int pressureTop = chart->Lane(TCLaneAxis::Pressure)->rect->top();
+    const int flagsTop = chart->Lane(LaneAxis::Flags)->rect->top();
+    const int tempTop = chart->Lane(LaneAxis::Temperature)->rect->top();
+    const int pressureTop = chart->Lane(LaneAxis::Pressure)->rect->top();
     QVERIFY(flagsTop < tempTop && tempTop < pressureTop);
     // The ticks include both ends of each value lane.
-    const QVector<double> psiTicks = chart->Lane(TCLaneAxis::Pressure)->axis()->tickVector();
-    const QVector<QString> psiLabels = chart->Lane(TCLaneAxis::Pressure)->axis()->tickVectorLabels();
+    const QVector<double> psiTicks = chart->Lane(LaneAxis::Pressure)->axis()->tickVector();
+    const QVector<QString> psiLabels = chart->Lane(LaneAxis::Pressure)->axis()->tickVectorLabels();
     QCOMPARE(psiTicks.first(), 0.0);
     QCOMPARE(psiTicks.last(), 4500.0);
     QCOMPARE(psiLabels.last(), QStringLiteral("4500"));
-    const QVector<double> tempTicks = chart->Lane(TCLaneAxis::Temperature)->axis()->tickVector();
+    const QVector<double> tempTicks = chart->Lane(LaneAxis::Temperature)->axis()->tickVector();
     QCOMPARE(tempTicks, (QVector<double>{0, 30, 60, 90, 120, 150, 180}));
-    QCOMPARE(chart->Lane(TCLaneAxis::Temperature)->axis()->tickVectorLabels().last(), QStringLiteral("180"));
+    QCOMPARE(chart->Lane(LaneAxis::Temperature)->axis()->tickVectorLabels().last(), QStringLiteral("180"));
     // Points at the ends lie inside their lane with room for the line's width.
-    QCPAxis* psi = chart->Lane(TCLaneAxis::Pressure)->axis();
-    const QRect psiRect = chart->Lane(TCLaneAxis::Pressure)->rect->rect();
+    QCPAxis* psi = chart->Lane(LaneAxis::Pressure)->axis();
+    const QRect psiRect = chart->Lane(LaneAxis::Pressure)->rect->rect();
     QVERIFY(psi->coordToPixel(4500) >= psiRect.top() + 3);
     QVERIFY(psi->coordToPixel(0) <= psiRect.bottom() - 3);
 
@@ -440,16 +440,16 @@ void TestViewerWindow::selectingSessionCharts()
     QVERIFY(shown.contains(chart->Series(1)->data()->at(5)->key));
 
     // The wheel zooms the time axis of every lane alike; the vertical ranges stay fixed.
-    const QRect plot = chart->Lane(TCLaneAxis::Pressure)->rect->rect();
+    const QRect plot = chart->Lane(LaneAxis::Pressure)->rect->rect();
     QWheelEvent wheel(QPointF(plot.center()), chart->mapToGlobal(QPointF(plot.center())), QPoint(),
                       QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(chart, &wheel);
     const QCPRange zoomed = chart->TimeAxis()->range();
     QVERIFY(zoomed.size() < shown.size());
-    for (const TCLaneAxis& lane : chart->LaneAxes())
+    for (const LaneAxis& lane : chart->LaneAxes())
         QCOMPARE(lane.rect->axis(QCPAxis::atBottom)->range(), zoomed);
-    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->axis()->range(), QCPRange(-180, 4680));
-    QCOMPARE(chart->Lane(TCLaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
+    QCOMPARE(chart->Lane(LaneAxis::Pressure)->axis()->range(), QCPRange(-180, 4680));
+    QCOMPARE(chart->Lane(LaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
 
     // Another session replaces the whole chart, zoom undone.
     form->glist->setSelectedRow(1);
@@ -484,7 +484,7 @@ void TestViewerWindow::clickAnywhereOnARow()
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    TCListView* list = form->glist;
+    ListView* list = form->glist;
     QWidget* viewport = list->viewport();
     const int y = list->visualItemRect(list->topLevelItem(1)).center().y();
     const int x = viewport->width() * across / 100;
@@ -507,7 +507,7 @@ void TestViewerWindow::longSessionThinsTimeLabels()
     DataMemoryFixture f;
     f.header().start(kMarch5th2010At1407).minutes(0, 127).minutes(1, 60);
     auto form = open(f.bytes());
-    TVekChart* chart = form->Chart1;
+    SessionChart* chart = form->Chart1;
     chart->resize(880, 560);
     form->glist->setSelectedRow(0);
     QCOMPARE(chart->Series(1)->dataCount(), 188);
@@ -526,11 +526,11 @@ void TestViewerWindow::versionTwoHasNoTemperature()
     SetVersionSetting(2);
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
-    TVekChart* chart = form->Chart1;
+    SessionChart* chart = form->Chart1;
     QCOMPARE(chart->LaneAxes().size(), 2);
-    QVERIFY(!chart->Lane(TCLaneAxis::Temperature));
-    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->startPercent, 25);
-    QCOMPARE(chart->Lane(TCLaneAxis::Pressure)->endPercent, 100);
+    QVERIFY(!chart->Lane(LaneAxis::Temperature));
+    QCOMPARE(chart->Lane(LaneAxis::Pressure)->startPercent, 25);
+    QCOMPARE(chart->Lane(LaneAxis::Pressure)->endPercent, 100);
     QVERIFY(!chart->SeriesActive(2));
     QVERIFY(!chart->Series(2)->visible());
     QVERIFY(!chart->legend->hasItemWithPlottable(chart->Series(2)));
@@ -543,7 +543,7 @@ void TestViewerWindow::versionTwoHasNoTemperature()
     auto again = open(TwoSessions().bytes());
     QVERIFY(again->Chart1->SeriesActive(2));
     QCOMPARE(again->Chart1->legend->itemCount(), 9);
-    QVERIFY(again->Chart1->Lane(TCLaneAxis::Temperature));
+    QVERIFY(again->Chart1->Lane(LaneAxis::Temperature));
 }
 
 void TestViewerWindow::minuteLinesOnDoubleClick()
@@ -594,7 +594,7 @@ void TestViewerWindow::printTitle()
     SetPrinterSetupHandler([&](QPrinter&) { ++setups; return confirmed; });
     QStringList titleAtPrint;
     QStringList painted;
-    SetPrintPageHandler([&](QPrinter&, TVekChart& chart) {
+    SetPrintPageHandler([&](QPrinter&, SessionChart& chart) {
         titleAtPrint = chart.TitleLines();
         TextRecordingDevice device;
         QCPPainter painter(&device);
@@ -682,7 +682,7 @@ void TestViewerWindow::printToPdf()
 void TestViewerWindow::printRect()
 {
     // Margins 15, 26, 15, 26 percent, then the chart's proportions, centred.
-    const QMarginsF m = TVekChart::PrintMarginsPercent();
+    const QMarginsF m = SessionChart::PrintMarginsPercent();
     QCOMPARE(ChartPrintRect(QRectF(0, 0, 1000, 1000), QSizeF(800, 400), m),
              QRectF(150, 325, 700, 350));
     QCOMPARE(ChartPrintRect(QRectF(0, 0, 1000, 1000), QSizeF(400, 800), m),
@@ -703,7 +703,7 @@ void TestViewerWindow::pagePaintsChart()
     painter.end();
     // The page inside the margins: 150..850 across, 364..1036 down.
     const QRect chartRect = ChartPrintRect(QRectF(page.rect()), QSizeF(),
-                                           TVekChart::PrintMarginsPercent()).toAlignedRect();
+                                           SessionChart::PrintMarginsPercent()).toAlignedRect();
     QCOMPARE(chartRect, QRect(150, 364, 700, 672));
     int inked = 0, outside = 0;
     QRect ink;

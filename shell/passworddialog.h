@@ -6,14 +6,14 @@
 
 namespace vek {
 
-class TCButton;
-class TCEdit;
+class Button;
+class LabelledEdit;
 
-class TPWDForm : public QDialog {
+class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TPWDForm(const VekSettings& settings, QWidget* parent = nullptr);
-    ~TPWDForm() override;
+    explicit PasswordDialog(const VekSettings& settings, QWidget* parent = nullptr);
+    ~PasswordDialog() override;
 
     // 0 until a password was accepted.
     int Level() const { return level_; }
@@ -22,9 +22,9 @@ public:
     void CButton1Click();  // "OK"
     void CButton2Click();  // "Cancel"
 
-    TCEdit* PWD = nullptr;
-    TCButton* CButton1 = nullptr;
-    TCButton* CButton2 = nullptr;
+    LabelledEdit* PWD = nullptr;
+    Button* CButton1 = nullptr;
+    Button* CButton2 = nullptr;
 
 protected:
     void reject() override;

@@ -17,12 +17,12 @@ namespace vek {
 
 class Channel;
 class LinkBackend;
-class TCButton;
-class TCLabel;
-class TCMemo;
-class TCPanel;
+class Button;
+class Label;
+class Memo;
+class Panel;
 
-struct MainFormOptions {
+struct MainWindowOptions {
     QString iniPath;   // settings file; empty: DefaultIniPath()
     bool iniNamed = false;  // named with --ini: it must be readable, else a message and defaults
     QString linkChoice;  // d2xx | serial | serial:PORT | sim; empty: the settings key Link
@@ -30,15 +30,15 @@ struct MainFormOptions {
     std::function<std::unique_ptr<LinkBackend>()> backendFactory;
 };
 
-class TMainForm : public QMainWindow, public ToolHost {
+class MainWindow : public QMainWindow, public ToolHost {
     Q_OBJECT
 public:
     static constexpr int kDesignClientWidth = 790;
     static constexpr int kDesignClientHeight = 552;
     static constexpr int kDebugPanelHeight = 142;
 
-    explicit TMainForm(const MainFormOptions& options = MainFormOptions(), QWidget* parent = nullptr);
-    ~TMainForm() override;
+    explicit MainWindow(const MainWindowOptions& options = MainWindowOptions(), QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // ToolHost
     int AccessLevel() const override { return accessLevel_; }
@@ -53,8 +53,8 @@ public:
     // Places DockPanel and BtnPanel (run on every resize of the client area).
     void FormResize();
 
-    ToolWindow* InstrumentWindow() const { return instrument_; }
-    ToolWindow* TagWriterWindow() const { return tagWriter_; }
+    ToolWindow* instrumentTool() const { return instrument_; }
+    ToolWindow* tagWriterTool() const { return tagWriter_; }
     ToolWindow* CurrentTool() const;
     const VekSettings& Settings() const { return settings_; }
     // The program's channel while the window is open; none after the shutdown.
@@ -76,13 +76,13 @@ public:
     QAction* ChangeUser1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* Info1 = nullptr;
-    TCPanel* BtnPanel = nullptr;
-    TCButton* CButton1 = nullptr;
-    TCButton* CButton2 = nullptr;
+    Panel* BtnPanel = nullptr;
+    Button* CButton1 = nullptr;
+    Button* CButton2 = nullptr;
     QWidget* DockPanel = nullptr;
-    TCPanel* DebugPanel = nullptr;
-    TCLabel* CLabel1 = nullptr;
-    TCMemo* DebugMemo = nullptr;
+    Panel* DebugPanel = nullptr;
+    Label* CLabel1 = nullptr;
+    Memo* DebugMemo = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -90,8 +90,8 @@ protected:
 
 private:
     void BuildControls();
-    void FormCreate(const MainFormOptions& options);
-    void StartLink(const MainFormOptions& options);
+    void FormCreate(const MainWindowOptions& options);
+    void StartLink(const MainWindowOptions& options);
     void Shutdown();
     void OpenTool(ToolKind kind);
     void CloseTool(QPointer<ToolWindow>& tool);

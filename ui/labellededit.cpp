@@ -1,4 +1,4 @@
-#include "ui/cedit.h"
+#include "ui/labellededit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -37,16 +37,16 @@ constexpr int kFrame = 3;   // outer pixel in the border colour, two in the back
 
 }  // namespace
 
-// ---------------------------------------------------------------- TCBoundLabel
+// ---------------------------------------------------------------- BoundLabel
 
-TCBoundLabel::TCBoundLabel(TCEdit* owner) : QLabel(owner->parentWidget()), owner_(owner)
+BoundLabel::BoundLabel(LabelledEdit* owner) : QLabel(owner->parentWidget()), owner_(owner)
 {
     setObjectName(QStringLiteral("cLabel"));
     setTextFormat(Qt::PlainText);
     setFont(owner->font());
 }
 
-void TCBoundLabel::setCaption(const QString& caption)
+void BoundLabel::setCaption(const QString& caption)
 {
     setText(caption);
     if (autoWidth_) {
@@ -57,7 +57,7 @@ void TCBoundLabel::setCaption(const QString& caption)
     owner_->placeLabel();
 }
 
-void TCBoundLabel::setLabelWidth(int width)
+void BoundLabel::setLabelWidth(int width)
 {
     autoWidth_ = false;
     owner_->placing_ = true;
@@ -66,7 +66,7 @@ void TCBoundLabel::setLabelWidth(int width)
     owner_->placeLabel();
 }
 
-void TCBoundLabel::resizeEvent(QResizeEvent* event)
+void BoundLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
     if (!owner_->placing_) {
@@ -75,7 +75,7 @@ void TCBoundLabel::resizeEvent(QResizeEvent* event)
     }
 }
 
-void TCBoundLabel::paintEvent(QPaintEvent*)
+void BoundLabel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Colors().buttonFace);
@@ -86,13 +86,13 @@ void TCBoundLabel::paintEvent(QPaintEvent*)
     p.drawText(rect().adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-// ---------------------------------------------------------------- TCEdit
+// ---------------------------------------------------------------- LabelledEdit
 
-TCEdit::TCEdit(QWidget* parent) : QLineEdit(parent)
+LabelledEdit::LabelledEdit(QWidget* parent) : QLineEdit(parent)
 {
     setFrame(false);
     setAttribute(Qt::WA_Hover);
-    label_ = new TCBoundLabel(this);
+    label_ = new BoundLabel(this);
     if (!parent)
         label_->hide();
     updateMargins();
@@ -100,19 +100,19 @@ TCEdit::TCEdit(QWidget* parent) : QLineEdit(parent)
     placeLabel();
 }
 
-TCEdit::~TCEdit()
+LabelledEdit::~LabelledEdit()
 {
     delete dropDown_.data();
     delete label_.data();
 }
 
-void TCEdit::setCLabelCaption(const QString& caption)
+void LabelledEdit::setCLabelCaption(const QString& caption)
 {
     if (label_)
         label_->setCaption(caption);
 }
 
-void TCEdit::setCLabelPosition(TCLabelPosition position)
+void LabelledEdit::setCLabelPosition(LabelPosition position)
 {
     labelPosition_ = position;
     if (label_)
@@ -120,13 +120,13 @@ void TCEdit::setCLabelPosition(TCLabelPosition position)
     placeLabel();
 }
 
-void TCEdit::setCLabelSpacing(int pixels)
+void LabelledEdit::setCLabelSpacing(int pixels)
 {
     labelSpacing_ = pixels;
     placeLabel();
 }
 
-void TCEdit::placeLabel()
+void LabelledEdit::placeLabel()
 {
     if (!label_ || labelPosition_ == clpHide)
         return;
@@ -157,34 +157,34 @@ void TCEdit::placeLabel()
     placing_ = false;
 }
 
-void TCEdit::setCEditStyle(const TCEditStyle& style)
+void LabelledEdit::setCEditStyle(const EditStyle& style)
 {
     style_ = style;
     updateMargins();
     update();
 }
 
-void TCEdit::setEditType(TCEditType type)
+void LabelledEdit::setEditType(EditType type)
 {
-    TCEditStyle s = style_;
+    EditStyle s = style_;
     s.Style = type;
     setCEditStyle(s);
 }
 
-void TCEdit::setKeyMask(const QString& mask)
+void LabelledEdit::setKeyMask(const QString& mask)
 {
-    TCEditStyle s = style_;
+    EditStyle s = style_;
     s.KeyMask = mask;
     setCEditStyle(s);
 }
 
-int TCEdit::AsInteger() const { return TextAsInteger(text()); }
+int LabelledEdit::AsInteger() const { return TextAsInteger(text()); }
 
-QDate TCEdit::AsDate() const { return TextAsDate(text(), EditLocale()); }
+QDate LabelledEdit::AsDate() const { return TextAsDate(text(), EditLocale()); }
 
-void TCEdit::SetInteger(int value) { setText(QString::number(value)); }
+void LabelledEdit::SetInteger(int value) { setText(QString::number(value)); }
 
-void TCEdit::setPasswordChar(QChar c)
+void LabelledEdit::setPasswordChar(QChar c)
 {
     passwordChar_ = c;
     if (c.isNull()) {
@@ -198,7 +198,7 @@ void TCEdit::setPasswordChar(QChar c)
     setEchoMode(QLineEdit::Password);
 }
 
-QColor TCEdit::backgroundColor() const
+QColor LabelledEdit::backgroundColor() const
 {
     if (!isEnabled())
         return Colors().buttonFace;
@@ -208,7 +208,7 @@ QColor TCEdit::backgroundColor() const
     return Colors().fieldNormal;
 }
 
-void TCEdit::applyColors()
+void LabelledEdit::applyColors()
 {
     QPalette pal = palette();
     const QColor bg = backgroundColor();
@@ -220,7 +220,7 @@ void TCEdit::applyColors()
     update();
 }
 
-void TCEdit::setValueDisplay(bool on)
+void LabelledEdit::setValueDisplay(bool on)
 {
     valueDisplay_ = on;
     setReadOnly(on);
@@ -230,28 +230,28 @@ void TCEdit::setValueDisplay(bool on)
         label_->update();
 }
 
-void TCEdit::updateMargins()
+void LabelledEdit::updateMargins()
 {
     const int right = hasDropDownButton() ? kDropDownWidth : 0;
     setTextMargins(kFrame - 1, 0, kFrame - 1 + right, 0);
 }
 
-QSize TCEdit::sizeHint() const
+QSize LabelledEdit::sizeHint() const
 {
     const int h = qMax(kDesignHeight, QFontMetrics(font()).height() + 2 * kFrame);
     return QSize(121, h);
 }
 
-QSize TCEdit::minimumSizeHint() const { return QSize(2 * kFrame + 8, kDesignHeight); }
+QSize LabelledEdit::minimumSizeHint() const { return QSize(2 * kFrame + 8, kDesignHeight); }
 
-void TCEdit::setVisible(bool visible)
+void LabelledEdit::setVisible(bool visible)
 {
     QLineEdit::setVisible(visible);
     if (label_ && label_->parentWidget())
         label_->setVisible(visible && labelPosition_ != clpHide);
 }
 
-void TCEdit::paintEvent(QPaintEvent* event)
+void LabelledEdit::paintEvent(QPaintEvent* event)
 {
     {
         QPainter p(this);
@@ -274,7 +274,7 @@ void TCEdit::paintEvent(QPaintEvent* event)
     }
 }
 
-void TCEdit::keyPressEvent(QKeyEvent* event)
+void LabelledEdit::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -341,7 +341,7 @@ void TCEdit::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void TCEdit::focusInEvent(QFocusEvent* event)
+void LabelledEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
     applyColors();
@@ -352,7 +352,7 @@ void TCEdit::focusInEvent(QFocusEvent* event)
     selectAll();
 }
 
-void TCEdit::focusOutEvent(QFocusEvent* event)
+void LabelledEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
     applyColors();
@@ -362,7 +362,7 @@ void TCEdit::focusOutEvent(QFocusEvent* event)
         leaveField();
 }
 
-void TCEdit::leaveField()
+void LabelledEdit::leaveField()
 {
     leaving_ = true;
     entered_ = false;
@@ -396,7 +396,7 @@ void TCEdit::leaveField()
         setFocus(Qt::OtherFocusReason);   // the refused text stays for correction
 }
 
-void TCEdit::mousePressEvent(QMouseEvent* event)
+void LabelledEdit::mousePressEvent(QMouseEvent* event)
 {
     if (hasDropDownButton() && event->button() == Qt::LeftButton
         && event->position().x() >= width() - 1 - kDropDownWidth) {
@@ -409,7 +409,7 @@ void TCEdit::mousePressEvent(QMouseEvent* event)
     QLineEdit::mousePressEvent(event);
 }
 
-void TCEdit::mouseDoubleClickEvent(QMouseEvent* event)
+void LabelledEdit::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (canEdit() && style_.Style == ceDate) {
         setText(FormatShortDate(Today(), EditLocale()));
@@ -424,7 +424,7 @@ void TCEdit::mouseDoubleClickEvent(QMouseEvent* event)
     QLineEdit::mouseDoubleClickEvent(event);
 }
 
-bool TCEdit::openDropDown()
+bool LabelledEdit::openDropDown()
 {
     if (style_.Style != ceDate || !canEdit() || dropDown_)
         return false;
@@ -437,7 +437,7 @@ bool TCEdit::openDropDown()
     QDate shown = AsDate();
     if (!shown.isValid())
         shown = Today();
-    auto* popup = new TCCalendarDropDown(
+    auto* popup = new CalendarDropDown(
         shown, [this](bool taken, const QDate& date) { dropDownClosed(taken, date); }, this);
     popup->move(mapToGlobal(QPoint(0, height())));
     dropDown_ = popup;
@@ -445,7 +445,7 @@ bool TCEdit::openDropDown()
     return true;
 }
 
-void TCEdit::dropDownClosed(bool taken, const QDate& date)
+void LabelledEdit::dropDownClosed(bool taken, const QDate& date)
 {
     if (taken && date.isValid()) {
         setText(FormatShortDate(date, EditLocale()));
@@ -456,13 +456,13 @@ void TCEdit::dropDownClosed(bool taken, const QDate& date)
     }
 }
 
-void TCEdit::openOffsetBox(QChar sign)
+void LabelledEdit::openOffsetBox(QChar sign)
 {
     if (!canEdit() || (style_.Style != ceDate && style_.Style != ceTime) || offsetBox_)
         return;
-    TCOffsetBox box(style_.Style == ceDate, sign, this);
+    OffsetBox box(style_.Style == ceDate, sign, this);
     const QPoint at = mapToGlobal(contentsRect().topLeft()) - QPoint(2, 2);
-    box.setGeometry(at.x(), at.y(), qMax(20, width() - 2), TCOffsetBox::kHeight);
+    box.setGeometry(at.x(), at.y(), qMax(20, width() - 2), OffsetBox::kHeight);
     offsetBox_ = &box;
     const int result = box.exec();
     offsetBox_ = nullptr;
@@ -471,7 +471,7 @@ void TCEdit::openOffsetBox(QChar sign)
     setFocus(Qt::OtherFocusReason);
 }
 
-void TCEdit::applyOffset(QChar sign, const QString& entry)
+void LabelledEdit::applyOffset(QChar sign, const QString& entry)
 {
     OffsetResult r;
     if (style_.Style == ceDate)
@@ -486,19 +486,19 @@ void TCEdit::applyOffset(QChar sign, const QString& entry)
         ShowMessageDialog(QStringLiteral("Entered value is too high"), mkInformation, mbOK);
 }
 
-void TCEdit::moveEvent(QMoveEvent* event)
+void LabelledEdit::moveEvent(QMoveEvent* event)
 {
     QLineEdit::moveEvent(event);
     placeLabel();
 }
 
-void TCEdit::resizeEvent(QResizeEvent* event)
+void LabelledEdit::resizeEvent(QResizeEvent* event)
 {
     QLineEdit::resizeEvent(event);
     placeLabel();
 }
 
-void TCEdit::changeEvent(QEvent* event)
+void LabelledEdit::changeEvent(QEvent* event)
 {
     QLineEdit::changeEvent(event);
     switch (event->type()) {
@@ -519,21 +519,21 @@ void TCEdit::changeEvent(QEvent* event)
     }
 }
 
-void TCEdit::enterEvent(QEnterEvent* event)
+void LabelledEdit::enterEvent(QEnterEvent* event)
 {
     hot_ = true;
     applyColors();
     QLineEdit::enterEvent(event);
 }
 
-void TCEdit::leaveEvent(QEvent* event)
+void LabelledEdit::leaveEvent(QEvent* event)
 {
     hot_ = false;
     applyColors();
     QLineEdit::leaveEvent(event);
 }
 
-bool TCEdit::event(QEvent* event)
+bool LabelledEdit::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange && label_) {
         label_->setParent(parentWidget());

@@ -1,15 +1,15 @@
-#include "instrument/vekform.h"
+#include "instrument/instrumentwindow.h"
 
 #include "core/paths.h"
 #include "core/program.h"
 #include "core/settings.h"
 #include "core/textroutines.h"
 #include "link/channel.h"
-#include "ui/cedit.h"
+#include "ui/labellededit.h"
 #include "ui/controls.h"
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
-#include "viewer/viewerform.h"
+#include "viewer/datamemoryviewer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -40,9 +40,9 @@ DataLogViewer& Viewer()
 
 // One choice of a group, or none of them: the buttons are exclusive, so clearing them all needs
 // the exclusivity lifted for a moment.
-void CheckOnly(std::initializer_list<TCRadioButton*> group, TCRadioButton* chosen)
+void CheckOnly(std::initializer_list<RadioButton*> group, RadioButton* chosen)
 {
-    for (TCRadioButton* button : group) {
+    for (RadioButton* button : group) {
         if (button == chosen)
             continue;
         button->setAutoExclusive(false);
@@ -58,7 +58,7 @@ void CheckOnly(std::initializer_list<TCRadioButton*> group, TCRadioButton* chose
 void RegisterInstrumentTool()
 {
     SetToolFactory(ToolKind::Instrument,
-                   [](ToolHost& host) -> ToolWindow* { return new TVEKLinkMainForm(&host); });
+                   [](ToolHost& host) -> ToolWindow* { return new InstrumentWindow(&host); });
 }
 
 DataLogPicker SetDataLogPicker(DataLogPicker picker)
@@ -75,7 +75,7 @@ DataLogViewer SetDataLogViewer(DataLogViewer viewer)
     return previous;
 }
 
-TVEKLinkMainForm::TVEKLinkMainForm(ToolHost* host, QWidget* parent) : ToolWindow(host, parent)
+InstrumentWindow::InstrumentWindow(ToolHost* host, QWidget* parent) : ToolWindow(host, parent)
 {
     setObjectName(QStringLiteral("VEKLinkMainForm"));
     setWindowTitle(QStringLiteral("VEK"));
@@ -84,7 +84,7 @@ TVEKLinkMainForm::TVEKLinkMainForm(ToolHost* host, QWidget* parent) : ToolWindow
     hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
     hooks.setWaitCursor = [this](bool on) { SetWaitCursor(on); };
     hooks.showMessages = [this](const QList<FlowMessage>& messages) {
-        const bool waiting = !WaitPanel->isHidden();
+        const bool waiting = !waitPanel->isHidden();
         ShowWait(QStringLiteral("Reading Data..."), false);
         ShowMessages(messages);
         if (waiting)
@@ -94,12 +94,12 @@ TVEKLinkMainForm::TVEKLinkMainForm(ToolHost* host, QWidget* parent) : ToolWindow
     FormCreate();
 }
 
-TVEKLinkMainForm::~TVEKLinkMainForm()
+InstrumentWindow::~InstrumentWindow()
 {
     SetWaitCursor(false);
 }
 
-void TVEKLinkMainForm::FormCreate()
+void InstrumentWindow::FormCreate()
 {
     SetBusy(false);
     flows_.setAccessLevel(0);
@@ -112,7 +112,7 @@ void TVEKLinkMainForm::FormCreate()
     coupling_ = true;
 }
 
-void TVEKLinkMainForm::showEvent(QShowEvent* event)
+void InstrumentWindow::showEvent(QShowEvent* event)
 {
     ToolWindow::showEvent(event);
     // Only the first show: a window coming back from being minimised keeps its buttons.
@@ -122,28 +122,28 @@ void TVEKLinkMainForm::showEvent(QShowEvent* event)
     }
 }
 
-void TVEKLinkMainForm::FormShow()
+void InstrumentWindow::FormShow()
 {
     const bool ready = BoxReady();
-    for (TCButton* button : {ReadVEKBtn, SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
+    for (Button* button : {ReadVEKBtn, SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
         button->setEnabled(ready);
     WriteSettingsBtn->setEnabled(ready && flows_.accessLevel() != 0);
     ShowDataBtn->setEnabled(true);
 }
 
-void TVEKLinkMainForm::closeEvent(QCloseEvent* event)
+void InstrumentWindow::closeEvent(QCloseEvent* event)
 {
     FormClose();
     ToolWindow::closeEvent(event);
 }
 
-void TVEKLinkMainForm::FormClose()
+void InstrumentWindow::FormClose()
 {
     // The image buffer belongs to the flows, which go with the window right after it closed.
     SetWaitCursor(false);
 }
 
-void TVEKLinkMainForm::ApplyAccessLevel(int level)
+void InstrumentWindow::ApplyAccessLevel(int level)
 {
     flows_.setAccessLevel(level);
     WriteSettingsBtn->setVisible(true);
@@ -157,7 +157,7 @@ void TVEKLinkMainForm::ApplyAccessLevel(int level)
     tempTrack->setEnabled(level != 0);
     CylinderGroup->setVisible(true);
     CylinderGroup->setEnabled(level == 2);
-    for (TCButton* button : {SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
+    for (Button* button : {SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
         button->setVisible(level == 2);
     // A new level takes effect at once: 1 and 2 may write without a read, 0 needs one.
     WriteSettingsBtn->setEnabled(BoxReady() && flows_.writeSettingsAllowed());
@@ -165,7 +165,7 @@ void TVEKLinkMainForm::ApplyAccessLevel(int level)
 
 // ---------------------------------------------------------------- fields and controls
 
-void TVEKLinkMainForm::ControlsToFields()
+void InstrumentWindow::ControlsToFields()
 {
     InstrumentFields& f = flows_.fields();
     f.iDate = iDate->text();
@@ -189,7 +189,7 @@ void TVEKLinkMainForm::ControlsToFields()
                                     : RegulatorLocation::None;
 }
 
-void TVEKLinkMainForm::FieldsToControls()
+void InstrumentWindow::FieldsToControls()
 {
     const InstrumentFields& f = flows_.fields();
     iID->setText(f.iID);
@@ -208,7 +208,7 @@ void TVEKLinkMainForm::FieldsToControls()
     rm1->setText(f.rm1);
     rm2->setText(f.rm2);
     rm3->setText(f.rm3);
-    for (TCEdit* radio : {rm1, rm2, rm3})
+    for (LabelledEdit* radio : {rm1, rm2, rm3})
         radio->setVisible(f.radioVisible);
 
     iDate->setText(f.iDate);
@@ -233,30 +233,30 @@ void TVEKLinkMainForm::FieldsToControls()
                                                                  : nullptr);
 }
 
-void TVEKLinkMainForm::SetTrackPosition(int position)
+void InstrumentWindow::SetTrackPosition(int position)
 {
     // The field sets the bar: the bar must not write the field back.
     coupling_ = false;
     QObject::disconnect(trackHandler_);
     tempTrack->setValue(position);
-    trackHandler_ = connect(tempTrack, &QSlider::valueChanged, this, &TVEKLinkMainForm::tempTrackChange);
+    trackHandler_ = connect(tempTrack, &QSlider::valueChanged, this, &InstrumentWindow::tempTrackChange);
     coupling_ = true;
 }
 
-void TVEKLinkMainForm::UpdateWriteSettingsAfterRead()
+void InstrumentWindow::UpdateWriteSettingsAfterRead()
 {
     if (flows_.accessLevel() == 0)
         WriteSettingsBtn->setEnabled(flows_.writeSettingsAllowed());
 }
 
-void TVEKLinkMainForm::ShowMessages(const QList<FlowMessage>& messages)
+void InstrumentWindow::ShowMessages(const QList<FlowMessage>& messages)
 {
     SetWaitCursor(false);
     for (const FlowMessage& message : messages)
         ShowMessageDialog(message.text, std::uint8_t(message.kind), mbOK);
 }
 
-void TVEKLinkMainForm::PutOnClipboard(const QString& text)
+void InstrumentWindow::PutOnClipboard(const QString& text)
 {
     if (text.isEmpty())
         return;
@@ -264,7 +264,7 @@ void TVEKLinkMainForm::PutOnClipboard(const QString& text)
         clipboard->setText(text);
 }
 
-void TVEKLinkMainForm::SetWaitCursor(bool on)
+void InstrumentWindow::SetWaitCursor(bool on)
 {
     // The flows may ask twice in a row; the cursor stack gets one entry at most.
     if (on == waitCursor_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -276,16 +276,16 @@ void TVEKLinkMainForm::SetWaitCursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-void TVEKLinkMainForm::ShowWait(const QString& text, bool show)
+void InstrumentWindow::ShowWait(const QString& text, bool show)
 {
     if (show)
-        WaitPanel->centerInParent();
-    WaitPanel->ShowWait(text, show);
+        waitPanel->centerInParent();
+    waitPanel->ShowWait(text, show);
 }
 
 // ---------------------------------------------------------------- actions
 
-void TVEKLinkMainForm::ReadVEKBtnClick()
+void InstrumentWindow::ReadVEKBtnClick()
 {
     if (IsBusy())
         return;
@@ -302,7 +302,7 @@ void TVEKLinkMainForm::ReadVEKBtnClick()
     SetBusy(false);
 }
 
-void TVEKLinkMainForm::WriteSettingsBtnClick()
+void InstrumentWindow::WriteSettingsBtnClick()
 {
     if (IsBusy())
         return;
@@ -320,7 +320,7 @@ void TVEKLinkMainForm::WriteSettingsBtnClick()
     SetBusy(false);
 }
 
-void TVEKLinkMainForm::RunService(ServiceCommand command)
+void InstrumentWindow::RunService(ServiceCommand command)
 {
     if (iID->text().isEmpty() || IsBusy())
         return;
@@ -330,10 +330,10 @@ void TVEKLinkMainForm::RunService(ServiceCommand command)
     SetBusy(false);
 }
 
-void TVEKLinkMainForm::SelfTestBtnClick() { RunService(ServiceCommand::SelfTest); }
-void TVEKLinkMainForm::CalibrationBtnClick() { RunService(ServiceCommand::Calibration); }
-void TVEKLinkMainForm::ResetBtnClick() { RunService(ServiceCommand::Reset); }
-void TVEKLinkMainForm::ClearLogBtnClick()
+void InstrumentWindow::SelfTestBtnClick() { RunService(ServiceCommand::SelfTest); }
+void InstrumentWindow::CalibrationBtnClick() { RunService(ServiceCommand::Calibration); }
+void InstrumentWindow::ResetBtnClick() { RunService(ServiceCommand::Reset); }
+void InstrumentWindow::ClearLogBtnClick()
 {
     if (iID->text().isEmpty() || IsBusy())
         return;
@@ -345,7 +345,7 @@ void TVEKLinkMainForm::ClearLogBtnClick()
         RunService(ServiceCommand::ClearLog);
 }
 
-void TVEKLinkMainForm::ShowDataBtnClick()
+void InstrumentWindow::ShowDataBtnClick()
 {
     if (IsBusy())
         return;
@@ -390,7 +390,7 @@ void TVEKLinkMainForm::ShowDataBtnClick()
         OpenViewer(path);
 }
 
-QString TVEKLinkMainForm::PickDataLogFile()
+QString InstrumentWindow::PickDataLogFile()
 {
     const QString folder = DataLogFolder() + QLatin1Char('/');
     const QString filter = QString::fromLatin1(kDataLogFilter);
@@ -403,7 +403,7 @@ QString TVEKLinkMainForm::PickDataLogFile()
     return OpenDialog1->selectedFiles().value(0);
 }
 
-void TVEKLinkMainForm::OpenViewer(const QString& path)
+void InstrumentWindow::OpenViewer(const QString& path)
 {
     const QString serial = SerialID->text();
     if (Viewer()) {
@@ -411,7 +411,7 @@ void TVEKLinkMainForm::OpenViewer(const QString& path)
         return;
     }
     // Owned by the application, like the original window; freed as soon as it closes.
-    auto* form = new TEEpromDataViewForm(nullptr);
+    auto* form = new DataMemoryViewer(nullptr);
     if (form->lSerial)
         form->lSerial->setText(serial);
     for (QLabel* label : {form->lIdentifier, form->lUploadTime, form->lCumPressure, form->LCumTime}) {
@@ -425,13 +425,13 @@ void TVEKLinkMainForm::OpenViewer(const QString& path)
 
 // ---------------------------------------------------------------- temperature
 
-void TVEKLinkMainForm::tempTrackChange(int position)
+void InstrumentWindow::tempTrackChange(int position)
 {
     if (coupling_)
         TempL->setText(QString::number(TemperatureForTrackPosition(position)));
 }
 
-void TVEKLinkMainForm::TempLChanged()
+void InstrumentWindow::TempLChanged()
 {
     InstrumentFields& f = flows_.fields();
     f.TempL = TempL->text();
@@ -440,7 +440,7 @@ void TVEKLinkMainForm::TempLChanged()
     SetTrackPosition(f.tempTrack);
 }
 
-void TVEKLinkMainForm::TempLKeyDown(int key)
+void InstrumentWindow::TempLKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         TempLChanged();

@@ -1,12 +1,12 @@
-#include "shell/mainform.h"
+#include "shell/mainwindow.h"
 
 #include "connect/factory.h"
 #include "core/paths.h"
 #include "core/program.h"
 #include "link/channel.h"
-#include "shell/infoform.h"
+#include "shell/infodialog.h"
 #include "shell/pictures.h"
-#include "shell/pwdform.h"
+#include "shell/passworddialog.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
 
@@ -18,18 +18,18 @@
 
 namespace vek {
 
-TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent) : QMainWindow(parent)
 {
     BuildControls();
     FormCreate(options);
 }
 
-TMainForm::~TMainForm()
+MainWindow::~MainWindow()
 {
     Shutdown();
 }
 
-void TMainForm::BuildControls()
+void MainWindow::BuildControls()
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Korvel Veltra.solutions VekLink"));
@@ -38,20 +38,20 @@ void TMainForm::BuildControls()
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     File1 = MainMenu1->addMenu(QStringLiteral("File"));
     File1->setObjectName(QStringLiteral("File1"));
-    VekLink1 = File1->addAction(QStringLiteral("VekLink"), this, &TMainForm::VekLink1Click);
+    VekLink1 = File1->addAction(QStringLiteral("VekLink"), this, &MainWindow::VekLink1Click);
     VekLink1->setObjectName(QStringLiteral("VekLink1"));
-    agWriter1 = File1->addAction(QStringLiteral("Tag Writer"), this, &TMainForm::agWriter1Click);
+    agWriter1 = File1->addAction(QStringLiteral("Tag Writer"), this, &MainWindow::agWriter1Click);
     agWriter1->setObjectName(QStringLiteral("agWriter1"));
     File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("Exit"), this, &TMainForm::Exit1Click);
+    Exit1 = File1->addAction(QStringLiteral("Exit"), this, &MainWindow::Exit1Click);
     Exit1->setObjectName(QStringLiteral("Exit1"));
     Options1 = MainMenu1->addMenu(QStringLiteral("Options"));
     Options1->setObjectName(QStringLiteral("Options1"));
-    ChangeUser1 = Options1->addAction(QStringLiteral("Change User"), this, &TMainForm::ChangeUser1Click);
+    ChangeUser1 = Options1->addAction(QStringLiteral("Change User"), this, &MainWindow::ChangeUser1Click);
     ChangeUser1->setObjectName(QStringLiteral("ChangeUser1"));
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
-    Info1 = Help1->addAction(QStringLiteral("Info"), this, &TMainForm::Info1Click);
+    Info1 = Help1->addAction(QStringLiteral("Info"), this, &MainWindow::Info1Click);
     Info1->setObjectName(QStringLiteral("Info1"));
 
     // The client area: white, the panels are placed by FormResize.
@@ -64,37 +64,37 @@ void TMainForm::BuildControls()
     setCentralWidget(client_);
     client_->installEventFilter(this);
 
-    BtnPanel = new TCPanel(client_);
+    BtnPanel = new Panel(client_);
     BtnPanel->setObjectName(QStringLiteral("BtnPanel"));
-    BtnPanel->setBevel(TCBevel::None);
+    BtnPanel->setBevel(Bevel::None);
     BtnPanel->setColor(Qt::white);
     BtnPanel->resize(643, 319);
-    CButton1 = new TCButton(BtnPanel);
+    CButton1 = new Button(BtnPanel);
     CButton1->setObjectName(QStringLiteral("CButton1"));
     CButton1->setPicture(ModulePicture(250));
     CButton1->setGeometry(42, 30, 255, 255);
-    connect(CButton1, &TCButton::clicked, this, &TMainForm::VekLink1Click);
-    CButton2 = new TCButton(BtnPanel);
+    connect(CButton1, &Button::clicked, this, &MainWindow::VekLink1Click);
+    CButton2 = new Button(BtnPanel);
     CButton2->setObjectName(QStringLiteral("CButton2"));
     CButton2->setPicture(IdTagPicture(250));
     CButton2->setGeometry(348, 30, 255, 255);
-    connect(CButton2, &TCButton::clicked, this, &TMainForm::agWriter1Click);
+    connect(CButton2, &Button::clicked, this, &MainWindow::agWriter1Click);
 
     DockPanel = new QWidget(client_);
     DockPanel->setObjectName(QStringLiteral("DockPanel"));
     DockPanel->hide();
 
-    DebugPanel = new TCPanel(client_);
+    DebugPanel = new Panel(client_);
     DebugPanel->setObjectName(QStringLiteral("DebugPanel"));
-    DebugPanel->setBevel(TCBevel::None);
+    DebugPanel->setBevel(Bevel::None);
     auto* debugLayout = new QVBoxLayout(DebugPanel);
     debugLayout->setContentsMargins(5, 5, 5, 5);
     debugLayout->setSpacing(0);
-    CLabel1 = new TCLabel(QStringLiteral("Log"), DebugPanel);
+    CLabel1 = new Label(QStringLiteral("Log"), DebugPanel);
     CLabel1->setObjectName(QStringLiteral("CLabel1"));
     CLabel1->setFixedHeight(20);
     debugLayout->addWidget(CLabel1);
-    DebugMemo = new TCMemo(DebugPanel);
+    DebugMemo = new Memo(DebugPanel);
     DebugMemo->setObjectName(QStringLiteral("DebugMemo"));
     DebugMemo->setBorderVisible(false);
     DebugMemo->setReadOnly(true);
@@ -106,7 +106,7 @@ void TMainForm::BuildControls()
     resize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
 }
 
-void TMainForm::FormCreate(const MainFormOptions& options)
+void MainWindow::FormCreate(const MainWindowOptions& options)
 {
     // 1-5: level, settings file, Debug, Version.
     accessLevel_ = 0;
@@ -122,7 +122,7 @@ void TMainForm::FormCreate(const MainFormOptions& options)
     // 6: the layout subtracts the log panel's height even when it is hidden.
     DebugPanel->setFixedHeight(settings_.debug ? kDebugPanelHeight : 0);
     if (settings_.debug) {
-        previousSink_ = SetLogSink([memo = QPointer<TCMemo>(DebugMemo)](const QString& line) {
+        previousSink_ = SetLogSink([memo = QPointer<Memo>(DebugMemo)](const QString& line) {
             if (memo) memo->appendLine(line);
         });
         logSinkInstalled_ = true;
@@ -141,7 +141,7 @@ void TMainForm::FormCreate(const MainFormOptions& options)
     CreateWorkFolders();
 }
 
-void TMainForm::StartLink(const MainFormOptions& options)
+void MainWindow::StartLink(const MainWindowOptions& options)
 {
     std::unique_ptr<LinkBackend> backend;
     QString refused;
@@ -169,7 +169,7 @@ void TMainForm::StartLink(const MainFormOptions& options)
         ShowMessageDialog(message, mkInformation, mbOK);
 }
 
-void TMainForm::Shutdown()
+void MainWindow::Shutdown()
 {
     if (shutDown_) return;
     shutDown_ = true;
@@ -186,7 +186,7 @@ void TMainForm::Shutdown()
     }
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // An exchange in progress is never cut off: the window closes when the action ends.
     const ToolWindow* tool = CurrentTool();
@@ -199,7 +199,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TMainForm::ToolBusyChanged(bool busy)
+void MainWindow::ToolBusyChanged(bool busy)
 {
     File1->menuAction()->setEnabled(!busy);
     Options1->menuAction()->setEnabled(!busy);
@@ -207,24 +207,24 @@ void TMainForm::ToolBusyChanged(bool busy)
     if (!busy && closePending_) {
         closePending_ = false;
         // Queued: the tool's action handler is still on the stack and returns first.
-        QTimer::singleShot(0, this, &TMainForm::close);
+        QTimer::singleShot(0, this, &MainWindow::close);
     }
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == client_ && event->type() == QEvent::Resize) FormResize();
     return QMainWindow::eventFilter(watched, event);
 }
 
-ToolWindow* TMainForm::CurrentTool() const
+ToolWindow* MainWindow::CurrentTool() const
 {
     if (instrument_) return instrument_;
     if (tagWriter_) return tagWriter_;
     return nullptr;
 }
 
-void TMainForm::FormResize()
+void MainWindow::FormResize()
 {
     const int cw = client_->width();
     const int ch = client_->height();
@@ -244,7 +244,7 @@ void TMainForm::FormResize()
     BtnPanel->move(qMax(0, (cw - BtnPanel->width()) / 2), qMax(0, (ch - BtnPanel->height() - logHeight) / 2));
 }
 
-void TMainForm::CloseTool(QPointer<ToolWindow>& tool)
+void MainWindow::CloseTool(QPointer<ToolWindow>& tool)
 {
     if (!tool) return;
     ToolWindow* window = tool;
@@ -253,7 +253,7 @@ void TMainForm::CloseTool(QPointer<ToolWindow>& tool)
     delete window;
 }
 
-void TMainForm::OpenTool(ToolKind kind)
+void MainWindow::OpenTool(ToolKind kind)
 {
     QPointer<ToolWindow>& chosen = kind == ToolKind::Instrument ? instrument_ : tagWriter_;
     QPointer<ToolWindow>& other = kind == ToolKind::Instrument ? tagWriter_ : instrument_;
@@ -275,30 +275,30 @@ void TMainForm::OpenTool(ToolKind kind)
     tool->show();
 }
 
-void TMainForm::VekLink1Click()
+void MainWindow::VekLink1Click()
 {
     OpenTool(ToolKind::Instrument);
 }
 
-void TMainForm::agWriter1Click()
+void MainWindow::agWriter1Click()
 {
     OpenTool(ToolKind::TagWriter);
 }
 
-void TMainForm::Exit1Click()
+void MainWindow::Exit1Click()
 {
     close();
 }
 
-void TMainForm::ChangeUser1Click()
+void MainWindow::ChangeUser1Click()
 {
     accessLevel_ = ChooseAccessLevel(settings_, this);
     if (instrument_) instrument_->ApplyAccessLevel(accessLevel_);
 }
 
-void TMainForm::Info1Click()
+void MainWindow::Info1Click()
 {
-    TInfoMainForm info(this);
+    InfoDialog info(this);
     info.exec();
 }
 

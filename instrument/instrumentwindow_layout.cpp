@@ -1,7 +1,7 @@
 // The instrument window's controls at their designed places (96 pixels per inch).
-#include "instrument/vekform.h"
+#include "instrument/instrumentwindow.h"
 
-#include "ui/cedit.h"
+#include "ui/labellededit.h"
 #include "ui/controls.h"
 
 #include <QFileDialog>
@@ -16,24 +16,24 @@ constexpr int kVekRow = 24;     // pitch of the identity rows
 constexpr int kFirstRow = 22;   // first row below a group's caption
 constexpr int kButtonHeight = 25;
 
-TCGroupBox* Group(QWidget* parent, const char* name, const QString& caption, const QRect& place)
+GroupBox* Group(QWidget* parent, const char* name, const QString& caption, const QRect& place)
 {
-    auto* group = new TCGroupBox(caption, parent);
+    auto* group = new GroupBox(caption, parent);
     group->setObjectName(QString::fromLatin1(name));
     group->setGeometry(place);
     return group;
 }
 
 // A labelled edit with its caption to the left, labelWidth wide, ending where the field starts.
-TCEdit* Field(QWidget* parent, const char* name, const QString& caption, int fieldLeft, int top,
+LabelledEdit* Field(QWidget* parent, const char* name, const QString& caption, int fieldLeft, int top,
               int width, int labelWidth, bool readOnly)
 {
-    auto* edit = new TCEdit(parent);
+    auto* edit = new LabelledEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setCLabelCaption(caption);
     edit->setCLabelPosition(clpLeft);
     edit->cLabel()->setLabelWidth(labelWidth);
-    edit->setGeometry(fieldLeft, top, width, TCEdit::kDesignHeight);
+    edit->setGeometry(fieldLeft, top, width, LabelledEdit::kDesignHeight);
     if (readOnly) {
         // Shown, never typed into: flat, in the button face colour, but its value as readable
         // as any other text.
@@ -43,18 +43,18 @@ TCEdit* Field(QWidget* parent, const char* name, const QString& caption, int fie
     return edit;
 }
 
-TCRadioButton* Radio(QWidget* parent, const char* name, const QString& caption, int left, int top,
+RadioButton* Radio(QWidget* parent, const char* name, const QString& caption, int left, int top,
                      int width)
 {
-    auto* radio = new TCRadioButton(caption, parent);
+    auto* radio = new RadioButton(caption, parent);
     radio->setObjectName(QString::fromLatin1(name));
     radio->setGeometry(left, top, width, 20);
     return radio;
 }
 
-TCButton* Button(QWidget* parent, const char* name, const QString& caption, int top, int width)
+Button* makeButton(QWidget* parent, const char* name, const QString& caption, int top, int width)
 {
-    auto* button = new TCButton(caption, parent);
+    auto* button = new Button(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(8, top, width, kButtonHeight);
     return button;
@@ -72,7 +72,7 @@ QString DialogFilter(const QString& pairs)
 
 }  // namespace
 
-void TVEKLinkMainForm::BuildControls()
+void InstrumentWindow::BuildControls()
 {
     // The window is laid out in pixels at 96 dpi; a pixel-sized font keeps the captions within
     // their places whatever the platform's default font is.
@@ -109,7 +109,7 @@ void TVEKLinkMainForm::BuildControls()
         d6 = Field(g, "d6", QStringLiteral("SID 1"), leftField, y, leftWidth, leftLabel, true);
         d7 = Field(g, "d7", QStringLiteral("SID 2"), leftField, y, leftWidth, leftLabel, true);
         d8 = Field(g, "d8", QStringLiteral("SID 3"), leftField, y, leftWidth, leftLabel, true);
-        for (TCEdit* hidden : {d6, d7, d8})
+        for (LabelledEdit* hidden : {d6, d7, d8})
             hidden->setVisible(false);
         y += kVekRow + 8;
         const int radioField = 178, radioWidth = 58, radioLabel = 170;
@@ -119,7 +119,7 @@ void TVEKLinkMainForm::BuildControls()
                     radioLabel, true);
         y += kVekRow;
         rm3 = Field(g, "rm3", QStringLiteral("Prefered base ID"), radioField, y, radioWidth, radioLabel, true);
-        for (TCEdit* radio : {rm1, rm2, rm3})
+        for (LabelledEdit* radio : {rm1, rm2, rm3})
             radio->setVisible(false);
     }
 
@@ -128,7 +128,7 @@ void TVEKLinkMainForm::BuildControls()
     iDate->setEditType(ceDate);
     iTime = Field(TimeGroup, "iTime", QStringLiteral("Time"), 68, kFirstRow + kRow, 64, 60, false);
     iTime->setEditType(ceTime);
-    UsePCDate = new TCCheckBox(QStringLiteral("Use PC Date and Time"), TimeGroup);
+    UsePCDate = new CheckBox(QStringLiteral("Use PC Date and Time"), TimeGroup);
     UsePCDate->setObjectName(QStringLiteral("UsePCDate"));
     UsePCDate->setGeometry(8, kFirstRow + 2 * kRow + 4, 178, 20);
     UsePCDate->setChecked(false);
@@ -147,7 +147,7 @@ void TVEKLinkMainForm::BuildControls()
     tr1->setChecked(true);
 
     AlarmGroup = Group(this, "AlarmGroup", QStringLiteral("Temperature Alarm"), QRect(258, 194, 194, 118));
-    taBox = new TCCheckBox(QStringLiteral("Temperature Alarm"), AlarmGroup);
+    taBox = new CheckBox(QStringLiteral("Temperature Alarm"), AlarmGroup);
     taBox->setObjectName(QStringLiteral("taBox"));
     taBox->setGeometry(12, kFirstRow, 170, 20);
     taBox->setChecked(true);
@@ -155,9 +155,9 @@ void TVEKLinkMainForm::BuildControls()
     TempL->setEditType(ceNumeric);
     TempL->setKeyMask(QStringLiteral("999"));
     TempL->setText(QStringLiteral("160"));
-    connect(TempL, &TCEdit::OnChanged, this, [this](TCEdit*) { TempLChanged(); });
-    connect(TempL, &TCEdit::OnKeyDown, this,
-            [this](TCEdit*, int key, Qt::KeyboardModifiers) { TempLKeyDown(key); });
+    connect(TempL, &LabelledEdit::OnChanged, this, [this](LabelledEdit*) { TempLChanged(); });
+    connect(TempL, &LabelledEdit::OnKeyDown, this,
+            [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { TempLKeyDown(key); });
     tempTrack = new QSlider(Qt::Horizontal, AlarmGroup);
     tempTrack->setObjectName(QStringLiteral("tempTrack"));
     tempTrack->setRange(0, 6);
@@ -167,7 +167,7 @@ void TVEKLinkMainForm::BuildControls()
     tempTrack->setTickPosition(QSlider::TicksBothSides);
     tempTrack->setValue(4);
     tempTrack->setGeometry(12, kFirstRow + 50, 170, 40);
-    trackHandler_ = connect(tempTrack, &QSlider::valueChanged, this, &TVEKLinkMainForm::tempTrackChange);
+    trackHandler_ = connect(tempTrack, &QSlider::valueChanged, this, &InstrumentWindow::tempTrackChange);
 
     TimeNameBox = Group(this, "TimeNameBox", QStringLiteral("Duration of ID Tag Memory"), QRect(8, 316, 444, 86));
     tn1 = Radio(TimeNameBox, "tn1", QStringLiteral("Delete after 24 hours off"), 12, kFirstRow + 4, 420);
@@ -187,29 +187,29 @@ void TVEKLinkMainForm::BuildControls()
     {
         QWidget* g = CGroupBox13;
         const int w = 138;
-        ReadVEKBtn = Button(g, "ReadVEKBtn", QStringLiteral("Read Settings"), 24, w);
-        WriteSettingsBtn = Button(g, "WriteSettingsBtn", QStringLiteral("Write Settings"), 56, w);
-        SelfTestBtn = Button(g, "SelfTestBtn", QStringLiteral("Selftest"), 104, w);
-        CalibrationBtn = Button(g, "CalibrationBtn", QStringLiteral("Start Calibration"), 136, w);
-        ResetBtn = Button(g, "ResetBtn", QStringLiteral("Reset Instrument"), 168, w);
-        ClearLogBtn = Button(g, "ClearLogBtn", QStringLiteral("Clear Log Data Memory"), 200, w);
-        ShowDataBtn = Button(g, "ShowDataBtn", QStringLiteral("Show Data Memory"), 398 - 8 - kButtonHeight, w);
-        for (TCButton* service : {SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
+        ReadVEKBtn = makeButton(g, "ReadVEKBtn", QStringLiteral("Read Settings"), 24, w);
+        WriteSettingsBtn = makeButton(g, "WriteSettingsBtn", QStringLiteral("Write Settings"), 56, w);
+        SelfTestBtn = makeButton(g, "SelfTestBtn", QStringLiteral("Selftest"), 104, w);
+        CalibrationBtn = makeButton(g, "CalibrationBtn", QStringLiteral("Start Calibration"), 136, w);
+        ResetBtn = makeButton(g, "ResetBtn", QStringLiteral("Reset Instrument"), 168, w);
+        ClearLogBtn = makeButton(g, "ClearLogBtn", QStringLiteral("Clear Log Data Memory"), 200, w);
+        ShowDataBtn = makeButton(g, "ShowDataBtn", QStringLiteral("Show Data Memory"), 398 - 8 - kButtonHeight, w);
+        for (Button* service : {SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
             service->setVisible(false);
     }
-    connect(ReadVEKBtn, &TCButton::clicked, this, &TVEKLinkMainForm::ReadVEKBtnClick);
-    connect(WriteSettingsBtn, &TCButton::clicked, this, &TVEKLinkMainForm::WriteSettingsBtnClick);
-    connect(SelfTestBtn, &TCButton::clicked, this, &TVEKLinkMainForm::SelfTestBtnClick);
-    connect(CalibrationBtn, &TCButton::clicked, this, &TVEKLinkMainForm::CalibrationBtnClick);
-    connect(ResetBtn, &TCButton::clicked, this, &TVEKLinkMainForm::ResetBtnClick);
-    connect(ClearLogBtn, &TCButton::clicked, this, &TVEKLinkMainForm::ClearLogBtnClick);
-    connect(ShowDataBtn, &TCButton::clicked, this, &TVEKLinkMainForm::ShowDataBtnClick);
+    connect(ReadVEKBtn, &Button::clicked, this, &InstrumentWindow::ReadVEKBtnClick);
+    connect(WriteSettingsBtn, &Button::clicked, this, &InstrumentWindow::WriteSettingsBtnClick);
+    connect(SelfTestBtn, &Button::clicked, this, &InstrumentWindow::SelfTestBtnClick);
+    connect(CalibrationBtn, &Button::clicked, this, &InstrumentWindow::CalibrationBtnClick);
+    connect(ResetBtn, &Button::clicked, this, &InstrumentWindow::ResetBtnClick);
+    connect(ClearLogBtn, &Button::clicked, this, &InstrumentWindow::ClearLogBtnClick);
+    connect(ShowDataBtn, &Button::clicked, this, &InstrumentWindow::ShowDataBtnClick);
 
-    WaitPanel = new TCWaitPanel(this);
-    WaitPanel->setObjectName(QStringLiteral("WaitPanel"));
-    WaitPanel->animation()->setStopFrame(31);
-    WaitPanel->centerInParent();
-    WaitPanel->setVisible(false);
+    waitPanel = new WaitPanel(this);
+    waitPanel->setObjectName(QStringLiteral("WaitPanel"));
+    waitPanel->animation()->setStopFrame(31);
+    waitPanel->centerInParent();
+    waitPanel->setVisible(false);
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));

@@ -9,27 +9,27 @@ class QAction;
 
 namespace vek {
 
-class TCButton;
-class TCPanel;
-class TCToolBar;
+class Button;
+class Panel;
+class ToolBar;
 
-class TInfoMainForm : public QDialog {
+class InfoDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TInfoMainForm(QWidget* parent = nullptr);
-    ~TInfoMainForm() override;
+    explicit InfoDialog(QWidget* parent = nullptr);
+    ~InfoDialog() override;
 
     void VersionBtnClick();
     void DoCloseExecute();
 
     // The caption from the four version texts: "Info Version: 05.06 Build 829".
-    static QString CaptionFor(const TCVersionRes& version);
+    static QString CaptionFor(const VersionResource& version);
 
-    TCToolBar* ToolBar1 = nullptr;
+    ToolBar* ToolBar1 = nullptr;
     QAction* DoClose = nullptr;
-    TCPanel* HeaderPanel = nullptr;
-    TCButton* VersionBtn = nullptr;
-    TCVersionRes aVersionRes;
+    Panel* HeaderPanel = nullptr;
+    Button* VersionBtn = nullptr;
+    VersionResource aVersionRes;
 
 protected:
     void showEvent(QShowEvent* event) override;

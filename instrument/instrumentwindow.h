@@ -14,12 +14,12 @@ class QSlider;
 
 namespace vek {
 
-class TCButton;
-class TCCheckBox;
-class TCEdit;
-class TCGroupBox;
-class TCRadioButton;
-class TCWaitPanel;
+class Button;
+class CheckBox;
+class LabelledEdit;
+class GroupBox;
+class RadioButton;
+class WaitPanel;
 
 // Puts the instrument window into the main window's tool registry.
 void RegisterInstrumentTool();
@@ -28,20 +28,20 @@ void RegisterInstrumentTool();
 // dialog; tests put their own picker here. Returns the previous one; empty restores the dialog.
 using DataLogPicker = std::function<QString(QWidget* parent, const QString& folder, const QString& filter)>;
 DataLogPicker SetDataLogPicker(DataLogPicker picker);
-// Opening the viewer on a data log file: by default a modal TEEpromDataViewForm; tests may watch
+// Opening the viewer on a data log file: by default a modal DataMemoryViewer; tests may watch
 // instead. Returns the previous one; empty restores the viewer.
 using DataLogViewer = std::function<void(QWidget* parent, const QString& path, const QString& serialText)>;
 DataLogViewer SetDataLogViewer(DataLogViewer viewer);
 
-class TVEKLinkMainForm : public ToolWindow {
+class InstrumentWindow : public ToolWindow {
     Q_OBJECT
 public:
     static constexpr int kDesignClientWidth = 620;
     static constexpr int kDesignClientHeight = 409;
     static constexpr const char* kDataLogFilter = "VEK DataLog|*.DataLog";
 
-    explicit TVEKLinkMainForm(ToolHost* host, QWidget* parent = nullptr);
-    ~TVEKLinkMainForm() override;
+    explicit InstrumentWindow(ToolHost* host, QWidget* parent = nullptr);
+    ~InstrumentWindow() override;
 
     void ApplyAccessLevel(int level) override;
     int AccessLevel() const { return flows_.accessLevel(); }
@@ -64,61 +64,61 @@ public:
     void ShowWait(const QString& text, bool show);
 
     // "VEK"
-    TCGroupBox* CGroupBox1 = nullptr;
-    TCEdit* iID = nullptr;
-    TCEdit* d1 = nullptr;
-    TCEdit* d2 = nullptr;
-    TCEdit* d3 = nullptr;
-    TCEdit* d4 = nullptr;
-    TCEdit* d5 = nullptr;
-    TCEdit* d6 = nullptr;
-    TCEdit* d7 = nullptr;
-    TCEdit* d8 = nullptr;
-    TCEdit* SerialID = nullptr;
-    TCEdit* d9 = nullptr;
-    TCEdit* d10 = nullptr;
-    TCEdit* d11 = nullptr;
-    TCEdit* rm1 = nullptr;
-    TCEdit* rm2 = nullptr;
-    TCEdit* rm3 = nullptr;
+    GroupBox* CGroupBox1 = nullptr;
+    LabelledEdit* iID = nullptr;
+    LabelledEdit* d1 = nullptr;
+    LabelledEdit* d2 = nullptr;
+    LabelledEdit* d3 = nullptr;
+    LabelledEdit* d4 = nullptr;
+    LabelledEdit* d5 = nullptr;
+    LabelledEdit* d6 = nullptr;
+    LabelledEdit* d7 = nullptr;
+    LabelledEdit* d8 = nullptr;
+    LabelledEdit* SerialID = nullptr;
+    LabelledEdit* d9 = nullptr;
+    LabelledEdit* d10 = nullptr;
+    LabelledEdit* d11 = nullptr;
+    LabelledEdit* rm1 = nullptr;
+    LabelledEdit* rm2 = nullptr;
+    LabelledEdit* rm3 = nullptr;
     // "Instrument Time"
-    TCGroupBox* TimeGroup = nullptr;
-    TCEdit* iDate = nullptr;
-    TCEdit* iTime = nullptr;
-    TCCheckBox* UsePCDate = nullptr;
+    GroupBox* TimeGroup = nullptr;
+    LabelledEdit* iDate = nullptr;
+    LabelledEdit* iTime = nullptr;
+    CheckBox* UsePCDate = nullptr;
     // "Cylinder Type"
-    TCGroupBox* CylinderGroup = nullptr;
-    TCRadioButton* ps1 = nullptr;
-    TCRadioButton* ps2 = nullptr;
-    TCRadioButton* ps3 = nullptr;
+    GroupBox* CylinderGroup = nullptr;
+    RadioButton* ps1 = nullptr;
+    RadioButton* ps2 = nullptr;
+    RadioButton* ps3 = nullptr;
     // "Set Time Remaining Calculation"
-    TCGroupBox* SetTeimeGroup = nullptr;
-    TCRadioButton* tr1 = nullptr;
-    TCRadioButton* tr2 = nullptr;
+    GroupBox* SetTeimeGroup = nullptr;
+    RadioButton* tr1 = nullptr;
+    RadioButton* tr2 = nullptr;
     // "Temperature Alarm"
-    TCGroupBox* AlarmGroup = nullptr;
-    TCCheckBox* taBox = nullptr;
-    TCEdit* TempL = nullptr;
+    GroupBox* AlarmGroup = nullptr;
+    CheckBox* taBox = nullptr;
+    LabelledEdit* TempL = nullptr;
     QSlider* tempTrack = nullptr;
     // "Duration of ID Tag Memory"
-    TCGroupBox* TimeNameBox = nullptr;
-    TCRadioButton* tn1 = nullptr;
-    TCRadioButton* tn2 = nullptr;
+    GroupBox* TimeNameBox = nullptr;
+    RadioButton* tn1 = nullptr;
+    RadioButton* tn2 = nullptr;
     // "Location of regulator" (never shown)
-    TCGroupBox* CGroupBox5 = nullptr;
-    TCRadioButton* lr1 = nullptr;
-    TCRadioButton* lr2 = nullptr;
+    GroupBox* CGroupBox5 = nullptr;
+    RadioButton* lr1 = nullptr;
+    RadioButton* lr2 = nullptr;
     // "Functions"
-    TCGroupBox* CGroupBox13 = nullptr;
-    TCButton* ReadVEKBtn = nullptr;
-    TCButton* WriteSettingsBtn = nullptr;
-    TCButton* SelfTestBtn = nullptr;
-    TCButton* CalibrationBtn = nullptr;
-    TCButton* ResetBtn = nullptr;
-    TCButton* ClearLogBtn = nullptr;
-    TCButton* ShowDataBtn = nullptr;
+    GroupBox* CGroupBox13 = nullptr;
+    Button* ReadVEKBtn = nullptr;
+    Button* WriteSettingsBtn = nullptr;
+    Button* SelfTestBtn = nullptr;
+    Button* CalibrationBtn = nullptr;
+    Button* ResetBtn = nullptr;
+    Button* ClearLogBtn = nullptr;
+    Button* ShowDataBtn = nullptr;
 
-    TCWaitPanel* WaitPanel = nullptr;
+    WaitPanel* waitPanel = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
 
 protected:
@@ -126,7 +126,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildControls();       // vekform_layout.cpp
+    void BuildControls();       // instrumentwindow_layout.cpp
     void FormCreate();
     void FormShow();
     void FormClose();

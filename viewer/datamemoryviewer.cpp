@@ -1,4 +1,4 @@
-#include "viewer/viewerform.h"
+#include "viewer/datamemoryviewer.h"
 
 #include "core/datetimeformat.h"
 #include "core/program.h"
@@ -58,11 +58,11 @@ QFont HexFont()
 }
 
 // A page whose controls keep their designed distances to the edges they are anchored to.
-class TCAnchoredPage : public QWidget {
+class AnchoredPage : public QWidget {
 public:
     enum Anchor { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
-    TCAnchoredPage(const QSize& design, QWidget* parent) : QWidget(parent), design_(design)
+    AnchoredPage(const QSize& design, QWidget* parent) : QWidget(parent), design_(design)
     {
         resize(design);
     }
@@ -106,7 +106,7 @@ private:
 QLabel* HeaderLabel(QWidget* parent, const QString& name, const QString& caption,
                     const QRect& geometry)
 {
-    auto* label = new TCLabel(caption, parent);
+    auto* label = new Label(caption, parent);
     label->setObjectName(name);
     label->setFont(HeaderFont());
     label->setGeometry(geometry);
@@ -115,7 +115,7 @@ QLabel* HeaderLabel(QWidget* parent, const QString& name, const QString& caption
 
 }  // namespace
 
-TEEpromDataViewForm::TEEpromDataViewForm(QWidget* parent)
+DataMemoryViewer::DataMemoryViewer(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
@@ -128,22 +128,22 @@ TEEpromDataViewForm::TEEpromDataViewForm(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    CToolBar1 = new TCToolBar(this);
+    CToolBar1 = new ToolBar(this);
     CToolBar1->setObjectName(QStringLiteral("CToolBar1"));
-    DoClose = new QAction(DrawToolImage(TCToolImage::Close), QStringLiteral("Close"), this);
+    DoClose = new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close"), this);
     DoClose->setObjectName(QStringLiteral("DoClose"));
     DoClose->setToolTip(QStringLiteral("Close window"));
-    connect(DoClose, &QAction::triggered, this, &TEEpromDataViewForm::DoCloseExecute);
-    DoPrint = new QAction(DrawToolImage(TCToolImage::Print), QStringLiteral("Print"), this);
+    connect(DoClose, &QAction::triggered, this, &DataMemoryViewer::DoCloseExecute);
+    DoPrint = new QAction(DrawToolImage(ToolImage::Print), QStringLiteral("Print"), this);
     DoPrint->setObjectName(QStringLiteral("DoPrint"));
     DoPrint->setToolTip(QStringLiteral("Print diagram"));
-    connect(DoPrint, &QAction::triggered, this, &TEEpromDataViewForm::DoPrintExecute);
+    connect(DoPrint, &QAction::triggered, this, &DataMemoryViewer::DoPrintExecute);
     CToolBar1->addButton(DoClose);
     CToolBar1->addSeparatorItem();
     CToolBar1->addButton(DoPrint);
     layout->addWidget(CToolBar1);
 
-    CPageControl1 = new TCPageControl(this);
+    CPageControl1 = new PageControl(this);
     CPageControl1->setObjectName(QStringLiteral("CPageControl1"));
     layout->addWidget(CPageControl1, 1);
     BuildDiagramPage();
@@ -152,9 +152,9 @@ TEEpromDataViewForm::TEEpromDataViewForm(QWidget* parent)
     FormCreate();
 }
 
-TEEpromDataViewForm::~TEEpromDataViewForm() = default;
+DataMemoryViewer::~DataMemoryViewer() = default;
 
-void TEEpromDataViewForm::BuildDiagramPage()
+void DataMemoryViewer::BuildDiagramPage()
 {
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
@@ -163,7 +163,7 @@ void TEEpromDataViewForm::BuildDiagramPage()
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    Panel1 = new TCPanel(TabSheet1);
+    Panel1 = new Panel(TabSheet1);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setColor(Qt::white);
     Panel1->setFixedHeight(kHeaderHeight);
@@ -196,17 +196,17 @@ void TEEpromDataViewForm::BuildDiagramPage()
     row->setSpacing(0);
     page->addLayout(row, 1);
 
-    Chart1 = new TVekChart(TabSheet1);
+    Chart1 = new SessionChart(TabSheet1);
     row->addWidget(Chart1, 1);
 
-    Panel2 = new TCPanel(TabSheet1);
+    Panel2 = new Panel(TabSheet1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedWidth(kSessionPanelWidth);
     row->addWidget(Panel2);
     auto* side = new QVBoxLayout(Panel2);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    Panel3 = new TCPanel(Panel2);
+    Panel3 = new Panel(Panel2);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setColor(Colors().selection);
     Panel3->setCaptionColor(Qt::white);
@@ -215,7 +215,7 @@ void TEEpromDataViewForm::BuildDiagramPage()
     Panel3->setFixedHeight(25);
     side->addWidget(Panel3);
 
-    glist = new TCListView(Panel2);
+    glist = new ListView(Panel2);
     glist->setObjectName(QStringLiteral("glist"));
     glist->addColumn(QStringLiteral("Session"), 150);
     glist->setColumnHeadersVisible(false);
@@ -229,34 +229,34 @@ void TEEpromDataViewForm::BuildDiagramPage()
     listFont.setPixelSize(12);
     glist->setFont(listFont);
     side->addWidget(glist, 1);
-    connect(glist, &TCListView::OnSelectItem, this, &TEEpromDataViewForm::glistSelectItem);
+    connect(glist, &ListView::OnSelectItem, this, &DataMemoryViewer::glistSelectItem);
 }
 
-void TEEpromDataViewForm::BuildDebugPage()
+void DataMemoryViewer::BuildDebugPage()
 {
-    auto* sheet = new TCAnchoredPage(QSize(1003, 692), nullptr);
+    auto* sheet = new AnchoredPage(QSize(1003, 692), nullptr);
     TabSheet2 = sheet;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     CPageControl1->addPage(TabSheet2, QStringLiteral("Debug"));
 
-    da = new TCMemo(sheet);
+    da = new Memo(sheet);
     da->setObjectName(QStringLiteral("da"));
     da->setReadOnly(true);
     da->setBorderVisible(false);
     da->setFont(HexFont());
     da->setBackgroundColor(Colors().fieldNormal);
     da->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    sheet->place(da, {12, 6, 817, 223}, TCAnchoredPage::akLeft | TCAnchoredPage::akTop);
+    sheet->place(da, {12, 6, 817, 223}, AnchoredPage::akLeft | AnchoredPage::akTop);
 
-    Memo1 = new TCMemo(sheet);
+    Memo1 = new Memo(sheet);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setBorderVisible(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     sheet->place(Memo1, {6, 234, 967, 289},
-                 TCAnchoredPage::akLeft | TCAnchoredPage::akTop | TCAnchoredPage::akRight
-                     | TCAnchoredPage::akBottom);
+                 AnchoredPage::akLeft | AnchoredPage::akTop | AnchoredPage::akRight
+                     | AnchoredPage::akBottom);
 
-    cl = new TCListView(sheet);
+    cl = new ListView(sheet);
     cl->setObjectName(QStringLiteral("cl"));
     cl->addColumn(QStringLiteral("Date"), 100);
     cl->addColumn(QStringLiteral("incident"), 300);
@@ -267,11 +267,11 @@ void TEEpromDataViewForm::BuildDebugPage()
     cl->setBorderVisible(false);
     cl->setBackgroundColor(Colors().fieldNormal);
     sheet->place(cl, {12, 534, 961, 150},
-                 TCAnchoredPage::akLeft | TCAnchoredPage::akRight | TCAnchoredPage::akBottom);
-    connect(cl, &TCListView::OnDblClick, this, [this](int) { clDblClick(); });
+                 AnchoredPage::akLeft | AnchoredPage::akRight | AnchoredPage::akBottom);
+    connect(cl, &ListView::OnDblClick, this, [this](int) { clDblClick(); });
 }
 
-void TEEpromDataViewForm::FormCreate()
+void DataMemoryViewer::FormCreate()
 {
     const QString debug = ReadIniValue(SettingsPath(), QStringLiteral("Settings"),
                                        QStringLiteral("Debug"), QStringLiteral("False"));
@@ -282,13 +282,13 @@ void TEEpromDataViewForm::FormCreate()
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void TEEpromDataViewForm::showEvent(QShowEvent* event)
+void DataMemoryViewer::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) FormShow();
 }
 
-void TEEpromDataViewForm::keyPressEvent(QKeyEvent* event)
+void DataMemoryViewer::keyPressEvent(QKeyEvent* event)
 {
     // A window, not a question: Escape does not close it; DoClose and the close box do.
     if (event->key() == Qt::Key_Escape) {
@@ -298,7 +298,7 @@ void TEEpromDataViewForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TEEpromDataViewForm::FormShow()
+void DataMemoryViewer::FormShow()
 {
     const bool withTemperature = VersionSetting() != 2;
     Chart1->ClearSeries();
@@ -361,7 +361,7 @@ void TEEpromDataViewForm::FormShow()
     Chart1->replot();
 }
 
-void TEEpromDataViewForm::glistSelectItem(int row, bool selected)
+void DataMemoryViewer::glistSelectItem(int row, bool selected)
 {
     Chart1->ClearSeries();
     if (!selected || row < 0 || row >= glist->itemCount()) {
@@ -379,7 +379,7 @@ void TEEpromDataViewForm::glistSelectItem(int row, bool selected)
     Chart1->replot();
 }
 
-void TEEpromDataViewForm::clDblClick()
+void DataMemoryViewer::clDblClick()
 {
     const int row = cl->selectedRow();
     if (row < 0) return;
@@ -390,12 +390,12 @@ void TEEpromDataViewForm::clDblClick()
     box.exec();
 }
 
-void TEEpromDataViewForm::DoCloseExecute()
+void DataMemoryViewer::DoCloseExecute()
 {
     close();
 }
 
-void TEEpromDataViewForm::DoPrintExecute()
+void DataMemoryViewer::DoPrintExecute()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);

@@ -1,4 +1,4 @@
-#include "shell/infoform.h"
+#include "shell/infodialog.h"
 
 #include "protocol/boxversion.h"
 #include "shell/pictures.h"
@@ -16,7 +16,7 @@ constexpr int kHeaderHeight = 67;
 constexpr int kHeaderPicture = 63;  // each picture, stretched into the header's height
 }  // namespace
 
-TInfoMainForm::TInfoMainForm(QWidget* parent)
+InfoDialog::InfoDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
@@ -32,20 +32,20 @@ TInfoMainForm::TInfoMainForm(QWidget* parent)
     resize(629, 334);
     FormCreate();
 
-    ToolBar1 = new TCToolBar(this);
+    ToolBar1 = new ToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->addSeparatorItem();
-    DoClose = new QAction(DrawToolImage(TCToolImage::Close), QStringLiteral("Close window"), this);
+    DoClose = new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close window"), this);
     DoClose->setObjectName(QStringLiteral("DoClose"));
     DoClose->setToolTip(QStringLiteral("Close window"));
-    connect(DoClose, &QAction::triggered, this, &TInfoMainForm::DoCloseExecute);
+    connect(DoClose, &QAction::triggered, this, &InfoDialog::DoCloseExecute);
     ToolBar1->addButton(DoClose);
     ToolBar1->addSeparatorItem();
     ToolBar1->setGeometry(0, 0, width(), ToolBar1->sizeHint().height());
 
-    HeaderPanel = new TCPanel(this);
+    HeaderPanel = new Panel(this);
     HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));
-    HeaderPanel->setBevel(TCBevel::None);
+    HeaderPanel->setBevel(Bevel::None);
     HeaderPanel->setColor(Qt::white);
     HeaderPanel->setGeometry(0, ToolBar1->height(), width(), kHeaderHeight);
     // Two pictures at the top right of the header.
@@ -59,24 +59,24 @@ TInfoMainForm::TInfoMainForm(QWidget* parent)
         image->setGeometry(right - kHeaderPicture, 2, kHeaderPicture, kHeaderPicture);
     }
 
-    VersionBtn = new TCButton(QStringLiteral("Firmware version"), this);
+    VersionBtn = new Button(QStringLiteral("Firmware version"), this);
     VersionBtn->setObjectName(QStringLiteral("VersionBtn"));
     QFont bold = VersionBtn->font();
     bold.setBold(true);
     VersionBtn->setFont(bold);
     VersionBtn->setGeometry(390, 282, 211, 19);
-    connect(VersionBtn, &TCButton::clicked, this, &TInfoMainForm::VersionBtnClick);
+    connect(VersionBtn, &Button::clicked, this, &InfoDialog::VersionBtnClick);
 }
 
-TInfoMainForm::~TInfoMainForm() = default;
+InfoDialog::~InfoDialog() = default;
 
-QString TInfoMainForm::CaptionFor(const TCVersionRes& v)
+QString InfoDialog::CaptionFor(const VersionResource& v)
 {
     return QStringLiteral("Info Version: ") + v.MajorVersion1 + QStringLiteral(".") + v.MajorVersion2
            + QStringLiteral(" ") + QStringLiteral("Build") + QStringLiteral(" ") + v.MinorVersion2;
 }
 
-void TInfoMainForm::FormCreate()
+void InfoDialog::FormCreate()
 {
     FitFormToScreen(this);
     setFixedSize(size());
@@ -84,13 +84,13 @@ void TInfoMainForm::FormCreate()
     setWindowTitle(CaptionFor(aVersionRes));
 }
 
-void TInfoMainForm::showEvent(QShowEvent* event)
+void InfoDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     CenterOnScreen(this);
 }
 
-void TInfoMainForm::VersionBtnClick()
+void InfoDialog::VersionBtnClick()
 {
     // The channel lets clicks through while it waits; a second request must not start inside
     // the first.
@@ -102,7 +102,7 @@ void TInfoMainForm::VersionBtnClick()
     ShowMessageDialog(result.message, mkInformation, mbOK);
 }
 
-void TInfoMainForm::DoCloseExecute()
+void InfoDialog::DoCloseExecute()
 {
     close();
 }

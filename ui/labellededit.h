@@ -1,5 +1,5 @@
 #pragma once
-// TCEdit: the labelled edit field of every window: a flat single-line edit with its own caption
+// LabelledEdit: the labelled edit field of every window: a flat single-line edit with its own caption
 // label (cLabel) and an input style (cEditStyle: ceNormal, ceNumeric, ceDate, ceTime).
 #include <QElapsedTimer>
 #include <QLabel>
@@ -10,17 +10,17 @@
 
 namespace vek {
 
-enum TCLabelPosition { clpHide, clpAbove, clpBelow, clpLeft, clpRight };
+enum LabelPosition { clpHide, clpAbove, clpBelow, clpLeft, clpRight };
 
-class TCEdit;
+class LabelledEdit;
 
 // The caption label bound to a field: filled with the button face colour, framed in the
 // border colour, caption in the field's font. Lives on the field's parent; moves, shows,
 // hides, enables and disables with the field.
-class TCBoundLabel : public QLabel {
+class BoundLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TCBoundLabel(TCEdit* owner);
+    explicit BoundLabel(LabelledEdit* owner);
     void setCaption(const QString& caption);   // use this rather than setText: it re-places
     QString Caption() const { return text(); }
     // Design width of the label (used for clpLeft / clpRight); the height follows the field.
@@ -33,34 +33,34 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class TCEdit;
-    TCEdit* owner_;
+    friend class LabelledEdit;
+    LabelledEdit* owner_;
     bool autoWidth_ = true;
 };
 
 // Dates and times follow the application's default locale (QLocale(), the system's unless the
 // program sets another) through the rules of core/datetimeformat.h.
-class TCEdit : public QLineEdit {
+class LabelledEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit TCEdit(QWidget* parent = nullptr);
-    ~TCEdit() override;
+    explicit LabelledEdit(QWidget* parent = nullptr);
+    ~LabelledEdit() override;
 
     // Caption label.
-    TCBoundLabel* cLabel() const { return label_.data(); }
+    BoundLabel* cLabel() const { return label_.data(); }
     void setCLabelCaption(const QString& caption);   // shorthand for cLabel()->setCaption
-    TCLabelPosition cLabelPosition() const { return labelPosition_; }
-    void setCLabelPosition(TCLabelPosition position);
+    LabelPosition cLabelPosition() const { return labelPosition_; }
+    void setCLabelPosition(LabelPosition position);
     int cLabelSpacing() const { return labelSpacing_; }
     void setCLabelSpacing(int pixels);
     // Recomputes the label's place from the table of positions (done automatically).
     void placeLabel();
 
     // Input style; setting it takes effect at once (keys and drop-down button), text untouched.
-    const TCEditStyle& cEditStyle() const { return style_; }
-    void setCEditStyle(const TCEditStyle& style);
-    void setEditType(TCEditType type);         // cEditStyle.Style
-    TCEditType editType() const { return style_.Style; }
+    const EditStyle& cEditStyle() const { return style_; }
+    void setCEditStyle(const EditStyle& style);
+    void setEditType(EditType type);         // cEditStyle.Style
+    EditType editType() const { return style_.Style; }
     void setKeyMask(const QString& mask);      // cEditStyle.KeyMask
 
     // Value operations.
@@ -100,11 +100,11 @@ public:
 
 signals:
     // The field was left with a text other than the one it had when it got the focus.
-    void OnChanged(vek::TCEdit* sender);
+    void OnChanged(vek::LabelledEdit* sender);
     // The field was left (after its own tidying, before OnChanged).
-    void OnExit(vek::TCEdit* sender);
+    void OnExit(vek::LabelledEdit* sender);
     // Every key pressed in the field, before the field's own handling (Enter and Escape included).
-    void OnKeyDown(vek::TCEdit* sender, int key, Qt::KeyboardModifiers modifiers);
+    void OnKeyDown(vek::LabelledEdit* sender, int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -121,18 +121,18 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    friend class TCBoundLabel;
+    friend class BoundLabel;
     void leaveField();
     void applyColors();
     void updateMargins();
     void dropDownClosed(bool taken, const QDate& date);
     bool canEdit() const { return isEnabled() && !isReadOnly(); }
 
-    QPointer<TCBoundLabel> label_;
+    QPointer<BoundLabel> label_;
     bool placing_ = false;
-    TCLabelPosition labelPosition_ = clpLeft;
+    LabelPosition labelPosition_ = clpLeft;
     int labelSpacing_ = 0;
-    TCEditStyle style_;
+    EditStyle style_;
     QString enterText_;
     bool hot_ = false;
     bool valueDisplay_ = false;

@@ -9,23 +9,23 @@ class QLabel;
 
 namespace vek {
 
-class TCButton;
-class TCBevelLine;
-class TCCopyAnimation;
-class TCEdit;
-class TCGroupBox;
-class TCRadioButton;
-class TCWaitPanel;
+class Button;
+class BevelLine;
+class CopyAnimation;
+class LabelledEdit;
+class GroupBox;
+class RadioButton;
+class WaitPanel;
 
-class TTagWriteMainForm : public ToolWindow {
+class TagWriterWindow : public ToolWindow {
     Q_OBJECT
 public:
     // Designed client area at 96 pixels per inch.
     static constexpr int kDesignClientWidth = 538;
     static constexpr int kDesignClientHeight = 186;
 
-    explicit TTagWriteMainForm(ToolHost* host, QWidget* parent = nullptr);
-    ~TTagWriteMainForm() override;
+    explicit TagWriterWindow(ToolHost* host, QWidget* parent = nullptr);
+    ~TagWriterWindow() override;
 
     // Event handlers, named after control and event.
     void FormCreate();
@@ -39,19 +39,19 @@ public:
     // The kind whose radio button is checked.
     TagKind CheckedKind() const;
 
-    TCGroupBox* CGroupBox1 = nullptr;   // "Data"
-    TCGroupBox* CGroupBox2 = nullptr;   // "Type"
-    TCRadioButton* cbn = nullptr;       // "Name"
-    TCRadioButton* cbp = nullptr;       // "Team / Truck"
-    TCRadioButton* s1btn = nullptr;     // "Base station"
-    TCEdit* TagData = nullptr;
-    TCGroupBox* CGroupBox13 = nullptr;  // "Functions"
-    TCButton* ReadTagBtn = nullptr;
-    TCBevelLine* Bevel1 = nullptr;
-    TCButton* WriteTagBtn = nullptr;
-    TCWaitPanel* WaitPanel = nullptr;
+    GroupBox* CGroupBox1 = nullptr;   // "Data"
+    GroupBox* CGroupBox2 = nullptr;   // "Type"
+    RadioButton* cbn = nullptr;       // "Name"
+    RadioButton* cbp = nullptr;       // "Team / Truck"
+    RadioButton* s1btn = nullptr;     // "Base station"
+    LabelledEdit* TagData = nullptr;
+    GroupBox* CGroupBox13 = nullptr;  // "Functions"
+    Button* ReadTagBtn = nullptr;
+    BevelLine* Bevel1 = nullptr;
+    Button* WriteTagBtn = nullptr;
+    WaitPanel* waitPanel = nullptr;
     QLabel* Waitlabel() const;
-    TCCopyAnimation* Animate1() const;
+    CopyAnimation* Animate1() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

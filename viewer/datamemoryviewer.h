@@ -13,18 +13,18 @@ class QAction;
 
 namespace vek {
 
-class TCListView;
-class TCMemo;
-class TCPageControl;
-class TCPanel;
-class TCToolBar;
-class TVekChart;
+class ListView;
+class Memo;
+class PageControl;
+class Panel;
+class ToolBar;
+class SessionChart;
 
-class TEEpromDataViewForm : public QDialog {
+class DataMemoryViewer : public QDialog {
     Q_OBJECT
 public:
-    explicit TEEpromDataViewForm(QWidget* parent = nullptr);
-    ~TEEpromDataViewForm() override;
+    explicit DataMemoryViewer(QWidget* parent = nullptr);
+    ~DataMemoryViewer() override;
 
     // Path of the data memory file to show; set before showing.
     void SetFileName(const QString& path) { FileName = path; }
@@ -44,14 +44,14 @@ public:
     const DataMemoryContent& content() const { return content_; }
 
     // Controls, named after their role.
-    TCToolBar* CToolBar1 = nullptr;
+    ToolBar* CToolBar1 = nullptr;
     QAction* DoClose = nullptr;
     QAction* DoPrint = nullptr;
-    TCPageControl* CPageControl1 = nullptr;
+    PageControl* CPageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;   // "Diagram"
     QWidget* TabSheet2 = nullptr;   // "Debug"
 
-    TCPanel* Panel1 = nullptr;      // header
+    Panel* Panel1 = nullptr;      // header
     QLabel* Label1 = nullptr;       // "Serial #:"
     QLabel* lSerial = nullptr;
     QLabel* Label7 = nullptr;       // "TAG:"
@@ -65,14 +65,14 @@ public:
     QLabel* Label6 = nullptr;       // "Identifier:"
     QLabel* lIdentifier = nullptr;
 
-    TCPanel* Panel2 = nullptr;      // session list with its title bar
-    TCPanel* Panel3 = nullptr;      // "Session" title bar
-    TCListView* glist = nullptr;
-    TVekChart* Chart1 = nullptr;
+    Panel* Panel2 = nullptr;      // session list with its title bar
+    Panel* Panel3 = nullptr;      // "Session" title bar
+    ListView* glist = nullptr;
+    SessionChart* Chart1 = nullptr;
 
-    TCMemo* da = nullptr;           // hex view
-    TCMemo* Memo1 = nullptr;        // record log
-    TCListView* cl = nullptr;       // session table
+    Memo* da = nullptr;           // hex view
+    Memo* Memo1 = nullptr;        // record log
+    ListView* cl = nullptr;       // session table
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,14 +1,14 @@
-#include "shell/pwdform.h"
+#include "shell/passworddialog.h"
 
 #include "core/access.h"
-#include "ui/cedit.h"
+#include "ui/labellededit.h"
 #include "ui/controls.h"
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
 
 namespace vek {
 
-TPWDForm::TPWDForm(const VekSettings& settings, QWidget* parent)
+PasswordDialog::PasswordDialog(const VekSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       settings_(settings)
@@ -17,25 +17,25 @@ TPWDForm::TPWDForm(const VekSettings& settings, QWidget* parent)
     setWindowTitle(QStringLiteral("Password"));
     setModal(true);
 
-    PWD = new TCEdit(this);
+    PWD = new LabelledEdit(this);
     PWD->setObjectName(QStringLiteral("PWD"));
     PWD->setCLabelCaption(QStringLiteral("Password"));
     PWD->cLabel()->setLabelWidth(120);
     PWD->setCLabelPosition(clpLeft);
     PWD->setPasswordChar(QLatin1Char('#'));
-    PWD->setGeometry(132, 10, 259, TCEdit::kDesignHeight);
+    PWD->setGeometry(132, 10, 259, LabelledEdit::kDesignHeight);
     PWD->placeLabel();
-    connect(PWD, &TCEdit::OnKeyDown, this,
-            [this](TCEdit*, int key, Qt::KeyboardModifiers) { PWDKeyDown(key); });
+    connect(PWD, &LabelledEdit::OnKeyDown, this,
+            [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { PWDKeyDown(key); });
 
-    CButton1 = new TCButton(QStringLiteral("OK"), this);
+    CButton1 = new Button(QStringLiteral("OK"), this);
     CButton1->setObjectName(QStringLiteral("CButton1"));
     CButton1->setGeometry(12, 42, 127, 25);
-    connect(CButton1, &TCButton::clicked, this, &TPWDForm::CButton1Click);
-    CButton2 = new TCButton(QStringLiteral("Cancel"), this);
+    connect(CButton1, &Button::clicked, this, &PasswordDialog::CButton1Click);
+    CButton2 = new Button(QStringLiteral("Cancel"), this);
     CButton2->setObjectName(QStringLiteral("CButton2"));
     CButton2->setGeometry(264, 42, 127, 25);
-    connect(CButton2, &TCButton::clicked, this, &TPWDForm::CButton2Click);
+    connect(CButton2, &Button::clicked, this, &PasswordDialog::CButton2Click);
 
     // Designed outer size; FitFormToScreen turns it into the client area.
     resize(409, 103);
@@ -44,20 +44,20 @@ TPWDForm::TPWDForm(const VekSettings& settings, QWidget* parent)
     PWD->setFocus();
 }
 
-TPWDForm::~TPWDForm() = default;
+PasswordDialog::~PasswordDialog() = default;
 
-void TPWDForm::showEvent(QShowEvent* event)
+void PasswordDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     CenterOnScreen(this);
 }
 
-void TPWDForm::FormCreate()
+void PasswordDialog::FormCreate()
 {
     FitFormToScreen(this);
 }
 
-void TPWDForm::PWDKeyDown(int key)
+void PasswordDialog::PWDKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         CButton1Click();
@@ -65,7 +65,7 @@ void TPWDForm::PWDKeyDown(int key)
         CButton2Click();
 }
 
-void TPWDForm::CButton1Click()
+void PasswordDialog::CButton1Click()
 {
     level_ = 0;
     const PasswordCheck check = CheckPasswordEntry(PWD->text(), settings_);
@@ -77,12 +77,12 @@ void TPWDForm::CButton1Click()
     accept();
 }
 
-void TPWDForm::CButton2Click()
+void PasswordDialog::CButton2Click()
 {
     reject();
 }
 
-void TPWDForm::reject()
+void PasswordDialog::reject()
 {
     // Cancel, Escape and the close box all leave the level at 0.
     level_ = 0;
@@ -91,7 +91,7 @@ void TPWDForm::reject()
 
 int ChooseAccessLevel(const VekSettings& settings, QWidget* parent)
 {
-    TPWDForm form(settings, parent);
+    PasswordDialog form(settings, parent);
     form.SetLevel(0);
     const int outcome = form.exec();
     return outcome == QDialog::Accepted ? form.Level() : 0;

@@ -1,8 +1,8 @@
-#include "tagwriter/tagwriterform.h"
+#include "tagwriter/tagwriterwindow.h"
 
 #include "link/channel.h"
 #include "tagwriter/tagflows.h"
-#include "ui/cedit.h"
+#include "ui/labellededit.h"
 #include "ui/controls.h"
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
@@ -19,7 +19,7 @@ const char* const kBaseIdKeyMask = "99999999";
 
 }  // namespace
 
-TTagWriteMainForm::TTagWriteMainForm(ToolHost* host, QWidget* parent) : ToolWindow(host, parent)
+TagWriterWindow::TagWriterWindow(ToolHost* host, QWidget* parent) : ToolWindow(host, parent)
 {
     setObjectName(QStringLiteral("TagWriteMainForm"));
     setWindowTitle(QStringLiteral("Tag Writer"));
@@ -38,27 +38,27 @@ TTagWriteMainForm::TTagWriteMainForm(ToolHost* host, QWidget* parent) : ToolWind
     FormCreate();
 }
 
-TTagWriteMainForm::~TTagWriteMainForm() = default;
+TagWriterWindow::~TagWriterWindow() = default;
 
-void TTagWriteMainForm::BuildControls()
+void TagWriterWindow::BuildControls()
 {
-    CGroupBox1 = new TCGroupBox(QStringLiteral("Data"), this);
+    CGroupBox1 = new GroupBox(QStringLiteral("Data"), this);
     CGroupBox1->setObjectName(QStringLiteral("CGroupBox1"));
     CGroupBox1->setGeometry(8, 8, 350, 170);
 
-    CGroupBox2 = new TCGroupBox(QStringLiteral("Type"), CGroupBox1);
+    CGroupBox2 = new GroupBox(QStringLiteral("Type"), CGroupBox1);
     CGroupBox2->setObjectName(QStringLiteral("CGroupBox2"));
     CGroupBox2->setGeometry(12, 24, 326, 94);
 
     // One parent, so the three are one exclusive group.
-    cbn = new TCRadioButton(QStringLiteral("Name"), CGroupBox2);
+    cbn = new RadioButton(QStringLiteral("Name"), CGroupBox2);
     cbn->setObjectName(QStringLiteral("cbn"));
     cbn->setGeometry(14, 22, 200, 20);
     cbn->setChecked(true);
-    cbp = new TCRadioButton(QStringLiteral("Team / Truck"), CGroupBox2);
+    cbp = new RadioButton(QStringLiteral("Team / Truck"), CGroupBox2);
     cbp->setObjectName(QStringLiteral("cbp"));
     cbp->setGeometry(14, 44, 200, 20);
-    s1btn = new TCRadioButton(QStringLiteral("Base station"), CGroupBox2);
+    s1btn = new RadioButton(QStringLiteral("Base station"), CGroupBox2);
     s1btn->setObjectName(QStringLiteral("s1btn"));
     s1btn->setGeometry(14, 66, 200, 20);
     // A click runs the handler only when it checks a button that was not checked; checking
@@ -72,54 +72,54 @@ void TTagWriteMainForm::BuildControls()
     connect(cbp, &QRadioButton::toggled, this, onToggled(TagKind::Team));
     connect(s1btn, &QRadioButton::toggled, this, onToggled(TagKind::Base));
 
-    TagData = new TCEdit(CGroupBox1);
+    TagData = new LabelledEdit(CGroupBox1);
     TagData->setObjectName(QStringLiteral("TagData"));
     TagData->setCLabelCaption(QStringLiteral("Tag Data"));
     TagData->cLabel()->setLabelWidth(70);
     TagData->setCLabelPosition(clpLeft);
-    TagData->setGeometry(82, 138, 256, TCEdit::kDesignHeight);
+    TagData->setGeometry(82, 138, 256, LabelledEdit::kDesignHeight);
     TagData->setMaxLength(kTagTextMaxLength);
-    TCEditStyle style;
+    EditStyle style;
     style.Style = ceNormal;
     style.KeyMask = QString::fromLatin1(kBaseIdKeyMask);
     TagData->setCEditStyle(style);
     TagData->placeLabel();
-    connect(TagData, &TCEdit::OnExit, this, [this](TCEdit*) { TagDataExit(); });
+    connect(TagData, &LabelledEdit::OnExit, this, [this](LabelledEdit*) { TagDataExit(); });
 
-    CGroupBox13 = new TCGroupBox(QStringLiteral("Functions"), this);
+    CGroupBox13 = new GroupBox(QStringLiteral("Functions"), this);
     CGroupBox13->setObjectName(QStringLiteral("CGroupBox13"));
     CGroupBox13->setGeometry(366, 8, 164, 170);
 
-    ReadTagBtn = new TCButton(QStringLiteral("Read Tag"), CGroupBox13);
+    ReadTagBtn = new Button(QStringLiteral("Read Tag"), CGroupBox13);
     ReadTagBtn->setObjectName(QStringLiteral("ReadTagBtn"));
     ReadTagBtn->setGeometry(12, 32, 140, 40);
-    connect(ReadTagBtn, &TCButton::clicked, this, &TTagWriteMainForm::ReadTagBtnClick);
+    connect(ReadTagBtn, &Button::clicked, this, &TagWriterWindow::ReadTagBtnClick);
 
-    Bevel1 = new TCBevelLine(Qt::Horizontal, CGroupBox13);
+    Bevel1 = new BevelLine(Qt::Horizontal, CGroupBox13);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setGeometry(12, 95, 140, 2);
 
-    WriteTagBtn = new TCButton(QStringLiteral("Write Tag"), CGroupBox13);
+    WriteTagBtn = new Button(QStringLiteral("Write Tag"), CGroupBox13);
     WriteTagBtn->setObjectName(QStringLiteral("WriteTagBtn"));
     WriteTagBtn->setGeometry(12, 120, 140, 40);
-    connect(WriteTagBtn, &TCButton::clicked, this, &TTagWriteMainForm::WriteTagBtnClick);
+    connect(WriteTagBtn, &Button::clicked, this, &TagWriterWindow::WriteTagBtnClick);
 
-    WaitPanel = new TCWaitPanel(this);
-    WaitPanel->animation()->setStopFrame(34);
-    WaitPanel->centerInParent();
-    WaitPanel->hide();
+    waitPanel = new WaitPanel(this);
+    waitPanel->animation()->setStopFrame(34);
+    waitPanel->centerInParent();
+    waitPanel->hide();
 }
 
-QLabel* TTagWriteMainForm::Waitlabel() const { return WaitPanel->label(); }
+QLabel* TagWriterWindow::Waitlabel() const { return waitPanel->label(); }
 
-TCCopyAnimation* TTagWriteMainForm::Animate1() const { return WaitPanel->animation(); }
+CopyAnimation* TagWriterWindow::Animate1() const { return waitPanel->animation(); }
 
-void TTagWriteMainForm::FormCreate()
+void TagWriterWindow::FormCreate()
 {
     FitFormToScreen(this);
 }
 
-void TTagWriteMainForm::showEvent(QShowEvent* event)
+void TagWriterWindow::showEvent(QShowEvent* event)
 {
     ToolWindow::showEvent(event);
     // Spontaneous shows (the main window restored) are no new showing of the window; during
@@ -127,42 +127,42 @@ void TTagWriteMainForm::showEvent(QShowEvent* event)
     if (!event->spontaneous() && !IsBusy()) FormShow();
 }
 
-void TTagWriteMainForm::resizeEvent(QResizeEvent* event)
+void TagWriterWindow::resizeEvent(QResizeEvent* event)
 {
     ToolWindow::resizeEvent(event);
-    if (WaitPanel) WaitPanel->centerInParent();
+    if (waitPanel) waitPanel->centerInParent();
 }
 
-void TTagWriteMainForm::FormShow()
+void TagWriterWindow::FormShow()
 {
     SetFunctionsEnabled(BoxReady());
 }
 
-TagKind TTagWriteMainForm::CheckedKind() const
+TagKind TagWriterWindow::CheckedKind() const
 {
     if (s1btn->isChecked()) return TagKind::Base;
     if (cbp->isChecked()) return TagKind::Team;
     return TagKind::Name;
 }
 
-void TTagWriteMainForm::cbnClick()
+void TagWriterWindow::cbnClick()
 {
     TagData->setEditType(ceNormal);
     TagData->clear();
 }
 
-void TTagWriteMainForm::s1btnClick()
+void TagWriterWindow::s1btnClick()
 {
     TagData->setEditType(ceNumeric);
     TagData->clear();
 }
 
-void TTagWriteMainForm::TagDataExit()
+void TagWriterWindow::TagDataExit()
 {
     SetTagDataMaxLength();
 }
 
-void TTagWriteMainForm::SetTagDataMaxLength()
+void TagWriterWindow::SetTagDataMaxLength()
 {
     // A text longer than 28 can only come from a tag read without prefix; the edit would cut it
     // when its limit drops below its length, so the limit stays at that length until it is
@@ -170,20 +170,20 @@ void TTagWriteMainForm::SetTagDataMaxLength()
     TagData->setMaxLength(qMax<int>(kTagTextMaxLength, int(TagData->text().size())));
 }
 
-void TTagWriteMainForm::PutTagText(const QString& text)
+void TagWriterWindow::PutTagText(const QString& text)
 {
     if (text.size() > TagData->maxLength()) TagData->setMaxLength(int(text.size()));
     TagData->setText(text);
 }
 
-void TTagWriteMainForm::CheckKind(TagKind kind)
+void TagWriterWindow::CheckKind(TagKind kind)
 {
     checkingFromCode_ = true;
     (kind == TagKind::Base ? s1btn : kind == TagKind::Team ? cbp : cbn)->setChecked(true);
     checkingFromCode_ = false;
 }
 
-void TTagWriteMainForm::RunKindHandler(TagKind kind)
+void TagWriterWindow::RunKindHandler(TagKind kind)
 {
     if (kind == TagKind::Base)
         s1btnClick();
@@ -191,41 +191,41 @@ void TTagWriteMainForm::RunKindHandler(TagKind kind)
         cbnClick();
 }
 
-void TTagWriteMainForm::SetFunctionsEnabled(bool enabled)
+void TagWriterWindow::SetFunctionsEnabled(bool enabled)
 {
     ReadTagBtn->setEnabled(enabled);
     WriteTagBtn->setEnabled(enabled);
 }
 
-void TTagWriteMainForm::ShowWait(const QString& text, bool visible)
+void TagWriterWindow::ShowWait(const QString& text, bool visible)
 {
-    WaitPanel->centerInParent();
-    WaitPanel->ShowWait(text, visible);
+    waitPanel->centerInParent();
+    waitPanel->ShowWait(text, visible);
 }
 
-void TTagWriteMainForm::ShowInformation(const QString& message)
+void TagWriterWindow::ShowInformation(const QString& message)
 {
     ShowMessageDialog(message, mkInformation, mbOK);
 }
 
-TagFailureNotice TTagWriteMainForm::ShowFailure()
+TagFailureNotice TagWriterWindow::ShowFailure()
 {
     return [](const QString& message) { ShowInformation(message); };
 }
 
-void TTagWriteMainForm::ReadTagBtnClick()
+void TagWriterWindow::ReadTagBtnClick()
 {
     if (IsBusy()) return;
     ReadFlow();
 }
 
-void TTagWriteMainForm::WriteTagBtnClick()
+void TagWriterWindow::WriteTagBtnClick()
 {
     if (IsBusy()) return;
     WriteFlow();
 }
 
-void TTagWriteMainForm::ReadFlow()
+void TagWriterWindow::ReadFlow()
 {
     SetTagDataMaxLength();
     SetFunctionsEnabled(false);
@@ -246,7 +246,7 @@ void TTagWriteMainForm::ReadFlow()
     SetBusy(false);
 }
 
-void TTagWriteMainForm::WriteFlow()
+void TagWriterWindow::WriteFlow()
 {
     SetTagDataMaxLength();
     SetFunctionsEnabled(false);
@@ -279,7 +279,7 @@ void TTagWriteMainForm::WriteFlow()
 void RegisterTagWriterTool()
 {
     SetToolFactory(ToolKind::TagWriter,
-                   [](ToolHost& host) -> ToolWindow* { return new TTagWriteMainForm(&host); });
+                   [](ToolHost& host) -> ToolWindow* { return new TagWriterWindow(&host); });
 }
 
 }  // namespace vek
