@@ -52,12 +52,17 @@ void WithModal(const char* className, const std::function<void()>& open,
         // A question is answered yes; a file dialog is cancelled.
         if (!otherName.isEmpty() && !w->inherits("QFileDialog"))
             Save(w, otherName);
-        if (w->inherits("QFileDialog"))
+        if (w->inherits("QFileDialog")) {
             qobject_cast<QDialog*>(w)->reject();
-        else if (auto* d = qobject_cast<QDialog*>(w))
-            d->accept();
-        else
-            w->close();
+            return;
+        }
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (b->text().remove(u'&') == QLatin1String("Yes") || b->text().remove(u'&') == QLatin1String("OK")) {
+                b->click();
+                return;
+            }
+        }
+        w->close();
     });
     poll.start();
     open();
