@@ -20,9 +20,17 @@ int main(int argc, char* argv[])
         std::fputs(qPrintable(vek::ProgramUsage()), stdout);
         return 0;
     }
+    if (args.version) {
+        std::puts("veklink " VEKLINK_VERSION);
+        return 0;
+    }
     if (!args.ok) {
         std::fprintf(stderr, "veklink: %s\n%s", qPrintable(args.error), qPrintable(vek::ProgramUsage()));
         return 2;
+    }
+    if (vek::DisplayMissing(arguments, QProcessEnvironment::systemEnvironment())) {
+        std::fprintf(stderr, "%s\n", qPrintable(vek::NoDisplayMessage()));
+        return 1;
     }
 
     QApplication app(argc, argv);

@@ -13,7 +13,59 @@ bool IsLinkChoice(const QString& choice)
 
 QString ProgramUsage()
 {
-    return QStringLiteral("usage: veklink [--link d2xx|serial|serial:PORT|sim] [--ini FILE]\n");
+    return QStringLiteral(
+        "usage: veklink [--link d2xx|serial|serial:PORT|sim] [--ini FILE]\n"
+        "       veklink --help | --version\n"
+        "\n"
+        "Options:\n"
+        "  --link LINK   how the interface box is reached; wins over the Link key:\n"
+        "                d2xx         the FTDI D2XX library (libftd2xx.so)\n"
+        "                serial       the kernel's USB-serial port of the box\n"
+        "                serial:PORT  the named serial port, e.g. serial:/dev/ttyUSB0\n"
+        "                sim          the simulated box and module, without hardware\n"
+        "  --ini FILE    settings file to read instead of the default one\n"
+        "  --help        this text\n"
+        "  --version     the program's version\n"
+        "Toolkit options such as -platform NAME are passed on.\n"
+        "\n"
+        "Settings file (read only): veklink.ini beside the program, or, when the program's\n"
+        "folder is not writable, ~/.config/VekLink/veklink.ini.\n"
+        "  [Settings] Debug=False          True or 1 shows the log panel\n"
+        "  [Settings] Version=1            2 charts sessions without the temperature\n"
+        "  [Settings] ReadPageCount=0      pages per request in a download (negative: 7)\n"
+        "  [Settings] Link=D2XX            D2XX, Serial, Serial:PORT or Simulator\n"
+        "  [Access]   Level1=HASH          password hash for the extended level\n"
+        "  [Access]   Level2=HASH          password hash for the full level\n"
+        "Make a hash line with: veklink-cli hash-password --level 1|2\n"
+        "\n"
+        "Without a display, use veklink-cli.\n");
+}
+
+bool DisplayMissing(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    Q_UNUSED(arguments);
+    Q_UNUSED(environment);
+    return false;
+#else
+    auto set = [&environment](const char* name) {
+        return !environment.value(QString::fromLatin1(name)).isEmpty();
+    };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM"))
+        return false;
+    for (const QString& arg : arguments)
+        if (arg == QLatin1String("-platform") || arg == QLatin1String("--platform")
+            || arg.startsWith(QLatin1String("-platform=")) || arg.startsWith(QLatin1String("--platform=")))
+            return false;
+    return true;
+#endif
+}
+
+QString NoDisplayMessage()
+{
+    return QStringLiteral(
+        "veklink: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); on a text console use "
+        "veklink-cli (veklink-cli --help)");
 }
 
 ProgramArguments ParseProgramArguments(const QStringList& arguments)
@@ -38,6 +90,10 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments)
         }
         if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             out.help = true;
+            continue;
+        }
+        if (name == QLatin1String("--version")) {
+            out.version = true;
             continue;
         }
         // Anything else belongs to the toolkit (-platform, -style ...), which ignores what it

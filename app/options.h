@@ -1,5 +1,6 @@
 #pragma once
 // Command line of the window program: veklink [--link d2xx|serial|serial:PORT|sim] [--ini FILE]
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -10,12 +11,19 @@ struct ProgramArguments {
     QString iniPath;   // empty: the default settings file
     bool ok = true;
     bool help = false;
+    bool version = false;
     QString error;     // why the command line was refused
 };
 
 // Arguments other than --link, --ini and --help are left to the toolkit.
 ProgramArguments ParseProgramArguments(const QStringList& arguments);
+// Options and the settings file's keys.
 QString ProgramUsage();
+// True when the window program would find no display: on Linux and other X11/Wayland systems,
+// neither DISPLAY nor WAYLAND_DISPLAY is set and no platform was chosen (-platform,
+// QT_QPA_PLATFORM). The toolkit would otherwise abort with a long platform plug-in error.
+bool DisplayMissing(const QStringList& arguments, const QProcessEnvironment& environment);
+QString NoDisplayMessage();
 // d2xx, serial, serial:PORT (non-empty port) or sim, in any letter case.
 bool IsLinkChoice(const QString& choice);
 

@@ -63,11 +63,24 @@ QString CliUsageText()
         "  --link LINK   interface link: D2XX, Serial, Serial:PORT or Simulator\n"
         "  --ini FILE    settings file (default: beside the program)\n"
         "  --log         write the program's log lines to stderr\n"
+        "  --help        this text; --version: the program's version\n"
         "\n"
         "Commands:\n");
     for (const CliCommand& c : CliCommands())
         text += QStringLiteral("  %1\n      %2\n")
                     .arg(QString::fromUtf8(c.usage), QString::fromUtf8(c.summary));
+    text += QStringLiteral(
+        "\n"
+        "Exit status:\n"
+        "  0  success\n"
+        "  1  communication failure, or the module or box refused the request\n"
+        "  2  unknown command, bad option or refused input\n"
+        "  3  an input file cannot be read or decoded\n"
+        "  4  access level too low or wrong password\n"
+        "\n"
+        "Environment:\n"
+        "  VEKLINK_PASSWORD  password for the service commands and writes that need an access\n"
+        "                    level (or give it on standard input with --password-stdin)\n");
     return text;
 }
 
@@ -157,6 +170,9 @@ int main(int argc, char** argv)
             ctx.log = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             out << vek::CliUsageText();
+            return vek::kExitOk;
+        } else if (a == QLatin1String("--version")) {
+            out << "veklink-cli " VEKLINK_VERSION "\n";
             return vek::kExitOk;
         } else if (a.startsWith(QLatin1String("--"))) {
             return vek::CliUsageError(ctx, QStringLiteral("unknown option ") + a);

@@ -28,10 +28,20 @@ QString& DataRootOverride()
 bool FolderWritable(const QString& folder)
 {
     const QFileInfo info(folder);
-    return info.isDir() && info.isWritable();
+    return info.isDir() && info.isWritable() && !IsSystemProgramFolder(folder);
 }
 
 }  // namespace
+
+bool IsSystemProgramFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QString path = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(folder);
+    for (const char* system : {"/usr/bin", "/usr/local/bin", "/bin", "/usr/games"})
+        if (path == QLatin1String(system))
+            return true;
+    return false;
+}
 
 QString ProgramFolder()
 {

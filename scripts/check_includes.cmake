@@ -20,6 +20,8 @@ set(layer_shell core link protocol connect ui)
 set(layer_app core link protocol codec connect ui viewer instrument tagwriter shell)
 set(layer_cli core link protocol codec connect viewer instrument tagwriter)
 set(layer_bench core link protocol codec sim connect instrument tagwriter viewer)
+# The screenshot program drives the window program like app/ does.
+set(layer_docs core link protocol codec connect ui viewer instrument tagwriter shell)
 # Test code may use every folder.
 set(unchecked tests fuzz)
 

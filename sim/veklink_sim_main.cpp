@@ -14,6 +14,7 @@ namespace {
 
 const char* const kUsage =
     "usage: veklink-sim --pty [--image FILE] [--fast]\n"
+    "       veklink-sim --help | --version\n"
     "  --pty         serve the simulated box on a pseudo-terminal; its path is printed first\n"
     "  --image FILE  data memory: an 8192-byte image, or a data log file (upload header + image)\n"
     "  --fast        no 9600-baud pacing: answers arrive at once\n"
@@ -49,6 +50,9 @@ int main(int argc, char** argv)
             imagePath = a.mid(8);
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == QLatin1String("--version")) {
+            std::puts("veklink-sim " VEKLINK_VERSION);
             return 0;
         } else {
             return UsageError(QStringLiteral("unknown argument %1").arg(a));

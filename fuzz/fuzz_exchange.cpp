@@ -1,0 +1,104 @@
+// Both exchanges over an interface box that answers with arbitrary bytes, and the decoders that
+// read the answers (instrument data, radio module data, settings page, tag content).
+//
+// Input: byte 0 picks the request (module command 1..15, or a box request 'R' / 'V'), the rest
+// is what the box sends back. A virtual clock keeps each run free of waiting.
+#include "fuzz/fuzzsupport.h"
+#include "codec/codec.h"
+#include "link/backend.h"
+#include "link/channel.h"
+#include "link/clock.h"
+#include "protocol/exchange.h"
+#include "protocol/frame.h"
+#include "tagwriter/tagcontent.h"
+
+#include <cstdint>
+
+namespace {
+
+// Answers every write once with the given bytes, within the next read call.
+class AnswerBackend : public vek::LinkBackend {
+public:
+    AnswerBackend(vek::VirtualClock& clock, QByteArray answer) : clock_(clock), answer_(std::move(answer)) {}
+    QString name() const override { return QStringLiteral("Fuzz"); }
+    bool open(int, int, int, const QString&) override { return open_ = true; }
+    bool isOpen() const override { return open_; }
+    void close() override { open_ = false; }
+    int write(const QByteArray& bytes) override
+    {
+        pending_ = answer_;
+        return int(bytes.size());
+    }
+    int readOnce(QByteArray& out, int maxBytes) override
+    {
+        clock_.advance(vek::kReadCallMs);
+        const QByteArray chunk = pending_.left(maxBytes);
+        pending_.remove(0, chunk.size());
+        out.append(chunk);
+        return int(chunk.size());
+    }
+
+private:
+    vek::VirtualClock& clock_;
+    QByteArray answer_;
+    QByteArray pending_;
+    bool open_ = false;
+};
+
+void CheckRecord(const vek::ExchangeRecord& rec)
+{
+    VEK_FUZZ_CHECK(rec.Sent);
+    VEK_FUZZ_CHECK(!rec.Ok || rec.Received);
+    VEK_FUZZ_CHECK(rec.InLen == rec.InFrame.size());
+    VEK_FUZZ_CHECK(rec.PayloadLen >= 0);
+    VEK_FUZZ_CHECK(rec.PayloadLen == rec.Payload.size());
+    VEK_FUZZ_CHECK(rec.PayloadText.size() == 3 * rec.Payload.size());
+    VEK_FUZZ_CHECK(rec.InText.size() == 3 * rec.InFrame.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const quint8 pick = data[0];
+    const QByteArray answer(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+
+    vek::VirtualClock clock;
+    vek::Channel channel(std::make_unique<AnswerBackend>(clock, answer), &clock);
+    channel.setEventPump({});
+    VEK_FUZZ_CHECK(channel.LoadFtdiLibrary());
+    VEK_FUZZ_CHECK(channel.OpenBox(2048, 2048, 9600, QString::fromLatin1(vek::kBoxDescription)));
+
+    vek::ExchangeRecord rec;
+    if (pick < 0x80) {
+        rec.Cmd = quint8(1 + pick % 15);
+        rec.Par1 = pick;
+        vek::SendVekRequest(channel, rec);
+        CheckRecord(rec);
+        // Commands take three answer bytes, except from the NO DATA answer, which has none.
+        const bool noData = rec.InText == QLatin1String("$10$02$13$00$10$03");
+        if (rec.Cmd >= 3 && rec.Cmd <= 14)
+            VEK_FUZZ_CHECK(rec.PayloadLen == (noData ? 0 : 3));
+        if (noData)
+            VEK_FUZZ_CHECK(!rec.Ok && rec.Received);
+        if (rec.Cmd == 1)
+            vek::DecodeInstrumentData(rec.Payload);
+        else if (rec.Cmd == 15)
+            vek::DecodeRadioModuleData(rec.Payload);
+        else if (rec.Cmd == 2)
+            vek::DecodeSettingsPage(rec.Payload);
+    } else {
+        rec.Cmd = (pick & 1) ? 'R' : 'V';
+        rec.DataLen = pick & 0x3F;  // also more than the 51 bytes a request may carry
+        rec.Data = answer.left(60);
+        const bool ok = vek::SendBoxRequest(channel, rec);
+        VEK_FUZZ_CHECK(ok == rec.Ok);
+        CheckRecord(rec);
+        VEK_FUZZ_CHECK(rec.OutFrame.size() == 9 + qMin(rec.DataLen, vek::kMaxBoxPayload));
+        if (rec.Cmd == 'R')
+            vek::DecodeTagContent(rec.Payload);
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The settings file reader over arbitrary file contents.
+#include "fuzz/fuzzsupport.h"
+#include "core/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The reader takes a path, as the programs give it one.
+    static QTemporaryDir dir;
+    static const QString path = dir.filePath(QStringLiteral("veklink.ini"));
+    {
+        QFile file(path);
+        VEK_FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        VEK_FUZZ_CHECK(file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size));
+    }
+    const vek::VekSettings s = vek::LoadSettings(path);
+    VEK_FUZZ_CHECK(s.readPageCount >= 0);
+    VEK_FUZZ_CHECK(!s.link.isEmpty());
+    // The raw lookup agrees with the typed one.
+    const QString debug = vek::ReadIniValue(path, QStringLiteral("settings"), QStringLiteral("DEBUG"),
+                                            QStringLiteral("False"));
+    VEK_FUZZ_CHECK(s.debug == (debug.toUpper() == QLatin1String("TRUE") || debug == QLatin1String("1")));
+    return 0;
+}
