@@ -13,7 +13,7 @@ bool IsLinkChoice(const QString& choice)
 
 QString ProgramUsage()
 {
-    return QStringLiteral("usage: veklink [--link d2xx|serial|serial:PORT|sim] [--ini FILE]\n");
+    return QStringLiteral("usage: veklink [--link d2xx|serial|serial:PORT|sim] [--ini FILE] [FILE.DataLog]\n");
 }
 
 ProgramArguments ParseProgramArguments(const QStringList& arguments)
@@ -38,6 +38,10 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments)
         }
         if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             out.help = true;
+            continue;
+        }
+        if (!arg.startsWith(u'-')) {
+            out.dataLogPath = arg;
             continue;
         }
         // Anything else belongs to the toolkit (-platform, -style ...), which ignores what it

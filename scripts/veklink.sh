@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config
           qt6-base-dev qt6-serialport-dev libqcustomplot-dev libsodium-dev
-          fonts-dejavu-core fonts-liberation2 xvfb xauth)
+          fonts-dejavu-core fonts-liberation2 xvfb xauth poppler-utils)
 
 install_missing() {
   local missing=()
