@@ -94,6 +94,10 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // The decoding below replaces the sessions: keep the longest one's place, not an iterator.
+    const qsizetype longestAt = longest - sessions.cbegin();
+    const qsizetype longestMinutes = longest->samples.size();
+    const int sessionCount = int(sessions.size());
     SessionChart chart;
     chart.resize(1000, 650);
     chart.show();
@@ -104,13 +108,13 @@ int main(int argc, char* argv[])
     };
     const double openMs = MedianMs(runs, [&] {
         content = LoadDataMemory(image);
-        draw(content.walk.sessions.at(longest - sessions.cbegin()));
+        draw(content.walk.sessions.at(longestAt));
     });
     const Session big = Synthetic(20000);
     const double bigMs = MedianMs(5, [&] { draw(big); });
 
     out << QStringLiteral("image: %1 bytes, %2 sessions, longest %3 minutes\n")
-               .arg(image.size()).arg(sessions.size()).arg(longest->samples.size());
+               .arg(image.size()).arg(sessionCount).arg(longestMinutes);
     out << QStringLiteral("decode alone:                    %1 ms (floor)\n").arg(decodeMs, 0, 'f', 2);
     out << QStringLiteral("decode + draw longest session:   %1 ms  ratio %2  (goal < 50 ms)\n")
                .arg(openMs, 0, 'f', 2).arg(openMs / decodeMs, 0, 'f', 1);
