@@ -3,10 +3,12 @@
 #include "instrument/instrumentwindow.h"
 #include "shell/mainwindow.h"
 #include "core/program.h"
+#include "viewer/datamemoryviewer.h"
 #include "tagwriter/tagwriterwindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -43,7 +45,16 @@ int main(int argc, char* argv[])
     options.linkChoice = args.linkChoice;
     options.iniPath = args.iniPath.isEmpty() ? QString() : QFileInfo(args.iniPath).absoluteFilePath();
     options.iniNamed = !args.iniPath.isEmpty();
+    options.openDataLog = [](QWidget* parent, const QString& path) {
+        vek::DataMemoryViewer viewer(parent);
+        viewer.SetFileName(path);
+        viewer.ShowModal();
+    };
     vek::MainWindow mainForm(options);
     mainForm.showMaximized();
+    // The toolkit has taken its own options out of the arguments by now.
+    const QString startFile = vek::ParseProgramArguments(QApplication::arguments()).dataLogPath;
+    if (!startFile.isEmpty())
+        QTimer::singleShot(0, &mainForm, [&mainForm, startFile] { mainForm.OpenDataLog(startFile); });
     return app.exec();
 }

@@ -14,7 +14,7 @@ bool IsLinkChoice(const QString& choice)
 QString ProgramUsage()
 {
     return QStringLiteral(
-        "usage: veklink [--link d2xx|serial|serial:PORT|sim] [--ini FILE]\n"
+        "usage: veklink [--link d2xx|serial|serial:PORT|sim] [--ini FILE] [FILE.DataLog]\n"
         "       veklink --help | --version\n"
         "\n"
         "Options:\n"
@@ -26,6 +26,7 @@ QString ProgramUsage()
         "  --ini FILE    settings file to read instead of the default one\n"
         "  --help        this text\n"
         "  --version     the program's version\n"
+        "  FILE.DataLog  a data log file to open in the viewer at start\n"
         "Toolkit options such as -platform NAME are passed on.\n"
         "\n"
         "Settings file (read only): veklink.ini beside the program, or, when the program's\n"
@@ -94,6 +95,10 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments)
         }
         if (name == QLatin1String("--version")) {
             out.version = true;
+            continue;
+        }
+        if (!arg.startsWith(u'-')) {
+            out.dataLogPath = arg;
             continue;
         }
         // Anything else belongs to the toolkit (-platform, -style ...), which ignores what it

@@ -20,6 +20,22 @@ QString HeaderValue(bool present, const QString& value)
     return present ? value : QStringLiteral("----");
 }
 
+JsonOut SamplesJson(const Session& s)
+{
+    JsonOut samples = JsonOut::Array();
+    for (const MinuteSample& m : s.samples) {
+        JsonOut o = JsonOut::Object();
+        o.add(QStringLiteral("minute"), JsonOut::Int(m.minute))
+            .add(QStringLiteral("time"), JsonOut::String(IsoTimeText(s.SampleTime(m))))
+            .add(QStringLiteral("pressurePsi"), JsonOut::Int(m.pressurePsi))
+            .add(QStringLiteral("temperatureF"), JsonOut::Int(m.temperatureF));
+        for (int i = 0; i < kMinuteFlagCount; ++i)
+            o.add(MinuteFlagKey(i), JsonOut::Bool(MinuteFlag(m, i)));
+        samples.append(o);
+    }
+    return samples;
+}
+
 }  // namespace
 
 int RunDecode(const QStringList& args, CliContext& ctx)
@@ -108,7 +124,12 @@ int RunDecode(const QStringList& args, CliContext& ctx)
             .add(QStringLiteral("name"), JsonOut::String(s.name))
             .add(QStringLiteral("caption"), JsonOut::String(r.caption))
             .add(QStringLiteral("title"), JsonOut::String(SessionTitle(r)))
-            .add(QStringLiteral("minutes"), JsonOut::Strings(r.minuteLines));
+            .add(QStringLiteral("minutes"), JsonOut::Strings(r.minuteLines))
+            .add(QStringLiteral("startIso"), JsonOut::String(IsoTimeText(s.start)));
+        const std::optional<QDateTime> shown = ShownStart(s, content.oldFirmware, Today());
+        o.add(QStringLiteral("shownStartIso"),
+              shown ? JsonOut::String(IsoTimeText(*shown)) : JsonOut::Null())
+            .add(QStringLiteral("samples"), SamplesJson(s));
         list.append(o);
     }
 

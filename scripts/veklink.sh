@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config
           qt6-base-dev qt6-serialport-dev libqcustomplot-dev libsodium-dev
-          fonts-dejavu-core fonts-liberation2 xvfb xauth dpkg-dev)
+          fonts-dejavu-core fonts-liberation2 xvfb xauth dpkg-dev poppler-utils)
 
 install_missing() {
   local missing=()

@@ -18,7 +18,8 @@
 
 namespace vek {
 
-MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
+    : QMainWindow(parent), openDataLog_(options.openDataLog), recent_(options.recentFilesPath)
 {
     BuildControls();
     FormCreate(options);
@@ -42,6 +43,7 @@ void MainWindow::BuildControls()
     VekLink1->setObjectName(QStringLiteral("VekLink1"));
     agWriter1 = File1->addAction(QStringLiteral("Tag Writer"), this, &MainWindow::agWriter1Click);
     agWriter1->setObjectName(QStringLiteral("agWriter1"));
+    BuildDataLogMenu();
     File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"), this, &MainWindow::Exit1Click);
     Exit1->setObjectName(QStringLiteral("Exit1"));

@@ -1,6 +1,7 @@
 #pragma once
 // The program's frame: two tool buttons, the docked tool, the log panel and the menus.
 #include "core/log.h"
+#include "core/recentfiles.h"
 #include "core/settings.h"
 #include "ui/toolwindow.h"
 
@@ -28,6 +29,10 @@ struct MainWindowOptions {
     QString linkChoice;  // d2xx | serial | serial:PORT | sim; empty: the settings key Link
     // Makes the link's backend instead of the link choice (tests).
     std::function<std::unique_ptr<LinkBackend>()> backendFactory;
+    // Shows a data log file in the viewer; the program sets it (the shell knows no viewer).
+    std::function<void(QWidget* parent, const QString& path)> openDataLog;
+    // Where the recent files are kept; empty: RecentFilesStorePath().
+    QString recentFilesPath;
 };
 
 class MainWindow : public QMainWindow, public ToolHost {
@@ -50,6 +55,12 @@ public:
     void Exit1Click();
     void ChangeUser1Click();
     void Info1Click();
+    // File > "Open Data Log…": asks for a file and opens it.
+    void ChooseDataLog();
+    // Opens a data log file in the viewer, without the box, and puts it first in the recent
+    // files. Also what a dropped file and the file named at start-up do.
+    void OpenDataLog(const QString& path);
+    QStringList RecentDataLogs() const { return recent_.Files(); }
     // Places DockPanel and BtnPanel (run on every resize of the client area).
     void FormResize();
 
@@ -71,6 +82,8 @@ public:
     QMenu* File1 = nullptr;
     QAction* VekLink1 = nullptr;
     QAction* agWriter1 = nullptr;
+    QAction* openDataLogAction = nullptr;
+    QList<QAction*> recentFileActions;  // always kMaxCount, the unused ones hidden
     QAction* Exit1 = nullptr;
     QMenu* Options1 = nullptr;
     QAction* ChangeUser1 = nullptr;
@@ -87,15 +100,21 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildControls();
+    void BuildDataLogMenu();
+    void UpdateRecentFileActions();
     void FormCreate(const MainWindowOptions& options);
     void StartLink(const MainWindowOptions& options);
     void Shutdown();
     void OpenTool(ToolKind kind);
     void CloseTool(QPointer<ToolWindow>& tool);
 
+    std::function<void(QWidget*, const QString&)> openDataLog_;
+    RecentFiles recent_;
     QWidget* client_ = nullptr;
     VekSettings settings_;
     int accessLevel_ = 0;

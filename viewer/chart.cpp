@@ -3,7 +3,12 @@
 #include "core/datetimeformat.h"
 #include "core/textroutines.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMap>
+#include <QMenu>
+#include <QToolTip>
+#include <algorithm>
 #include <QResizeEvent>
 #include <cmath>
 #include <limits>
@@ -107,16 +112,59 @@ private:
     QPointer<QCPAxisRect> rect_;
 };
 
-std::array<double, 9> MinuteLineValues(const QString& line)
+// The reading cursor: one vertical line through every lane, drawn on the overlay layer so that
+// moving it repaints nothing else.
+class CursorLine : public QCPLayerable {
+public:
+    explicit CursorLine(QCustomPlot* plot) : QCPLayerable(plot, QStringLiteral("overlay")) {}
+    void place(QCPAxis* timeAxis, const QList<LaneAxis>& lanes, double key)
+    {
+        timeAxis_ = timeAxis;
+        lanes_ = lanes;
+        key_ = key;
+        shown_ = true;
+    }
+    void hide() { shown_ = false; }
+    bool shown() const { return shown_; }
+    double key() const { return key_; }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
+    {
+        painter->setAntialiasing(false);
+    }
+    void draw(QCPPainter* painter) override
+    {
+        if (!shown_ || !timeAxis_ || lanes_.isEmpty())
+            return;
+        int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+        for (const LaneAxis& lane : lanes_) {
+            if (!lane.rect) continue;
+            top = qMin(top, lane.rect->top());
+            bottom = qMax(bottom, lane.rect->bottom());
+        }
+        if (top > bottom)
+            return;
+        const double x = timeAxis_->coordToPixel(key_);
+        painter->setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
+        painter->drawLine(QLineF(x, top, x, bottom));
+    }
+
+private:
+    QPointer<QCPAxis> timeAxis_;
+    QList<LaneAxis> lanes_;
+    double key_ = 0;
+    bool shown_ = false;
+};
+
+std::array<double, 9> SampleValues(const MinuteSample& sample)
 {
     const double null = std::numeric_limits<double>::quiet_NaN();
     std::array<double, 9> v{};
-    v[0] = NthField(line, 10).toDouble();
-    v[1] = NthField(line, 2).toDouble();
-    // The radio link lane shows while the link is up (its bit is the inverted "lost" flag).
-    v[2] = NthField(line, 3) == QLatin1String("0") ? 1.0 : null;
-    for (int lane = 2; lane <= 7; ++lane)
-        v[lane + 1] = NthField(line, lane + 2) == QLatin1String("1") ? double(lane) : null;
+    v[0] = sample.pressurePsi;
+    v[1] = sample.temperatureF;
+    for (int i = 0; i < kMinuteFlagCount; ++i)
+        v[i + 2] = MinuteFlag(sample, i) ? double(i + 1) : null;
     return v;
 }
 
@@ -174,6 +222,9 @@ SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
             item->setTextColor(color);
     }
     SetupChartAxes(true);
+    cursor_ = new CursorLine(this);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 SessionChart::~SessionChart() = default;
@@ -233,21 +284,130 @@ void SessionChart::ClearSeries()
         series_[i]->data()->clear();
         labels_[i].clear();
     }
+    keys_.clear();
+    times_.clear();
+    samples_.clear();
+    if (cursor_)
+        cursor_->hide();
     timeTicker_->clear();
 }
 
-void SessionChart::AddMinutePoint(const QDateTime& t, const QString& minuteLine)
+void SessionChart::PlotSession(const Session& session)
+{
+    ClearSeries();
+    for (const MinuteSample& m : session.samples)
+        AddMinutePoint(session.SampleTime(m), m);
+}
+
+void SessionChart::AddMinutePoint(const QDateTime& t, const MinuteSample& sample)
 {
     const double key = TimeKey(t);
     const QString longLabel = t.toString(LongTimeFormat());
     const QString shortLabel = t.toString(QStringLiteral("hh") + TimeSeparator()
                                           + QStringLiteral("mm"));
-    const std::array<double, 9> values = MinuteLineValues(minuteLine);
+    const std::array<double, 9> values = SampleValues(sample);
     for (int i = 0; i < kSeriesCount; ++i) {
         series_[i]->addData(key, values[i]);
         labels_[i].append(i < 2 ? longLabel : shortLabel);
     }
     timeTicker_->add(key, longLabel);
+    keys_.append(key);
+    times_.append(t);
+    samples_.append(sample);
+}
+
+QString SessionChart::ShowCursorAt(int x)
+{
+    QCPAxis* axis = TimeAxis();
+    if (keys_.isEmpty() || !axis) {
+        HideCursor();
+        return QString();
+    }
+    const double key = axis->pixelToCoord(x);
+    // The nearest plotted minute; keys ascend.
+    const auto it = std::lower_bound(keys_.cbegin(), keys_.cend(), key);
+    qsizetype i = it - keys_.cbegin();
+    if (i == keys_.size() || (i > 0 && key - keys_.at(i - 1) < keys_.at(i) - key))
+        --i;
+    cursor_->place(axis, lanes_, keys_.at(i));
+    layer(QStringLiteral("overlay"))->replot();
+    return SampleReadingText(times_.at(i), samples_.at(i));
+}
+
+void SessionChart::HideCursor()
+{
+    if (!cursor_ || !cursor_->shown())
+        return;
+    cursor_->hide();
+    layer(QStringLiteral("overlay"))->replot();
+}
+
+bool SessionChart::CursorVisible() const
+{
+    return cursor_ && cursor_->shown();
+}
+
+double SessionChart::CursorKey() const
+{
+    return cursor_ ? cursor_->key() : 0.0;
+}
+
+void SessionChart::mouseMoveEvent(QMouseEvent* event)
+{
+    QCustomPlot::mouseMoveEvent(event);
+    if (event->buttons() != Qt::NoButton)
+        return;  // dragging the time axis
+    const QPoint at = event->position().toPoint();
+    bool inLane = false;
+    for (const LaneAxis& lane : lanes_)
+        inLane = inLane || (lane.rect && lane.rect->rect().contains(at));
+    const QString reading = inLane ? ShowCursorAt(at.x()) : QString();
+    if (reading.isEmpty()) {
+        HideCursor();
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(event->globalPosition().toPoint() + QPoint(16, 16), reading, this);
+    }
+}
+
+void SessionChart::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QCustomPlot::mouseDoubleClickEvent(event);
+    UndoZoom();
+    replot();
+}
+
+void SessionChart::leaveEvent(QEvent* event)
+{
+    QCustomPlot::leaveEvent(event);
+    HideCursor();
+}
+
+void SessionChart::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Home) {
+        UndoZoom();
+        replot();
+        return;
+    }
+    QCustomPlot::keyPressEvent(event);
+}
+
+void SessionChart::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("chartMenu"));
+    menu.addAction(QStringLiteral("Reset Zoom"), this, [this] {
+        UndoZoom();
+        replot();
+    });
+    QAction* exportAction = menu.addAction(QStringLiteral("Export\u2026"), this,
+                                           &SessionChart::exportRequested);
+    QAction* printAction = menu.addAction(QStringLiteral("Print\u2026"), this,
+                                          &SessionChart::printRequested);
+    printAction->setShortcut(QKeySequence::Print);
+    exportAction->setEnabled(!keys_.isEmpty());
+    menu.exec(event->globalPos());
 }
 
 int SessionChart::ValueCount(int number) const

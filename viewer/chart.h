@@ -2,6 +2,8 @@
 // The session chart: pressure, temperature and seven flag lanes over time. Each group of series
 // has its own vertical axis placed by percent of the plot height (counted from the top); all of
 // them share one time axis, shown at the bottom with the points' labels.
+#include "viewer/sessions.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -13,6 +15,7 @@ namespace vek {
 
 class PointLabelTicker;
 class GridBands;
+class CursorLine;
 
 // One vertical axis as placed by SetupChartAxes.
 struct LaneAxis {
@@ -24,9 +27,9 @@ struct LaneAxis {
     QCPAxis* axis() const { return rect ? rect->axis(QCPAxis::atLeft) : nullptr; }
 };
 
-// Values of one minute line for the nine series: pressure, temperature, then the flag lanes at
+// Values of one sample for the nine series: pressure, temperature, then the flag lanes at
 // heights 1 to 7; a flag that is not set is a null point (NaN, drawn as a gap).
-std::array<double, 9> MinuteLineValues(const QString& minuteLine);
+std::array<double, 9> SampleValues(const MinuteSample& sample);
 
 class SessionChart : public QCustomPlot {
     Q_OBJECT
@@ -56,15 +59,25 @@ public:
 
     // Empties all nine series and their point labels.
     void ClearSeries();
-    // One point to each series at time t from a minute line; pressure and temperature points
+    // One point to each series at time t from a sample; pressure and temperature points
     // carry the label "hh:nn:ss", the flag points "hh:nn".
-    void AddMinutePoint(const QDateTime& t, const QString& minuteLine);
+    void AddMinutePoint(const QDateTime& t, const MinuteSample& sample);
+    // All samples of a session, replacing what the series held.
+    void PlotSession(const Session& session);
     // Point labels of a series, in point order.
     QStringList PointLabels(int number) const { return labels_[number - 1]; }
     // Count of points of a series that are not null.
     int ValueCount(int number) const;
     // The time axis back to the extent of the points.
     void UndoZoom();
+
+    // The cursor: a vertical line at the plotted minute nearest to a widget x position, and
+    // the reading of that minute (SampleReadingText); empty and no line when nothing is plotted.
+    QString ShowCursorAt(int x);
+    void HideCursor();
+    bool CursorVisible() const;
+    // Key (seconds since the epoch) of the minute under the cursor.
+    double CursorKey() const;
 
     // Removes all lane axes and creates them again: the pressure axis (65..100 %, or 25..100 %
     // without temperature; 0..4500 psi ticked every 500), the temperature axis (25..60 %;
@@ -79,8 +92,18 @@ public:
     // Print margins in percent of the page: left, top, right, bottom.
     static QMarginsF PrintMarginsPercent() { return QMarginsF(15, 26, 15, 26); }
 
+signals:
+    // The context menu's "Export…" and "Print…" (and Ctrl+P); the window does the work.
+    void exportRequested();
+    void printRequested();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QCPAxisRect* CreateLaneRect(LaneAxis::Kind kind);
@@ -89,6 +112,10 @@ private:
 
     std::array<QCPGraph*, kSeriesCount> series_{};
     std::array<QStringList, kSeriesCount> labels_;
+    QList<double> keys_;  // of the plotted samples, ascending
+    QList<QDateTime> times_;
+    QList<MinuteSample> samples_;
+    CursorLine* cursor_ = nullptr;
     std::array<bool, kSeriesCount> active_{};
     QCPTextElement* title_ = nullptr;
     QStringList titleLines_;

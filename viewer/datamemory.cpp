@@ -59,19 +59,9 @@ bool ReadStatusBlock(const QByteArray& file, int dataStart, StatusBlock* out, QS
     return true;
 }
 
-int MinutePressurePsi(quint8 byte2, quint8 byte3)
-{
-    return ((byte2 & 1) * 256 + byte3) * 10;
-}
-
 QString MinuteLine(qint64 offset, quint8 byte1, quint8 byte2, quint8 byte3)
 {
-    QString line = QString::number(offset) + QLatin1Char(';') +
-                   QString::number(RawToFahrenheit(byte1, 0)) + QLatin1Char(';');
-    for (int bit = 7; bit >= 1; --bit)
-        line += QLatin1String((byte2 >> bit) & 1 ? "1;" : "0;");
-    line += QString::number(MinutePressurePsi(byte2, byte3)) + QLatin1Char(';');
-    return line;
+    return MinuteLine(DecodeMinuteSample(offset, byte1, byte2, byte3));
 }
 
 QString RecordSeparatorLine()
@@ -136,8 +126,8 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
                                           RecordTimeText(rules.MinuteTime(*offset)) +
                                           QStringLiteral(
                                               "  VEK Data, stored once each minute during operation");
-                    rules.AppendMinuteLine(
-                        MinuteLine(*offset, quint8(rec[1]), quint8(rec[2]), quint8(rec[3])));
+                    rules.AppendSample(DecodeMinuteSample(*offset, quint8(rec[1]),
+                                                          quint8(rec[2]), quint8(rec[3])));
                 }
             }
             break;

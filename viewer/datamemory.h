@@ -37,9 +37,8 @@ struct StatusBlock {
 // this return false with a message naming the byte's file offset; `out` is then left as is.
 bool ReadStatusBlock(const QByteArray& file, int dataStart, StatusBlock* out, QString* error);
 
-// Minute line of a minute record: "offset;°F;b7;b6;b5;b4;b3;b2;b1;psi;".
+// Minute line of a minute record's bytes (see MinuteLine of a sample).
 QString MinuteLine(qint64 offset, quint8 byte1, quint8 byte2, quint8 byte3);
-int MinutePressurePsi(quint8 byte2, quint8 byte3);
 
 // The record log's separator line: 49 hyphens.
 QString RecordSeparatorLine();

@@ -8,13 +8,21 @@
 #include "ui/controls.h"
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
+#include "core/paths.h"
 #include "viewer/chart.h"
+#include "viewer/chartexport.h"
+#include "viewer/sessionexport.h"
 #include "viewer/hexview.h"
 #include "viewer/printing.h"
 #include "viewer/sessions.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QToolButton>
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -128,67 +136,89 @@ DataMemoryViewer::DataMemoryViewer(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    CToolBar1 = new ToolBar(this);
-    CToolBar1->setObjectName(QStringLiteral("CToolBar1"));
-    DoClose = new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close"), this);
-    DoClose->setObjectName(QStringLiteral("DoClose"));
-    DoClose->setToolTip(QStringLiteral("Close window"));
-    connect(DoClose, &QAction::triggered, this, &DataMemoryViewer::DoCloseExecute);
-    DoPrint = new QAction(DrawToolImage(ToolImage::Print), QStringLiteral("Print"), this);
-    DoPrint->setObjectName(QStringLiteral("DoPrint"));
-    DoPrint->setToolTip(QStringLiteral("Print diagram"));
-    connect(DoPrint, &QAction::triggered, this, &DataMemoryViewer::DoPrintExecute);
-    CToolBar1->addButton(DoClose);
-    CToolBar1->addSeparatorItem();
-    CToolBar1->addButton(DoPrint);
-    layout->addWidget(CToolBar1);
+    toolBar = new ToolBar(this);
+    toolBar->setObjectName(QStringLiteral("CToolBar1"));
+    closeAction = new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close"), this);
+    closeAction->setObjectName(QStringLiteral("DoClose"));
+    closeAction->setToolTip(QStringLiteral("Close window"));
+    connect(closeAction, &QAction::triggered, this, &DataMemoryViewer::CloseWindow);
+    printAction = new QAction(DrawToolImage(ToolImage::Print), QStringLiteral("Print"), this);
+    printAction->setObjectName(QStringLiteral("DoPrint"));
+    printAction->setToolTip(QStringLiteral("Print diagram"));
+    connect(printAction, &QAction::triggered, this, &DataMemoryViewer::PrintSession);
+    toolBar->addButton(closeAction);
+    toolBar->addSeparatorItem();
+    toolBar->addButton(printAction);
+    printAction->setShortcut(QKeySequence::Print);
+    addAction(printAction);  // Ctrl+P anywhere in the window
+    toolBar->addSeparatorItem();
+    exportMenu = new QMenu(this);
+    exportMenu->setObjectName(QStringLiteral("exportMenu"));
+    exportMenu->addAction(QStringLiteral("Session as CSV\u2026"), this,
+                          [this] { ExportWithDialog(ExportKind::SessionCsv); });
+    exportMenu->addAction(QStringLiteral("All Sessions as CSV\u2026"), this,
+                          [this] { ExportWithDialog(ExportKind::AllSessionsCsv); });
+    exportMenu->addAction(QStringLiteral("Diagram as PNG\u2026"), this,
+                          [this] { ExportWithDialog(ExportKind::Png); });
+    exportMenu->addAction(QStringLiteral("Diagram as PDF\u2026"), this,
+                          [this] { ExportWithDialog(ExportKind::Pdf); });
+    exportAction = new QAction(QStringLiteral("Export"), this);
+    exportAction->setObjectName(QStringLiteral("exportAction"));
+    exportAction->setToolTip(QStringLiteral("Export the session or all sessions"));
+    exportAction->setMenu(exportMenu);
+    toolBar->addAction(exportAction);
+    if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(exportAction))) {
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    layout->addWidget(toolBar);
 
-    CPageControl1 = new PageControl(this);
-    CPageControl1->setObjectName(QStringLiteral("CPageControl1"));
-    layout->addWidget(CPageControl1, 1);
+    pages = new PageControl(this);
+    pages->setObjectName(QStringLiteral("CPageControl1"));
+    layout->addWidget(pages, 1);
     BuildDiagramPage();
     BuildDebugPage();
 
-    FormCreate();
+    BuildWindow();
 }
 
 DataMemoryViewer::~DataMemoryViewer() = default;
 
 void DataMemoryViewer::BuildDiagramPage()
 {
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    CPageControl1->addPage(TabSheet1, QStringLiteral("Diagram"));
-    auto* page = new QVBoxLayout(TabSheet1);
+    diagramPage = new QWidget;
+    diagramPage->setObjectName(QStringLiteral("TabSheet1"));
+    pages->addPage(diagramPage, QStringLiteral("Diagram"));
+    auto* page = new QVBoxLayout(diagramPage);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    Panel1 = new Panel(TabSheet1);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setColor(Qt::white);
-    Panel1->setFixedHeight(kHeaderHeight);
-    page->addWidget(Panel1);
+    headerPanel = new Panel(diagramPage);
+    headerPanel->setObjectName(QStringLiteral("Panel1"));
+    headerPanel->setColor(Qt::white);
+    headerPanel->setFixedHeight(kHeaderHeight);
+    page->addWidget(headerPanel);
 
     const int h = kLabelHeight;
-    Label1 = HeaderLabel(Panel1, QStringLiteral("Label1"), QStringLiteral("Serial #:"), {12, 6, 178, h});
-    lSerial = HeaderLabel(Panel1, QStringLiteral("lSerial"), QString(), {192, 6, 226, h});
-    Label7 = HeaderLabel(Panel1, QStringLiteral("Label7"), QStringLiteral("TAG:"), {12, 24, 178, h});
-    lTag = HeaderLabel(Panel1, QStringLiteral("lTag"), QString(), {192, 24, 226, h});
-    Label3 = HeaderLabel(Panel1, QStringLiteral("Label3"), QStringLiteral("Instrument Upload Time:"),
+    serialCaption = HeaderLabel(headerPanel, QStringLiteral("Label1"), QStringLiteral("Serial #:"), {12, 6, 178, h});
+    lSerial = HeaderLabel(headerPanel, QStringLiteral("lSerial"), QString(), {192, 6, 226, h});
+    tagCaption = HeaderLabel(headerPanel, QStringLiteral("Label7"), QStringLiteral("TAG:"), {12, 24, 178, h});
+    lTag = HeaderLabel(headerPanel, QStringLiteral("lTag"), QString(), {192, 24, 226, h});
+    uploadTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label3"), QStringLiteral("Instrument Upload Time:"),
                          {12, 42, 178, h});
-    lUploadTime = HeaderLabel(Panel1, QStringLiteral("lUploadTime"), QString(), {192, 42, 226, h});
-    Label4 = HeaderLabel(Panel1, QStringLiteral("Label4"), QStringLiteral("Cumulative pressurizations:"),
+    lUploadTime = HeaderLabel(headerPanel, QStringLiteral("lUploadTime"), QString(), {192, 42, 226, h});
+    pressurizationsCaption = HeaderLabel(headerPanel, QStringLiteral("Label4"), QStringLiteral("Cumulative pressurizations:"),
                          {420, 6, 202, h});
-    lCumPressure = HeaderLabel(Panel1, QStringLiteral("lCumPressure"), QString(), {624, 6, 150, h});
-    Label5 = HeaderLabel(Panel1, QStringLiteral("Label5"), QStringLiteral("Cumulative Time:"),
+    lCumPressure = HeaderLabel(headerPanel, QStringLiteral("lCumPressure"), QString(), {624, 6, 150, h});
+    cumulativeTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label5"), QStringLiteral("Cumulative Time:"),
                          {420, 24, 202, h});
-    LCumTime = HeaderLabel(Panel1, QStringLiteral("LCumTime"), QString(), {624, 24, 139, h});
-    Label6 = HeaderLabel(Panel1, QStringLiteral("Label6"), QStringLiteral("Identifier:"), {780, 54, 160, h});
-    lIdentifier = HeaderLabel(Panel1, QStringLiteral("lIdentifier"), QString(), {942, 54, 60, h});
+    LCumTime = HeaderLabel(headerPanel, QStringLiteral("LCumTime"), QString(), {624, 24, 139, h});
+    identifierCaption = HeaderLabel(headerPanel, QStringLiteral("Label6"), QStringLiteral("Identifier:"), {780, 54, 160, h});
+    lIdentifier = HeaderLabel(headerPanel, QStringLiteral("lIdentifier"), QString(), {942, 54, 60, h});
     // The tag row belongs to files without sessions; the identifier is never shown.
-    Label7->hide();
+    tagCaption->hide();
     lTag->hide();
-    Label6->hide();
+    identifierCaption->hide();
     lIdentifier->hide();
 
     auto* row = new QHBoxLayout;
@@ -196,88 +226,90 @@ void DataMemoryViewer::BuildDiagramPage()
     row->setSpacing(0);
     page->addLayout(row, 1);
 
-    Chart1 = new SessionChart(TabSheet1);
-    row->addWidget(Chart1, 1);
+    chart = new SessionChart(diagramPage);
+    row->addWidget(chart, 1);
+    connect(chart, &SessionChart::printRequested, this, &DataMemoryViewer::PrintSession);
+    connect(chart, &SessionChart::exportRequested, this, &DataMemoryViewer::ExportChooseKind);
 
-    Panel2 = new Panel(TabSheet1);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedWidth(kSessionPanelWidth);
-    row->addWidget(Panel2);
-    auto* side = new QVBoxLayout(Panel2);
+    sessionPanel = new Panel(diagramPage);
+    sessionPanel->setObjectName(QStringLiteral("Panel2"));
+    sessionPanel->setFixedWidth(kSessionPanelWidth);
+    row->addWidget(sessionPanel);
+    auto* side = new QVBoxLayout(sessionPanel);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    Panel3 = new Panel(Panel2);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setColor(Colors().selection);
-    Panel3->setCaptionColor(Qt::white);
-    Panel3->setFont(HeaderFont());
-    Panel3->setCaption(QStringLiteral("Session"));
-    Panel3->setFixedHeight(25);
-    side->addWidget(Panel3);
+    sessionTitleBar = new Panel(sessionPanel);
+    sessionTitleBar->setObjectName(QStringLiteral("Panel3"));
+    sessionTitleBar->setColor(Colors().selection);
+    sessionTitleBar->setCaptionColor(Qt::white);
+    sessionTitleBar->setFont(HeaderFont());
+    sessionTitleBar->setCaption(QStringLiteral("Session"));
+    sessionTitleBar->setFixedHeight(25);
+    side->addWidget(sessionTitleBar);
 
-    glist = new ListView(Panel2);
-    glist->setObjectName(QStringLiteral("glist"));
-    glist->addColumn(QStringLiteral("Session"), 150);
-    glist->setColumnHeadersVisible(false);
+    sessionList = new ListView(sessionPanel);
+    sessionList->setObjectName(QStringLiteral("glist"));
+    sessionList->addColumn(QStringLiteral("Session"), 150);
+    sessionList->setColumnHeadersVisible(false);
     // The one column spans the list: a click anywhere on a row hits the row, and the highlight
     // covers all of it.
-    glist->header()->setStretchLastSection(true);
-    glist->setBorderVisible(false);
-    glist->setBackgroundColor(Colors().fieldNormal);
+    sessionList->header()->setStretchLastSection(true);
+    sessionList->setBorderVisible(false);
+    sessionList->setBackgroundColor(Colors().fieldNormal);
     QFont listFont(QStringLiteral("Arial"));
     listFont.setStyleHint(QFont::SansSerif);
     listFont.setPixelSize(12);
-    glist->setFont(listFont);
-    side->addWidget(glist, 1);
-    connect(glist, &ListView::OnSelectItem, this, &DataMemoryViewer::glistSelectItem);
+    sessionList->setFont(listFont);
+    side->addWidget(sessionList, 1);
+    connect(sessionList, &ListView::OnSelectItem, this, &DataMemoryViewer::SelectSession);
 }
 
 void DataMemoryViewer::BuildDebugPage()
 {
     auto* sheet = new AnchoredPage(QSize(1003, 692), nullptr);
-    TabSheet2 = sheet;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    CPageControl1->addPage(TabSheet2, QStringLiteral("Debug"));
+    debugPage = sheet;
+    debugPage->setObjectName(QStringLiteral("TabSheet2"));
+    pages->addPage(debugPage, QStringLiteral("Debug"));
 
-    da = new Memo(sheet);
-    da->setObjectName(QStringLiteral("da"));
-    da->setReadOnly(true);
-    da->setBorderVisible(false);
-    da->setFont(HexFont());
-    da->setBackgroundColor(Colors().fieldNormal);
-    da->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    sheet->place(da, {12, 6, 817, 223}, AnchoredPage::akLeft | AnchoredPage::akTop);
+    hexView = new Memo(sheet);
+    hexView->setObjectName(QStringLiteral("da"));
+    hexView->setReadOnly(true);
+    hexView->setBorderVisible(false);
+    hexView->setFont(HexFont());
+    hexView->setBackgroundColor(Colors().fieldNormal);
+    hexView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sheet->place(hexView, {12, 6, 817, 223}, AnchoredPage::akLeft | AnchoredPage::akTop);
 
-    Memo1 = new Memo(sheet);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setBorderVisible(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    sheet->place(Memo1, {6, 234, 967, 289},
+    recordLog = new Memo(sheet);
+    recordLog->setObjectName(QStringLiteral("Memo1"));
+    recordLog->setBorderVisible(true);
+    recordLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sheet->place(recordLog, {6, 234, 967, 289},
                  AnchoredPage::akLeft | AnchoredPage::akTop | AnchoredPage::akRight
                      | AnchoredPage::akBottom);
 
-    cl = new ListView(sheet);
-    cl->setObjectName(QStringLiteral("cl"));
-    cl->addColumn(QStringLiteral("Date"), 100);
-    cl->addColumn(QStringLiteral("incident"), 300);
-    cl->addColumn(QString(), 150);
-    cl->addColumn(QString(), 150);
-    cl->addColumn(QString(), 70);
-    cl->addColumn(QString(), 100);
-    cl->setBorderVisible(false);
-    cl->setBackgroundColor(Colors().fieldNormal);
-    sheet->place(cl, {12, 534, 961, 150},
+    sessionTable = new ListView(sheet);
+    sessionTable->setObjectName(QStringLiteral("cl"));
+    sessionTable->addColumn(QStringLiteral("Date"), 100);
+    sessionTable->addColumn(QStringLiteral("incident"), 300);
+    sessionTable->addColumn(QString(), 150);
+    sessionTable->addColumn(QString(), 150);
+    sessionTable->addColumn(QString(), 70);
+    sessionTable->addColumn(QString(), 100);
+    sessionTable->setBorderVisible(false);
+    sessionTable->setBackgroundColor(Colors().fieldNormal);
+    sheet->place(sessionTable, {12, 534, 961, 150},
                  AnchoredPage::akLeft | AnchoredPage::akRight | AnchoredPage::akBottom);
-    connect(cl, &ListView::OnDblClick, this, [this](int) { clDblClick(); });
+    connect(sessionTable, &ListView::OnDblClick, this, [this](int) { ShowTableRowMinutes(); });
 }
 
-void DataMemoryViewer::FormCreate()
+void DataMemoryViewer::BuildWindow()
 {
     const QString debug = ReadIniValue(SettingsPath(), QStringLiteral("Settings"),
                                        QStringLiteral("Debug"), QStringLiteral("False"));
     debugTabs_ = TextToBool(debug);
-    CPageControl1->setTabsVisible(debugTabs_);
-    CPageControl1->setCurrentIndex(0);
+    pages->setTabsVisible(debugTabs_);
+    pages->setCurrentIndex(0);
     FitFormToScreen(this);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -285,12 +317,12 @@ void DataMemoryViewer::FormCreate()
 void DataMemoryViewer::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) LoadFile();
 }
 
 void DataMemoryViewer::keyPressEvent(QKeyEvent* event)
 {
-    // A window, not a question: Escape does not close it; DoClose and the close box do.
+    // A window, not a question: Escape does not close it; closeAction and the close box do.
     if (event->key() == Qt::Key_Escape) {
         event->ignore();
         return;
@@ -298,18 +330,18 @@ void DataMemoryViewer::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void DataMemoryViewer::FormShow()
+void DataMemoryViewer::LoadFile()
 {
     const bool withTemperature = VersionSetting() != 2;
-    Chart1->ClearSeries();
-    Chart1->SetTitle({});
-    Chart1->SetSeriesActive(2, withTemperature);
-    da->clear();
+    chart->ClearSeries();
+    chart->SetTitle({});
+    chart->SetSeriesActive(2, withTemperature);
+    hexView->clear();
     // A second showing starts from scratch as well.
-    Memo1->clear();
-    cl->clearItems();
-    glist->clearItems();
-    Label7->hide();
+    recordLog->clear();
+    sessionTable->clearItems();
+    sessionList->clearItems();
+    tagCaption->hide();
     lTag->hide();
     lTag->clear();
     lCumPressure->clear();
@@ -318,7 +350,7 @@ void DataMemoryViewer::FormShow()
 
     QByteArray bytes;
     QString readError;
-    if (!ReadDataMemoryFile(FileName, &bytes, &readError)) {
+    if (!ReadDataMemoryFile(filePath_, &bytes, &readError)) {
         lSerial->setText(QStringLiteral("----"));
         lUploadTime->setText(QStringLiteral("----"));
         ShowMessageDialog(readError, mkError, mbOK);
@@ -341,74 +373,140 @@ void DataMemoryViewer::FormShow()
     LCumTime->setText(summary.cumulativeTime);
     lCumPressure->setText(summary.cumulativePressurizations);
 
-    da->setPlainText(HexViewLines(bytes, content_.dataStart).join(QLatin1Char('\n')));
-    da->moveCursor(QTextCursor::Start);
+    hexView->setPlainText(HexViewLines(bytes, content_.dataStart).join(QLatin1Char('\n')));
+    hexView->moveCursor(QTextCursor::Start);
 
-    Memo1->setPlainText(content_.walk.recordLog.join(QLatin1Char('\n')));
-    Memo1->moveCursor(QTextCursor::Start);
+    recordLog->setPlainText(content_.walk.recordLog.join(QLatin1Char('\n')));
+    recordLog->moveCursor(QTextCursor::Start);
     for (const SessionRow& r : SessionTableRows(content_.walk.sessions))
-        cl->addItem(r.caption, r.subItems, r.minuteLines);
+        sessionTable->addItem(r.caption, r.subItems, r.minuteLines);
     for (const SessionRow& r : SessionListRows(content_.walk.sessions, content_.oldFirmware, Today()))
-        glist->addItem(r.caption, r.subItems, r.minuteLines);
-    glist->setSelectedRow(-1);
+        sessionList->addItem(r.caption, r.subItems, r.minuteLines);
+    sessionList->setSelectedRow(-1);
 
     if (summary.tagVisible) {
         lTag->setText(summary.tag);
-        Label7->show();
+        tagCaption->show();
         lTag->show();
     }
-    Chart1->SetupChartAxes(withTemperature);
-    Chart1->replot();
+    chart->SetupChartAxes(withTemperature);
+    chart->replot();
 }
 
-void DataMemoryViewer::glistSelectItem(int row, bool selected)
+QStringList DataMemoryViewer::PrintTitleLines() const
 {
-    Chart1->ClearSeries();
-    if (!selected || row < 0 || row >= glist->itemCount()) {
-        Chart1->SetTitle({});
-        Chart1->replot();
+    return {serialCaption->text() + QStringLiteral(" ") + lSerial->text(),
+            pressurizationsCaption->text() + QStringLiteral(" ") + lCumPressure->text(),
+            cumulativeTimeCaption->text() + QStringLiteral(" ") + LCumTime->text()};
+}
+
+bool DataMemoryViewer::ExportTo(ExportKind kind, const QString& path, QString* error)
+{
+    const int row = sessionList->selectedRow();
+    const QList<Session>& sessions = content_.walk.sessions;
+    const bool haveSession = row >= 0 && row < sessions.size();
+    if (kind == ExportKind::AllSessionsCsv ? sessions.isEmpty() : !haveSession) {
+        if (error)
+            *error = kind == ExportKind::AllSessionsCsv
+                         ? QStringLiteral("There is no session to export.")
+                         : QStringLiteral("Select a session to export.");
+        return false;
+    }
+    QByteArray bytes;
+    switch (kind) {
+    case ExportKind::SessionCsv: bytes = SessionCsv(sessions.at(row)); break;
+    case ExportKind::AllSessionsCsv: bytes = AllSessionsCsv(sessions); break;
+    case ExportKind::Png: bytes = ChartPng(*chart); break;
+    case ExportKind::Pdf: bytes = ChartPdf(*chart, PrintTitleLines()); break;
+    }
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The diagram could not be drawn.");
+        return false;
+    }
+    return WriteFileAtomically(path, bytes, error);
+}
+
+void DataMemoryViewer::ExportWithDialog(ExportKind kind)
+{
+    static const char* const filters[] = {"CSV files (*.csv)", "CSV files (*.csv)",
+                                          "PNG pictures (*.png)", "PDF documents (*.pdf)"};
+    static const char* const suffixes[] = {".csv", ".csv", ".png", ".pdf"};
+    const int k = int(kind);
+    const QString base = QFileInfo(filePath_).completeBaseName();
+    const int row = sessionList->selectedRow();
+    const QString suggested =
+        QDir(DataLogFolder()).filePath(base.isEmpty() ? QStringLiteral("sessions") : base) +
+        (kind == ExportKind::AllSessionsCsv || row < 0 ? QString()
+                                                       : QStringLiteral("_session%1").arg(row + 1)) +
+        QLatin1String(suffixes[k]);
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), suggested,
+                                                      QLatin1String(filters[k]));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!ExportTo(kind, path, &error))
+        ShowMessageDialog(error, mkError, mbOK);
+}
+
+void DataMemoryViewer::ExportChooseKind()
+{
+    exportMenu->popup(QCursor::pos());
+}
+
+void DataMemoryViewer::SetFileName(const QString& path)
+{
+    filePath_ = path;
+    setWindowTitle(path.isEmpty() ? QStringLiteral("Data Memory")
+                                  : QStringLiteral("Data Memory - ") + QFileInfo(path).fileName());
+}
+
+void DataMemoryViewer::SelectSession(int row, bool selected)
+{
+    chart->ClearSeries();
+    if (!selected || row < 0 || row >= sessionList->itemCount()) {
+        chart->SetTitle({});
+        chart->replot();
         return;
     }
-    Chart1->SetTitle({SessionTitle(glist->caption(row), glist->subItem(row, 1),
-                                   glist->subItem(row, 2))});
-    const QDateTime base = SessionTimeBase(glist->subItem(row, 0));
-    const QStringList lines = glist->itemData(row).toStringList();
-    for (const QString& line : lines)
-        Chart1->AddMinutePoint(MinutePointTime(base, line), line);
-    Chart1->UndoZoom();
-    Chart1->replot();
+    chart->SetTitle({SessionTitle(sessionList->caption(row), sessionList->subItem(row, 1),
+                                   sessionList->subItem(row, 2))});
+    // List rows and decoded sessions are one to one: both hold every session with a minute.
+    if (row < content_.walk.sessions.size())
+        chart->PlotSession(content_.walk.sessions.at(row));
+    chart->UndoZoom();
+    chart->replot();
 }
 
-void DataMemoryViewer::clDblClick()
+void DataMemoryViewer::ShowTableRowMinutes()
 {
-    const int row = cl->selectedRow();
+    const int row = sessionTable->selectedRow();
     if (row < 0) return;
-    const QStringList lines = cl->itemData(row).toStringList();
+    const QStringList lines = sessionTable->itemData(row).toStringList();
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
                     lines.join(QLatin1Char('\n')), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("MinuteLinesBox"));
     box.exec();
 }
 
-void DataMemoryViewer::DoCloseExecute()
+void DataMemoryViewer::CloseWindow()
 {
     close();
 }
 
-void DataMemoryViewer::DoPrintExecute()
+void DataMemoryViewer::PrintSession()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     // Cancel means cancel: nothing printed, nothing changed.
     if (!RunPrinterSetup(printer, this)) return;
-    const QStringList shown = Chart1->TitleLines();
-    Chart1->AppendTitleLine(Label1->text() + QStringLiteral(" ") + lSerial->text());
-    Chart1->AppendTitleLine(Label4->text() + QStringLiteral(" ") + lCumPressure->text());
-    Chart1->AppendTitleLine(Label5->text() + QStringLiteral(" ") + LCumTime->text());
-    const bool printed = PrintChartPage(printer, *Chart1);
+    const QStringList shown = chart->TitleLines();
+    for (const QString& line : PrintTitleLines())
+        chart->AppendTitleLine(line);
+    const bool printed = PrintChartPage(printer, *chart);
     // The window stays as it was: the session line is still the chart's title.
-    Chart1->SetTitle(shown);
-    Chart1->replot();
+    chart->SetTitle(shown);
+    chart->replot();
     if (!printed) ShowMessageDialog(QStringLiteral("The diagram could not be printed."), mkError, mbOK);
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 class QAction;
+class QMenu;
 
 namespace vek {
 
@@ -27,16 +28,27 @@ public:
     ~DataMemoryViewer() override;
 
     // Path of the data memory file to show; set before showing.
-    void SetFileName(const QString& path) { FileName = path; }
-    QString fileName() const { return FileName; }
+    // The caption names the file: "Data Memory - 12345_20261214_0930.DataLog".
+    void SetFileName(const QString& path);
+    QString fileName() const { return filePath_; }
 
     // Shows the window modally (loading happens as it appears); returns the dialog result.
     int ShowModal() { return exec(); }
 
-    void glistSelectItem(int row, bool selected);
-    void clDblClick();
-    void DoCloseExecute();
-    void DoPrintExecute();
+    void SelectSession(int row, bool selected);
+    // Exports without asking: the selected session as CSV, PNG or PDF, or all sessions as CSV.
+    // False with a message when there is nothing to export or the file cannot be written.
+    enum class ExportKind { SessionCsv, AllSessionsCsv, Png, Pdf };
+    bool ExportTo(ExportKind kind, const QString& path, QString* error);
+    // Asks for the file name, then ExportTo; a failure is shown.
+    void ExportWithDialog(ExportKind kind);
+    // "Export…" of the chart's context menu: the kind follows the chosen file type.
+    void ExportChooseKind();
+    // The lines the printout and the PDF add under the session's title.
+    QStringList PrintTitleLines() const;
+    void ShowTableRowMinutes();
+    void CloseWindow();
+    void PrintSession();
 
     // Whether the Debug setting showed the tabs (read at creation).
     bool debugTabs() const { return debugTabs_; }
@@ -44,47 +56,49 @@ public:
     const DataMemoryContent& content() const { return content_; }
 
     // Controls, named after their role.
-    ToolBar* CToolBar1 = nullptr;
-    QAction* DoClose = nullptr;
-    QAction* DoPrint = nullptr;
-    PageControl* CPageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr;   // "Diagram"
-    QWidget* TabSheet2 = nullptr;   // "Debug"
+    ToolBar* toolBar = nullptr;
+    QAction* closeAction = nullptr;
+    QAction* printAction = nullptr;
+    QAction* exportAction = nullptr;  // its menu: the four exports
+    QMenu* exportMenu = nullptr;
+    PageControl* pages = nullptr;
+    QWidget* diagramPage = nullptr;   // "Diagram"
+    QWidget* debugPage = nullptr;   // "Debug"
 
-    Panel* Panel1 = nullptr;      // header
-    QLabel* Label1 = nullptr;       // "Serial #:"
+    Panel* headerPanel = nullptr;      // header
+    QLabel* serialCaption = nullptr;       // "Serial #:"
     QLabel* lSerial = nullptr;
-    QLabel* Label7 = nullptr;       // "TAG:"
+    QLabel* tagCaption = nullptr;       // "TAG:"
     QLabel* lTag = nullptr;
-    QLabel* Label3 = nullptr;       // "Instrument Upload Time:"
+    QLabel* uploadTimeCaption = nullptr;       // "Instrument Upload Time:"
     QLabel* lUploadTime = nullptr;
-    QLabel* Label4 = nullptr;       // "Cumulative pressurizations:"
+    QLabel* pressurizationsCaption = nullptr;       // "Cumulative pressurizations:"
     QLabel* lCumPressure = nullptr;
-    QLabel* Label5 = nullptr;       // "Cumulative Time:"
+    QLabel* cumulativeTimeCaption = nullptr;       // "Cumulative Time:"
     QLabel* LCumTime = nullptr;
-    QLabel* Label6 = nullptr;       // "Identifier:"
+    QLabel* identifierCaption = nullptr;       // "Identifier:"
     QLabel* lIdentifier = nullptr;
 
-    Panel* Panel2 = nullptr;      // session list with its title bar
-    Panel* Panel3 = nullptr;      // "Session" title bar
-    ListView* glist = nullptr;
-    SessionChart* Chart1 = nullptr;
+    Panel* sessionPanel = nullptr;      // session list with its title bar
+    Panel* sessionTitleBar = nullptr;      // "Session" title bar
+    ListView* sessionList = nullptr;
+    SessionChart* chart = nullptr;
 
-    Memo* da = nullptr;           // hex view
-    Memo* Memo1 = nullptr;        // record log
-    ListView* cl = nullptr;       // session table
+    Memo* hexView = nullptr;           // hex view
+    Memo* recordLog = nullptr;        // record log
+    ListView* sessionTable = nullptr;       // session table
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void FormCreate();
-    void FormShow();
+    void BuildWindow();
+    void LoadFile();
     void BuildDiagramPage();
     void BuildDebugPage();
 
-    QString FileName;
+    QString filePath_;
     DataMemoryContent content_;
     bool debugTabs_ = false;
     bool loaded_ = false;

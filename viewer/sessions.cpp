@@ -19,10 +19,97 @@ QString RecordTimeText(const QDateTime& dt)
     return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
+bool MinuteFlag(const MinuteSample& m, int i)
+{
+    switch (i) {
+    case 0: return m.radioLink;
+    case 1: return m.evacuationConfirmed;
+    case 2: return m.evacuation;
+    case 3: return m.lowBatteryAlarm;
+    case 4: return m.temperatureAlarm;
+    case 5: return m.manualAlarm;
+    case 6: return m.motionAlarm;
+    default: return false;
+    }
+}
+
+QString MinuteFlagTitle(int i)
+{
+    static const char* const titles[kMinuteFlagCount] = {
+        "Radio Link",        "Evacuation confirmed", "Evacuation", "Low Battery Alarm",
+        "Temperature Alarm", "Manual Alarm",         "Motion Alarm"};
+    return (i >= 0 && i < kMinuteFlagCount) ? QString::fromLatin1(titles[i]) : QString();
+}
+
+QString MinuteFlagKey(int i)
+{
+    static const char* const keys[kMinuteFlagCount] = {
+        "radioLink",        "evacuationConfirmed", "evacuation", "lowBatteryAlarm",
+        "temperatureAlarm", "manualAlarm",         "motionAlarm"};
+    return (i >= 0 && i < kMinuteFlagCount) ? QString::fromLatin1(keys[i]) : QString();
+}
+
+MinuteSample DecodeMinuteSample(qint64 offset, quint8 byte1, quint8 byte2, quint8 byte3)
+{
+    MinuteSample m;
+    m.minute = offset;
+    m.temperatureF = RawToFahrenheit(byte1, 0);
+    m.pressurePsi = ((byte2 & 1) * 256 + byte3) * 10;
+    m.radioLink = !((byte2 >> 7) & 1);
+    m.evacuationConfirmed = (byte2 >> 6) & 1;
+    m.evacuation = (byte2 >> 5) & 1;
+    m.lowBatteryAlarm = (byte2 >> 4) & 1;
+    m.temperatureAlarm = (byte2 >> 3) & 1;
+    m.manualAlarm = (byte2 >> 2) & 1;
+    m.motionAlarm = (byte2 >> 1) & 1;
+    return m;
+}
+
+QString MinuteLine(const MinuteSample& m)
+{
+    QString line = QString::number(m.minute) + QLatin1Char(';') +
+                   QString::number(m.temperatureF) + QLatin1Char(';');
+    // The stored bits, b7 first: b7 is the link's "lost" bit.
+    line += QLatin1String(m.radioLink ? "0;" : "1;");
+    for (int i = 1; i < kMinuteFlagCount; ++i)
+        line += QLatin1String(MinuteFlag(m, i) ? "1;" : "0;");
+    line += QString::number(m.pressurePsi) + QLatin1Char(';');
+    return line;
+}
+
+QStringList MinuteLines(const Session& session)
+{
+    QStringList lines;
+    lines.reserve(session.samples.size());
+    for (const MinuteSample& m : session.samples)
+        lines.append(MinuteLine(m));
+    return lines;
+}
+
+QString IsoTimeText(const QDateTime& dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString SampleReadingText(const QDateTime& time, const MinuteSample& m)
+{
+    QStringList active;
+    if (!m.radioLink)
+        active << QStringLiteral("Radio Link lost");
+    for (int i = 1; i < kMinuteFlagCount; ++i)
+        if (MinuteFlag(m, i))
+            active << MinuteFlagTitle(i);
+    return RecordTimeText(time) + QStringLiteral("\nPressure: %1 psi\nTemperature: %2 \u00B0F\nAlarms: ")
+                                      .arg(m.pressurePsi)
+                                      .arg(m.temperatureF) +
+           (active.isEmpty() ? QStringLiteral("none") : active.join(QStringLiteral(", ")));
+}
+
 void SessionRules::StartSession(quint32 startMinutes, const QString& startLogLine)
 {
     start_ = MinutesToDateTime(startMinutes);
     Session s;
+    s.start = start_;
     s.stamp = start_.toString(QStringLiteral("yyyyMMddhhmm"));
     s.startText = RecordTimeText(start_);
     s.startLogLine = startLogLine;
@@ -69,16 +156,16 @@ QDateTime SessionRules::MinuteTime(qint64 offset) const
     return start_.addSecs(offset * 60);
 }
 
-void SessionRules::AppendMinuteLine(const QString& line)
+void SessionRules::AppendSample(const MinuteSample& sample)
 {
     if (!sessions_.isEmpty())
-        sessions_.last().minuteLines.append(line);
+        sessions_.last().samples.append(sample);
 }
 
 QList<Session> SessionRules::Finish()
 {
     for (qsizetype i = sessions_.size() - 1; i >= 0; --i)
-        if (sessions_.at(i).minuteLines.isEmpty())
+        if (sessions_.at(i).samples.isEmpty())
             sessions_.removeAt(i);
     open_ = false;
     return sessions_;
@@ -90,7 +177,7 @@ QList<SessionRow> SessionTableRows(const QList<Session>& sessions)
     for (const Session& s : sessions)
         rows.append({s.stamp,
                      {s.startText, s.startLogLine, s.duration, s.startMinutes, s.name},
-                     s.minuteLines});
+                     MinuteLines(s)});
     return rows;
 }
 
@@ -99,11 +186,11 @@ QList<SessionRow> SessionListRows(const QList<Session>& sessions, bool oldFirmwa
 {
     QList<SessionRow> rows;
     for (const Session& s : sessions) {
-        if (s.minuteLines.isEmpty())
+        if (s.samples.isEmpty())
             continue;
         rows.append({SessionCaption(s, oldFirmware, today, locale),
                      {s.startMinutes, s.duration, s.name},
-                     s.minuteLines});
+                     MinuteLines(s)});
     }
     return rows;
 }
@@ -123,6 +210,17 @@ QString SessionCaption(const Session& session, bool oldFirmware, const QDate& to
     // number of decades fixes it, so the date is shown as stored.
     const QDate shown = ExpandDecadeDate(stored, today).value_or(stored);
     return FormatShortDate(shown, locale) + QLatin1Char(' ') + t.mid(11, 5) + tail;
+}
+
+std::optional<QDateTime> ShownStart(const Session& session, bool oldFirmware, const QDate& today)
+{
+    if (!oldFirmware)
+        return session.start;
+    const QDate stored = session.start.date();
+    if (!stored.isValid() || stored > QDate(2009, 12, 31))
+        return std::nullopt;
+    const QDate shown = ExpandDecadeDate(stored, today).value_or(stored);
+    return QDateTime(shown, session.start.time(), Qt::UTC);
 }
 
 QString SessionTitle(const QString& caption, const QString& duration, const QString& name,
@@ -154,11 +252,6 @@ QString SessionTitle(const QString& caption, const QString& duration, const QStr
 QDateTime SessionTimeBase(const QString& startMinutes)
 {
     return MinutesToDateTime(startMinutes.toLongLong());
-}
-
-QDateTime MinutePointTime(const QDateTime& timeBase, const QString& minuteLine)
-{
-    return timeBase.addSecs(NthField(minuteLine, 1).toLongLong() * 60);
 }
 
 HeaderSummary MakeHeaderSummary(bool hasUploadHeader, const QString& serialSlot,

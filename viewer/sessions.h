@@ -16,16 +16,59 @@ namespace vek {
 QDateTime MinutesToDateTime(qint64 minutes);
 // "dd.mm.yyyy hh:mm" of such a date-time, fixed pattern.
 QString RecordTimeText(const QDateTime& dt);
+// ISO 8601 local time without zone, "yyyy-MM-ddThh:mm:ss": the module's clock knows no zone.
+QString IsoTimeText(const QDateTime& dt);
+
+// One minute record as the module stored it. The flags carry the chart's legend names; the radio
+// link flag is true while the link is up (the record stores the inverted "lost" bit).
+struct MinuteSample {
+    qint64 minute = 0;  // offset from the session's start
+    int pressurePsi = 0;
+    int temperatureF = 0;
+    bool radioLink = false;
+    bool evacuationConfirmed = false;
+    bool evacuation = false;
+    bool lowBatteryAlarm = false;
+    bool temperatureAlarm = false;
+    bool manualAlarm = false;
+    bool motionAlarm = false;
+};
+
+constexpr int kMinuteFlagCount = 7;
+// Flag i (0..6) of a sample in legend order: Radio Link to Motion Alarm.
+bool MinuteFlag(const MinuteSample& sample, int i);
+// Legend name of flag i ("Radio Link", ...) and its JSON/CSV key ("radioLink", ...).
+QString MinuteFlagTitle(int i);
+QString MinuteFlagKey(int i);
+
+// The three data bytes of a minute record.
+MinuteSample DecodeMinuteSample(qint64 offset, quint8 byte1, quint8 byte2, quint8 byte3);
+// Minute line of the record log and `decode`: "offset;°F;b7;b6;b5;b4;b3;b2;b1;psi;".
+QString MinuteLine(const MinuteSample& sample);
 
 struct Session {
+    QDateTime start;       // as stored: 2000-01-01 00:00 plus startMinutes
+    QList<MinuteSample> samples;
     QString stamp;         // "yyyymmddhhmm"
     QString startText;     // "dd.mm.yyyy hh:mm"
     QString startLogLine;  // the session start record's record log line
     QString duration;      // offset of the last accepted minute + 1; empty until a minute
     QString startMinutes;  // minutes since 2000-01-01 00:00, decimal
     QString name;          // first name tag taken into the session; empty if none
-    QStringList minuteLines;
+    qint64 durationMinutes() const { return samples.isEmpty() ? 0 : samples.last().minute + 1; }
+    // Time of a sample: the stored start plus its offset.
+    QDateTime SampleTime(const MinuteSample& sample) const { return start.addSecs(sample.minute * 60); }
 };
+
+QStringList MinuteLines(const Session& session);
+
+// What the chart's cursor tells of a minute: time, pressure, temperature and every flag that
+// calls for attention ("Radio Link lost", the evacuation flags, the alarms) or "none".
+QString SampleReadingText(const QDateTime& time, const MinuteSample& sample);
+
+// The start as the session list shows it: for old firmware the date brought forward by decades,
+// nothing when no correction makes it sound ("unavailable"); otherwise the stored start.
+std::optional<QDateTime> ShownStart(const Session& session, bool oldFirmware, const QDate& today);
 
 // Walk state and the sessions built so far.
 class SessionRules {
@@ -39,7 +82,7 @@ public:
     std::optional<qint64> Minute(quint8 kind);
     // Time of an accepted minute: the session's start plus its offset.
     QDateTime MinuteTime(qint64 offset) const;
-    void AppendMinuteLine(const QString& line);
+    void AppendSample(const MinuteSample& sample);
     // Clean-up after the walk: drops the sessions that gathered no minute.
     QList<Session> Finish();
 
@@ -83,8 +126,6 @@ inline QString SessionTitle(const SessionRow& listRow, const QLocale& locale = Q
 
 // Chart time base of a row: 2000-01-01 00:00 plus its start minutes (never decade-corrected).
 QDateTime SessionTimeBase(const QString& startMinutes);
-// Time of a minute line's point: the time base plus the line's first field in minutes.
-QDateTime MinutePointTime(const QDateTime& timeBase, const QString& minuteLine);
 
 // Header values as the viewer shows them.
 struct HeaderSummary {

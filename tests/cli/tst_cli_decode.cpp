@@ -55,6 +55,47 @@ Run RunCli(const QStringList& args)
 
 const char* const kMinuteTail = "  VEK Data, stored once each minute during operation";
 
+// The typed samples of every session say what its minute lines say: each line rebuilt from its
+// sample, each time the start plus the offset. Empty when they agree, else the first difference.
+QString SamplesAgainstMinuteLines(const QJsonObject& decoded)
+{
+    static const char* const flags[] = {"radioLink",        "evacuationConfirmed", "evacuation",
+                                        "lowBatteryAlarm",  "temperatureAlarm",    "manualAlarm",
+                                        "motionAlarm"};
+    for (const QJsonValue& sv : decoded.value("sessions").toArray()) {
+        const QJsonObject s = sv.toObject();
+        const QJsonArray lines = s.value("minutes").toArray();
+        const QJsonArray samples = s.value("samples").toArray();
+        if (lines.size() != samples.size() || samples.isEmpty())
+            return QStringLiteral("%1 lines, %2 samples").arg(lines.size()).arg(samples.size());
+        const QString iso = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+        const QDateTime read = QDateTime::fromString(s.value("startIso").toString(), iso);
+        // Module time has no zone and no daylight saving.
+        const QDateTime start(read.date(), read.time(), Qt::UTC);
+        if (!read.isValid())
+            return QStringLiteral("startIso ") + s.value("startIso").toString();
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            const QJsonObject m = samples[i].toObject();
+            QString line = QString::number(m.value("minute").toInteger()) + u';' +
+                           QString::number(m.value("temperatureF").toInt()) + u';';
+            for (int f = 0; f < 7; ++f) {
+                if (!m.value(flags[f]).isBool())
+                    return QStringLiteral("no flag ") + QLatin1String(flags[f]);
+                // The record stores the link's "lost" bit.
+                const bool bit = m.value(flags[f]).toBool() != (f == 0);
+                line += bit ? QStringLiteral("1;") : QStringLiteral("0;");
+            }
+            line += QString::number(m.value("pressurePsi").toInt()) + u';';
+            if (line != lines[i].toString())
+                return line + QStringLiteral(" against ") + lines[i].toString();
+            const QDateTime t = start.addSecs(m.value("minute").toInteger() * 60);
+            if (m.value("time").toString() != t.toString(iso))
+                return QStringLiteral("time ") + m.value("time").toString();
+        }
+    }
+    return QString();
+}
+
 }  // namespace
 
 // The command runs in this process for the fixed clock; the program's command table and usage
@@ -102,7 +143,12 @@ private:
         const Run r = RunCli({QStringLiteral("decode"), path, QStringLiteral("--json")});
         if (r.rc != 0)
             qWarning() << "exit" << r.rc << r.err;
-        return QJsonDocument::fromJson(r.out).object();
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        // Every fixture decoded here checks its typed samples as well.
+        const QString mismatch = SamplesAgainstMinuteLines(o);
+        if (!mismatch.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("samples: ") + mismatch), __FILE__, __LINE__);
+        return o;
     }
     QTemporaryDir dir_;
 };
@@ -138,6 +184,36 @@ void TestCliDecode::goldenJson()
       "minutes": [
         "0;41;0;0;0;0;0;0;0;3000;",
         "1;41;0;1;0;0;0;0;0;3000;"
+      ],
+      "startIso": "2010-03-05T14:07:00",
+      "shownStartIso": "2010-03-05T14:07:00",
+      "samples": [
+        {
+          "minute": 0,
+          "time": "2010-03-05T14:07:00",
+          "pressurePsi": 3000,
+          "temperatureF": 41,
+          "radioLink": true,
+          "evacuationConfirmed": false,
+          "evacuation": false,
+          "lowBatteryAlarm": false,
+          "temperatureAlarm": false,
+          "manualAlarm": false,
+          "motionAlarm": false
+        },
+        {
+          "minute": 1,
+          "time": "2010-03-05T14:08:00",
+          "pressurePsi": 3000,
+          "temperatureF": 41,
+          "radioLink": true,
+          "evacuationConfirmed": true,
+          "evacuation": false,
+          "lowBatteryAlarm": false,
+          "temperatureAlarm": false,
+          "manualAlarm": false,
+          "motionAlarm": false
+        }
       ]
     }
   ],
@@ -161,6 +237,7 @@ void TestCliDecode::goldenJson()
 }
 )");
     QCOMPARE(r.out, expected);
+    QCOMPARE(SamplesAgainstMinuteLines(QJsonDocument::fromJson(r.out).object()), QString());
 }
 
 void TestCliDecode::everyRecordKind_data()
@@ -407,6 +484,12 @@ void TestCliDecode::oldFirmwareCaptions()
     QCOMPARE(sessions[0].toObject().value("title").toString(),
              QStringLiteral("Session: 01 Jun 2019 10:00 - Duration: 6 minutes"));
     QCOMPARE(sessions[0].toObject().value("start").toString(), QStringLiteral("01.06.2009 10:00"));
+    // As stored against as shown: the caption's decade correction, none for the second session.
+    QCOMPARE(sessions[0].toObject().value("startIso").toString(), QStringLiteral("2009-06-01T10:00:00"));
+    QCOMPARE(sessions[0].toObject().value("shownStartIso").toString(), QStringLiteral("2019-06-01T10:00:00"));
+    QCOMPARE(sessions[1].toObject().value("startIso").toString(), QStringLiteral("2010-01-01T08:00:00"));
+    QVERIFY(sessions[1].toObject().value("shownStartIso").isNull());
+    QCOMPARE(SamplesAgainstMinuteLines(o), QString());
     QCOMPARE(sessions[1].toObject().value("caption").toString(), QStringLiteral("unavailable - 6 min."));
     QCOMPARE(sessions[1].toObject().value("title").toString(),
              QStringLiteral("Session: unavailable - Duration: 6 minutes"));

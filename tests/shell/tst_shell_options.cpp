@@ -9,7 +9,28 @@ class TestShellOptions : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void dataLogFile_data();
+    void dataLogFile();
 };
+
+void TestShellOptions::dataLogFile_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("none") << QStringList{"--link", "sim"} << QString();
+    QTest::newRow("file alone") << QStringList{"/d/12345_20261214_0930.DataLog"} << "/d/12345_20261214_0930.DataLog";
+    QTest::newRow("after options") << QStringList{"--link", "sim", "--ini", "a.ini", "x.DataLog"} << "x.DataLog";
+    QTest::newRow("option values are no file") << QStringList{"--ini", "a.DataLog", "--link", "sim"} << QString();
+}
+
+void TestShellOptions::dataLogFile()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    const ProgramArguments parsed = ParseProgramArguments(QStringList{"veklink"} + args);
+    QVERIFY(parsed.ok);
+    QCOMPARE(parsed.dataLogPath, file);
+}
 
 void TestShellOptions::parse_data()
 {

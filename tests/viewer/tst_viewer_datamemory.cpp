@@ -92,9 +92,16 @@ void TestDataMemory::workedExample()
     QCOMPARE(s.startLogLine, startLine);
     QCOMPARE(s.startMinutes, QString::number(kMarch5th2010At1407));
     QCOMPARE(s.duration, QStringLiteral("6"));
-    QCOMPARE(s.minuteLines.size(), 6);
-    QCOMPARE(s.minuteLines.first(), QStringLiteral("0;41;0;0;0;0;0;0;0;3000;"));
-    QCOMPARE(s.minuteLines.last(), QStringLiteral("5;41;0;1;0;0;0;0;0;3000;"));
+    QCOMPARE(MinuteLines(s).size(), 6);
+    QCOMPARE(MinuteLines(s).first(), QStringLiteral("0;41;0;0;0;0;0;0;0;3000;"));
+    QCOMPARE(MinuteLines(s).last(), QStringLiteral("5;41;0;1;0;0;0;0;0;3000;"));
+    QCOMPARE(s.start, QDateTime(QDate(2010, 3, 5), QTime(14, 7), Qt::UTC));
+    QCOMPARE(s.durationMinutes(), qint64(6));
+    QCOMPARE(s.samples.last().minute, qint64(5));
+    QVERIFY(s.samples.last().evacuationConfirmed);
+    QVERIFY(!s.samples.first().evacuationConfirmed);
+    QCOMPARE(s.samples.last().pressurePsi, 3000);
+    QCOMPARE(s.SampleTime(s.samples.last()), QDateTime(QDate(2010, 3, 5), QTime(14, 12), Qt::UTC));
 }
 
 void TestDataMemory::recordKinds_data()
@@ -319,6 +326,15 @@ void TestDataMemory::minuteLine()
     QFETCH(quint8, b3);
     QFETCH(QString, line);
     QCOMPARE(MinuteLine(offset, b1, b2, b3), line);
+    const MinuteSample m = DecodeMinuteSample(offset, b1, b2, b3);
+    QCOMPARE(m.minute, qint64(offset));
+    QCOMPARE(m.temperatureF, line.section(u';', 1, 1).toInt());
+    QCOMPARE(m.pressurePsi, line.section(u';', 9, 9).toInt());
+    // Radio Link is up while its stored "lost" bit is clear; the others are their bits.
+    for (int i = 0; i < kMinuteFlagCount; ++i)
+        QCOMPARE(MinuteFlag(m, i), (line.section(u';', 2 + i, 2 + i) == u"1") != (i == 0));
+    QCOMPARE(m.radioLink, !(b2 & 0x80));
+    QCOMPARE(m.motionAlarm, bool(b2 & 0x02));
 }
 
 void TestDataMemory::fragmentAtEndIgnored_data()
@@ -338,7 +354,7 @@ void TestDataMemory::fragmentAtEndIgnored()
     const RecordWalk w = DecodeDataMemory(f.bytes(), 84);
     QCOMPARE(w.recordLog.size(), 3);
     QCOMPARE(w.sessions.size(), 1);
-    QCOMPARE(w.sessions[0].minuteLines.size(), 1);
+    QCOMPARE(w.sessions[0].samples.size(), 1);
     QCOMPARE(w.sessions[0].name, QString());
 }
 
@@ -455,7 +471,7 @@ void TestDataMemory::arbitraryBytesNeverBreakTheWalk()
             QCOMPARE(m.captured(2).left(2), Hex2(quint8(file.at(pos))));
         }
         for (const Session& s : c.walk.sessions)
-            QVERIFY(!s.minuteLines.isEmpty());
+            QVERIFY(!s.samples.isEmpty());
         FindFirstNameTag(file, 0);
         FindFirstNameTag(file, 84);
         HexViewLines(file, c.dataStart);

@@ -17,8 +17,8 @@ namespace {
 QList<int> Offsets(const Session& s)
 {
     QList<int> offsets;
-    for (const QString& line : s.minuteLines)
-        offsets << line.section(u';', 0, 0).toInt();
+    for (const MinuteSample& m : s.samples)
+        offsets << int(m.minute);
     return offsets;
 }
 
@@ -154,11 +154,13 @@ void TestSessions::longRunOfFullCounters()
     QVERIFY(*offset > std::numeric_limits<qint32>::max());
     QCOMPARE(rules.Minute(0x80), std::optional<qint64>(expected));  // after 127 the count starts again
     QCOMPARE(rules.MinuteTime(*offset), MinutesToDateTime(kMarch5th2010At1407 + expected));
-    rules.AppendMinuteLine(MinuteLine(*offset, 23, 0, 100));
+    rules.AppendSample(DecodeMinuteSample(*offset, 23, 0, 100));
     const QList<Session> sessions = rules.Finish();
     QCOMPARE(sessions.size(), 1);
     QCOMPARE(sessions[0].duration, QString::number(expected + 1));
-    QVERIFY(sessions[0].minuteLines[0].startsWith(QString::number(expected) + QLatin1Char(';')));
+    QCOMPARE(sessions[0].samples[0].minute, expected);
+    QCOMPARE(sessions[0].durationMinutes(), expected + 1);
+    QVERIFY(MinuteLine(sessions[0].samples[0]).startsWith(QString::number(expected) + QLatin1Char(';')));
 }
 
 void TestSessions::nameTags()
@@ -199,7 +201,7 @@ void TestSessions::rows()
     QCOMPARE(list[0].caption, QStringLiteral("05.03.2010 14:07 - 6 min."));
     QCOMPARE(list[0].subItems, (QStringList{QStringLiteral("5351887"), QStringLiteral("6"),
                                             QStringLiteral("ANNA              ")}));
-    QCOMPARE(list[0].minuteLines, sessions[0].minuteLines);
+    QCOMPARE(list[0].minuteLines, MinuteLines(sessions[0]));
     QCOMPARE(list[1].caption, QStringLiteral("05.03.2010 15:07 - 1 min."));
     QCOMPARE(SessionTitle(list[0], QLocale::c()),
              QStringLiteral("Session: 05 Mar 2010 14:07 - Duration: 6 minutes - Name: ANNA              "));
@@ -305,16 +307,28 @@ void TestSessions::captionsAndTitles()
     QCOMPARE(rows[0].caption, caption);
     QCOMPARE(SessionCaption(s, old, today, locale), caption);
     QCOMPARE(SessionTitle(rows[0], locale), title);
+    // The typed start as shown says what the caption says.
+    const std::optional<QDateTime> shown = ShownStart(s, old, today);
+    if (caption.startsWith(u"unavailable")) {
+        QVERIFY(!shown);
+    } else {
+        QVERIFY(shown);
+        const QString date = old ? FormatShortDate(shown->date(), locale) : RecordTimeText(*shown).left(10);
+        QCOMPARE(date + u' ' + shown->toString(u"hh:mm"), caption.section(QStringLiteral(" - "), 0, 0));
+    }
 }
 
 void TestSessions::timeBase()
 {
     const QDateTime base = SessionTimeBase(QString::number(kMarch5th2010At1407));
     QCOMPARE(RecordTimeText(base), QStringLiteral("05.03.2010 14:07"));
-    QCOMPARE(MinutePointTime(base, QStringLiteral("5;41;0;1;0;0;0;0;0;3000;")).toString(u"hh:mm:ss"),
-             QStringLiteral("14:12:00"));
-    QCOMPARE(MinutePointTime(base, QStringLiteral("1440;41;0;1;0;0;0;0;0;3000;")).date(),
-             QDate(2010, 3, 6));
+    Session s;
+    s.start = base;
+    MinuteSample m;
+    m.minute = 5;
+    QCOMPARE(s.SampleTime(m).toString(u"hh:mm:ss"), QStringLiteral("14:12:00"));
+    m.minute = 1440;
+    QCOMPARE(s.SampleTime(m).date(), QDate(2010, 3, 6));
     QCOMPARE(RecordTimeText(MinutesToDateTime(0)), QStringLiteral("01.01.2000 00:00"));
     QCOMPARE(RecordTimeText(MinutesToDateTime(0xFFFFFF)), QStringLiteral("24.11.2031 20:15"));
 }

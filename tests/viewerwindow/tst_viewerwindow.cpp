@@ -182,52 +182,53 @@ void TestViewerWindow::loadFillsWindow()
     auto form = open(f.bytes());
     QVERIFY(form);
     QCOMPARE(messages.count(), 0);
-    QCOMPARE(form->windowTitle(), QStringLiteral("Data Memory"));
+    // The caption names the file.
+    QCOMPARE(form->windowTitle(), QStringLiteral("Data Memory - f%1.DataLog").arg(files_));
 
     QCOMPARE(form->lSerial->text(), QStringLiteral("123456"));
     QCOMPARE(form->lUploadTime->text(), QStringLiteral("05.03.2010 14:30"));
     QCOMPARE(form->lCumPressure->text(), QStringLiteral("56"));
     QCOMPARE(form->LCumTime->text(), QStringLiteral("1234 minutes"));
     QVERIFY(!form->lTag->isVisible());
-    QVERIFY(!form->Label7->isVisible());
+    QVERIFY(!form->tagCaption->isVisible());
     QVERIFY(!form->lIdentifier->isVisible());
 
     // Hex view: the image without the upload header, whole lines of 16 bytes.
-    const QStringList hex = form->da->lines();
+    const QStringList hex = form->hexView->lines();
     QCOMPARE(hex.size(), (f.bytes().size() - 84) / 16);
     QVERIFY(hex.first().startsWith(QStringLiteral("00000000: 00 00")));
     QVERIFY(hex.value(4).startsWith(QStringLiteral("00000064: 01 51 A9 CF 03 4A 4F 48")));
-    QCOMPARE(form->da->font().pixelSize(), 16);
-    QVERIFY(form->da->font().bold());
-    QVERIFY(form->da->isReadOnly());
+    QCOMPARE(form->hexView->font().pixelSize(), 16);
+    QVERIFY(form->hexView->font().bold());
+    QVERIFY(form->hexView->isReadOnly());
 
     // Record log: positions count from the start of the file.
-    const QStringList log = form->Memo1->lines();
+    const QStringList log = form->recordLog->lines();
     QCOMPARE(log.value(0), QString(49, u'-'));
     QVERIFY(log.value(1).startsWith(QStringLiteral("[148]  -  01 51 A9 CF  - 05.03.2010 14:07")));
     QVERIFY(log.value(2).startsWith(QStringLiteral("[152]  -  03 4A 4F 48 4E")));
 
     // Session table and session list, nothing selected.
-    QCOMPARE(form->cl->itemCount(), 2);
-    QCOMPARE(form->cl->caption(0), QStringLiteral("201003051407"));
-    QCOMPARE(form->cl->subItem(0, 0), QStringLiteral("05.03.2010 14:07"));
-    QCOMPARE(form->cl->subItem(0, 2), QStringLiteral("6"));
-    QCOMPARE(form->cl->subItem(0, 4), QStringLiteral("JOHN SMITH        "));
-    QCOMPARE(form->glist->itemCount(), 2);
-    QCOMPARE(form->glist->caption(0), QStringLiteral("05.03.2010 14:07 - 6 min."));
-    QCOMPARE(form->glist->caption(1), QStringLiteral("06.03.2010 00:07 - 3 min."));
-    QCOMPARE(form->glist->selectedRow(), -1);
-    QVERIFY(form->Chart1->TitleLines().isEmpty());
-    QCOMPARE(form->Chart1->Series(1)->dataCount(), 0);
+    QCOMPARE(form->sessionTable->itemCount(), 2);
+    QCOMPARE(form->sessionTable->caption(0), QStringLiteral("201003051407"));
+    QCOMPARE(form->sessionTable->subItem(0, 0), QStringLiteral("05.03.2010 14:07"));
+    QCOMPARE(form->sessionTable->subItem(0, 2), QStringLiteral("6"));
+    QCOMPARE(form->sessionTable->subItem(0, 4), QStringLiteral("JOHN SMITH        "));
+    QCOMPARE(form->sessionList->itemCount(), 2);
+    QCOMPARE(form->sessionList->caption(0), QStringLiteral("05.03.2010 14:07 - 6 min."));
+    QCOMPARE(form->sessionList->caption(1), QStringLiteral("06.03.2010 00:07 - 3 min."));
+    QCOMPARE(form->sessionList->selectedRow(), -1);
+    QVERIFY(form->chart->TitleLines().isEmpty());
+    QCOMPARE(form->chart->Series(1)->dataCount(), 0);
 
     // The Diagram page is the one shown.
-    QCOMPARE(form->CPageControl1->currentWidget(), form->TabSheet1);
-    QVERIFY(form->CPageControl1->tabsVisible());
+    QCOMPARE(form->pages->currentWidget(), form->diagramPage);
+    QVERIFY(form->pages->tabsVisible());
 
-    // Escape leaves it open; DoClose closes it.
+    // Escape leaves it open; closeAction closes it.
     QTest::keyClick(form.get(), Qt::Key_Escape);
     QVERIFY(form->isVisible());
-    form->DoClose->trigger();
+    form->closeAction->trigger();
     QVERIFY(!form->isVisible());
 }
 
@@ -243,11 +244,11 @@ void TestViewerWindow::noHeaderFile()
     QCOMPARE(messages.count(), 0);
     QCOMPARE(form->lSerial->text(), QStringLiteral("----"));
     QCOMPARE(form->lUploadTime->text(), QStringLiteral("----"));
-    const QStringList hex = form->da->lines();
+    const QStringList hex = form->hexView->lines();
     QCOMPARE(hex.size(), 6);  // the last four bytes show in no line
     QVERIFY(hex.last().startsWith(QStringLiteral("00000080: 1F 20")));
     QVERIFY(hex.last().endsWith(QStringLiteral(" | .") + QString(15, u' ')));
-    QCOMPARE(form->glist->itemCount(), 0);
+    QCOMPARE(form->sessionList->itemCount(), 0);
     QVERIFY(form->lTag->isVisible());
 }
 
@@ -267,10 +268,10 @@ void TestViewerWindow::headerOnlyFile()
     QCOMPARE(form->lUploadTime->text(), QStringLiteral("05.03.2010 14:30"));
     QCOMPARE(form->lCumPressure->text(), QString());
     QCOMPARE(form->LCumTime->text(), QString());
-    QVERIFY(form->da->toPlainText().isEmpty());
-    QVERIFY(form->Memo1->toPlainText().isEmpty());
-    QCOMPARE(form->glist->itemCount(), 0);
-    QCOMPARE(form->cl->itemCount(), 0);
+    QVERIFY(form->hexView->toPlainText().isEmpty());
+    QVERIFY(form->recordLog->toPlainText().isEmpty());
+    QCOMPARE(form->sessionList->itemCount(), 0);
+    QCOMPARE(form->sessionTable->itemCount(), 0);
     QVERIFY(!form->lTag->isVisible());
 }
 
@@ -289,10 +290,10 @@ void TestViewerWindow::firmwareNotDecimal()
     QCOMPARE(form->lUploadTime->text(), QStringLiteral("05.03.2010 14:30"));
     QCOMPARE(form->lCumPressure->text(), QString());
     QCOMPARE(form->LCumTime->text(), QString());
-    QVERIFY(form->da->toPlainText().isEmpty());
-    QVERIFY(form->Memo1->toPlainText().isEmpty());
-    QCOMPARE(form->glist->itemCount(), 0);
-    QCOMPARE(form->cl->itemCount(), 0);
+    QVERIFY(form->hexView->toPlainText().isEmpty());
+    QVERIFY(form->recordLog->toPlainText().isEmpty());
+    QCOMPARE(form->sessionList->itemCount(), 0);
+    QCOMPARE(form->sessionTable->itemCount(), 0);
     QVERIFY(!form->lTag->isVisible());
 }
 
@@ -331,8 +332,8 @@ void TestViewerWindow::unreadableFile()
     QVERIFY2(messages.last().text.contains(message), qPrintable(messages.last().text));
     QVERIFY(messages.last().text.contains(QDir::toNativeSeparators(path)));
     QCOMPARE(form.lSerial->text(), QStringLiteral("----"));
-    QCOMPARE(form.glist->itemCount(), 0);
-    QVERIFY(form.da->toPlainText().isEmpty());
+    QCOMPARE(form.sessionList->itemCount(), 0);
+    QVERIFY(form.hexView->toPlainText().isEmpty());
     if (kind == "huge")
         QFile::remove(path);
 }
@@ -357,19 +358,19 @@ void TestViewerWindow::debugSetting()
     auto form = open(TwoSessions().bytes());
     setDebug(QStringLiteral("True"));
     QCOMPARE(form->debugTabs(), tabs);
-    QCOMPARE(form->CPageControl1->tabBar()->isVisible(), tabs);
-    QCOMPARE(form->CPageControl1->currentWidget(), form->TabSheet1);
-    QVERIFY(form->TabSheet1->isVisible());
-    QVERIFY(!form->TabSheet2->isVisible());
+    QCOMPARE(form->pages->tabBar()->isVisible(), tabs);
+    QCOMPARE(form->pages->currentWidget(), form->diagramPage);
+    QVERIFY(form->diagramPage->isVisible());
+    QVERIFY(!form->debugPage->isVisible());
     // The Debug page is filled either way.
-    QCOMPARE(form->cl->itemCount(), 2);
+    QCOMPARE(form->sessionTable->itemCount(), 2);
 }
 
 void TestViewerWindow::selectingSessionCharts()
 {
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
-    SessionChart* chart = form->Chart1;
+    SessionChart* chart = form->chart;
 
     // Three lanes by percent of the plot height, counted from the top.
     QCOMPARE(chart->LaneAxes().size(), 3);
@@ -408,7 +409,7 @@ void TestViewerWindow::selectingSessionCharts()
     QVERIFY(psi->coordToPixel(4500) >= psiRect.top() + 3);
     QVERIFY(psi->coordToPixel(0) <= psiRect.bottom() - 3);
 
-    form->glist->setSelectedRow(0);
+    form->sessionList->setSelectedRow(0);
     QCOMPARE(chart->TitleLines().size(), 1);
     const QString title = chart->TitleLines().first();
     QVERIFY2(title.startsWith(QStringLiteral("Session: 05 ")), qPrintable(title));
@@ -452,7 +453,7 @@ void TestViewerWindow::selectingSessionCharts()
     QCOMPARE(chart->Lane(LaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
 
     // Another session replaces the whole chart, zoom undone.
-    form->glist->setSelectedRow(1);
+    form->sessionList->setSelectedRow(1);
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(chart->Series(n)->dataCount(), 3);
     QVERIFY(chart->TitleLines().first().contains(QStringLiteral("Duration: 3 minutes")));
@@ -461,9 +462,9 @@ void TestViewerWindow::selectingSessionCharts()
     QVERIFY(chart->TimeAxis()->range().contains(chart->Series(1)->data()->at(2)->key));
 
     // Clicking into the empty part of the list leaves an empty chart without title.
-    form->glist->resize(175, 400);
-    QTest::mouseClick(form->glist->viewport(), Qt::LeftButton, {}, QPoint(20, 380));
-    QCOMPARE(form->glist->selectedRow(), -1);
+    form->sessionList->resize(175, 400);
+    QTest::mouseClick(form->sessionList->viewport(), Qt::LeftButton, {}, QPoint(20, 380));
+    QCOMPARE(form->sessionList->selectedRow(), -1);
     QVERIFY(chart->TitleLines().isEmpty());
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(chart->Series(n)->dataCount(), 0);
@@ -484,13 +485,13 @@ void TestViewerWindow::clickAnywhereOnARow()
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    ListView* list = form->glist;
+    ListView* list = form->sessionList;
     QWidget* viewport = list->viewport();
     const int y = list->visualItemRect(list->topLevelItem(1)).center().y();
     const int x = viewport->width() * across / 100;
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(x, y));
     QCOMPARE(list->selectedRow(), 1);
-    QCOMPARE(form->Chart1->Series(1)->dataCount(), 3);
+    QCOMPARE(form->chart->Series(1)->dataCount(), 3);
     // The highlight spans the row.
     QCOMPARE(list->visualItemRect(list->topLevelItem(1)).width(), viewport->width());
     // Below the last row is the empty part: the selection and the chart are cleared.
@@ -498,7 +499,7 @@ void TestViewerWindow::clickAnywhereOnARow()
     QVERIFY(below < viewport->height());
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(x, below));
     QCOMPARE(list->selectedRow(), -1);
-    QCOMPARE(form->Chart1->Series(1)->dataCount(), 0);
+    QCOMPARE(form->chart->Series(1)->dataCount(), 0);
 }
 
 void TestViewerWindow::longSessionThinsTimeLabels()
@@ -507,9 +508,9 @@ void TestViewerWindow::longSessionThinsTimeLabels()
     DataMemoryFixture f;
     f.header().start(kMarch5th2010At1407).minutes(0, 127).minutes(1, 60);
     auto form = open(f.bytes());
-    SessionChart* chart = form->Chart1;
+    SessionChart* chart = form->chart;
     chart->resize(880, 560);
-    form->glist->setSelectedRow(0);
+    form->sessionList->setSelectedRow(0);
     QCOMPARE(chart->Series(1)->dataCount(), 188);
     chart->replot();
     // The time axis labels some of the points, never all 188 of them in 880 pixels.
@@ -526,7 +527,7 @@ void TestViewerWindow::versionTwoHasNoTemperature()
     SetVersionSetting(2);
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
-    SessionChart* chart = form->Chart1;
+    SessionChart* chart = form->chart;
     QCOMPARE(chart->LaneAxes().size(), 2);
     QVERIFY(!chart->Lane(LaneAxis::Temperature));
     QCOMPARE(chart->Lane(LaneAxis::Pressure)->startPercent, 25);
@@ -535,15 +536,15 @@ void TestViewerWindow::versionTwoHasNoTemperature()
     QVERIFY(!chart->Series(2)->visible());
     QVERIFY(!chart->legend->hasItemWithPlottable(chart->Series(2)));
     QCOMPARE(chart->legend->itemCount(), 8);
-    form->glist->setSelectedRow(0);
+    form->sessionList->setSelectedRow(0);
     QCOMPARE(chart->Series(1)->dataCount(), 6);
 
     // The next viewer with Version 1 has it again.
     SetVersionSetting(1);
     auto again = open(TwoSessions().bytes());
-    QVERIFY(again->Chart1->SeriesActive(2));
-    QCOMPARE(again->Chart1->legend->itemCount(), 9);
-    QVERIFY(again->Chart1->Lane(LaneAxis::Temperature));
+    QVERIFY(again->chart->SeriesActive(2));
+    QCOMPARE(again->chart->legend->itemCount(), 9);
+    QVERIFY(again->chart->Lane(LaneAxis::Temperature));
 }
 
 void TestViewerWindow::minuteLinesOnDoubleClick()
@@ -561,12 +562,12 @@ void TestViewerWindow::minuteLinesOnDoubleClick()
     };
 
     // No row selected: nothing to show.
-    form->clDblClick();
+    form->ShowTableRowMinutes();
     QCOMPARE(boxes, 0);
 
-    form->cl->setSelectedRow(0);
+    form->sessionTable->setSelectedRow(0);
     QTimer::singleShot(0, this, answer);
-    form->clDblClick();
+    form->ShowTableRowMinutes();
     QCOMPARE(boxes, 1);
     const QStringList lines = shown.split(u'\n');
     QCOMPARE(lines.size(), 6);
@@ -587,8 +588,8 @@ void TestViewerWindow::printTitle()
     QFETCH(bool, confirmed);
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
-    form->glist->setSelectedRow(0);
-    const QString sessionLine = form->Chart1->TitleLines().value(0);
+    form->sessionList->setSelectedRow(0);
+    const QString sessionLine = form->chart->TitleLines().value(0);
 
     int setups = 0;
     SetPrinterSetupHandler([&](QPrinter&) { ++setups; return confirmed; });
@@ -603,7 +604,7 @@ void TestViewerWindow::printTitle()
         painted = device.engine.texts;
         return true;
     });
-    form->DoPrint->trigger();
+    form->printAction->trigger();
 
     QCOMPARE(setups, 1);
     const QStringList header{QStringLiteral("Serial #: 123456"),
@@ -627,8 +628,8 @@ void TestViewerWindow::printTitle()
         QVERIFY(painted.isEmpty());
     }
     // Either way the chart on the screen is as it was: title and points.
-    QCOMPARE(form->Chart1->TitleLines(), QStringList{sessionLine});
-    QCOMPARE(form->Chart1->Series(1)->dataCount(), 6);
+    QCOMPARE(form->chart->TitleLines(), QStringList{sessionLine});
+    QCOMPARE(form->chart->Series(1)->dataCount(), 6);
     QCOMPARE(messages.count(), 0);
 }
 
@@ -644,8 +645,8 @@ void TestViewerWindow::printToPdf()
     QFETCH(bool, confirmed);
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
-    form->glist->setSelectedRow(0);
-    const QStringList title = form->Chart1->TitleLines();
+    form->sessionList->setSelectedRow(0);
+    const QStringList title = form->chart->TitleLines();
     const QString pdf = dir_.filePath(confirmed ? QStringLiteral("printed.pdf") : QStringLiteral("cancelled.pdf"));
     QPageLayout::Orientation offered = QPageLayout::Portrait;
     SetPrinterSetupHandler([&](QPrinter& printer) {
@@ -654,10 +655,10 @@ void TestViewerWindow::printToPdf()
         printer.setOutputFileName(pdf);
         return confirmed;
     });
-    form->DoPrintExecute();
+    form->PrintSession();
     QCOMPARE(messages.count(), 0);
     QCOMPARE(offered, QPageLayout::Landscape);
-    QCOMPARE(form->Chart1->TitleLines(), title);
+    QCOMPARE(form->chart->TitleLines(), title);
     if (!confirmed) {
         QVERIFY(!QFile::exists(pdf));
         return;
@@ -695,11 +696,11 @@ void TestViewerWindow::pagePaintsChart()
 {
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
-    form->glist->setSelectedRow(0);
+    form->sessionList->setSelectedRow(0);
     QImage page(1000, 1400, QImage::Format_RGB32);
     page.fill(Qt::white);
     QCPPainter painter(&page);
-    PaintChartPage(painter, QRectF(0, 0, 1000, 1400), *form->Chart1);
+    PaintChartPage(painter, QRectF(0, 0, 1000, 1400), *form->chart);
     painter.end();
     // The page inside the margins: 150..850 across, 364..1036 down.
     const QRect chartRect = ChartPrintRect(QRectF(page.rect()), QSizeF(),
@@ -720,7 +721,7 @@ void TestViewerWindow::pagePaintsChart()
     QVERIFY2(ink.height() > chartRect.height() * 9 / 10, qPrintable(QString::number(ink.height())));
     QVERIFY2(ink.width() > chartRect.width() * 9 / 10, qPrintable(QString::number(ink.width())));
     // Painting a page leaves the chart on the screen as it was.
-    QCOMPARE(form->Chart1->viewport(), form->Chart1->rect());
+    QCOMPARE(form->chart->viewport(), form->chart->rect());
 }
 
 void TestViewerWindow::snapshots()
@@ -733,21 +734,21 @@ void TestViewerWindow::snapshots()
     form->setWindowState(Qt::WindowNoState);
     form->resize(1011, 734);
     QCoreApplication::processEvents();
-    form->glist->setSelectedRow(0);
-    form->Chart1->replot();
+    form->sessionList->setSelectedRow(0);
+    form->chart->replot();
     QVERIFY(form->grab().save(out + QStringLiteral("/viewer_diagram.png")));
-    form->CPageControl1->setCurrentIndex(1);
+    form->pages->setCurrentIndex(1);
     QCoreApplication::processEvents();
     QVERIFY(form->grab().save(out + QStringLiteral("/viewer_debug.png")));
-    form->CPageControl1->setCurrentIndex(0);
+    form->pages->setCurrentIndex(0);
     QCoreApplication::processEvents();
     QImage page(1240, 1754, QImage::Format_RGB32);
     page.fill(Qt::white);
-    form->Chart1->SetTitle({form->Chart1->TitleLines().value(0), QStringLiteral("Serial #: 123456"),
+    form->chart->SetTitle({form->chart->TitleLines().value(0), QStringLiteral("Serial #: 123456"),
                             QStringLiteral("Cumulative pressurizations: 56"),
                             QStringLiteral("Cumulative Time: 1234 minutes")});
     QCPPainter painter(&page);
-    PaintChartPage(painter, QRectF(page.rect()), *form->Chart1);
+    PaintChartPage(painter, QRectF(page.rect()), *form->chart);
     painter.end();
     QVERIFY(page.save(out + QStringLiteral("/viewer_page.png")));
 
@@ -764,16 +765,16 @@ void TestViewerWindow::snapshots()
     big->setWindowState(Qt::WindowNoState);
     big->resize(1011, 734);
     QCoreApplication::processEvents();
-    const int y = big->glist->visualItemRect(big->glist->topLevelItem(0)).center().y();
-    QTest::mouseClick(big->glist->viewport(), Qt::LeftButton, {}, QPoint(big->glist->viewport()->width() - 4, y));
-    big->Chart1->replot();
+    const int y = big->sessionList->visualItemRect(big->sessionList->topLevelItem(0)).center().y();
+    QTest::mouseClick(big->sessionList->viewport(), Qt::LeftButton, {}, QPoint(big->sessionList->viewport()->width() - 4, y));
+    big->chart->replot();
     QVERIFY(big->grab().save(out + QStringLiteral("/viewer_long_session.png")));
     SetPrinterSetupHandler([&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(out + QStringLiteral("/viewer_print.pdf"));
         return true;
     });
-    big->DoPrintExecute();
+    big->PrintSession();
     QVERIFY(QFile::exists(out + QStringLiteral("/viewer_print.pdf")));
 }
 

@@ -1,0 +1,59 @@
+#include "core/recentfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace vek {
+
+namespace {
+
+const char* const kKey = "RecentFiles/Files";
+
+}  // namespace
+
+QString RecentFilesStorePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/recent.ini");
+}
+
+RecentFiles::RecentFiles(const QString& storePath)
+    : storePath_(storePath.isEmpty() ? RecentFilesStorePath() : storePath)
+{
+}
+
+QStringList RecentFiles::Files() const
+{
+    const QSettings store(storePath_, QSettings::IniFormat);
+    QStringList files = store.value(QLatin1String(kKey)).toStringList();
+    files.removeAll(QString());
+    return files.mid(0, kMaxCount);
+}
+
+void RecentFiles::Add(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList files = Files();
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    Save(files.mid(0, kMaxCount));
+}
+
+void RecentFiles::Remove(const QString& path)
+{
+    QStringList files = Files();
+    files.removeAll(QFileInfo(path).absoluteFilePath());
+    Save(files);
+}
+
+void RecentFiles::Save(const QStringList& files)
+{
+    QDir().mkpath(QFileInfo(storePath_).absolutePath());
+    QSettings store(storePath_, QSettings::IniFormat);
+    store.setValue(QLatin1String(kKey), files);
+    store.sync();
+}
+
+}  // namespace vek

@@ -1,0 +1,109 @@
+// The main window's way to data log files without the box: File > "Open Data Log…", the recent
+// files under it, a file dropped on the window.
+#include "core/paths.h"
+#include "shell/mainwindow.h"
+#include "ui/msgdialog.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+
+namespace vek {
+
+namespace {
+
+// The one local data log file a drag carries, or empty.
+QString DraggedDataLog(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
+        return QString();
+    const QUrl url = mime->urls().first();
+    if (!url.isLocalFile())
+        return QString();
+    const QString path = url.toLocalFile();
+    return QFileInfo(path).suffix().compare(QLatin1String("DataLog"), Qt::CaseInsensitive) == 0
+               ? path
+               : QString();
+}
+
+}  // namespace
+
+void MainWindow::BuildDataLogMenu()
+{
+    File1->addSeparator();
+    openDataLogAction = File1->addAction(QStringLiteral("Open Data Log\u2026"), this,
+                                         &MainWindow::ChooseDataLog);
+    openDataLogAction->setObjectName(QStringLiteral("openDataLogAction"));
+    openDataLogAction->setShortcut(QKeySequence::Open);
+    openDataLogAction->setEnabled(bool(openDataLog_));
+    for (int i = 0; i < RecentFiles::kMaxCount; ++i) {
+        QAction* a = File1->addAction(QString());
+        a->setObjectName(QStringLiteral("recentFileAction%1").arg(i + 1));
+        connect(a, &QAction::triggered, this, [this, a] { OpenDataLog(a->data().toString()); });
+        recentFileActions.append(a);
+    }
+    UpdateRecentFileActions();
+    setAcceptDrops(true);
+}
+
+void MainWindow::UpdateRecentFileActions()
+{
+    const QStringList files = recent_.Files();
+    for (int i = 0; i < recentFileActions.size(); ++i) {
+        QAction* a = recentFileActions.at(i);
+        const bool used = i < files.size();
+        a->setVisible(used);
+        a->setData(used ? files.at(i) : QString());
+        a->setText(used ? QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(files.at(i)).fileName())
+                        : QString());
+        a->setToolTip(used ? files.at(i) : QString());
+    }
+}
+
+void MainWindow::ChooseDataLog()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open Data Log"), DataLogFolder(),
+        QStringLiteral("Data log files (*.DataLog);;All files (*)"));
+    if (!path.isEmpty())
+        OpenDataLog(path);
+}
+
+void MainWindow::OpenDataLog(const QString& path)
+{
+    if (path.isEmpty() || !openDataLog_)
+        return;
+    if (!QFileInfo(path).isFile()) {
+        // A recent file that was moved or deleted leaves the list.
+        recent_.Remove(path);
+        UpdateRecentFileActions();
+        ShowMessageDialog(QStringLiteral("The file %1 cannot be found.").arg(QDir::toNativeSeparators(path)),
+                          mkError, mbOK);
+        return;
+    }
+    recent_.Add(path);
+    UpdateRecentFileActions();
+    openDataLog_(this, QFileInfo(path).absoluteFilePath());
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Not while a tool is busy: the menus are off then as well.
+    if (File1->menuAction()->isEnabled() && !DraggedDataLog(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = DraggedDataLog(event->mimeData());
+    if (path.isEmpty() || !File1->menuAction()->isEnabled())
+        return;
+    event->acceptProposedAction();
+    OpenDataLog(path);
+}
+
+}  // namespace vek

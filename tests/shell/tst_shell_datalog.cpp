@@ -1,0 +1,200 @@
+// Data log files without the box: File > "Open Data Log…", the recent files kept in the user's
+// configuration across restarts, a dropped file, and the file named at start-up.
+#include "core/access.h"
+#include "core/paths.h"
+#include "core/recentfiles.h"
+#include "shell/mainwindow.h"
+#include "tests/shell/shellfixture.h"
+#include "ui/msgdialog.h"
+
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace vek;
+using namespace vekt;
+
+class TestShellDataLog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void storeIsTheUsersConfigurationNotTheSettingsFile();
+    void recentFilesSurviveRestart();
+    void missingRecentFileLeavesTheList();
+    void drop_data();
+    void drop();
+    void startUpFile();
+
+private:
+    std::unique_ptr<MainWindow> makeForm();
+    QString touch(const QString& name);
+    std::unique_ptr<QTemporaryDir> dir_;
+    QStringList opened_;
+};
+
+void TestShellDataLog::initTestCase()
+{
+    QVERIFY(InitPasswordHashing());
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestShellDataLog::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    SetDataRootOverride(dir_->path());
+    opened_.clear();
+}
+
+void TestShellDataLog::cleanup()
+{
+    SetDataRootOverride(QString());
+    dir_.reset();
+}
+
+std::unique_ptr<MainWindow> TestShellDataLog::makeForm()
+{
+    MainWindowOptions options;
+    options.iniPath = WriteIni(*dir_, QString());
+    options.linkChoice = QStringLiteral("sim");
+    options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
+    options.openDataLog = [this](QWidget*, const QString& path) { opened_.append(path); };
+    return std::make_unique<MainWindow>(options);
+}
+
+QString TestShellDataLog::touch(const QString& name)
+{
+    const QString path = dir_->filePath(name);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) ? path : QString();
+}
+
+void TestShellDataLog::storeIsTheUsersConfigurationNotTheSettingsFile()
+{
+    const QString store = RecentFilesStorePath();
+    QVERIFY(store.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/'));
+    QVERIFY(QFileInfo(store).fileName() != QLatin1String("veklink.ini"));
+    QVERIFY(QFileInfo(store).absoluteFilePath() != QFileInfo(DefaultIniPath()).absoluteFilePath());
+}
+
+void TestShellDataLog::recentFilesSurviveRestart()
+{
+    QStringList files;
+    for (int i = 1; i <= 6; ++i)
+        files << touch(QStringLiteral("%1_20261214_093%1.DataLog").arg(i));
+    const QString ini = WriteIni(*dir_, QString());
+    const QByteArray iniBefore = [&] { QFile f(ini); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    {
+        auto form = makeForm();
+        QCOMPARE(form->openDataLogAction->text(), QStringLiteral("Open Data Log\u2026"));
+        QCOMPARE(form->openDataLogAction->shortcut(), QKeySequence(QKeySequence::Open));
+        QVERIFY(form->File1->actions().contains(form->openDataLogAction));
+        for (const QString& f : files)
+            form->OpenDataLog(f);
+        form->OpenDataLog(files[2]);  // opened again: first once more, listed once
+        QCOMPARE(opened_.size(), 7);
+        QCOMPARE(opened_.last(), files[2]);
+        form->close();
+    }
+    const QStringList expected{files[2], files[5], files[4], files[3], files[1]};
+    // A new main window, as after a restart, lists them from the user's configuration.
+    auto again = makeForm();
+    QCOMPARE(again->RecentDataLogs(), expected);
+    QCOMPARE(again->recentFileActions.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(again->recentFileActions[i]->isVisible());
+        QCOMPARE(again->recentFileActions[i]->text(),
+                 QStringLiteral("&%1 ").arg(i + 1) + QFileInfo(expected[i]).fileName());
+    }
+    again->recentFileActions[3]->trigger();
+    QCOMPARE(opened_.last(), expected[3]);
+    QCOMPARE(again->RecentDataLogs().first(), expected[3]);
+    // The settings file is never written.
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), iniBefore);
+    again->close();
+}
+
+void TestShellDataLog::missingRecentFileLeavesTheList()
+{
+    const QString gone = touch(QStringLiteral("gone.DataLog"));
+    const QString kept = touch(QStringLiteral("kept.DataLog"));
+    auto form = makeForm();
+    form->OpenDataLog(gone);
+    form->OpenDataLog(kept);
+    QVERIFY(QFile::remove(gone));
+    MessageRecorder messages;
+    form->recentFileActions[1]->trigger();
+    QCOMPARE(messages.count(), 1);
+    QVERIFY(messages.last().text.contains(QStringLiteral("gone.DataLog")));
+    QCOMPARE(opened_, (QStringList{gone, kept}));
+    QCOMPARE(form->RecentDataLogs(), QStringList{kept});
+    QVERIFY(!form->recentFileActions[1]->isVisible());
+    form->close();
+}
+
+void TestShellDataLog::drop_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("data log") << QStringList{"12345_20261214_0930.DataLog"} << true;
+    QTest::newRow("any letter case") << QStringList{"x.datalog"} << true;
+    QTest::newRow("other file") << QStringList{"notes.txt"} << false;
+    QTest::newRow("two files") << QStringList{"a.DataLog", "b.DataLog"} << false;
+}
+
+void TestShellDataLog::drop()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, opens);
+    QList<QUrl> urls;
+    for (const QString& n : names)
+        urls << QUrl::fromLocalFile(touch(n));
+    auto form = makeForm();
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at = form->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QCOMPARE(enter.isAccepted(), opens);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &dropped);
+    QCOMPARE(opened_, opens ? QStringList{urls.first().toLocalFile()} : QStringList{});
+    form->close();
+}
+
+// The real program, started on a file: it opens it at once, which puts it into the recent files
+// in the user's configuration folder.
+void TestShellDataLog::startUpFile()
+{
+    const QString file = touch(QStringLiteral("12345_20261214_0930.DataLog"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_->filePath(QStringLiteral("xdg")));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VEKLINK_BINARY),
+            {QStringLiteral("--link"), QStringLiteral("sim"), QStringLiteral("--ini"),
+             WriteIni(*dir_, QString()), QStringLiteral("-platform"), QStringLiteral("offscreen"), file});
+    QVERIFY(p.waitForStarted());
+    const QString store = dir_->filePath(QStringLiteral("xdg/VekLink/recent.ini"));
+    // The program waits in the viewer; poll its store (not a speed check: the limit is generous).
+    QStringList listed;
+    for (int i = 0; i < 600 && listed.isEmpty(); ++i) {
+        if (QFileInfo::exists(store))
+            listed = RecentFiles(store).Files();
+        if (listed.isEmpty())
+            p.waitForFinished(100);
+    }
+    p.kill();
+    p.waitForFinished();
+    QCOMPARE(listed, QStringList{file});
+}
+
+QTEST_MAIN(TestShellDataLog)
+#include "tst_shell_datalog.moc"
