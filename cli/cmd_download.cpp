@@ -47,6 +47,8 @@ int RunDownload(const QStringList& args, CliContext& ctx)
         return rc;
     InstrumentFlows flows(&link.channel());
     flows.setPageCount(pages ? *pages : settings.readPageCount);
+    CliCancelOnSignal cancelOnSignal(flows);
+    CliProgress progress(ctx, flows);
     // The identity read names the file and gives the address; without it nothing can be asked.
     const FlowOutcome identity = flows.ReadInstrument(false);
     // Its failures are reported (a failed radio module request, say) but stop the download only
@@ -55,6 +57,12 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     if (flows.fields().iID.isEmpty())
         return kExitFailed;
     const DownloadOutcome d = flows.DownloadDataMemory(outPath);
+    progress.finish();
+    if (d.cancelled) {
+        // Nothing was written; a signal during the identity read stops at the first request.
+        ctx.Err(QStringLiteral("Cancelled."));
+        return kExitCancelled;
+    }
     if (d.pageCountLimited)
         ctx.Err(QStringLiteral("Page count %1 is above 255: 255 pages per request were read.")
                     .arg(flows.pageCount()));

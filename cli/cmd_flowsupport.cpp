@@ -9,7 +9,15 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <io.h>
+#define VEK_ISATTY(f) _isatty(_fileno(f))
+#else
+#include <unistd.h>
+#define VEK_ISATTY(f) isatty(fileno(f))
+#endif
 
 namespace vek {
 
@@ -24,9 +32,8 @@ CliLink::~CliLink()
 
 bool CliLink::open(CliContext& ctx, const VekSettings& settings, int* exitCode)
 {
-    const QString choice = ctx.link.isEmpty() ? settings.link : ctx.link;
     QString error;
-    std::unique_ptr<LinkBackend> backend = CreateLinkBackend(choice, &error);
+    std::unique_ptr<LinkBackend> backend = CreateLinkBackend(EffectiveLinkChoice(ctx.link, settings.link), &error);
     if (!backend) {
         ctx.Err(error);
         *exitCode = kExitUsage;
@@ -35,14 +42,94 @@ bool CliLink::open(CliContext& ctx, const VekSettings& settings, int* exitCode)
     channel_ = std::make_unique<Channel>(std::move(backend));
     const LinkStartResult start = LinkStartUp(*channel_);
     if (!start.boxReady) {
-        for (const QString& message : start.messages)
-            ctx.Err(message);
+        for (QString message : start.messages)
+            ctx.Err(message.replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        // The system's own words, for whoever has to dig further.
+        if (ctx.log) {
+            for (const QString& detail : start.details)
+                ctx.Err(QStringLiteral("System error: ") + detail);
+        }
         *exitCode = kExitFailed;
         return false;
     }
     SetTheChannel(channel_.get());
     return true;
 }
+
+namespace {
+
+volatile std::sig_atomic_t g_signalRaised = 0;
+
+void OnCancelSignal(int)
+{
+    g_signalRaised = 1;
+}
+
+using SignalHandler = void (*)(int);
+SignalHandler g_previousInt = SIG_DFL;
+SignalHandler g_previousTerm = SIG_DFL;
+
+QString ProgressLine(const FlowProgress& p)
+{
+    QString line = p.download ? QStringLiteral("Page %1 of %2").arg(p.done).arg(p.total)
+                              : QStringLiteral("Step %1 of %2").arg(p.done).arg(p.total);
+    line += QStringLiteral("  %1 %").arg(p.percent(), 3);
+    if (p.download && p.secondsLeft >= 0 && p.done < p.total)
+        line += QStringLiteral("  about %1:%2 left").arg(p.secondsLeft / 60).arg(p.secondsLeft % 60, 2, 10, QLatin1Char('0'));
+    return line;
+}
+
+}  // namespace
+
+CliProgress::CliProgress(CliContext& ctx, InstrumentFlows& flows) : ctx_(ctx), flows_(flows)
+{
+    if (ctx_.quiet || !VEK_ISATTY(stderr))
+        return;
+    InstrumentFlows::Hooks hooks = flows_.hooks();
+    hooks.progress = [this](const FlowProgress& p) {
+        const QString line = ProgressLine(p);
+        // One line, rewritten: pad over what a longer line left.
+        ctx_.err << '\r' << line.leftJustified(width_) ;
+        ctx_.err.flush();
+        width_ = qMax(width_, int(line.size()));
+        shown_ = true;
+    };
+    flows_.setHooks(std::move(hooks));
+}
+
+CliProgress::~CliProgress()
+{
+    finish();
+    InstrumentFlows::Hooks hooks = flows_.hooks();
+    hooks.progress = nullptr;
+    flows_.setHooks(std::move(hooks));
+}
+
+void CliProgress::finish()
+{
+    if (!shown_)
+        return;
+    shown_ = false;
+    width_ = 0;
+    ctx_.err << '\n';
+    ctx_.err.flush();
+}
+
+CliCancelOnSignal::CliCancelOnSignal(InstrumentFlows& flows)
+{
+    g_signalRaised = 0;
+    g_previousInt = std::signal(SIGINT, OnCancelSignal);
+    g_previousTerm = std::signal(SIGTERM, OnCancelSignal);
+    flows.setCancelCheck([] { return g_signalRaised != 0; });
+}
+
+CliCancelOnSignal::~CliCancelOnSignal()
+{
+    std::signal(SIGINT, g_previousInt == SIG_ERR ? SIG_DFL : g_previousInt);
+    std::signal(SIGTERM, g_previousTerm == SIG_ERR ? SIG_DFL : g_previousTerm);
+}
+
+bool CliCancelOnSignal::Raised() { return g_signalRaised != 0; }
 
 bool TakePasswordStdinOption(QStringList& args)
 {

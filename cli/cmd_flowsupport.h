@@ -32,6 +32,35 @@ private:
     std::unique_ptr<Channel> channel_;
 };
 
+// The progress line of a long command: on stderr, rewritten in place, only when stderr is a
+// terminal and --quiet was not given. Installs the flows' progress hook while it lives.
+class CliProgress {
+public:
+    CliProgress(CliContext& ctx, InstrumentFlows& flows);
+    ~CliProgress();
+    CliProgress(const CliProgress&) = delete;
+    CliProgress& operator=(const CliProgress&) = delete;
+    // Ends the line so that what follows starts on a line of its own.
+    void finish();
+
+private:
+    CliContext& ctx_;
+    InstrumentFlows& flows_;
+    bool shown_ = false;
+    int width_ = 0;
+};
+
+// SIGINT and SIGTERM set a flag instead of ending the program while the object lives; the
+// flows stop at their next check.
+class CliCancelOnSignal {
+public:
+    explicit CliCancelOnSignal(InstrumentFlows& flows);
+    ~CliCancelOnSignal();
+    CliCancelOnSignal(const CliCancelOnSignal&) = delete;
+    CliCancelOnSignal& operator=(const CliCancelOnSignal&) = delete;
+    static bool Raised();
+};
+
 // Takes "--password-stdin" out of args; true when it was there.
 bool TakePasswordStdinOption(QStringList& args);
 // Checks that the password (VEKLINK_PASSWORD, or the first line of stdin with

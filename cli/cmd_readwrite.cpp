@@ -23,7 +23,9 @@ int ReportFailure(CliContext& ctx, const FlowOutcome& outcome)
 // Reads the instrument as "Read Settings" does; prints the failure.
 bool ReadAll(CliContext& ctx, InstrumentFlows& flows, int* rc)
 {
+    CliProgress progress(ctx, flows);
     const FlowOutcome outcome = flows.ReadInstrument(true);
+    progress.finish();
     if (!outcome.ok) {
         *rc = ReportFailure(ctx, outcome);
         return false;
@@ -205,7 +207,9 @@ int RunWrite(const QStringList& args, CliContext& ctx)
     if (o.tagMemory)
         f.tagMemory = *o.tagMemory;
 
+    CliProgress progress(ctx, flows);
     const FlowOutcome outcome = flows.WriteSettings();
+    progress.finish();
     if (!outcome.ok)
         return ReportFailure(ctx, outcome);
     PrintFlowMessages(ctx, outcome.messages);

@@ -14,6 +14,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // the operation ran and failed (a request, a refusal)
 constexpr int kExitUsage = 2;   // unknown command or bad arguments
 constexpr int kExitInput = 3;   // an input file cannot be read or decoded, or the output written
+constexpr int kExitCancelled = 130;  // stopped by SIGINT or SIGTERM, as a shell reports Ctrl+C
 
 struct CliContext {
     QString link;     // --link LINK; empty: the settings file's choice
@@ -21,6 +22,7 @@ struct CliContext {
     bool log = false; // --log: the program's log lines go to stderr
     QTextStream& out;
     QTextStream& err;
+    bool quiet = false; // --quiet: no progress line
 
     void Out(const QString& line) { out << line << '\n'; }
     void Err(const QString& line) { err << line << '\n'; }

@@ -1,4 +1,4 @@
-// veklink-cli [--link LINK] [--ini FILE] [--log] COMMAND ...
+// veklink-cli [--link LINK] [--ini FILE] [--log] [--quiet] COMMAND ...
 #include "cli/commands.h"
 #include "core/log.h"
 #include "core/paths.h"
@@ -57,13 +57,14 @@ const CliCommand* FindCliCommand(const QString& name)
 QString CliUsageText()
 {
     QString text = QStringLiteral(
-        "Usage: veklink-cli [--link LINK] [--ini FILE] [--log] COMMAND ...\n"
+        "Usage: veklink-cli [--link LINK] [--ini FILE] [--log] [--quiet] COMMAND ...\n"
         "\n"
         "Global options:\n"
         "  --link LINK   interface link: D2XX, Serial, Serial:PORT or Simulator\n"
         "  --ini FILE    settings file (default: beside the program)\n"
         "  --log         write the program's log lines to stderr\n"
         "  --help        this text; --version: the program's version\n"
+        "  --quiet       no progress line on a terminal (download, read, write)\n"
         "\n"
         "Commands:\n");
     for (const CliCommand& c : CliCommands())
@@ -168,6 +169,8 @@ int main(int argc, char** argv)
             (a == QLatin1String("--link") ? ctx.link : ctx.iniPath) = args.takeFirst();
         } else if (a == QLatin1String("--log")) {
             ctx.log = true;
+        } else if (a == QLatin1String("--quiet")) {
+            ctx.quiet = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             out << vek::CliUsageText();
             return vek::kExitOk;

@@ -6,13 +6,31 @@
 
 namespace vek {
 
+QString DefaultLinkChoice()
+{
+#ifdef Q_OS_LINUX
+    return QStringLiteral("Serial");
+#else
+    return QStringLiteral("D2XX");
+#endif
+}
+
+QString EffectiveLinkChoice(const QString& argument, const QString& settingsKey, const QString& remembered)
+{
+    for (const QString& choice : {argument, settingsKey, remembered}) {
+        if (!choice.trimmed().isEmpty())
+            return choice.trimmed();
+    }
+    return DefaultLinkChoice();
+}
+
 std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& choice, QString* error, LinkClock* clock)
 {
-    const QString text = choice.trimmed();
+    const QString text = choice.trimmed().isEmpty() ? DefaultLinkChoice() : choice.trimmed();
     const int colon = text.indexOf(QLatin1Char(':'));
     const QString keyword = (colon < 0 ? text : text.left(colon)).toLower();
     if (colon < 0) {
-        if (keyword.isEmpty() || keyword == QLatin1String("d2xx"))
+        if (keyword == QLatin1String("d2xx"))
             return std::make_unique<D2xxBackend>();
         if (keyword == QLatin1String("serial"))
             return std::make_unique<SerialBackend>();

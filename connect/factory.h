@@ -11,8 +11,16 @@ namespace vek {
 
 class LinkClock;
 
-// Backend for a link choice: "D2XX" (also the empty text), "Serial", "Serial:PORT",
-// "Simulator" / "Sim"; keywords in any letter case, PORT kept as given (a name or a path).
+// The link when nothing names one: "Serial" on Linux, where the kernel's own driver takes the
+// box's FTDI chip and the D2XX library would have to unbind it; "D2XX" elsewhere.
+QString DefaultLinkChoice();
+// The first of: the command line's choice, the settings file's Link key, the choice the user
+// picked in the program (remembered); else DefaultLinkChoice().
+QString EffectiveLinkChoice(const QString& argument, const QString& settingsKey,
+                            const QString& remembered = QString());
+
+// Backend for a link choice: "D2XX", "Serial", "Serial:PORT",
+// "Simulator" / "Sim" (the empty text: DefaultLinkChoice()); keywords in any letter case, PORT kept as given (a name or a path).
 // The simulator runs on clock (the real clock unless a test hands in another).
 // Returns null and sets *error for anything else.
 std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& choice, QString* error = nullptr,

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "instrument/instrumentflows.h"
+#include "link/channel.h"
 
 #include <QDir>
 
@@ -12,8 +13,68 @@ namespace vek {
 namespace {
 
 constexpr int kMaxFailedRequests = 5;
+// The whole data memory: pages 0 to 255.
+constexpr int kDataMemoryPages = kLastDataMemoryPage + 1;
+// The wire at 9600 baud, 8N1: 960 bytes a second; each request also costs the drain before it
+// and the silence after its answer.
+constexpr int kWireBytesPerSecond = 960;
+constexpr int kRequestOverheadMs = 700;
+
+// Watches the channel for one download: bytes of the answer on its way, and the cancel flag
+// between read calls. Removed again whatever way the download ends.
+class ChannelWatch {
+public:
+    ChannelWatch(Channel* channel, std::function<void(int)> bytes, std::function<bool()> cancelled)
+        : channel_(channel)
+    {
+        if (channel_)
+            channel_->setWatchers(std::move(bytes), std::move(cancelled));
+    }
+    ~ChannelWatch()
+    {
+        if (channel_)
+            channel_->setWatchers({}, {});
+    }
+    ChannelWatch(const ChannelWatch&) = delete;
+    ChannelWatch& operator=(const ChannelWatch&) = delete;
+
+private:
+    Channel* channel_;
+};
 
 }  // namespace
+
+bool InstrumentFlows::cancelled() const
+{
+    return cancelRequested_ || (cancelCheck_ && cancelCheck_());
+}
+
+void InstrumentFlows::reportDownload(int pagesDone, int answerBytes, int blockPages, int requestsLeft)
+{
+    // Pages still arriving count up to one short of their block: 100 % only when the answer is in.
+    const int arriving = blockPages > 0 ? qMin(answerBytes / kDataMemoryPageSize, blockPages - 1) : 0;
+    FlowProgress p;
+    p.download = true;
+    p.total = kDataMemoryPages;
+    p.done = qMin(pagesDone + qMax(arriving, 0), kDataMemoryPages);
+    p.bytes = qint64(pagesDone) * kDataMemoryPageSize + qMax(answerBytes, 0);
+    const qint64 leftBytes = qint64(kDataMemoryPages - p.done) * kDataMemoryPageSize;
+    Channel* ch = channel();
+    const quint32 elapsed = ch ? ch->clock().tickMs() - downloadStart_ : 0;
+    if (p.done >= p.total) {
+        p.secondsLeft = 0;
+    } else if (p.done > 0 && elapsed > 0) {
+        // The rate seen so far, requests and pauses included.
+        p.secondsLeft = int((qint64(elapsed) * leftBytes / (qint64(p.done) * kDataMemoryPageSize) + 999) / 1000);
+    } else {
+        p.secondsLeft = int((leftBytes * 1000 / kWireBytesPerSecond + qint64(requestsLeft) * kRequestOverheadMs + 999) / 1000);
+    }
+    if (p == lastProgress_)
+        return;
+    lastProgress_ = p;
+    if (hooks_.progress)
+        hooks_.progress(p);
+}
 
 int DownloadPageCount(int setting, bool* limited)
 {
@@ -78,7 +139,7 @@ DownloadOutcome InstrumentFlows::LoadNewData()
     else
         out.messages += identity.messages;
     DownloadOutcome download = downloadDataMemory(QString());
-    if (!download.ok && !download.saveFailed)
+    if (!download.ok && !download.saveFailed && !download.cancelled)
         out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
     download.messages = out.messages + download.messages;
     return download;
@@ -96,16 +157,31 @@ DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
     image_.clear();
     image_ += BuildUploadHeader(fields_.SerialID, Now());
     bool ok = false;
+    Channel* ch = channel();
+    downloadStart_ = ch ? ch->clock().tickMs() : 0;
+    lastProgress_ = FlowProgress();
+    int pagesDone = 0, blockPages = kDataMemoryPages;
+    int requestsLeft = pages == 0 ? 1 : int(PagedDownloadPlan(pages).size());
+    ChannelWatch watch(ch,
+                       [&](int bytes) { reportDownload(pagesDone, bytes, blockPages, requestsLeft); },
+                       [this] { return cancelled(); });
+    reportDownload(0, 0, blockPages, requestsLeft);
     if (pages == 0) {
         ExchangeRecord rec;
         FlowOutcome silent;
         ok = RunVekCommand(rec, InstrumentAddress(), CmdReadDataMemory, 0, kLastDataMemoryPage, 0,
                            false, silent);
         out.requests = 1;
+        if (cancelled())
+            return cancelDownload(out);
         // A failed answer still goes into the file: the header and whatever payload arrived.
         image_ += rec.Payload.left(rec.PayloadLen);
+        if (ok)
+            reportDownload(kDataMemoryPages, 0, 0, 0);
     } else {
-        ok = downloadPaged(out, pages);
+        ok = downloadPaged(out, pages, pagesDone, blockPages, requestsLeft);
+        if (out.cancelled)
+            return out;
         if (!ok)
             return out;  // no file after five failed requests
     }
@@ -123,7 +199,18 @@ DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
     return out;
 }
 
-bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages)
+DownloadOutcome& InstrumentFlows::cancelDownload(DownloadOutcome& out)
+{
+    // Nothing was written yet, and nothing will be: the image goes too.
+    image_.clear();
+    out.cancelled = true;
+    out.ok = false;
+    LogLine(QStringLiteral("Cancelled."));
+    return out;
+}
+
+bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesDone, int& blockPages,
+                                    int& requestsLeft)
 {
     const QList<PageBlock> plan = PagedDownloadPlan(pages);
     const quint8 addr = InstrumentAddress();
@@ -135,9 +222,19 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages)
             break;
         const PageBlock& block = plan.at(i);
         pump();
+        if (cancelled()) {
+            cancelDownload(out);
+            return false;
+        }
+        blockPages = block.count;
         ++out.requests;
-        if (!RunVekCommand(rec, addr, CmdReadDataMemory, quint8(block.start), quint8(block.count), 0,
-                           false, silent)) {
+        const bool answered = RunVekCommand(rec, addr, CmdReadDataMemory, quint8(block.start),
+                                            quint8(block.count), 0, false, silent);
+        if (cancelled()) {
+            cancelDownload(out);
+            return false;
+        }
+        if (!answered) {
             ++failures;  // the same block is asked again
             if (deviceGone())
                 failures = kMaxFailedRequests;  // a box that has gone will not answer a retry
@@ -148,6 +245,9 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages)
         image_ += rec.Payload.left(qMin(rec.PayloadLen, block.count * kDataMemoryPageSize));
         LogLine(PageReadLogLine(block.start, block.count));
         ++i;
+        pagesDone += block.count;
+        requestsLeft = int(plan.size()) - i;
+        reportDownload(pagesDone, 0, 0, requestsLeft);
     }
     if (failures >= kMaxFailedRequests) {
         waitCursor(false);

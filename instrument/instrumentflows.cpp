@@ -154,6 +154,7 @@ bool InstrumentFlows::RunVekCommand(ExchangeRecord& rec, quint8 addr, quint8 cod
         rec.Sent = rec.Received = rec.Ok = false;
     }
     LogExchange(rec);
+    stepDone();
     if (!rec.Ok && report) {
         waitCursor(false);
         pump();
@@ -167,7 +168,27 @@ FlowOutcome InstrumentFlows::ReadInstrument(bool withSettings)
     if (busy_)
         return {};
     BusyScope busy(*this);
+    if (withSettings)
+        startSteps(2);  // identity and settings page; the radio module adds one when there
     return readInstrument(withSettings);
+}
+
+void InstrumentFlows::startSteps(int total)
+{
+    stepsDone_ = 0;
+    stepsTotal_ = total;
+    if (hooks_.progress)
+        hooks_.progress(FlowProgress{false, 0, total, 0, -1});
+}
+
+void InstrumentFlows::stepDone()
+{
+    if (stepsTotal_ <= 0)
+        return;
+    ++stepsDone_;
+    stepsTotal_ = qMax(stepsTotal_, stepsDone_);
+    if (hooks_.progress)
+        hooks_.progress(FlowProgress{false, stepsDone_, stepsTotal_, 0, -1});
 }
 
 FlowOutcome InstrumentFlows::readInstrument(bool withSettings)
@@ -201,6 +222,8 @@ FlowOutcome InstrumentFlows::readInstrument(bool withSettings)
     out.clipboardText = PadText(f.SerialID, QStringLiteral("0"), 8, PadSide::Left);
 
     if (HasRadioModule(data.fwMajor, data.fwMinor)) {
+        if (stepsTotal_ > 0)
+            ++stepsTotal_;
         if (!RunVekCommand(rec, InstrumentAddress(), CmdReadRadioModule, 0, 0, 0, true, out))
             return out;
         const RadioModuleData radio = DecodeRadioModuleData(rec.Payload.left(rec.PayloadLen));
@@ -246,8 +269,11 @@ bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
     image_.clear();
     ExchangeRecord rec;
     bool ok = false;
-    for (int attempt = 0; attempt < kSettingsPageAttempts && !ok && !deviceGone(); ++attempt)
+    for (int attempt = 0; attempt < kSettingsPageAttempts && !ok && !deviceGone(); ++attempt) {
+        if (attempt > 0 && stepsTotal_ > 0)
+            ++stepsTotal_;  // a retry is one more request
         ok = RunVekCommand(rec, InstrumentAddress(), CmdReadDataMemory, 0, 0, 0, false, outcome);
+    }
     if (!ok) {
         waitCursor(false);
         pump();
@@ -307,6 +333,7 @@ FlowOutcome InstrumentFlows::WriteSettings()
         return {};
     BusyScope busy(*this);
     fields_.iID = QStringLiteral("0");
+    startSteps(7 + 2);  // seven settings, then the read-back
     return writeInstrument();
 }
 
@@ -315,6 +342,7 @@ FlowOutcome InstrumentFlows::WriteInstrument()
     if (busy_)
         return {};
     BusyScope busy(*this);
+    startSteps(7 + 2);
     return writeInstrument();
 }
 
@@ -404,7 +432,50 @@ FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
     }
     ExchangeRecord rec;
     out.ok = RunVekCommand(rec, InstrumentAddress(), code, par1, 0, 0, report, out);
+    out.answered = rec.Received;
     return out;
+}
+
+QString ServiceOutcomeText(ServiceCommand command, const QString& address, const FlowOutcome& outcome)
+{
+    QString name;
+    switch (command) {
+    case ServiceCommand::SelfTest: name = QStringLiteral("Selftest"); break;
+    case ServiceCommand::Calibration: name = QStringLiteral("Start Calibration"); break;
+    case ServiceCommand::Reset: name = QStringLiteral("Reset"); break;
+    case ServiceCommand::ClearLog: name = QStringLiteral("Clear Log Data Memory"); break;
+    }
+    if (outcome.ok)
+        return QStringLiteral("%1 sent to %2: acknowledged").arg(name, address);
+    if (outcome.answered)
+        return QStringLiteral("%1 sent to %2: refused").arg(name, address);
+    return QStringLiteral("%1 failed: no answer").arg(name);
+}
+
+QString ReadOutcomeText(const QString& address, const FlowOutcome& outcome)
+{
+    return outcome.ok ? QStringLiteral("Read Settings from %1: done").arg(address)
+                      : QStringLiteral("Read Settings failed: ") + QString::fromLatin1(kCommunicationError);
+}
+
+QString WriteOutcomeText(const QString& address, const FlowOutcome& outcome)
+{
+    if (outcome.refused)
+        return QStringLiteral("Write Settings refused: nothing was sent");
+    return outcome.ok ? QStringLiteral("Write Settings to %1: done").arg(address)
+                      : QStringLiteral("Write Settings failed: ") + QString::fromLatin1(kCommunicationError);
+}
+
+QString DownloadOutcomeText(const DownloadOutcome& outcome, qint64 dataBytes)
+{
+    if (outcome.cancelled)
+        return QStringLiteral("Download cancelled");
+    const QString file = outcome.path.section(QLatin1Char('/'), -1);
+    if (outcome.ok)
+        return QStringLiteral("Downloaded %1 bytes to %2").arg(dataBytes).arg(file);
+    if (outcome.incomplete)
+        return QStringLiteral("Download failed; what arrived is in %1").arg(file);
+    return QStringLiteral("Download failed: ") + QString::fromLatin1(kCommunicationError);
 }
 
 }  // namespace vek

@@ -55,9 +55,23 @@ struct FlowOutcome {
     bool refused = false;              // input the instrument cannot take; nothing was sent
     QList<FlowMessage> messages;       // in the order the window shows them
     QString clipboardText;             // serial padded to 8 digits after a good first answer
+    bool answered = false;             // a service command's answer came (acknowledged or not)
 };
 
 enum class ServiceCommand { SelfTest, Calibration, Reset, ClearLog };
+
+// Where a long action stands. A download counts pages of the data memory (pages that are still
+// arriving count as far as their bytes reached); "Read Settings" and "Write Settings" count
+// requests. done equals total only once the last answer is in.
+struct FlowProgress {
+    bool download = false;
+    int done = 0;
+    int total = 0;
+    qint64 bytes = 0;          // data memory bytes received so far (download)
+    int secondsLeft = -1;      // estimate from the wire rate; -1 while there is none
+    int percent() const { return total > 0 ? int(qint64(done) * 100 / total) : 0; }
+    bool operator==(const FlowProgress&) const = default;
+};
 
 struct DownloadOutcome {
     bool ran = false;
@@ -69,8 +83,16 @@ struct DownloadOutcome {
     bool pageCountLimited = false;     // the setting was above 255 and 255 was used
     int requests = 0;                  // data memory requests sent
     bool saveFailed = false;           // the answers came but the file could not be written
+    bool cancelled = false;            // stopped on request: no file was written
     QList<FlowMessage> messages;
 };
+
+// The last action's outcome as the status bar shows it: "Selftest sent to 1A: acknowledged",
+// "Reset failed: no answer", "Downloaded 8192 bytes to 12345_20261214_0930.DataLog".
+QString ServiceOutcomeText(ServiceCommand command, const QString& address, const FlowOutcome& outcome);
+QString ReadOutcomeText(const QString& address, const FlowOutcome& outcome);
+QString WriteOutcomeText(const QString& address, const FlowOutcome& outcome);
+QString DownloadOutcomeText(const DownloadOutcome& outcome, qint64 dataBytes);
 
 // Temperature field rules shared with the window's track bar.
 int TemperatureFromText(const QString& text);      // whole number or 0, held within 120..180
@@ -84,6 +106,8 @@ public:
         std::function<void(bool)> setWaitCursor;   // hourglass on (true) / normal (false)
         // Shows messages at once, before the action goes on; without it they are handed back.
         std::function<void(const QList<FlowMessage>&)> showMessages;
+        // Progress of a download or of the requests of a read or write.
+        std::function<void(const FlowProgress&)> progress;
     };
 
     // nullptr: the program's channel (TheChannel()) at every request.
@@ -91,6 +115,7 @@ public:
     ~InstrumentFlows();
 
     void setHooks(Hooks hooks);
+    const Hooks& hooks() const { return hooks_; }
     InstrumentFields& fields() { return fields_; }
     const InstrumentFields& fields() const { return fields_; }
 
@@ -106,6 +131,11 @@ public:
     int pageCount() const { return pageCount_; }
 
     bool busy() const { return busy_; }
+    // Asks the running download to stop after the current read call; a new action clears it.
+    void requestCancel() { cancelRequested_ = true; }
+    bool cancelRequested() const { return cancelRequested_; }
+    // Also asked between requests and read calls of a download (the CLI's signal flag).
+    void setCancelCheck(std::function<bool()> check) { cancelCheck_ = std::move(check); }
     // The image buffer: the last settings page or the last download.
     const QByteArray& image() const { return image_; }
     // "Instr. ID" read as a hexadecimal number (0 when empty or no number).
@@ -144,8 +174,16 @@ private:
     // Marks the flows busy for one action; a click that arrives meanwhile starts nothing.
     class BusyScope {
     public:
-        explicit BusyScope(InstrumentFlows& flows) : flows_(flows) { flows_.busy_ = true; }
-        ~BusyScope() { flows_.busy_ = false; }
+        explicit BusyScope(InstrumentFlows& flows) : flows_(flows)
+        {
+            flows_.busy_ = true;
+            flows_.cancelRequested_ = false;
+        }
+        ~BusyScope()
+        {
+            flows_.busy_ = false;
+            flows_.stepsTotal_ = 0;
+        }
         BusyScope(const BusyScope&) = delete;
         BusyScope& operator=(const BusyScope&) = delete;
 
@@ -160,7 +198,14 @@ private:
     FlowOutcome readInstrument(bool withSettings);
     FlowOutcome writeInstrument();
     DownloadOutcome downloadDataMemory(const QString& pathOverride);
-    bool downloadPaged(DownloadOutcome& out, int pages);
+    bool downloadPaged(DownloadOutcome& out, int pages, int& pagesDone, int& blockPages, int& requestsLeft);
+    DownloadOutcome& cancelDownload(DownloadOutcome& out);
+    bool cancelled() const;
+    // Step counting of "Read Settings" and "Write Settings".
+    void startSteps(int total);
+    void stepDone();
+    // Pages done and the bytes of the answer on its way, to the progress hook.
+    void reportDownload(int pagesDone, int answerBytes, int blockPages, int requestsLeft);
     bool saveDataLog(DownloadOutcome& out, const QString& path);
 
     Channel* channel_ = nullptr;
@@ -171,6 +216,12 @@ private:
     int pageCount_ = 0;
     bool busy_ = false;
     bool writeEnabledByRead_ = false;
+    bool cancelRequested_ = false;
+    std::function<bool()> cancelCheck_;
+    int stepsDone_ = 0;
+    int stepsTotal_ = 0;       // 0: no step counting
+    quint32 downloadStart_ = 0;
+    FlowProgress lastProgress_;
 };
 
 }  // namespace vek

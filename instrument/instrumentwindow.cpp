@@ -1,5 +1,6 @@
 #include "instrument/instrumentwindow.h"
 
+#include "codec/datalogfile.h"
 #include "core/paths.h"
 #include "core/program.h"
 #include "core/settings.h"
@@ -90,8 +91,44 @@ InstrumentWindow::InstrumentWindow(ToolHost* host, QWidget* parent) : ToolWindow
         if (waiting)
             ShowWait(QStringLiteral("Reading Data..."), true);
     };
+    hooks.progress = [this](const FlowProgress& progress) { ShowProgress(progress); };
     flows_.setHooks(std::move(hooks));
+    connect(waitPanel, &WaitPanel::cancelRequested, this, &InstrumentWindow::CancelWork);
     FormCreate();
+}
+
+QString TimeLeftText(int seconds)
+{
+    if (seconds < 0)
+        return QString();
+    if (seconds < 60)
+        return QStringLiteral("about %1 s left").arg(seconds);
+    return QStringLiteral("about %1 min %2 s left").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString ProgressDetailText(const FlowProgress& progress)
+{
+    if (!progress.download)
+        return QStringLiteral("Step %1 of %2").arg(progress.done).arg(progress.total);
+    QString text = QStringLiteral("Page %1 of %2").arg(progress.done).arg(progress.total);
+    const QString left = TimeLeftText(progress.done < progress.total ? progress.secondsLeft : -1);
+    return left.isEmpty() ? text : text + QStringLiteral(", ") + left;
+}
+
+void InstrumentWindow::ShowProgress(const FlowProgress& progress)
+{
+    if (waitPanel->isHidden())
+        return;
+    waitPanel->setProgress(progress.percent(), ProgressDetailText(progress));
+}
+
+void InstrumentWindow::CancelWork()
+{
+    if (!downloading_ || flows_.cancelRequested())
+        return;
+    flows_.requestCancel();
+    waitPanel->cancelButton()->setEnabled(false);
+    waitPanel->label()->setText(QStringLiteral("Cancelling..."));
 }
 
 InstrumentWindow::~InstrumentWindow()
@@ -278,9 +315,12 @@ void InstrumentWindow::SetWaitCursor(bool on)
 
 void InstrumentWindow::ShowWait(const QString& text, bool show)
 {
-    if (show)
-        waitPanel->centerInParent();
+    // Every wait but a hidden one shows its progress: room for the bar, and the button for a download.
+    if (show && waitPanel->isHidden())
+        waitPanel->centerInParent(WaitPanel::progressPanelSize());
     waitPanel->ShowWait(text, show);
+    if (show)
+        waitPanel->setCancellable(downloading_);
 }
 
 // ---------------------------------------------------------------- actions
@@ -296,6 +336,8 @@ void InstrumentWindow::ReadVEKBtnClick()
     FieldsToControls();
     if (out.ran)
         UpdateWriteSettingsAfterRead();
+    if (out.ran && Host())
+        Host()->ReportOutcome(ReadOutcomeText(iID->text(), out));
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
     ShowWait(QStringLiteral("Reading Data..."), false);
@@ -314,6 +356,8 @@ void InstrumentWindow::WriteSettingsBtnClick()
     FieldsToControls();
     if (out.ran)
         UpdateWriteSettingsAfterRead();
+    if (out.ran && Host())
+        Host()->ReportOutcome(WriteOutcomeText(iID->text(), out));
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
     ShowWait(QStringLiteral("Writing Data..."), false);
@@ -325,7 +369,11 @@ void InstrumentWindow::RunService(ServiceCommand command)
     if (iID->text().isEmpty() || IsBusy())
         return;
     SetBusy(true);
+    const QString address = iID->text();
     const FlowOutcome out = flows_.RunServiceCommand(command);
+    // The three silent commands leave their outcome here at least.
+    if (out.ran && Host())
+        Host()->ReportOutcome(ServiceOutcomeText(command, address, out));
     ShowMessages(out.messages);
     SetBusy(false);
 }
@@ -360,7 +408,9 @@ void InstrumentWindow::ShowDataBtnClick()
             return;
         }
         SetBusy(true);
+        downloading_ = true;
         ShowWait(QStringLiteral("Reading Data..."), true);
+        waitPanel->setProgress(0, QString());
         ControlsToFields();
         // The identity read fills the hidden serial bytes only when its first answer came; that
         // answer puts the serial on the clipboard, as after "Read Settings".
@@ -374,10 +424,18 @@ void InstrumentWindow::ShowDataBtnClick()
             PutOnClipboard(PadText(f.SerialID, QStringLiteral("0"), 8, PadSide::Left));
         FieldsToControls();
         UpdateWriteSettingsAfterRead();
+        downloading_ = false;
         ShowWait(QString(), false);
         messages = out.messages;
         success = out.ok;
         path = out.path;
+        if (out.ran && Host())
+            Host()->ReportOutcome(DownloadOutcomeText(out, qMax<qint64>(0, flows_.image().size() - kUploadHeaderSize)));
+        if (out.cancelled) {
+            // Nothing was written and nothing opens; the log already says "Cancelled.".
+            SetBusy(false);
+            return;
+        }
     } else {
         path = PickDataLogFile();
     }

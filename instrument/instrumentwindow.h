@@ -44,6 +44,9 @@ public:
     ~InstrumentWindow() override;
 
     void ApplyAccessLevel(int level) override;
+    bool CanCancel() const override { return downloading_; }
+    void CancelWork() override;
+    void BoxReadyChanged() override { FormShow(); }
     int AccessLevel() const { return flows_.accessLevel(); }
     int PageCount() const { return flows_.pageCount(); }
     // The coupling of track bar and Temperature field (cleared while the field sets the bar).
@@ -143,12 +146,19 @@ private:
     QString PickDataLogFile();
     void OpenViewer(const QString& path);
     void SetWaitCursor(bool on);
+    void ShowProgress(const FlowProgress& progress);
 
     InstrumentFlows flows_;
     QMetaObject::Connection trackHandler_;
     bool coupling_ = false;
     bool formShown_ = false;
     bool waitCursor_ = false;
+    bool downloading_ = false;
 };
+
+// "about 1 min 05 s left", "about 12 s left"; empty for an unknown estimate.
+QString TimeLeftText(int seconds);
+// The wait panel's line under the bar: "Page 120 of 256, about 12 s left" or "Step 3 of 9".
+QString ProgressDetailText(const FlowProgress& progress);
 
 }  // namespace vek

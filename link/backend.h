@@ -10,6 +10,8 @@ class LinkBackend {
 public:
     virtual ~LinkBackend() = default;
     virtual QString name() const = 0;
+    // What the status bar shows for the open link ("Serial /dev/ttyUSB0", "Simulator").
+    virtual QString inUseText() const { return name(); }
     // Only the D2XX backend loads a library; the others answer true.
     virtual bool usesLibrary() const { return false; }
     virtual bool loadLibrary() { return true; }
@@ -35,6 +37,13 @@ public:
     // True once the device has gone away (unplugged) or refused a write; it stays gone, since
     // nothing reopens the device while the program runs.
     virtual bool deviceGone() const { return false; }
+    // Why the last loadLibrary() or open() failed, in words for the technician (naming the port
+    // and the cause); empty when the box simply was not found.
+    virtual QString failureText() const { return {}; }
+    // The operating system's or driver's own text for that failure (for the log).
+    virtual QString systemErrorText() const { return {}; }
+    // The library file the user would have to install ("FTD2XX.DLL", "libftd2xx.so").
+    virtual QString libraryFileName() const { return {}; }
 };
 
 }  // namespace vek

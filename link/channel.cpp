@@ -11,6 +11,8 @@ struct Channel::Impl {
     std::unique_ptr<LinkBackend> backend;
     LinkClock* clock = nullptr;
     std::function<void()> pump;
+    std::function<void(int)> answerBytes;
+    std::function<bool()> cancelled;
     bool loaded = false;
 };
 
@@ -61,6 +63,14 @@ LinkClock& Channel::clock() { return *d->clock; }
 
 void Channel::setEventPump(std::function<void()> pump) { d->pump = std::move(pump); }
 
+void Channel::setWatchers(std::function<void(int)> answerBytes, std::function<bool()> cancelled)
+{
+    d->answerBytes = std::move(answerBytes);
+    d->cancelled = std::move(cancelled);
+}
+
+bool Channel::cancelled() const { return d->cancelled && d->cancelled(); }
+
 int Channel::Write(const QByteArray& frame)
 {
     if (!isOpen())
@@ -107,9 +117,13 @@ int Channel::ReadAnswer(QByteArray& buffer, int limitMs)
             break;
         if (d->pump)
             d->pump();
+        if (cancelled())
+            break;
         if (readWithin(answer, waited >= end ? 0 : end - waited) > 0) {
             dataSeen = true;
             lastByte = d->clock->tickMs();
+            if (d->answerBytes)
+                d->answerBytes(int(answer.size()));
         }
     }
     LogLine(QStringLiteral("USB IN --> ") + BytesToHexText(answer));
@@ -127,7 +141,7 @@ void Channel::DrainInput(int minimumMs)
     quint32 end = minimum;  // from the start; stale bytes push it on to the silence after them
     QByteArray discarded;
     for (bool first = true;; first = false) {
-        if (deviceGone())
+        if (deviceGone() || cancelled())
             break;
         const quint32 elapsed = d->clock->tickMs() - start;
         if (elapsed >= end && !first)
@@ -161,13 +175,25 @@ LinkStartResult LinkStartUp(Channel& channel)
         result.messages << QStringLiteral("Interface Box not found!");
     } else if (!channel.LoadFtdiLibrary()) {
         result.boxReady = false;
-        result.messages << QStringLiteral("Error loading FTD2XX.DLL!");
+        result.messages << LibraryMissingMessage(channel.backend().libraryFileName());
     } else if (!channel.OpenBox(2048, 2048, 9600, QString::fromLatin1(kBoxDescription))) {
         result.boxReady = false;
-        result.messages << QStringLiteral("Interface Box not found!");
+        const QString why = channel.backend().failureText();
+        result.messages << (why.isEmpty() ? QStringLiteral("Interface Box not found!") : why);
+    }
+    if (!result.boxReady && channel.hasBackend()) {
+        const QString system = channel.backend().systemErrorText();
+        if (!system.isEmpty())
+            result.details << system;
     }
     SetBoxReady(result.boxReady);
     return result;
+}
+
+QString LibraryMissingMessage(const QString& libraryFileName)
+{
+    return QStringLiteral("Error loading %1!")
+        .arg(libraryFileName.isEmpty() ? QStringLiteral("FTD2XX.DLL") : libraryFileName);
 }
 
 void LinkShutdown(Channel& channel)

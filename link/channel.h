@@ -48,6 +48,11 @@ public:
     // Run before every read of ReadAnswer so that windows stay responsive. The default processes
     // the pending events of the running application, if there is one.
     void setEventPump(std::function<void()> pump);
+    // Long work: answerBytes is told the size of the answer so far after every read that brought
+    // bytes; cancelled is asked between read calls, and a true answer ends the read or drain at
+    // once (the exchange then fails). Empty functions remove them.
+    void setWatchers(std::function<void(int answerBytes)> answerBytes, std::function<bool()> cancelled);
+    bool cancelled() const;
 
 private:
     int readWithin(QByteArray& out, quint32 waitMs);
@@ -56,13 +61,16 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Link start-up: load, open, and the messages to show ("Error loading FTD2XX.DLL!",
-// "Interface Box not found!"). boxReady is the program-wide flag; it is also stored (SetBoxReady).
-// A channel without a backend (an unusable link choice) gets the second message only.
+// Link start-up: load, open, and the messages to show ("Error loading libftd2xx.so!" with the
+// platform's library name, the backend's own text naming port and cause, or "Interface Box not
+// found!"). boxReady is the program-wide flag; it is also stored (SetBoxReady).
+// A channel without a backend (an unusable link choice) gets "Interface Box not found!" only.
 struct LinkStartResult {
     bool boxReady = false;
-    QStringList messages;
+    QStringList messages;  // "\r" inside a message breaks the line
+    QStringList details;   // the system's own error texts behind the messages, for the log
 };
+QString LibraryMissingMessage(const QString& libraryFileName);
 LinkStartResult LinkStartUp(Channel& channel);
 void LinkShutdown(Channel& channel);
 

@@ -43,10 +43,55 @@ QString D2xxBackend::defaultLibraryName()
 #endif
 }
 
+QString D2xxBackend::libraryFileName() const
+{
+    const QString base = library_.fileName().section(QLatin1Char('/'), -1);
+#if defined(Q_OS_WIN)
+    return base.compare(QLatin1String("FTD2XX"), Qt::CaseInsensitive) == 0 ? QStringLiteral("FTD2XX.DLL")
+                                                                           : base + QStringLiteral(".dll");
+#elif defined(Q_OS_MACOS)
+    return base.startsWith(QLatin1String("lib")) ? base : QStringLiteral("lib") + base + QStringLiteral(".dylib");
+#else
+    return base.startsWith(QLatin1String("lib")) ? base : QStringLiteral("lib") + base + QStringLiteral(".so");
+#endif
+}
+
+QStringList D2xxBackend::deviceDescriptions()
+{
+    QStringList found;
+    if (!listDevices_)
+        return found;
+    char buffer[kDescriptionBufferSize + 1];
+    for (int index = 0; index <= 10; ++index) {
+        std::memset(buffer, 0, sizeof buffer);
+        if (listDevices_(reinterpret_cast<void*>(quintptr(index)), buffer, kListByIndex | kOpenByDescription) != kFtOk)
+            continue;
+        buffer[kDescriptionBufferSize] = 0;
+        found << QString::fromLatin1(buffer);
+    }
+    return found;
+}
+
+bool D2xxBackend::fail(const QString& text)
+{
+    failure_ = text;
+    return false;
+}
+
+bool D2xxBackend::missingCall(const char* call)
+{
+    return fail(QStringLiteral("The D2XX library %1 has no %2: it cannot serve the interface box.")
+                    .arg(libraryFileName(), QLatin1String(call)));
+}
+
 bool D2xxBackend::loadLibrary()
 {
-    if (!library_.load())
+    failure_.clear();
+    systemError_.clear();
+    if (!library_.load()) {
+        systemError_ = library_.errorString();
         return false;
+    }
     // A missing entry point stays null and makes the operation that needs it fail.
     listDevices_ = Resolve<FT_ListDevices_t>(library_, "FT_ListDevices");
     createFile_ = Resolve<FT_W32_CreateFile_t>(library_, "FT_W32_CreateFile");
@@ -82,8 +127,10 @@ void D2xxBackend::unloadLibrary()
 bool D2xxBackend::open(int readBufferSize, int writeBufferSize, int baud, const QString& description)
 {
     close();  // a second open must not lose the first handle
+    failure_.clear();
+    systemError_.clear();
     if (!listDevices_)
-        return false;
+        return missingCall("FT_ListDevices");
     const QByteArray wanted = description.toLatin1();
     char buffer[kDescriptionBufferSize + 1];
     bool found = false;
@@ -94,28 +141,43 @@ bool D2xxBackend::open(int readBufferSize, int writeBufferSize, int baud, const 
         buffer[kDescriptionBufferSize] = 0;  // a driver that fills all 64 bytes gets no overrun
         found = status == kFtOk && wanted == QByteArray(buffer);
     }
-    if (!found || !createFile_)
-        return false;
+    if (!found)
+        return false;  // the plain "Interface Box not found!"
+    if (!createFile_)
+        return missingCall("FT_W32_CreateFile");
 
     FtHandle handle = createFile_(buffer, kGenericRead | kGenericWrite, 0, nullptr, kOpenExisting,
                                   kFileAttributeNormal | kOpenByDescription, nullptr);
     if (!ValidHandle(handle))
-        return false;
+        return fail(QStringLiteral("The interface box was found but could not be opened: another "
+                                   "program may be using it."));
     handle_ = handle;
     gone_ = false;
 
+    const auto configFailed = [this](const char* call) {
+        return fail(QStringLiteral("The interface box could not be configured (%1 failed).")
+                        .arg(QLatin1String(call)));
+    };
     FtTimeouts timeouts = BoxTimeouts();
-    if (!setCommTimeouts_ || !setCommTimeouts_(handle_, &timeouts))
-        return false;
-    if (!setupComm_ || !setupComm_(handle_, FtDword(readBufferSize), FtDword(writeBufferSize)))
-        return false;
+    if (!setCommTimeouts_)
+        return missingCall("FT_W32_SetCommTimeouts");
+    if (!setCommTimeouts_(handle_, &timeouts))
+        return configFailed("FT_W32_SetCommTimeouts");
+    if (!setupComm_)
+        return missingCall("FT_W32_SetupComm");
+    if (!setupComm_(handle_, FtDword(readBufferSize), FtDword(writeBufferSize)))
+        return configFailed("FT_W32_SetupComm");
     FtDcb dcb;
     std::memset(&dcb, 0, sizeof dcb);
-    if (!getCommState_ || !getCommState_(handle_, &dcb))
-        return false;
+    if (!getCommState_)
+        return missingCall("FT_W32_GetCommState");
+    if (!getCommState_(handle_, &dcb))
+        return configFailed("FT_W32_GetCommState");
     FillBoxDcb(dcb, FtDword(baud));
-    if (!setCommState_ || !setCommState_(handle_, &dcb))
-        return false;
+    if (!setCommState_)
+        return missingCall("FT_W32_SetCommState");
+    if (!setCommState_(handle_, &dcb))
+        return configFailed("FT_W32_SetCommState");
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "link/d2xx_api.h"
 
 #include <QLibrary>
+#include <QStringList>
 
 namespace vek {
 
@@ -28,8 +29,19 @@ public:
     int readOnce(QByteArray& out, int maxBytes) override;
     int readWithin(QByteArray& out, int maxBytes, int waitMs) override;
     bool deviceGone() const override { return gone_; }
+    QString failureText() const override { return failure_; }
+    QString systemErrorText() const override { return systemError_; }
+    // "FTD2XX.DLL" on Windows, "libftd2xx.so" on Linux: what the technician installs.
+    QString libraryFileName() const override;
+    // The descriptions of the attached FTDI devices (library loaded).
+    QStringList deviceDescriptions();
 
 private:
+    // Records why open() fails and returns false.
+    bool fail(const QString& text);
+    // A library that loaded but lacks a call the box needs.
+    bool missingCall(const char* call);
+
     // Bytes in the receive queue; -1 when the call failed (a device that has gone sets gone_).
     int queued();
     int readQueued(QByteArray& out, int count);
@@ -47,6 +59,8 @@ private:
     d2xx::FT_GetQueueStatus_t queueStatus_ = nullptr;
     d2xx::FtHandle handle_ = nullptr;
     bool gone_ = false;
+    QString failure_;
+    QString systemError_;
 };
 
 }  // namespace vek

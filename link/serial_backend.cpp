@@ -21,29 +21,69 @@ QString SerialBackend::name() const
     return portName_.isEmpty() ? QStringLiteral("Serial") : QStringLiteral("Serial:") + portName_;
 }
 
+bool SerialBackend::fail(const QString& text, const QString& systemText)
+{
+    failure_ = text;
+    systemError_ = systemText;
+    return false;
+}
+
 bool SerialBackend::open(int, int, int baud, const QString& description)
 {
     close();
+    failure_.clear();
+    systemError_.clear();
     QString port = portName_;
     if (port.isEmpty())
         port = FindSerialPortByDescription(description);
     if (port.isEmpty())
-        return false;
+        return fail(SerialSearchFailureText(description, DescribeSerialPorts()));
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(port);
-    if (!serial->open(QIODevice::ReadWrite))
-        return false;
+    // The device file as the user knows it ("/dev/ttyUSB0"), also for a port not in the port list.
+    QString location = port;
+#ifndef Q_OS_WIN
+    if (!location.startsWith(QLatin1Char('/')))
+        location = QStringLiteral("/dev/") + port;
+#endif
+    location_ = location;
+    const SerialPortFacts facts = SerialPortFactsOf(location);
+    // A plain file would open and then fail on the line settings, with a text that says little.
+    if (!facts.exists || facts.regularFile || facts.folder)
+        return fail(SerialOpenFailureText(location, facts, SerialOpenError::NotFound, QString()));
+    if (!serial->open(QIODevice::ReadWrite)) {
+        const SerialOpenError error = serial->error() == QSerialPort::DeviceNotFoundError
+                                          ? SerialOpenError::NotFound
+                                      : serial->error() == QSerialPort::PermissionError
+                                          ? SerialOpenError::PermissionRefused
+                                          : SerialOpenError::Other;
+        return fail(SerialOpenFailureText(location, facts, error, serial->errorString()),
+                    serial->errorString());
+    }
     const bool configured = serial->setBaudRate(baud) && serial->setDataBits(QSerialPort::Data8) &&
                             serial->setParity(QSerialPort::NoParity) &&
                             serial->setStopBits(QSerialPort::OneStop) &&
                             serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
+        const QString system = serial->errorString();
         serial->close();
-        return false;
+        return fail(QStringLiteral("The serial port %1 could not be set to %2 baud, 8 data bits, "
+                                   "no parity: %3")
+                        .arg(location)
+                        .arg(baud)
+                        .arg(system),
+                    system);
     }
     port_ = std::move(serial);
     gone_ = false;
     return true;
+}
+
+QString SerialBackend::inUseText() const
+{
+    if (!isOpen())
+        return QStringLiteral("Serial");
+    return QStringLiteral("Serial ") + location_;
 }
 
 bool SerialBackend::isOpen() const { return port_ && port_->isOpen(); }
@@ -160,6 +200,71 @@ QString FindPortByUsbProduct(const QString& description, const QStringList& port
             return name;
     }
     return {};
+}
+
+SerialPortFacts SerialPortFactsOf(const QString& systemLocation)
+{
+    SerialPortFacts facts;
+#ifdef Q_OS_WIN
+    Q_UNUSED(systemLocation);  // COM names are no files; the driver's error tells
+#else
+    const QFileInfo info(systemLocation);
+    facts.exists = info.exists();
+    facts.regularFile = info.isFile();
+    facts.folder = info.isDir();
+    facts.mayOpen = !facts.exists || (info.isReadable() && info.isWritable());
+    facts.group = info.group();
+#endif
+    return facts;
+}
+
+QString SerialOpenFailureText(const QString& port, const SerialPortFacts& facts,
+                              SerialOpenError error, const QString& systemText)
+{
+    if (!facts.exists || (error == SerialOpenError::NotFound && !facts.regularFile && !facts.folder))
+        return QStringLiteral("The serial port %1 does not exist. Is the interface box plugged in?")
+            .arg(port);
+    if (facts.regularFile)
+        return QStringLiteral("%1 is not a serial port: it is a plain file.").arg(port);
+    if (facts.folder)
+        return QStringLiteral("%1 is not a serial port: it is a folder.").arg(port);
+    if (error == SerialOpenError::PermissionRefused && !facts.mayOpen) {
+        // Debian and its kin give serial devices to the group dialout.
+        const QString group = facts.group.isEmpty() || facts.group == QLatin1String("root")
+                                  ? QStringLiteral("dialout")
+                                  : facts.group;
+        return QStringLiteral("You may not open the serial port %1: it belongs to the group %2.\r"
+                              "Add your user to that group with\r    sudo usermod -aG %2 $USER\r"
+                              "then log out and in again.")
+            .arg(port, group);
+    }
+    if (error == SerialOpenError::PermissionRefused)
+        return QStringLiteral("The serial port %1 is in use by another program.").arg(port);
+    return QStringLiteral("The serial port %1 could not be opened: %2").arg(port, systemText);
+}
+
+QString SerialSearchFailureText(const QString& description, const QStringList& portsSeen)
+{
+    QString text = QStringLiteral("Interface Box not found!\rNo serial port reports \"%1\".").arg(description);
+    if (portsSeen.isEmpty())
+        return text + QStringLiteral("\rNo serial ports were seen.");
+    return text + QStringLiteral("\rSerial ports seen: ") + portsSeen.join(QStringLiteral(", "));
+}
+
+QStringList DescribeSerialPorts()
+{
+    QStringList seen;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : ports) {
+        QString about = info.description();
+#ifdef Q_OS_LINUX
+        if (const QString product = UsbProductOfTty(QStringLiteral("/sys"), info.portName()); !product.isEmpty())
+            about = product;
+#endif
+        seen << (about.isEmpty() ? info.portName() : info.portName() + QStringLiteral(" (") + about + QLatin1Char(')'));
+    }
+    seen.sort();
+    return seen;
 }
 
 QString FindSerialPortByDescription(const QString& description)

@@ -18,6 +18,7 @@ public:
 
     QString name() const override;
     QString portName() const { return portName_; }
+    QString inUseText() const override;
     bool open(int readBufferSize, int writeBufferSize, int baud, const QString& description) override;
     bool isOpen() const override;
     void close() override;
@@ -25,8 +26,12 @@ public:
     int readOnce(QByteArray& out, int maxBytes) override;
     int readWithin(QByteArray& out, int maxBytes, int waitMs) override;
     bool deviceGone() const override { return gone_; }
+    QString failureText() const override { return failure_; }
+    QString systemErrorText() const override { return systemError_; }
 
 private:
+    bool fail(const QString& text, const QString& systemText = QString());
+
     // Takes the port's error after a failed wait or write; an error of the device itself (not a
     // time-out) means it has gone.
     void takeError();
@@ -34,7 +39,31 @@ private:
     QString portName_;
     std::unique_ptr<QSerialPort> port_;
     bool gone_ = false;
+    QString failure_;
+    QString location_;
+    QString systemError_;
 };
+
+// What is known about a port that could not be opened, for the message that names the cause.
+struct SerialPortFacts {
+    bool exists = true;        // false: no such device file
+    bool regularFile = false;  // a plain file given as the port
+    bool folder = false;
+    bool mayOpen = true;       // the user may read and write it
+    QString group;             // the group that owns the device file ("dialout")
+};
+enum class SerialOpenError { NotFound, PermissionRefused, Other };
+// The message for a port that did not open: missing, not a port, permission refused (naming the
+// group and the command that adds the user to it), in use by another program, or the system's
+// own text.
+QString SerialOpenFailureText(const QString& port, const SerialPortFacts& facts,
+                              SerialOpenError error, const QString& systemText);
+// The facts of a port by its device file (on Windows only what the port list knows).
+SerialPortFacts SerialPortFactsOf(const QString& systemLocation);
+// "Interface Box not found!" and the serial ports the search saw, with their USB description.
+QString SerialSearchFailureText(const QString& description, const QStringList& portsSeen);
+// The attached serial ports as "ttyUSB0 (FT232R USB UART)", sorted by name.
+QStringList DescribeSerialPorts();
 
 // The USB product string of the device behind a tty ("ttyUSB0"), read from sysfs below
 // sysfsRoot ("/sys"): the first folder with a "product" file from the tty's device upwards.

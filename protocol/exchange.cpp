@@ -65,6 +65,9 @@ void SendVekRequest(Channel& channel, ExchangeRecord& rec)
 
     rec.OutFrame = BuildModuleRequest(rec.Addr, rec.Cmd, rec.Par1, rec.Par2, rec.Par3);
     rec.OutText = BytesToHexText(rec.OutFrame);
+    // Cancelled while draining: the request is not sent, so no answer is left on the wire.
+    if (channel.cancelled())
+        return;
     rec.Sent = channel.Write(rec.OutFrame) == rec.OutFrame.size();
 
     TakeAnswer(channel, rec, kModuleAnswerLimitMs);

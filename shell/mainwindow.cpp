@@ -1,6 +1,8 @@
 #include "shell/mainwindow.h"
 
 #include "connect/factory.h"
+#include "connect/linkchoices.h"
+#include "shell/interfaceboxdialog.h"
 #include "core/paths.h"
 #include "core/program.h"
 #include "link/channel.h"
@@ -12,7 +14,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,6 +55,10 @@ void MainWindow::BuildControls()
     Options1->setObjectName(QStringLiteral("Options1"));
     ChangeUser1 = Options1->addAction(QStringLiteral("Change User"), this, &MainWindow::ChangeUser1Click);
     ChangeUser1->setObjectName(QStringLiteral("ChangeUser1"));
+    ConnectBox1 = Options1->addAction(QStringLiteral("Connect to Interface Box"), this, &MainWindow::ConnectBox1Click);
+    ConnectBox1->setObjectName(QStringLiteral("ConnectBox1"));
+    InterfaceBox1 = Options1->addAction(QStringLiteral("Interface Box\u2026"), this, &MainWindow::InterfaceBox1Click);
+    InterfaceBox1->setObjectName(QStringLiteral("InterfaceBox1"));
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
     Info1 = Help1->addAction(QStringLiteral("Info"), this, &MainWindow::Info1Click);
@@ -105,7 +113,31 @@ void MainWindow::BuildControls()
     DebugMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     debugLayout->addWidget(DebugMemo);
 
-    resize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
+    outcomeLabel = new QLabel(this);
+    outcomeLabel->setObjectName(QStringLiteral("StatusOutcome"));
+    linkLabel = new QLabel(this);
+    linkLabel->setObjectName(QStringLiteral("StatusLink"));
+    accessLabel = new QLabel(this);
+    accessLabel->setObjectName(QStringLiteral("StatusAccess"));
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->addWidget(outcomeLabel, 1);
+    statusBar()->addPermanentWidget(linkLabel);
+    statusBar()->addPermanentWidget(accessLabel);
+
+    resize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height() + statusBar()->sizeHint().height());
+}
+
+void MainWindow::UpdateStatusBar()
+{
+    const bool ready = BoxReady() && channel_ && channel_->hasBackend() && channel_->isOpen();
+    linkLabel->setText(ready ? channel_->backend().inUseText() : QStringLiteral("No interface box"));
+    static const char* const levels[] = {"Basic", "Extended", "Full"};
+    accessLabel->setText(QString::fromLatin1(levels[qBound(0, accessLevel_, 2)]));
+}
+
+void MainWindow::ReportOutcome(const QString& text)
+{
+    outcomeLabel->setText(text);
 }
 
 void MainWindow::FormCreate(const MainWindowOptions& options)
@@ -134,7 +166,9 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
                               + QStringLiteral("\rThe program starts with the default settings."),
                           mkError, mbOK);
     // 7: the link, with its own messages.
-    StartLink(options);
+    options_ = options;
+    StartLink();
+    UpdateStatusBar();
     // 8, 9: no tool open; the picture buttons centred.
     instrument_ = nullptr;
     tagWriter_ = nullptr;
@@ -143,15 +177,22 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
     CreateWorkFolders();
 }
 
-void MainWindow::StartLink(const MainWindowOptions& options)
+void MainWindow::StartLink()
 {
+    const MainWindowOptions& options = options_;
+    // Never two channels on one box: the open one is closed first.
+    if (channel_) {
+        LinkShutdown(*channel_);
+        if (TheChannel() == channel_.get())
+            SetTheChannel(nullptr);
+        channel_.reset();
+    }
     std::unique_ptr<LinkBackend> backend;
     QString refused;
     if (options.backendFactory) {
         backend = options.backendFactory();
     } else {
-        const QString choice = options.linkChoice.isEmpty() ? settings_.link : options.linkChoice;
-        backend = CreateLinkBackend(choice, &refused);
+        backend = CreateLinkBackend(LinkChoice(), &refused);
     }
     const bool haveBackend = backend != nullptr;
     channel_ = std::make_unique<Channel>(std::move(backend));
@@ -167,6 +208,8 @@ void MainWindow::StartLink(const MainWindowOptions& options)
     }
     const LinkStartResult started = LinkStartUp(*channel_);
     SetBoxReady(started.boxReady);
+    for (const QString& detail : started.details)
+        LogLine(QStringLiteral("Link: ") + detail);
     for (const QString& message : started.messages)
         ShowMessageDialog(message, mkInformation, mbOK);
 }
@@ -190,11 +233,18 @@ void MainWindow::Shutdown()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // An exchange in progress is never cut off: the window closes when the action ends.
-    const ToolWindow* tool = CurrentTool();
+    // An exchange in progress is never cut off: the window closes when the action ends. A
+    // download can be cut short on request, after its current read call.
+    ToolWindow* tool = CurrentTool();
     if (!shutDown_ && tool && tool->IsBusy()) {
-        closePending_ = true;
         event->ignore();
+        if (tool->CanCancel() && !closePending_) {
+            if (AskMessageDialog(QStringLiteral("A download is running. Cancel it and close?"),
+                                 mkConfirmation, mbYesNo, mbNo) != mrYes)
+                return;
+            tool->CancelWork();
+        }
+        closePending_ = true;
         return;
     }
     Shutdown();
@@ -296,6 +346,40 @@ void MainWindow::ChangeUser1Click()
 {
     accessLevel_ = ChooseAccessLevel(settings_, this);
     if (instrument_) instrument_->ApplyAccessLevel(accessLevel_);
+    UpdateStatusBar();
+}
+
+void MainWindow::ConnectBox1Click()
+{
+    if (CurrentTool() && CurrentTool()->IsBusy())
+        return;
+    StartLink();
+    for (ToolWindow* tool : {instrument_.data(), tagWriter_.data()}) {
+        if (tool)
+            tool->BoxReadyChanged();
+    }
+    UpdateStatusBar();
+    ReportOutcome(BoxReady() ? QStringLiteral("Interface box connected") : QStringLiteral("No interface box"));
+}
+
+QString MainWindow::LinkChoice() const
+{
+    return EffectiveLinkChoice(options_.linkChoice, settings_.link, RememberedLinkChoice());
+}
+
+void MainWindow::InterfaceBox1Click()
+{
+    if (CurrentTool() && CurrentTool()->IsBusy())
+        return;
+    InterfaceBoxDialog dialog(AvailableLinks(), LinkChoice(), this);
+    if (dialog.exec() != QDialog::Accepted || dialog.choice().isEmpty())
+        return;
+    QString error;
+    if (!RememberLinkChoice(dialog.choice(), &error))
+        ShowMessageDialog(QStringLiteral("The choice could not be kept for later runs: ") + error, mkWarning, mbOK);
+    // Picked now, used now; later runs take it unless --link or the Link key names another.
+    options_.linkChoice = dialog.choice();
+    ConnectBox1Click();
 }
 
 void MainWindow::Info1Click()

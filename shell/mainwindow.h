@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QMenuBar;
 
@@ -48,6 +49,7 @@ public:
     // ToolHost
     int AccessLevel() const override { return accessLevel_; }
     void ToolBusyChanged(bool busy) override;
+    void ReportOutcome(const QString& text) override;
 
     // Menu handlers (also the picture buttons' clicks).
     void VekLink1Click();
@@ -61,6 +63,12 @@ public:
     // files. Also what a dropped file and the file named at start-up do.
     void OpenDataLog(const QString& path);
     QStringList RecentDataLogs() const { return recent_.Files(); }
+    // "Connect to Interface Box": the link start-up again, after closing the open channel.
+    void ConnectBox1Click();
+    // "Interface Box…": pick the link, remember it for later runs and connect with it.
+    void InterfaceBox1Click();
+    // The link choice the next start-up uses.
+    QString LinkChoice() const;
     // Places DockPanel and BtnPanel (run on every resize of the client area).
     void FormResize();
 
@@ -87,6 +95,8 @@ public:
     QAction* Exit1 = nullptr;
     QMenu* Options1 = nullptr;
     QAction* ChangeUser1 = nullptr;
+    QAction* ConnectBox1 = nullptr;
+    QAction* InterfaceBox1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* Info1 = nullptr;
     Panel* BtnPanel = nullptr;
@@ -96,6 +106,10 @@ public:
     Panel* DebugPanel = nullptr;
     Label* CLabel1 = nullptr;
     Memo* DebugMemo = nullptr;
+    // Status bar: the last action's outcome, the link in use, the access level.
+    QLabel* outcomeLabel = nullptr;
+    QLabel* linkLabel = nullptr;
+    QLabel* accessLabel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,14 +122,16 @@ private:
     void BuildDataLogMenu();
     void UpdateRecentFileActions();
     void FormCreate(const MainWindowOptions& options);
-    void StartLink(const MainWindowOptions& options);
+    void StartLink();
     void Shutdown();
     void OpenTool(ToolKind kind);
     void CloseTool(QPointer<ToolWindow>& tool);
+    void UpdateStatusBar();
 
     std::function<void(QWidget*, const QString&)> openDataLog_;
     RecentFiles recent_;
     QWidget* client_ = nullptr;
+    MainWindowOptions options_;
     VekSettings settings_;
     int accessLevel_ = 0;
     QPointer<ToolWindow> instrument_;

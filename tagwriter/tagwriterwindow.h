@@ -30,6 +30,7 @@ public:
     // Event handlers, named after control and event.
     void FormCreate();
     void FormShow();
+    void BoxReadyChanged() override { FormShow(); }
     void ReadTagBtnClick();
     void WriteTagBtnClick();
     void cbnClick();

@@ -15,6 +15,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+class QProgressBar;
+class QShortcut;
 class QTimer;
 
 namespace vek {
@@ -259,10 +261,24 @@ public:
     // Places the panel (panelSize without the shadow) in the middle of its parent.
     void centerInParent(QSize panelSize = QSize(300, 120));
     // Shows or hides the panel with the text, brings it to the front, lets pending window
-    // messages run, starts or stops the animation and lets messages run again.
+    // messages run, starts or stops the animation and lets messages run again. Hiding also
+    // takes away the progress bar, its line and the Cancel button.
     void ShowWait(const QString& text, bool visible);
+    // A progress bar (0..100) with a line under it ("Page 120 of 256 - about 20 s left");
+    // percent < 0 takes the bar away.
+    void setProgress(int percent, const QString& detail);
+    // The "Cancel" button, Escape too; it emits cancelRequested once per click.
+    void setCancellable(bool on);
+    QProgressBar* progressBar() const { return bar_; }
+    QLabel* detailLabel() const { return detail_; }
+    Button* cancelButton() const { return cancel_; }
     static constexpr int kShadowDx = 6;
     static constexpr int kShadowDy = 8;
+    // The panel's size with the progress rows and the button below the animation.
+    static QSize progressPanelSize() { return QSize(320, 190); }
+
+signals:
+    void cancelRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -271,6 +287,10 @@ protected:
 private:
     QLabel* label_;
     CopyAnimation* anim_;
+    QProgressBar* bar_;
+    QLabel* detail_;
+    Button* cancel_;
+    QShortcut* escape_;
 };
 
 // Helper for windows: panel->ShowWait(text, visible).

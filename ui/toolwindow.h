@@ -16,6 +16,8 @@ public:
     virtual int AccessLevel() const = 0;
     // The tool's busy flag changed: "File", "Options" and "Help" are enabled exactly when not busy.
     virtual void ToolBusyChanged(bool busy) = 0;
+    // The outcome of the last action, for the status bar ("Selftest sent to 1A: acknowledged").
+    virtual void ReportOutcome(const QString& text) { Q_UNUSED(text); }
 };
 
 // A tool window: created without a parent (its size is then its undocked, designed size),
@@ -37,6 +39,12 @@ public:
     bool IsBusy() const { return busy_; }
     // Nothing when the flag already has this value; otherwise store it and tell the host.
     void SetBusy(bool busy);
+    // A running action that can be cancelled (a download); CancelWork asks it to stop after
+    // the current read call.
+    virtual bool CanCancel() const { return false; }
+    virtual void CancelWork() {}
+    // The link was started again: the buttons that need the box follow the new `box ready`.
+    virtual void BoxReadyChanged() {}
 
     // Outer size (with the window frame while undocked) and client size.
     QSize OuterSize() const;

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 
 #include "ui/colors.h"
@@ -107,8 +109,28 @@ void CopyAnimation::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------- WaitPanel
 
 WaitPanel::WaitPanel(QWidget* parent)
-    : QWidget(parent), label_(new QLabel(this)), anim_(new CopyAnimation(this))
+    : QWidget(parent), label_(new QLabel(this)), anim_(new CopyAnimation(this)),
+      bar_(new QProgressBar(this)), detail_(new QLabel(this)),
+      cancel_(new Button(QStringLiteral("Cancel"), this)), escape_(new QShortcut(QKeySequence(Qt::Key_Escape), this))
 {
+    bar_->setObjectName(QStringLiteral("WaitProgress"));
+    bar_->setRange(0, 100);
+    bar_->setTextVisible(true);
+    bar_->hide();
+    detail_->setObjectName(QStringLiteral("WaitDetail"));
+    detail_->setAlignment(Qt::AlignCenter);
+    detail_->setAttribute(Qt::WA_TranslucentBackground);
+    detail_->hide();
+    cancel_->setObjectName(QStringLiteral("WaitCancel"));
+    cancel_->hide();
+    connect(cancel_, &Button::clicked, this, &WaitPanel::cancelRequested);
+    // Escape wherever the focus is in the program's window, while the button is offered.
+    escape_->setContext(Qt::ApplicationShortcut);
+    escape_->setEnabled(false);
+    connect(escape_, &QShortcut::activated, this, [this] {
+        if (cancel_->isVisible() && cancel_->isEnabled())
+            emit cancelRequested();
+    });
     setObjectName(QStringLiteral("WaitPanel"));
     label_->setObjectName(QStringLiteral("Waitlabel"));
     label_->setAlignment(Qt::AlignCenter);
@@ -131,8 +153,29 @@ void WaitPanel::centerInParent(QSize panelSize)
         move((p->width() - panelSize.width()) / 2, (p->height() - panelSize.height()) / 2);
 }
 
+void WaitPanel::setProgress(int percent, const QString& detail)
+{
+    const bool on = percent >= 0;
+    bar_->setVisible(on);
+    detail_->setVisible(on && !detail.isEmpty());
+    if (on)
+        bar_->setValue(qMin(percent, 100));
+    detail_->setText(detail);
+}
+
+void WaitPanel::setCancellable(bool on)
+{
+    cancel_->setVisible(on);
+    cancel_->setEnabled(on);
+    escape_->setEnabled(on);
+}
+
 void WaitPanel::ShowWait(const QString& text, bool visible)
 {
+    if (!visible) {
+        setProgress(-1, QString());
+        setCancellable(false);
+    }
     setVisible(visible);
     label_->setText(text);
     raise();
@@ -147,7 +190,15 @@ void WaitPanel::resizeEvent(QResizeEvent*)
     const int labelHeight = QFontMetrics(label_->font()).height() + 12;
     label_->setGeometry(panel.left() + 4, panel.top() + 6, panel.width() - 8, labelHeight);
     const int animTop = label_->geometry().bottom() + 4;
-    anim_->setGeometry(panel.left() + 8, animTop, panel.width() - 16, panel.bottom() - animTop - 6);
+    // Room for the animation at its designed height; below it the progress rows and the button.
+    const int animBottom = qMin(panel.bottom() - 6, animTop + 60);
+    anim_->setGeometry(panel.left() + 8, animTop, panel.width() - 16, animBottom - animTop);
+    const int rowHeight = QFontMetrics(detail_->font()).height() + 4;
+    bar_->setGeometry(panel.left() + 16, animBottom + 6, panel.width() - 32, 18);
+    detail_->setGeometry(panel.left() + 4, bar_->geometry().bottom() + 3, panel.width() - 8, rowHeight);
+    const QSize button(88, 25);
+    cancel_->setGeometry(panel.left() + (panel.width() - button.width()) / 2,
+                         panel.bottom() - button.height() - 8, button.width(), button.height());
 }
 
 void WaitPanel::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 // veklink-cli's device commands, run as a program on the simulated box (real clock: few runs).
 #include "core/access.h"
+#include "link/serial_backend.h"
 #include "sim/ptyserver.h"
 
 #include <QJsonDocument>
@@ -10,7 +11,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 using namespace vek;
 
@@ -269,8 +274,137 @@ private slots:
         // No FTDI library on a test machine, or no box behind it.
         const Run r = cli({QStringLiteral("--link"), QStringLiteral("d2xx"), QStringLiteral("box-version")});
         QCOMPARE(r.code, 1);
-        QVERIFY(r.err == QStringLiteral("Error loading FTD2XX.DLL!\n")
-                || r.err == QStringLiteral("Interface Box not found!\n"));
+        QVERIFY2(r.err == QStringLiteral("Error loading libftd2xx.so!\n")
+                     || r.err == QStringLiteral("Interface Box not found!\n"),
+                 qPrintable(r.err));
+    }
+
+    // The window's texts, one a line, exit status 1; --log adds the system's words where there are some.
+    void connectionFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");  // %1: the port
+        QTest::addColumn<bool>("systemText");  // --log adds "System error: ..."
+        QTest::newRow("missing port") << "missing" << "The serial port %1 does not exist. Is the interface box plugged in?" << false;
+        QTest::newRow("plain file") << "file" << "%1 is not a serial port: it is a plain file." << false;
+        QTest::newRow("port in use") << "busy" << "The serial port %1 is in use by another program." << true;
+    }
+
+    void connectionFailures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QFETCH(bool, systemText);
+        vek::sim::PtyServer server;
+        std::unique_ptr<vek::SerialBackend> holder;
+        QString port = dir.filePath(QStringLiteral("ttyNone"));
+        if (kind == QLatin1String("file")) {
+            port = dir.filePath(QStringLiteral("plain.txt"));
+            QFile f(port);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("busy")) {
+            QVERIFY2(server.start(), qPrintable(server.errorText()));
+            port = server.slavePath();
+            holder = std::make_unique<vek::SerialBackend>(port);
+            QVERIFY(holder->open(2048, 2048, 9600, QString()));
+        }
+        const QStringList args{QStringLiteral("--link"), QStringLiteral("Serial:") + port, QStringLiteral("read")};
+        Run r = cli(args);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, message.arg(port) + QLatin1Char('\n'));
+        r = cli(QStringList{QStringLiteral("--log")} + args);
+        QCOMPARE(r.code, 1);
+        const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.contains(message.arg(port)), qPrintable(r.err));
+        const qsizetype system = lines.indexOf(QRegularExpression(QStringLiteral("^System error: .+")));
+        QVERIFY2((system >= 0) == systemText, qPrintable(r.err));
+    }
+
+    // Ctrl+C or SIGTERM during a paged download: exit 130, nothing at --out, no temporary or
+    // incomplete file beside it; no progress line either, stderr being no terminal here.
+    void signalCancelsDownload_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void signalCancelsDownload()
+    {
+        QFETCH(int, signalNumber);
+        QTemporaryDir outDir;
+        QVERIFY(outDir.isValid());
+        const QString out = outDir.filePath(QStringLiteral("memory.DataLog"));
+        QProcess p;
+        p.start(QStringLiteral(VEKLINK_CLI), {QStringLiteral("--ini"), ini, QStringLiteral("download"),
+                                              QStringLiteral("--pages"), QStringLiteral("7"),
+                                              QStringLiteral("--out"), out});
+        QVERIFY(p.waitForStarted());
+        // Identity, then a few of the 37 blocks (each some 0.7 s).
+        QTest::qWait(3000);
+        QCOMPARE(p.state(), QProcess::Running);
+        QCOMPARE(::kill(pid_t(p.processId()), signalNumber), 0);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 130);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(err, QStringLiteral("Cancelled.\n"));
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QCOMPARE(QDir(outDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+
+        // The next download works.
+        const Run again = cli({QStringLiteral("download"), QStringLiteral("--pages"), QStringLiteral("0"),
+                               QStringLiteral("--out"), out});
+        QCOMPARE(again.code, 0);
+        QCOMPARE(QFileInfo(out).size(), qint64(84 + 8192));
+    }
+
+    // On a terminal, one rewritten progress line on stderr that ends at 100 %; --quiet: none.
+    void progressOnTerminal_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("terminal") << false;
+        QTest::newRow("--quiet") << true;
+    }
+
+    void progressOnTerminal()
+    {
+        QFETCH(bool, quiet);
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QString slave = QString::fromLocal8Bit(::ptsname(master));
+        const int keep = ::open(qPrintable(slave), O_RDWR | O_NOCTTY);  // no hang-up when the child ends
+        QVERIFY(keep >= 0);
+        QTemporaryDir outDir;
+        const QString out = outDir.filePath(QStringLiteral("memory.DataLog"));
+        QProcess p;
+        p.setStandardErrorFile(slave);
+        QStringList args{QStringLiteral("--ini"), ini};
+        if (quiet)
+            args << QStringLiteral("--quiet");
+        p.start(QStringLiteral(VEKLINK_CLI), args + QStringList{QStringLiteral("download"), QStringLiteral("--pages"),
+                                                              QStringLiteral("0"), QStringLiteral("--out"), out});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QByteArray seen;
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, int(n));
+        ::close(keep);
+        ::close(master);
+        if (quiet) {
+            QCOMPARE(seen, QByteArray());
+            return;
+        }
+        // The terminal turns "\n" into "\r\n".
+        QVERIFY2(seen.startsWith("\rPage 0 of 256    0 %"), seen.constData());
+        QVERIFY2(seen.contains("\rPage 256 of 256  100 %"), seen.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("100 % *\r\n$")).match(QString::fromLatin1(seen)).hasMatch(),
+                 seen.constData());
+        QCOMPARE(seen.count('\n'), 1);
     }
 
     void hashPassword()

@@ -42,7 +42,7 @@ void TestSettings::missingFile()
     QCOMPARE(s.debug, false);
     QCOMPARE(s.version, 1);
     QCOMPARE(s.readPageCount, 0);
-    QCOMPARE(s.link, QStringLiteral("D2XX"));
+    QVERIFY(s.link.isEmpty());  // no key: the link falls back to the remembered or platform choice
     QVERIFY(s.level1Hash.isEmpty());
     QVERIFY(s.level2Hash.isEmpty());
 }
@@ -58,32 +58,32 @@ void TestSettings::parse_data()
     QTest::newRow("names in any case")
         << QByteArray("[settings]\ndebug=true\nVERSION=2\nreadpagecount=-3\nlink=Simulator\n")
         << true << 2 << 7 << "Simulator";
-    QTest::newRow("debug 1") << QByteArray("[Settings]\nDebug=1\n") << true << 1 << 0 << "D2XX";
-    QTest::newRow("debug TRUE") << QByteArray("[Settings]\nDebug=TRUE\n") << true << 1 << 0 << "D2XX";
-    QTest::newRow("debug yes") << QByteArray("[Settings]\nDebug=yes\n") << false << 1 << 0 << "D2XX";
-    QTest::newRow("debug on") << QByteArray("[Settings]\nDebug=on\n") << false << 1 << 0 << "D2XX";
-    QTest::newRow("debug 2") << QByteArray("[Settings]\nDebug=2\n") << false << 1 << 0 << "D2XX";
+    QTest::newRow("debug 1") << QByteArray("[Settings]\nDebug=1\n") << true << 1 << 0 << "";
+    QTest::newRow("debug TRUE") << QByteArray("[Settings]\nDebug=TRUE\n") << true << 1 << 0 << "";
+    QTest::newRow("debug yes") << QByteArray("[Settings]\nDebug=yes\n") << false << 1 << 0 << "";
+    QTest::newRow("debug on") << QByteArray("[Settings]\nDebug=on\n") << false << 1 << 0 << "";
+    QTest::newRow("debug 2") << QByteArray("[Settings]\nDebug=2\n") << false << 1 << 0 << "";
     QTest::newRow("not integers")
-        << QByteArray("[Settings]\nVersion=two\nReadPageCount=2.5\n") << false << 1 << 0 << "D2XX";
+        << QByteArray("[Settings]\nVersion=two\nReadPageCount=2.5\n") << false << 1 << 0 << "";
     QTest::newRow("empty values")
         << QByteArray("[Settings]\nDebug=\nVersion=\nReadPageCount=\nLink=\n") << false << 1 << 0
-        << "D2XX";
-    QTest::newRow("zero version") << QByteArray("[Settings]\nVersion=0\n") << false << 0 << 0 << "D2XX";
+        << "";
+    QTest::newRow("zero version") << QByteArray("[Settings]\nVersion=0\n") << false << 0 << 0 << "";
     QTest::newRow("page count")
-        << QByteArray("[Settings]\nReadPageCount=12\n") << false << 1 << 12 << "D2XX";
+        << QByteArray("[Settings]\nReadPageCount=12\n") << false << 1 << 12 << "";
     QTest::newRow("blanks, comments, CRLF")
         << QByteArray("; settings\r\n\r\n[ Settings ]\r\n# note\r\n  Debug = True \r\nVersion = 2\r\n"
                       "Link = Serial:/dev/ttyUSB0 \r\n")
         << true << 2 << 0 << "Serial:/dev/ttyUSB0";
     QTest::newRow("other section")
         << QByteArray("[Other]\nDebug=True\nVersion=2\n[Settings]\nReadPageCount=4\n") << false << 1
-        << 4 << "D2XX";
+        << 4 << "";
     QTest::newRow("first occurrence wins")
-        << QByteArray("[Settings]\nVersion=2\nVersion=3\n") << false << 2 << 0 << "D2XX";
+        << QByteArray("[Settings]\nVersion=2\nVersion=3\n") << false << 2 << 0 << "";
     QTest::newRow("key before any section")
-        << QByteArray("Debug=True\n[Settings]\n") << false << 1 << 0 << "D2XX";
+        << QByteArray("Debug=True\n[Settings]\n") << false << 1 << 0 << "";
     QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF[Settings]\nDebug=True\n") << true << 1 << 0
-                               << "D2XX";
+                               << "";
     QTest::newRow("quoted") << QByteArray("[Settings]\nLink=\"Serial\"\n") << false << 1 << 0 << "Serial";
 }
 
@@ -163,7 +163,7 @@ void TestSettings::unusableFile()
     // The defaults, nothing half-read.
     QCOMPARE(s.debug, false);
     QCOMPARE(s.version, 1);
-    QCOMPARE(s.link, QStringLiteral("D2XX"));
+    QVERIFY(s.link.isEmpty());  // no key: the link falls back to the remembered or platform choice
 }
 
 QTEST_APPLESS_MAIN(TestSettings)

@@ -3,6 +3,7 @@
 #include "connect/sim_backend.h"
 #include "core/paths.h"
 #include "instrument/instrumentwindow.h"
+#include "link/channel.h"
 #include "connect/sim_backend.h"
 #include "core/access.h"
 #include "core/paths.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -27,6 +29,8 @@ class TestInstrumentWindowDocked : public QObject {
     Q_OBJECT
 
 private slots:
+    void cancelDownload();
+    void connectAfterFailedStart();
     void dockedReadKeepsMenusOff()
     {
         QTemporaryDir dir;
@@ -160,6 +164,179 @@ private slots:
         SetDataRootOverride(QString());
     }
 };
+
+// A paged download cancelled from the wait panel leaves no file and opens no viewer; the next
+// download works; closing the main window during a download asks first.
+void TestInstrumentWindowDocked::cancelDownload()
+{
+    QTemporaryDir dir;
+    SetDataRootOverride(dir.path());
+    CreateWorkFolders();
+    RegisterInstrumentTool();
+    QStringList viewed;
+    const DataLogViewer previousViewer =
+        SetDataLogViewer([&](QWidget*, const QString& path, const QString&) { viewed << path; });
+    MessageRecorder messages;
+    MainWindowOptions options;
+    options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+    QFile ini(options.iniPath);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Settings]\nDebug=1\nReadPageCount=7\n");
+    ini.close();
+    options.backendFactory = [] { return std::make_unique<SimBackend>(); };
+    const auto dataLogEntries = [] {
+        return QDir(DataLogFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    {
+        MainWindow main(options);
+        main.resize(900, 700);
+        main.show();
+        main.VekLink1Click();
+        QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
+        QVERIFY(tool);
+        tool->ReadVEKBtnClick();
+        QCOMPARE(tool->iID->text(), QStringLiteral("1A"));
+        QCOMPARE(tool->PageCount(), 7);
+
+        // Cancel once the bar has moved; the panel shows bar, time left and the button meanwhile.
+        bool cancelShown = false;
+        int percentAtCancel = -1;
+        QString detailAtCancel;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] {
+            WaitPanel* panel = tool ? tool->waitPanel : nullptr;
+            if (!panel || !panel->isVisible() || percentAtCancel >= 0 || panel->progressBar()->value() < 5)
+                return;
+            cancelShown = panel->cancelButton()->isVisible() && panel->cancelButton()->isEnabled();
+            percentAtCancel = panel->progressBar()->value();
+            detailAtCancel = panel->detailLabel()->text();
+            const QString shots = qEnvironmentVariable("VEK_SHOTS");
+            if (!shots.isEmpty())
+                main.grab().save(shots + QStringLiteral("/wait-panel-progress.png"));
+            QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+        });
+        probe.start(20);
+        messages.queueAnswer(mrYes);  // "Load new Data?"
+        tool->ShowDataBtnClick();
+        probe.stop();
+        QVERIFY(cancelShown);
+        QVERIFY(percentAtCancel >= 5 && percentAtCancel < 100);
+        QVERIFY2(detailAtCancel.startsWith(QStringLiteral("Page ")) && detailAtCancel.contains(QStringLiteral(" left")),
+                 qPrintable(detailAtCancel));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Load new Data?")});
+        QVERIFY(viewed.isEmpty());
+        QCOMPARE(dataLogEntries(), QStringList());
+        QVERIFY(!tool->IsBusy());
+        QVERIFY(tool->waitPanel->isHidden());
+        QVERIFY(main.DebugMemo->toPlainText().split('\n').contains(QStringLiteral("Cancelled.")));
+        for (QMenu* menu : {main.File1, main.Options1, main.Help1})
+            QVERIFY(menu->menuAction()->isEnabled());
+
+        // The next download works (in one request, to be quick) and opens the viewer.
+        tool->Flows().setPageCount(0);
+        messages.queueAnswer(mrYes);
+        tool->ShowDataBtnClick();
+        QCOMPARE(viewed.size(), 1);
+        QCOMPARE(dataLogEntries(), QStringList{QFileInfo(viewed.first()).fileName()});
+        QVERIFY(QFile::remove(viewed.first()));
+        viewed.clear();
+
+        // Closing during a download asks; No goes on, Yes cancels and closes.
+        tool->Flows().setPageCount(7);
+        messages.clear();
+        int stage = 0;
+        bool openAfterNo = false;
+        QObject::disconnect(&probe, nullptr, nullptr, nullptr);
+        connect(&probe, &QTimer::timeout, [&] {
+            if (!tool || !tool->IsBusy() || tool->waitPanel->progressBar()->value() < 3)
+                return;
+            if (stage == 0) {
+                stage = 1;
+                messages.queueAnswer(mrNo);
+                main.close();
+                openAfterNo = main.isVisible() && !main.IsShutDown() && !main.ClosePending();
+            } else if (stage == 1 && tool->waitPanel->progressBar()->value() >= 8) {
+                stage = 2;
+                messages.queueAnswer(mrYes);
+                main.close();
+            }
+        });
+        probe.start(20);
+        messages.queueAnswer(mrYes);  // "Load new Data?"
+        tool->ShowDataBtnClick();
+        probe.stop();
+        QCOMPARE(stage, 2);
+        QVERIFY(openAfterNo);
+        QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Load new Data?"),
+                                                QStringLiteral("A download is running. Cancel it and close?"),
+                                                QStringLiteral("A download is running. Cancel it and close?")}));
+        QTRY_VERIFY(main.IsShutDown());
+        QVERIFY(viewed.isEmpty());
+        QCOMPARE(dataLogEntries(), QStringList());
+    }
+    SetDataLogViewer(previousViewer);
+    SetToolFactory(ToolKind::Instrument, {});
+    SetDataRootOverride(QString());
+}
+
+namespace {
+// The box not plugged in yet: the simulated box that does not open.
+struct UnpluggedSim : SimBackend {
+    bool open(int, int, int, const QString&) override { return false; }
+};
+}  // namespace
+
+// A box plugged in after start-up: "Connect to Interface Box" makes "Read Settings" usable, and
+// the status bar names link, level and the last outcome.
+void TestInstrumentWindowDocked::connectAfterFailedStart()
+{
+    QTemporaryDir dir;
+    SetDataRootOverride(dir.path());
+    RegisterInstrumentTool();
+    MessageRecorder messages;
+    MainWindowOptions options;
+    options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+    int starts = 0;
+    options.backendFactory = [&starts]() -> std::unique_ptr<LinkBackend> {
+        if (starts++ == 0)
+            return std::make_unique<UnpluggedSim>();
+        return std::make_unique<SimBackend>();
+    };
+    {
+        MainWindow main(options);
+        main.resize(900, 700);
+        main.show();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Interface Box not found!")});
+        QCOMPARE(main.linkLabel->text(), QStringLiteral("No interface box"));
+        QCOMPARE(main.accessLabel->text(), QStringLiteral("Basic"));
+        main.VekLink1Click();
+        QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
+        QVERIFY(tool);
+        QVERIFY(!tool->ReadVEKBtn->isEnabled());
+
+        QVERIFY(main.ConnectBox1);
+        main.ConnectBox1->trigger();
+        QCOMPARE(starts, 2);
+        QCOMPARE(messages.count(), 1);  // nothing more to say
+        QVERIFY(BoxReady());
+        QCOMPARE(main.linkLabel->text(), QStringLiteral("Simulator"));
+        QVERIFY(tool->ReadVEKBtn->isEnabled());
+        QTest::mouseClick(tool->ReadVEKBtn, Qt::LeftButton);
+        QCOMPARE(tool->iID->text(), QStringLiteral("1A"));
+        QCOMPARE(main.outcomeLabel->text(), QStringLiteral("Read Settings from 1A: done"));
+
+        // A silent service command leaves its outcome in the status bar.
+        tool->ApplyAccessLevel(2);
+        QTest::mouseClick(tool->SelfTestBtn, Qt::LeftButton);
+        QCOMPARE(main.outcomeLabel->text(), QStringLiteral("Selftest sent to 1A: acknowledged"));
+        const QString shots = qEnvironmentVariable("VEK_SHOTS");
+        if (!shots.isEmpty())
+            QVERIFY(main.grab().save(shots + QStringLiteral("/status-bar-selftest.png")));
+        main.close();
+    }
+    SetToolFactory(ToolKind::Instrument, {});
+    SetDataRootOverride(QString());
+}
 
 QTEST_MAIN(TestInstrumentWindowDocked)
 #include "tst_instrumentwindow_docked.moc"

@@ -124,11 +124,14 @@ void TestD2xx::configurationStepFails_data()
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("lastCall");  // nothing after it is called
     QTest::addColumn<bool>("handleKept");
-    QTest::newRow("CreateFile") << "CreateFile" << "CreateFile" << false;
-    QTest::newRow("SetCommTimeouts") << "SetCommTimeouts" << "SetCommTimeouts" << true;
-    QTest::newRow("SetupComm") << "SetupComm" << "SetupComm" << true;
-    QTest::newRow("GetCommState") << "GetCommState" << "GetCommState" << true;
-    QTest::newRow("SetCommState") << "SetCommState" << "SetCommState" << true;
+    QTest::addColumn<QString>("message");
+    const QString config = "The interface box could not be configured (FT_W32_%1 failed).";
+    QTest::newRow("CreateFile") << "CreateFile" << "CreateFile" << false
+                                << "The interface box was found but could not be opened: another program may be using it.";
+    QTest::newRow("SetCommTimeouts") << "SetCommTimeouts" << "SetCommTimeouts" << true << config.arg("SetCommTimeouts");
+    QTest::newRow("SetupComm") << "SetupComm" << "SetupComm" << true << config.arg("SetupComm");
+    QTest::newRow("GetCommState") << "GetCommState" << "GetCommState" << true << config.arg("GetCommState");
+    QTest::newRow("SetCommState") << "SetCommState" << "SetCommState" << true << config.arg("SetCommState");
 }
 
 void TestD2xx::configurationStepFails()
@@ -136,25 +139,32 @@ void TestD2xx::configurationStepFails()
     QFETCH(QString, step);
     QFETCH(QString, lastCall);
     QFETCH(bool, handleKept);
+    QFETCH(QString, message);
     qputenv("VEK_FTD2XX_FAIL", step.toLatin1());
 
     Channel channel(std::make_unique<D2xxBackend>());
     const LinkStartResult result = LinkStartUp(channel);
     QVERIFY(!result.boxReady);
-    QCOMPARE(result.messages, QStringList{"Interface Box not found!"});
+    QCOMPARE(result.messages, QStringList{message});
     QVERIFY(report().last().startsWith(lastCall));
     QCOMPARE(channel.isOpen(), handleKept);
     LinkShutdown(channel);
     QCOMPARE(reportLines("CloseHandle").size(), handleKept ? 1 : 0);
 }
 
-// A library without one of the calls loads, but the box cannot be configured; nothing crashes.
+// A library without one of the calls loads, but the box cannot be configured; nothing crashes,
+// and the message names the library and the call it lacks.
 void TestD2xx::missingEntryPoint()
 {
     Channel channel(std::make_unique<D2xxBackend>(QStringLiteral("ftd2xx_partial")));
     const LinkStartResult result = LinkStartUp(channel);
     QVERIFY(channel.libraryLoaded());
-    QCOMPARE(result.messages, QStringList{"Interface Box not found!"});
+    QVERIFY(!result.boxReady);
+    QCOMPARE(result.messages.size(), 1);
+    QVERIFY2(QRegularExpression("^The D2XX library \\S*ftd2xx_partial\\S* has no FT_W32_SetCommState: "
+                                "it cannot serve the interface box\\.$")
+                 .match(result.messages.first()).hasMatch(),
+             qPrintable(result.messages.first()));
     LinkShutdown(channel);
 }
 

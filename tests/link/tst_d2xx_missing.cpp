@@ -21,7 +21,14 @@ private slots:
         const LinkStartResult result = LinkStartUp(channel);
         QVERIFY(!result.boxReady);
         QVERIFY(!BoxReady());
+#if defined(Q_OS_WIN)
         QCOMPARE(result.messages, QStringList{"Error loading FTD2XX.DLL!"});
+#else
+        QCOMPARE(result.messages, QStringList{"Error loading libftd2xx.so!"});
+#endif
+        // The loader's own words go to the log.
+        QCOMPARE(result.details.size(), 1);
+        QVERIFY2(result.details.first().contains("ftd2xx"), qPrintable(result.details.first()));
         QVERIFY(!channel.libraryLoaded());
         QCOMPARE(channel.Write("\x10\x02"), 0);
         LinkShutdown(channel);

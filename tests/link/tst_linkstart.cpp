@@ -1,7 +1,9 @@
 // Link start-up and shutdown, the choice of backend, and finding the box's serial port.
 #include "connect/factory.h"
+#include "connect/linkchoices.h"
 #include "connect/sim_backend.h"
 #include "link/channel.h"
+#include "link/d2xx_backend.h"
 #include "link/serial_backend.h"
 #include "tests/link/script_backend.h"
 
@@ -22,6 +24,12 @@ private slots:
     void linkChoiceFromArguments_data();
     void linkChoiceFromArguments();
     void usbProductOfTty();
+    void effectiveLinkChoice_data();
+    void effectiveLinkChoice();
+    void serialFailureText_data();
+    void serialFailureText();
+    void libraryMissingMessage();
+    void rememberedChoice();
 };
 
 void TestLinkStart::startUp_data()
@@ -97,7 +105,11 @@ void TestLinkStart::createBackend_data()
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("name");  // empty: refused
 
+#ifdef Q_OS_LINUX
+    QTest::newRow("default") << "" << "Serial";  // the kernel's driver owns the box there
+#else
     QTest::newRow("default") << "" << "D2XX";
+#endif
     QTest::newRow("D2XX") << "D2XX" << "D2XX";
     QTest::newRow("d2xx") << "d2xx" << "D2XX";
     QTest::newRow("Serial") << "Serial" << "Serial";
@@ -177,6 +189,111 @@ void TestLinkStart::usbProductOfTty()
     const QStringList ports{"ttyS0", "ttyUSB0", "ttyUSB2", "ttyUSB1"};
     QCOMPARE(FindPortByUsbProduct(kBoxDescription, ports, root), QString("ttyUSB1"));
     QCOMPARE(FindPortByUsbProduct(kBoxDescription, {"ttyUSB0", "ttyUSB2"}, root), QString());
+}
+
+void TestLinkStart::effectiveLinkChoice_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing named") << "" << "" << "" << DefaultLinkChoice();
+    QTest::newRow("remembered") << "" << "" << "Serial:/dev/ttyUSB1" << "Serial:/dev/ttyUSB1";
+    QTest::newRow("key over remembered") << "" << "D2XX" << "Serial:/dev/ttyUSB1" << "D2XX";
+    QTest::newRow("argument over all") << "sim" << "D2XX" << "Serial" << "sim";
+    QTest::newRow("blank key") << "" << "  " << "Simulator" << "Simulator";
+}
+
+void TestLinkStart::effectiveLinkChoice()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, key);
+    QFETCH(QString, remembered);
+    QFETCH(QString, expected);
+    QCOMPARE(EffectiveLinkChoice(argument, key, remembered), expected);
+#ifdef Q_OS_LINUX
+    QCOMPARE(DefaultLinkChoice(), QString("Serial"));
+#else
+    QCOMPARE(DefaultLinkChoice(), QString("D2XX"));
+#endif
+}
+
+// The cause of a port that would not open, as far as the facts tell it. The permission case
+// cannot be met for real when the tests run as root, so it is told here.
+void TestLinkStart::serialFailureText_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("mayOpen");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("expected");
+    const int notFound = int(SerialOpenError::NotFound);
+    const int permission = int(SerialOpenError::PermissionRefused);
+    const int other = int(SerialOpenError::Other);
+    const QString refused = "You may not open the serial port /dev/ttyUSB0: it belongs to the group %1.\r"
+                            "Add your user to that group with\r    sudo usermod -aG %1 $USER\r"
+                            "then log out and in again.";
+    QTest::newRow("missing") << false << true << "" << notFound
+                             << "The serial port /dev/ttyUSB0 does not exist. Is the interface box plugged in?";
+    QTest::newRow("gone between look and open") << true << true << "dialout" << notFound
+                             << "The serial port /dev/ttyUSB0 does not exist. Is the interface box plugged in?";
+    QTest::newRow("permission, dialout") << true << false << "dialout" << permission << refused.arg("dialout");
+    QTest::newRow("permission, uucp") << true << false << "uucp" << permission << refused.arg("uucp");
+    QTest::newRow("permission, owned by root") << true << false << "root" << permission << refused.arg("dialout");
+    QTest::newRow("in use") << true << true << "dialout" << permission
+                            << "The serial port /dev/ttyUSB0 is in use by another program.";
+    QTest::newRow("other") << true << true << "dialout" << other
+                           << "The serial port /dev/ttyUSB0 could not be opened: Input/output error";
+}
+
+void TestLinkStart::serialFailureText()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, mayOpen);
+    QFETCH(QString, group);
+    QFETCH(int, error);
+    QFETCH(QString, expected);
+    SerialPortFacts facts;
+    facts.exists = exists;
+    facts.mayOpen = mayOpen;
+    facts.group = group;
+    QCOMPARE(SerialOpenFailureText("/dev/ttyUSB0", facts, SerialOpenError(error), "Input/output error"), expected);
+}
+
+void TestLinkStart::libraryMissingMessage()
+{
+    QCOMPARE(LibraryMissingMessage("libftd2xx.so"), QString("Error loading libftd2xx.so!"));
+    QCOMPARE(LibraryMissingMessage("FTD2XX.DLL"), QString("Error loading FTD2XX.DLL!"));
+    D2xxBackend d2xx;
+#if defined(Q_OS_WIN)
+    QCOMPARE(d2xx.libraryFileName(), QString("FTD2XX.DLL"));
+#elif defined(Q_OS_LINUX)
+    QCOMPARE(d2xx.libraryFileName(), QString("libftd2xx.so"));
+#endif
+}
+
+// The pick of "Interface Box…" lives in the user's configuration folder and is read back as
+// the choice below --link and the Link key.
+void TestLinkStart::rememberedChoice()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(RememberedLinkPath());
+    QCOMPARE(RememberedLinkChoice(), QString());
+    QVERIFY(RememberedLinkPath().startsWith(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+    QString error;
+    QVERIFY2(RememberLinkChoice(" Serial:/dev/ttyUSB1 ", &error), qPrintable(error));
+    QCOMPARE(RememberedLinkChoice(), QString("Serial:/dev/ttyUSB1"));
+    QCOMPARE(EffectiveLinkChoice("", "", RememberedLinkChoice()), QString("Serial:/dev/ttyUSB1"));
+    QCOMPARE(EffectiveLinkChoice("", "Simulator", RememberedLinkChoice()), QString("Simulator"));
+    QVERIFY(QFile::remove(RememberedLinkPath()));
+
+    // What can be picked: the search by description first, the simulator last.
+    const QList<LinkOffer> offers = AvailableLinks();
+    QVERIFY(offers.size() >= 2);
+    QCOMPARE(offers.first().choice, QString("Serial"));
+    QCOMPARE(offers.last().choice, QString("Simulator"));
+    for (const LinkOffer& offer : offers)
+        QVERIFY2(CreateLinkBackend(offer.choice) != nullptr, qPrintable(offer.choice));
 }
 
 QTEST_GUILESS_MAIN(TestLinkStart)

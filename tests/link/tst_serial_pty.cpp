@@ -7,6 +7,7 @@
 #include "protocol/exchange.h"
 #include "sim/ptyserver.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vek;
@@ -18,7 +19,9 @@ private slots:
     void exchanges();
     void refusedCommand();
     void searchByDescriptionFindsNoBox();
-    void missingPort();
+    void openFailures_data();
+    void openFailures();
+    void portInUse();
     void vanishedBox();
 
 private:
@@ -77,22 +80,78 @@ void TestSerialPty::refusedCommand()
     LinkShutdown(channel);
 }
 
-// No USB device on this machine reports the box's description.
+// No USB device on this machine reports the box's description: the message lists what was seen.
 void TestSerialPty::searchByDescriptionFindsNoBox()
 {
     if (!FindSerialPortByDescription(kBoxDescription).isEmpty())
         QSKIP("an interface box is attached to this machine");
     Channel channel(CreateLinkBackend("Serial"));
-    QCOMPARE(LinkStartUp(channel).messages, QStringList{"Interface Box not found!"});
+    const QStringList messages = LinkStartUp(channel).messages;
+    QCOMPARE(messages.size(), 1);
+    const QStringList lines = messages.first().split('\r');
+    QCOMPARE(lines.value(0), QString("Interface Box not found!"));
+    QCOMPARE(lines.value(1), QString("No serial port reports \"%1\".").arg(kBoxDescription));
+    const QStringList seen = DescribeSerialPorts();
+    QCOMPARE(lines.value(2), seen.isEmpty() ? QString("No serial ports were seen.")
+                                            : "Serial ports seen: " + seen.join(", "));
 }
 
-void TestSerialPty::missingPort()
+// Each way a named port fails to open says so, naming the port; nothing is left open.
+void TestSerialPty::openFailures_data()
 {
-    Channel channel(CreateLinkBackend("serial:/dev/veklink-no-such-port"));
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");  // %1: the port
+    QTest::newRow("missing port") << "missing" << "The serial port %1 does not exist. Is the interface box plugged in?";
+    QTest::newRow("plain file") << "file" << "%1 is not a serial port: it is a plain file.";
+    QTest::newRow("folder") << "folder" << "%1 is not a serial port: it is a folder.";
+}
+
+void TestSerialPty::openFailures()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString port = dir.filePath("ttyVEK");
+    if (kind == "file") {
+        QFile file(port);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a terminal");
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(port));
+    }
+    Channel channel(CreateLinkBackend("serial:" + port));
     const LinkStartResult result = LinkStartUp(channel);
     QVERIFY(!result.boxReady);
-    QCOMPARE(result.messages, QStringList{"Interface Box not found!"});
+    QCOMPARE(result.messages, QStringList{message.arg(port)});
+    QVERIFY(!channel.isOpen());
     QCOMPARE(channel.Write("abc"), 0);
+    if (kind == "file") {
+        QFile file(port);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("not a terminal"));  // never written to
+    }
+}
+
+// A port another program holds open is reported as in use, with the system's own words beside.
+void TestSerialPty::portInUse()
+{
+    Channel holder(std::make_unique<SerialBackend>(server_.slavePath()));
+    QVERIFY(LinkStartUp(holder).boxReady);
+    Channel second(std::make_unique<SerialBackend>(server_.slavePath()));
+    const LinkStartResult result = LinkStartUp(second);
+    QVERIFY(!result.boxReady);
+    QCOMPARE(result.messages,
+             QStringList{QString("The serial port %1 is in use by another program.").arg(server_.slavePath())});
+    QCOMPARE(result.details.size(), 1);
+    QVERIFY(!result.details.first().isEmpty());
+    LinkShutdown(second);
+    // The holder still works.
+    ExchangeRecord rec;
+    rec.Cmd = 0x01;
+    SendVekRequest(holder, rec);
+    QVERIFY(rec.Ok);
+    LinkShutdown(holder);
 }
 
 // The box pulled out while the program runs: the terminal's other side goes away. The next

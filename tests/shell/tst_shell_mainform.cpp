@@ -87,11 +87,16 @@ void TestShellMainForm::startUp_data()
     QTest::addColumn<QString>("settingLink"); // the settings key Link
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("ready");
-    QTest::newRow("no library") << "d2xx" << QString() << QStringList{"Error loading FTD2XX.DLL!"} << false;
+#ifdef Q_OS_WIN
+    const QString noLibrary = QStringLiteral("Error loading FTD2XX.DLL!");
+#else
+    const QString noLibrary = QStringLiteral("Error loading libftd2xx.so!");  // the platform's own file
+#endif
+    QTest::newRow("no library") << "d2xx" << QString() << QStringList{noLibrary} << false;
     QTest::newRow("no box") << "nobox" << QString() << QStringList{"Interface Box not found!"} << false;
     QTest::newRow("simulator") << "sim" << QString() << QStringList{} << true;
     QTest::newRow("simulator from settings") << QString() << "Simulator" << QStringList{} << true;
-    QTest::newRow("command line wins") << "d2xx" << "Simulator" << QStringList{"Error loading FTD2XX.DLL!"}
+    QTest::newRow("command line wins") << "d2xx" << "Simulator" << QStringList{noLibrary}
                                        << false;
 }
 

@@ -1,0 +1,175 @@
+// Progress and cancelling of long flows on the simulated box, paced at the wire's rate on a
+// virtual clock: the bar moves while an answer arrives, ends at 100 % exactly with the last
+// answer, and a cancelled download leaves nothing behind.
+#include "instrument/instrumentflows.h"
+#include "tests/instrument/simrig.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace vek;
+using vek::test::SimRig;
+
+namespace {
+
+void Known(InstrumentFlows& flows, int pages)
+{
+    flows.fields().iID = QStringLiteral("1A");
+    flows.fields().SerialID = QStringLiteral("12345");
+    flows.setPageCount(pages);
+}
+
+// Everything in the data log folder, hidden and temporary files included.
+QStringList DataLogEntries()
+{
+    return QDir(DataLogFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+class TestDownloadProgress : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { SetClockOverride(QDateTime(QDate(2026, 12, 14), QTime(9, 30))); }
+
+    void progressEndsAtHundred_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("one request") << 0 << 1;
+        QTest::newRow("7 pages a request") << 7 << 37;
+    }
+    void progressEndsAtHundred()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, requests);
+        SimRig rig(true);
+        InstrumentFlows flows;
+        Known(flows, pages);
+        QList<FlowProgress> seen;
+        InstrumentFlows::Hooks hooks;
+        hooks.progress = [&](const FlowProgress& p) { seen << p; };
+        flows.setHooks(hooks);
+
+        const DownloadOutcome out = flows.DownloadDataMemory();
+        QVERIFY(out.ok);
+        QCOMPARE(out.requests, requests);
+        QVERIFY(QFileInfo(out.path).isFile());
+        QVERIFY(!seen.isEmpty());
+        // The last report, and only it, is 100 %: 256 of 256 pages, nothing left.
+        QCOMPARE(seen.last().percent(), 100);
+        QCOMPARE(seen.last().done, 256);
+        QCOMPARE(seen.last().total, 256);
+        QCOMPARE(seen.last().bytes, qint64(8192));
+        QCOMPARE(seen.last().secondsLeft, 0);
+        int movesBeforeEnd = 0;
+        for (int i = 0; i + 1 < seen.size(); ++i) {
+            QVERIFY(seen[i].download);
+            QVERIFY2(seen[i].percent() < 100, qPrintable(QString::number(i)));
+            QVERIFY(seen[i].done <= seen[i + 1].done);
+            QVERIFY(seen[i].secondsLeft > 0);
+            movesBeforeEnd += seen[i].done > 0 ? 1 : 0;
+        }
+        // Even the single 8 KiB answer moves the bar while it arrives.
+        QVERIFY2(movesBeforeEnd >= 10, qPrintable(QString::number(movesBeforeEnd)));
+    }
+
+    // The estimate follows the wire: 8 KiB at 9600 baud is some 9 s, plus the pauses of 37 requests.
+    void timeLeftFromTheWireRate()
+    {
+        SimRig rig(true);
+        InstrumentFlows flows;
+        Known(flows, 7);
+        QList<FlowProgress> seen;
+        InstrumentFlows::Hooks hooks;
+        hooks.progress = [&](const FlowProgress& p) { seen << p; };
+        flows.setHooks(hooks);
+        const quint32 start = rig.clock.tickMs();
+        QVERIFY(flows.DownloadDataMemory().ok);
+        const int tookSeconds = int((rig.clock.tickMs() - start) / 1000);
+        // Half-way the estimate is within a third of what the rest really took.
+        for (const FlowProgress& p : seen) {
+            if (p.done >= 128) {
+                const int rest = tookSeconds / 2;
+                QVERIFY2(qAbs(p.secondsLeft - rest) <= rest / 3 + 1,
+                         qPrintable(QStringLiteral("%1 s left said, about %2 s took").arg(p.secondsLeft).arg(rest)));
+                break;
+            }
+        }
+    }
+
+    void cancelLeavesNothing_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("cancelAtPage");
+        QTest::newRow("paged, after a few blocks") << 7 << 50;
+        QTest::newRow("paged, at the first bytes") << 7 << 0;
+        QTest::newRow("one request, mid-answer") << 0 << 100;
+    }
+    void cancelLeavesNothing()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, cancelAtPage);
+        SimRig rig(true);
+        InstrumentFlows flows;
+        Known(flows, pages);
+        int reportsAfterCancel = 0;
+        bool armed = true;  // the first download only
+        InstrumentFlows::Hooks hooks;
+        hooks.progress = [&](const FlowProgress& p) {
+            if (flows.cancelRequested()) {
+                ++reportsAfterCancel;
+            } else if (armed && p.bytes > 0 && p.done >= cancelAtPage) {
+                armed = false;
+                flows.requestCancel();
+            }
+        };
+        flows.setHooks(hooks);
+
+        const DownloadOutcome out = flows.DownloadDataMemory();
+        QVERIFY(out.cancelled);
+        QVERIFY(!out.ok);
+        QVERIFY(!out.fileWritten);
+        QVERIFY(out.messages.isEmpty());  // nothing to tell but the log line
+        QCOMPARE(DataLogEntries(), QStringList());
+        QVERIFY(flows.image().isEmpty());
+        QVERIFY(rig.log.contains(QStringLiteral("Cancelled.")));
+        QVERIFY(out.requests < (pages == 0 ? 2 : 37));
+        QVERIFY(reportsAfterCancel <= 1);  // stops after the read call under way
+
+        // The next download starts afresh and works.
+        const int before = int(rig.requests().size());
+        const DownloadOutcome again = flows.DownloadDataMemory();
+        QVERIFY(again.ok);
+        QVERIFY(!again.cancelled);
+        QCOMPARE(QFileInfo(again.path).size(), qint64(84 + 8192));
+        QCOMPARE(DataLogEntries(), QStringList{QFileInfo(again.path).fileName()});
+        QCOMPARE(int(rig.requests().size()) - before, pages == 0 ? 1 : 37);
+    }
+
+    // "Read Settings" and "Write Settings" count their requests; the count ends where it should.
+    void stepCounts()
+    {
+        SimRig rig;
+        InstrumentFlows flows;
+        flows.setAccessLevel(2);
+        QList<FlowProgress> seen;
+        InstrumentFlows::Hooks hooks;
+        hooks.progress = [&](const FlowProgress& p) { seen << p; };
+        flows.setHooks(hooks);
+        QVERIFY(flows.ReadInstrument(true).ok);
+        // The simulated module has a radio module: identity, radio module, settings page.
+        QCOMPARE(seen.first(), (FlowProgress{false, 0, 2, 0, -1}));
+        QCOMPARE(seen.last(), (FlowProgress{false, 3, 3, 0, -1}));
+        seen.clear();
+        QVERIFY(flows.WriteSettings().ok);
+        QCOMPARE(seen.last().done, 7 + 3);
+        QCOMPARE(seen.last().percent(), 100);
+        for (int i = 0; i + 1 < seen.size(); ++i)
+            QVERIFY(seen[i].percent() < 100);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadProgress)
+#include "tst_download_progress.moc"
