@@ -31,11 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vek::SessionListRows(sessions, content.oldFirmware, QDate(2026, 12, 14), locale);
     VEK_FUZZ_CHECK(rows.size() == sessions.size());
     vek::SessionTableRows(sessions);
-    for (const vek::SessionRow& row : rows) {
+    for (const vek::SessionRow& row : rows)
         vek::SessionTitle(row, locale);
-        const QDateTime base = vek::SessionTimeBase(row.subItems.value(0));
-        for (const QString& line : row.minuteLines)
-            vek::MinutePointTime(base, line);
-    }
+    for (const vek::Session& session : sessions)
+        for (const vek::MinuteSample& sample : session.samples)
+            VEK_FUZZ_CHECK(session.SampleTime(sample).isValid());
     return 0;
 }

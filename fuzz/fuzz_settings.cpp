@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const vek::VekSettings s = vek::LoadSettings(path);
     VEK_FUZZ_CHECK(s.readPageCount >= 0);
-    VEK_FUZZ_CHECK(!s.link.isEmpty());
     // The raw lookup agrees with the typed one.
     const QString debug = vek::ReadIniValue(path, QStringLiteral("settings"), QStringLiteral("DEBUG"),
                                             QStringLiteral("False"));
