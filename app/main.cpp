@@ -45,8 +45,8 @@ int main(int argc, char* argv[])
     options.linkChoice = args.linkChoice;
     options.iniPath = args.iniPath.isEmpty() ? QString() : QFileInfo(args.iniPath).absoluteFilePath();
     options.iniNamed = !args.iniPath.isEmpty();
-    options.openDataLog = [](QWidget* parent, const QString& path) {
-        vek::DataMemoryViewer viewer(parent);
+    options.openDataLog = [](QWidget* parent, const QString& path, const vek::VekSettings& settings) {
+        vek::DataMemoryViewer viewer(settings, parent);
         viewer.SetFileName(path);
         viewer.ShowModal();
     };

@@ -75,7 +75,7 @@ Measure Run(const QString& name, const RequestsSeen& requestsSeen, const std::fu
 QList<Measure> RunFlows(const QString& link, Channel& channel, const RequestsSeen& requestsSeen)
 {
     channel.setEventPump({});
-    InstrumentFlows flows(&channel);
+    InstrumentFlows flows(channel);
     QList<Measure> results;
     results << Run(link + QStringLiteral(": Read Settings"), requestsSeen,
                    [&] { return flows.ReadInstrument(true).ok; });

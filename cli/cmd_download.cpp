@@ -45,7 +45,7 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     int rc = kExitOk;
     if (!link.open(ctx, settings, &rc))
         return rc;
-    InstrumentFlows flows(&link.channel());
+    InstrumentFlows flows(link.channel());
     flows.setPageCount(pages ? *pages : settings.readPageCount);
     CliCancelOnSignal cancelOnSignal(flows);
     CliProgress progress(ctx, flows);

@@ -23,36 +23,30 @@ namespace vek {
 
 CliLink::~CliLink()
 {
-    if (!channel_)
-        return;
-    if (TheChannel() == channel_.get())
-        SetTheChannel(nullptr);
-    LinkShutdown(*channel_);
+    if (channel_)
+        LinkShutdown(*channel_);
 }
 
 bool CliLink::open(CliContext& ctx, const VekSettings& settings, int* exitCode)
 {
-    QString error;
-    std::unique_ptr<LinkBackend> backend = CreateLinkBackend(EffectiveLinkChoice(ctx.link, settings.link), &error);
-    if (!backend) {
-        ctx.Err(error);
+    channel_ = std::make_unique<Channel>(nullptr);
+    const OpenLinkResult opened = OpenLink(*channel_, EffectiveLinkChoice(ctx.link, settings.link));
+    if (!opened.choiceUsable()) {
+        ctx.Err(opened.refused);
         *exitCode = kExitUsage;
         return false;
     }
-    channel_ = std::make_unique<Channel>(std::move(backend));
-    const LinkStartResult start = LinkStartUp(*channel_);
-    if (!start.boxReady) {
-        for (QString message : start.messages)
+    if (!opened.start.boxReady) {
+        for (QString message : opened.start.messages)
             ctx.Err(message.replace(QLatin1Char('\r'), QLatin1Char('\n')));
         // The system's own words, for whoever has to dig further.
         if (ctx.log) {
-            for (const QString& detail : start.details)
+            for (const QString& detail : opened.start.details)
                 ctx.Err(QStringLiteral("System error: ") + detail);
         }
         *exitCode = kExitFailed;
         return false;
     }
-    SetTheChannel(channel_.get());
     return true;
 }
 

@@ -14,8 +14,8 @@ namespace vek {
 
 constexpr int kExitAccess = 4;  // access level too low or wrong password
 
-// The link of this run: "--link" wins over the settings key Link. The channel becomes the
-// program's channel while the object lives; the link is shut down at the end.
+// The link of this run: "--link" wins over the settings key Link. The link is shut down when
+// the object goes.
 class CliLink {
 public:
     CliLink() = default;

@@ -153,7 +153,7 @@ int RunRead(const QStringList& args, CliContext& ctx)
     int rc = kExitOk;
     if (!link.open(ctx, settings, &rc))
         return rc;
-    InstrumentFlows flows(&link.channel());
+    InstrumentFlows flows(link.channel());
     if (!ReadAll(ctx, flows, &rc))
         return rc;
     PrintInstrumentFields(ctx, flows.fields(), json);
@@ -183,7 +183,7 @@ int RunWrite(const QStringList& args, CliContext& ctx)
     int rc = kExitOk;
     if (!link.open(ctx, settings, &rc))
         return rc;
-    InstrumentFlows flows(&link.channel());
+    InstrumentFlows flows(link.channel());
     flows.setAccessLevel(level);
     if (!ReadAll(ctx, flows, &rc))
         return rc;

@@ -31,7 +31,7 @@ int RunService(const QStringList& args, CliContext& ctx)
     int rc = kExitOk;
     if (!link.open(ctx, settings, &rc))
         return rc;
-    InstrumentFlows flows(&link.channel());
+    InstrumentFlows flows(link.channel());
     flows.setAccessLevel(AccessFull);
     // The command goes to the instrument whose ID the identity read gives.
     const FlowOutcome identity = flows.ReadInstrument(false);

@@ -75,7 +75,7 @@ int RunTag(const QStringList& args, CliContext& ctx)
         return rc;
 
     if (!kind) {
-        const TagReadOutcome tag = ReadTagFlow(&link.channel());
+        const TagReadOutcome tag = ReadTagFlow(link.channel());
         if (!tag.ok) {
             for (const QString& m : tag.messages)
                 ctx.Err(m);
@@ -84,7 +84,7 @@ int RunTag(const QStringList& args, CliContext& ctx)
         PrintTag(ctx, tag, json);
         return kExitOk;
     }
-    const TagWriteOutcome w = WriteTagFlow(*kind, text, &link.channel());
+    const TagWriteOutcome w = WriteTagFlow(link.channel(), *kind, text);
     for (const QString& m : w.messages)
         ctx.Err(m);
     if (w.refused)

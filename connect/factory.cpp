@@ -1,6 +1,7 @@
 #include "connect/factory.h"
 
 #include "connect/sim_backend.h"
+#include "link/channel.h"
 #include "link/d2xx_backend.h"
 #include "link/serial_backend.h"
 
@@ -50,17 +51,20 @@ std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& choice, QString* e
     return nullptr;
 }
 
-QString LinkChoiceFromArguments(const QStringList& arguments, const QString& settingsValue)
+OpenLinkResult OpenLink(Channel& channel, const QString& choice, std::unique_ptr<LinkBackend> backend)
 {
-    QString choice = settingsValue;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("--link") && i + 1 < arguments.size())
-            choice = arguments.at(++i);
-        else if (argument.startsWith(QLatin1String("--link=")))
-            choice = argument.mid(7);
+    OpenLinkResult result;
+    // Never two handles on one box: whatever the channel had open is closed first.
+    LinkShutdown(channel);
+    if (!backend)
+        backend = CreateLinkBackend(choice, &result.refused);
+    if (!backend) {
+        channel.setBackend(nullptr);
+        return result;
     }
-    return choice;
+    channel.setBackend(std::move(backend));
+    result.start = LinkStartUp(channel);
+    return result;
 }
 
 }  // namespace vek

@@ -2,6 +2,7 @@
 // The link choice of a run and the backend it names. Above both the link and the simulator, so
 // that the channel never depends on the simulated box.
 #include "link/backend.h"
+#include "link/channel.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,6 @@
 
 namespace vek {
 
-class LinkClock;
 
 // The link when nothing names one: "Serial" on Linux, where the kernel's own driver takes the
 // box's FTDI chip and the D2XX library would have to unbind it; "D2XX" elsewhere.
@@ -26,8 +26,16 @@ QString EffectiveLinkChoice(const QString& argument, const QString& settingsKey,
 std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& choice, QString* error = nullptr,
                                                LinkClock* clock = nullptr);
 
-// The link choice for this run: the value of "--link X" or "--link=X" in arguments when present,
-// otherwise the settings value.
-QString LinkChoiceFromArguments(const QStringList& arguments, const QString& settingsValue);
+// What opening a link did: an unusable choice (refused says why, nothing was started) or the
+// start-up's result with its messages.
+struct OpenLinkResult {
+    QString refused;
+    LinkStartResult start;
+    bool choiceUsable() const { return refused.isEmpty(); }
+};
+// Both programs' way onto the box: shuts down what the channel had, puts the backend for choice
+// on it (or backend, when a test hands one in) and runs the start-up.
+OpenLinkResult OpenLink(Channel& channel, const QString& choice,
+                        std::unique_ptr<LinkBackend> backend = nullptr);
 
 }  // namespace vek

@@ -24,22 +24,17 @@ constexpr int kRequestOverheadMs = 700;
 // between read calls. Removed again whatever way the download ends.
 class ChannelWatch {
 public:
-    ChannelWatch(Channel* channel, std::function<void(int)> bytes, std::function<bool()> cancelled)
+    ChannelWatch(Channel& channel, std::function<void(int)> bytes, std::function<bool()> cancelled)
         : channel_(channel)
     {
-        if (channel_)
-            channel_->setWatchers(std::move(bytes), std::move(cancelled));
+        channel_.setWatchers(std::move(bytes), std::move(cancelled));
     }
-    ~ChannelWatch()
-    {
-        if (channel_)
-            channel_->setWatchers({}, {});
-    }
+    ~ChannelWatch() { channel_.setWatchers({}, {}); }
     ChannelWatch(const ChannelWatch&) = delete;
     ChannelWatch& operator=(const ChannelWatch&) = delete;
 
 private:
-    Channel* channel_;
+    Channel& channel_;
 };
 
 }  // namespace
@@ -59,8 +54,7 @@ void InstrumentFlows::reportDownload(int pagesDone, int answerBytes, int blockPa
     p.done = qMin(pagesDone + qMax(arriving, 0), kDataMemoryPages);
     p.bytes = qint64(pagesDone) * kDataMemoryPageSize + qMax(answerBytes, 0);
     const qint64 leftBytes = qint64(kDataMemoryPages - p.done) * kDataMemoryPageSize;
-    Channel* ch = channel();
-    const quint32 elapsed = ch ? ch->clock().tickMs() - downloadStart_ : 0;
+    const quint32 elapsed = channel_.clock().tickMs() - downloadStart_;
     if (p.done >= p.total) {
         p.secondsLeft = 0;
     } else if (p.done > 0 && elapsed > 0) {
@@ -157,12 +151,11 @@ DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
     image_.clear();
     image_ += BuildUploadHeader(fields_.SerialID, Now());
     bool ok = false;
-    Channel* ch = channel();
-    downloadStart_ = ch ? ch->clock().tickMs() : 0;
+    downloadStart_ = channel_.clock().tickMs();
     lastProgress_ = FlowProgress();
     int pagesDone = 0, blockPages = kDataMemoryPages;
     int requestsLeft = pages == 0 ? 1 : int(PagedDownloadPlan(pages).size());
-    ChannelWatch watch(ch,
+    ChannelWatch watch(channel_,
                        [&](int bytes) { reportDownload(pagesDone, bytes, blockPages, requestsLeft); },
                        [this] { return cancelled(); });
     reportDownload(0, 0, blockPages, requestsLeft);

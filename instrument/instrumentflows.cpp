@@ -79,7 +79,7 @@ int TemperatureForTrackPosition(int position)
     return position * 10 + 120;
 }
 
-InstrumentFlows::InstrumentFlows(Channel* channel) : channel_(channel) {}
+InstrumentFlows::InstrumentFlows(Channel& channel) : channel_(channel) {}
 
 InstrumentFlows::~InstrumentFlows() = default;
 
@@ -113,15 +113,9 @@ quint8 InstrumentFlows::InstrumentAddress() const
     return ok ? quint8(value & 0xFF) : 0;
 }
 
-Channel* InstrumentFlows::channel() const
-{
-    return channel_ != nullptr ? channel_ : TheChannel();
-}
-
 bool InstrumentFlows::deviceGone() const
 {
-    const Channel* ch = channel();
-    return ch && ch->deviceGone();
+    return channel_.deviceGone();
 }
 
 void InstrumentFlows::pump()
@@ -144,15 +138,7 @@ bool InstrumentFlows::RunVekCommand(ExchangeRecord& rec, quint8 addr, quint8 cod
     rec.Par1 = par1;
     rec.Par2 = par2;
     rec.Par3 = par3;
-    if (Channel* ch = channel()) {
-        SendVekRequest(*ch, rec);
-    } else {
-        // No link at all: the request cannot go out, which is a failed exchange.
-        rec.OutFrame.clear(); rec.OutText.clear();
-        rec.InFrame.clear(); rec.InLen = 0; rec.InText.clear();
-        rec.Payload.clear(); rec.PayloadLen = 0; rec.PayloadText.clear();
-        rec.Sent = rec.Received = rec.Ok = false;
-    }
+    SendVekRequest(channel_, rec);
     LogExchange(rec);
     stepDone();
     if (!rec.Ok && report) {

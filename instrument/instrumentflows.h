@@ -110,12 +110,13 @@ public:
         std::function<void(const FlowProgress&)> progress;
     };
 
-    // nullptr: the program's channel (TheChannel()) at every request.
-    explicit InstrumentFlows(Channel* channel = nullptr);
+    // Every request of these flows goes out on channel, which outlives them.
+    explicit InstrumentFlows(Channel& channel);
     ~InstrumentFlows();
 
     void setHooks(Hooks hooks);
     const Hooks& hooks() const { return hooks_; }
+    Channel& channel() const { return channel_; }
     InstrumentFields& fields() { return fields_; }
     const InstrumentFields& fields() const { return fields_; }
 
@@ -190,7 +191,6 @@ private:
     private:
         InstrumentFlows& flows_;
     };
-    Channel* channel() const;
     // The box has gone away: retries are pointless.
     bool deviceGone() const;
     void pump();
@@ -208,7 +208,7 @@ private:
     void reportDownload(int pagesDone, int answerBytes, int blockPages, int requestsLeft);
     bool saveDataLog(DownloadOutcome& out, const QString& path);
 
-    Channel* channel_ = nullptr;
+    Channel& channel_;
     Hooks hooks_;
     InstrumentFields fields_;
     QByteArray image_;

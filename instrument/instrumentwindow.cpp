@@ -59,7 +59,9 @@ void CheckOnly(std::initializer_list<RadioButton*> group, RadioButton* chosen)
 void RegisterInstrumentTool()
 {
     SetToolFactory(ToolKind::Instrument,
-                   [](ToolHost& host) -> ToolWindow* { return new InstrumentWindow(&host); });
+                   [](ToolHost& host, Channel& channel, const VekSettings& settings) -> ToolWindow* {
+                       return new InstrumentWindow(&host, channel, settings);
+                   });
 }
 
 DataLogPicker SetDataLogPicker(DataLogPicker picker)
@@ -76,7 +78,9 @@ DataLogViewer SetDataLogViewer(DataLogViewer viewer)
     return previous;
 }
 
-InstrumentWindow::InstrumentWindow(ToolHost* host, QWidget* parent) : ToolWindow(host, parent)
+InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSettings& settings,
+                                   QWidget* parent)
+    : ToolWindow(host, parent), settings_(settings), flows_(channel)
 {
     setObjectName(QStringLiteral("VEKLinkMainForm"));
     setWindowTitle(QStringLiteral("VEK"));
@@ -144,8 +148,7 @@ void InstrumentWindow::FormCreate()
     resize(kDesignClientWidth + 8, kDesignClientHeight + 8 + 19);
     FitFormToScreen(this);
     ApplyAccessLevel(Host() ? Host()->AccessLevel() : 0);
-    // LoadSettings already turns a text that is no number into 0; negative values become 7 here.
-    flows_.setPageCount(LoadSettings(SettingsPath()).readPageCount);
+    flows_.setPageCount(settings_.readPageCount);
     coupling_ = true;
 }
 
@@ -161,7 +164,7 @@ void InstrumentWindow::showEvent(QShowEvent* event)
 
 void InstrumentWindow::FormShow()
 {
-    const bool ready = BoxReady();
+    const bool ready = flows_.channel().boxReady();
     for (Button* button : {ReadVEKBtn, SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
         button->setEnabled(ready);
     WriteSettingsBtn->setEnabled(ready && flows_.accessLevel() != 0);
@@ -197,7 +200,7 @@ void InstrumentWindow::ApplyAccessLevel(int level)
     for (Button* button : {SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
         button->setVisible(level == 2);
     // A new level takes effect at once: 1 and 2 may write without a read, 0 needs one.
-    WriteSettingsBtn->setEnabled(BoxReady() && flows_.writeSettingsAllowed());
+    WriteSettingsBtn->setEnabled(flows_.channel().boxReady() && flows_.writeSettingsAllowed());
 }
 
 // ---------------------------------------------------------------- fields and controls
@@ -469,7 +472,7 @@ void InstrumentWindow::OpenViewer(const QString& path)
         return;
     }
     // Owned by the application, like the original window; freed as soon as it closes.
-    auto* form = new DataMemoryViewer(nullptr);
+    auto* form = new DataMemoryViewer(settings_, nullptr);
     if (form->lSerial)
         form->lSerial->setText(serial);
     for (QLabel* label : {form->lIdentifier, form->lUploadTime, form->lCumPressure, form->LCumTime}) {

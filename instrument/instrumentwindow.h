@@ -3,6 +3,7 @@
 // box, edited and written back, the service buttons and "Show Data Memory". The requests and
 // their rules live in InstrumentFlows; this window only moves texts between the flows' fields
 // and its controls and shows the messages the flows hand back.
+#include "core/settings.h"
 #include "instrument/instrumentflows.h"
 #include "ui/toolwindow.h"
 
@@ -40,7 +41,8 @@ public:
     static constexpr int kDesignClientHeight = 409;
     static constexpr const char* kDataLogFilter = "VEK DataLog|*.DataLog";
 
-    explicit InstrumentWindow(ToolHost* host, QWidget* parent = nullptr);
+    // The channel and the settings come from the main window; the channel outlives the window.
+    InstrumentWindow(ToolHost* host, Channel& channel, const VekSettings& settings, QWidget* parent = nullptr);
     ~InstrumentWindow() override;
 
     void ApplyAccessLevel(int level) override;
@@ -148,6 +150,7 @@ private:
     void SetWaitCursor(bool on);
     void ShowProgress(const FlowProgress& progress);
 
+    VekSettings settings_;
     InstrumentFlows flows_;
     QMetaObject::Connection trackHandler_;
     bool coupling_ = false;

@@ -14,6 +14,7 @@ struct Channel::Impl {
     std::function<void(int)> answerBytes;
     std::function<bool()> cancelled;
     bool loaded = false;
+    bool boxReady = false;
 };
 
 Channel::Channel(std::unique_ptr<LinkBackend> backend, LinkClock* clock) : d(new Impl)
@@ -56,6 +57,18 @@ bool Channel::isOpen() const { return d->loaded && d->backend->isOpen(); }
 bool Channel::deviceGone() const { return isOpen() && d->backend->deviceGone(); }
 
 bool Channel::hasBackend() const { return d->backend != nullptr; }
+
+void Channel::setBackend(std::unique_ptr<LinkBackend> backend)
+{
+    CloseBox();
+    UnloadFtdiLibrary();
+    d->boxReady = false;
+    d->backend = std::move(backend);
+}
+
+bool Channel::boxReady() const { return d->boxReady; }
+
+void Channel::setBoxReady(bool ready) { d->boxReady = ready; }
 
 LinkBackend& Channel::backend() { return *d->backend; }
 
@@ -186,7 +199,7 @@ LinkStartResult LinkStartUp(Channel& channel)
         if (!system.isEmpty())
             result.details << system;
     }
-    SetBoxReady(result.boxReady);
+    channel.setBoxReady(result.boxReady);
     return result;
 }
 
@@ -198,27 +211,9 @@ QString LibraryMissingMessage(const QString& libraryFileName)
 
 void LinkShutdown(Channel& channel)
 {
+    channel.setBoxReady(false);
     channel.CloseBox();
     channel.UnloadFtdiLibrary();
 }
-
-namespace {
-Channel* g_channel = nullptr;
-bool g_boxReady = false;
-}  // namespace
-
-Channel* TheChannel()
-{
-    if (g_channel)
-        return g_channel;
-    static Channel unbound(nullptr);
-    return &unbound;
-}
-
-void SetTheChannel(Channel* channel) { g_channel = channel; }
-
-bool BoxReady() { return g_boxReady; }
-
-void SetBoxReady(bool ready) { g_boxReady = ready; }
 
 }  // namespace vek

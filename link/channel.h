@@ -42,6 +42,12 @@ public:
     // The open device went away or refused a write: exchanges end at once from then on.
     bool deviceGone() const;
     bool hasBackend() const;
+    // Closes what the old backend had open and takes another (null: none); the box is not ready
+    // until the next LinkStartUp. Lets a program connect again without handing out a new channel.
+    void setBackend(std::unique_ptr<LinkBackend> backend);
+    // The `box ready` flag: set by LinkStartUp, cleared by LinkShutdown and setBackend.
+    bool boxReady() const;
+    void setBoxReady(bool ready);
     // Only valid for a channel made with a backend.
     LinkBackend& backend();
     LinkClock& clock();
@@ -63,7 +69,7 @@ private:
 
 // Link start-up: load, open, and the messages to show ("Error loading libftd2xx.so!" with the
 // platform's library name, the backend's own text naming port and cause, or "Interface Box not
-// found!"). boxReady is the program-wide flag; it is also stored (SetBoxReady).
+// found!"). boxReady is also kept on the channel (Channel::boxReady).
 // A channel without a backend (an unusable link choice) gets "Interface Box not found!" only.
 struct LinkStartResult {
     bool boxReady = false;
@@ -73,12 +79,5 @@ struct LinkStartResult {
 QString LibraryMissingMessage(const QString& libraryFileName);
 LinkStartResult LinkStartUp(Channel& channel);
 void LinkShutdown(Channel& channel);
-
-// The program's channel and the `box ready` flag (set once by the start-up). TheChannel() is
-// never null: before SetTheChannel it is a channel without a driver, on which every exchange fails.
-Channel* TheChannel();
-void SetTheChannel(Channel* channel);
-bool BoxReady();
-void SetBoxReady(bool ready);
 
 }  // namespace vek

@@ -24,6 +24,8 @@ QString BoxVersionText(quint8 major, quint8 minor, quint8 build)
 BoxVersionResult ReadBoxVersion(Channel& channel)
 {
     BoxVersionResult result;
+    if (!channel.boxReady())
+        return result;
     result.attempted = true;
     ExchangeRecord rec;
     rec.Cmd = 'V';
@@ -38,14 +40,6 @@ BoxVersionResult ReadBoxVersion(Channel& channel)
         result.message = QString::fromLatin1(kBoxVersionErrorMessage);
     }
     return result;
-}
-
-BoxVersionResult ReadBoxVersion()
-{
-    Channel* channel = TheChannel();
-    if (!BoxReady() || channel == nullptr)
-        return {};
-    return ReadBoxVersion(*channel);
 }
 
 }  // namespace vek

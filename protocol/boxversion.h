@@ -20,9 +20,8 @@ struct BoxVersionResult {
     QString message;         // "Version: 1.23", or "Error reading Version"; empty when not attempted
 };
 
-// Sends 'V' on the given channel. Only the channel's own "USB IN --> " line is logged.
+// Sends 'V' on the channel; does nothing (attempted = false) while its `box ready` is false.
+// Only the channel's own "USB IN --> " line is logged.
 BoxVersionResult ReadBoxVersion(Channel& channel);
-// On the program's channel; does nothing (attempted = false) while `box ready` is false.
-BoxVersionResult ReadBoxVersion();
 
 }  // namespace vek

@@ -128,15 +128,6 @@ bool SendBoxRequest(Channel& channel, ExchangeRecord& rec)
     return rec.Ok;
 }
 
-void SendVekRequest(ExchangeRecord& rec)
-{
-    SendVekRequest(*TheChannel(), rec);
-}
-
-bool SendBoxRequest(ExchangeRecord& rec)
-{
-    return SendBoxRequest(*TheChannel(), rec);
-}
 
 void LogExchange(const ExchangeRecord& rec)
 {

@@ -26,9 +26,6 @@ struct ExchangeRecord {
 
 void SendVekRequest(Channel& channel, ExchangeRecord& rec);
 bool SendBoxRequest(Channel& channel, ExchangeRecord& rec);
-// On the program's channel (TheChannel()).
-void SendVekRequest(ExchangeRecord& rec);
-bool SendBoxRequest(ExchangeRecord& rec);
 // "OUT ", "IN  ", "PL  " lines and an empty line, through LogLine.
 void LogExchange(const ExchangeRecord& rec);
 

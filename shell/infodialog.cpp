@@ -16,9 +16,10 @@ constexpr int kHeaderHeight = 67;
 constexpr int kHeaderPicture = 63;  // each picture, stretched into the header's height
 }  // namespace
 
-InfoDialog::InfoDialog(QWidget* parent)
+InfoDialog::InfoDialog(Channel& channel, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      channel_(channel)
 {
     setObjectName(QStringLiteral("InfoMainForm"));
     setWindowTitle(QStringLiteral("Info"));
@@ -96,7 +97,7 @@ void InfoDialog::VersionBtnClick()
     // the first.
     if (!VersionBtn->isEnabled()) return;
     VersionBtn->setEnabled(false);
-    const BoxVersionResult result = ReadBoxVersion();
+    const BoxVersionResult result = ReadBoxVersion(channel_);
     VersionBtn->setEnabled(true);
     if (!result.attempted) return;  // box not ready: nothing, without a message
     ShowMessageDialog(result.message, mkInformation, mbOK);

@@ -10,13 +10,15 @@ class QAction;
 namespace vek {
 
 class Button;
+class Channel;
 class Panel;
 class ToolBar;
 
 class InfoDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit InfoDialog(QWidget* parent = nullptr);
+    // channel: where "Version" asks the box.
+    explicit InfoDialog(Channel& channel, QWidget* parent = nullptr);
     ~InfoDialog() override;
 
     void VersionBtnClick();
@@ -36,6 +38,8 @@ protected:
 
 private:
     void FormCreate();
+
+    Channel& channel_;
 };
 
 }  // namespace vek

@@ -23,8 +23,12 @@
 namespace vek {
 
 MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
-    : QMainWindow(parent), openDataLog_(options.openDataLog), recent_(options.recentFilesPath)
+    : QMainWindow(parent), openDataLog_(options.openDataLog), recent_(options.recentFilesPath),
+      channel_(std::make_unique<Channel>(nullptr))
 {
+    // Windows repaint and stay responsive while an answer is awaited; the tools' busy flags
+    // keep a second action from starting meanwhile.
+    channel_->setEventPump([] { QCoreApplication::processEvents(); });
     BuildControls();
     FormCreate(options);
 }
@@ -129,7 +133,7 @@ void MainWindow::BuildControls()
 
 void MainWindow::UpdateStatusBar()
 {
-    const bool ready = BoxReady() && channel_ && channel_->hasBackend() && channel_->isOpen();
+    const bool ready = channel_->boxReady() && channel_->hasBackend() && channel_->isOpen();
     linkLabel->setText(ready ? channel_->backend().inUseText() : QStringLiteral("No interface box"));
     static const char* const levels[] = {"Basic", "Extended", "Full"};
     accessLabel->setText(QString::fromLatin1(levels[qBound(0, accessLevel_, 2)]));
@@ -145,14 +149,12 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
     // 1-5: level, settings file, Debug, Version.
     accessLevel_ = 0;
     const QString iniPath = options.iniPath.isEmpty() ? DefaultIniPath() : options.iniPath;
-    SetSettingsPath(iniPath);
     QString iniError;
     settings_ = LoadSettings(iniPath, &iniError);
     // Only a file named on the command line must be there; the default one may be missing.
     if (!options.iniNamed)
         iniError.clear();
     DebugPanel->setVisible(settings_.debug);
-    SetVersionSetting(settings_.version);
     // 6: the layout subtracts the log panel's height even when it is hidden.
     DebugPanel->setFixedHeight(settings_.debug ? kDebugPanelHeight : 0);
     if (settings_.debug) {
@@ -179,38 +181,16 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
 
 void MainWindow::StartLink()
 {
-    const MainWindowOptions& options = options_;
-    // Never two channels on one box: the open one is closed first.
-    if (channel_) {
-        LinkShutdown(*channel_);
-        if (TheChannel() == channel_.get())
-            SetTheChannel(nullptr);
-        channel_.reset();
-    }
-    std::unique_ptr<LinkBackend> backend;
-    QString refused;
-    if (options.backendFactory) {
-        backend = options.backendFactory();
-    } else {
-        backend = CreateLinkBackend(LinkChoice(), &refused);
-    }
-    const bool haveBackend = backend != nullptr;
-    channel_ = std::make_unique<Channel>(std::move(backend));
-    // Windows repaint and stay responsive while an answer is awaited; the tools' busy flags
-    // keep a second action from starting meanwhile.
-    channel_->setEventPump([] { QCoreApplication::processEvents(); });
-    SetTheChannel(channel_.get());
-    if (!haveBackend) {
+    const OpenLinkResult opened = OpenLink(*channel_, LinkChoice(),
+                                           options_.backendFactory ? options_.backendFactory() : nullptr);
+    if (!opened.choiceUsable()) {
         // A link choice in the settings file that names no link: no box for this run.
-        SetBoxReady(false);
-        ShowMessageDialog(refused, mkInformation, mbOK);
+        ShowMessageDialog(opened.refused, mkInformation, mbOK);
         return;
     }
-    const LinkStartResult started = LinkStartUp(*channel_);
-    SetBoxReady(started.boxReady);
-    for (const QString& detail : started.details)
+    for (const QString& detail : opened.start.details)
         LogLine(QStringLiteral("Link: ") + detail);
-    for (const QString& message : started.messages)
+    for (const QString& message : opened.start.messages)
         ShowMessageDialog(message, mkInformation, mbOK);
 }
 
@@ -220,11 +200,7 @@ void MainWindow::Shutdown()
     shutDown_ = true;
     CloseTool(instrument_);
     CloseTool(tagWriter_);
-    if (channel_) {
-        LinkShutdown(*channel_);
-        if (TheChannel() == channel_.get()) SetTheChannel(nullptr);
-        channel_.reset();
-    }
+    LinkShutdown(*channel_);
     if (logSinkInstalled_) {
         SetLogSink(previousSink_);
         logSinkInstalled_ = false;
@@ -313,7 +289,7 @@ void MainWindow::OpenTool(ToolKind kind)
     DebugMemo->clear();
     CloseTool(other);
 
-    ToolWindow* tool = GetToolFactory(kind)(*this);
+    ToolWindow* tool = GetToolFactory(kind)(*this, *channel_, settings_);
     if (!tool) return;
     chosen = tool;
     // The client area holds the tool above the log panel at any window size.
@@ -359,7 +335,7 @@ void MainWindow::ConnectBox1Click()
             tool->BoxReadyChanged();
     }
     UpdateStatusBar();
-    ReportOutcome(BoxReady() ? QStringLiteral("Interface box connected") : QStringLiteral("No interface box"));
+    ReportOutcome(channel_->boxReady() ? QStringLiteral("Interface box connected") : QStringLiteral("No interface box"));
 }
 
 QString MainWindow::LinkChoice() const
@@ -384,7 +360,7 @@ void MainWindow::InterfaceBox1Click()
 
 void MainWindow::Info1Click()
 {
-    InfoDialog info(this);
+    InfoDialog info(*channel_, this);
     info.exec();
 }
 

@@ -31,7 +31,7 @@ struct MainWindowOptions {
     // Makes the link's backend instead of the link choice (tests).
     std::function<std::unique_ptr<LinkBackend>()> backendFactory;
     // Shows a data log file in the viewer; the program sets it (the shell knows no viewer).
-    std::function<void(QWidget* parent, const QString& path)> openDataLog;
+    std::function<void(QWidget* parent, const QString& path, const VekSettings& settings)> openDataLog;
     // Where the recent files are kept; empty: RecentFilesStorePath().
     QString recentFilesPath;
 };
@@ -76,8 +76,8 @@ public:
     ToolWindow* tagWriterTool() const { return tagWriter_; }
     ToolWindow* CurrentTool() const;
     const VekSettings& Settings() const { return settings_; }
-    // The program's channel while the window is open; none after the shutdown.
-    Channel* LinkChannel() const { return channel_.get(); }
+    // The one channel of the window's life; "Connect to Interface Box" puts a new backend on it.
+    Channel& LinkChannel() const { return *channel_; }
     // The client area (below the menu bar) in which the panels are placed.
     QWidget* ClientArea() const { return client_; }
     // True once the link is shut down (the window has really closed).
@@ -128,7 +128,7 @@ private:
     void CloseTool(QPointer<ToolWindow>& tool);
     void UpdateStatusBar();
 
-    std::function<void(QWidget*, const QString&)> openDataLog_;
+    std::function<void(QWidget*, const QString&, const VekSettings&)> openDataLog_;
     RecentFiles recent_;
     QWidget* client_ = nullptr;
     MainWindowOptions options_;

@@ -87,7 +87,7 @@ void MainWindow::OpenDataLog(const QString& path)
     }
     recent_.Add(path);
     UpdateRecentFileActions();
-    openDataLog_(this, QFileInfo(path).absoluteFilePath());
+    openDataLog_(this, QFileInfo(path).absoluteFilePath(), settings_);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -7,11 +7,6 @@ namespace vek {
 
 namespace {
 
-Channel& Use(Channel* channel)
-{
-    return channel != nullptr ? *channel : *TheChannel();
-}
-
 // The message comes before the exchange log, as the technician sees it in the window.
 void Fail(QStringList& messages, const QString& text, const TagFailureNotice& notice)
 {
@@ -22,13 +17,13 @@ void Fail(QStringList& messages, const QString& text, const TagFailureNotice& no
 
 }  // namespace
 
-TagReadOutcome ReadTagFlow(Channel* channel, const TagFailureNotice& notice)
+TagReadOutcome ReadTagFlow(Channel& channel, const TagFailureNotice& notice)
 {
     TagReadOutcome out;
     ExchangeRecord rec;
     rec.Cmd = 'R';
     rec.DataLen = 0;
-    out.ok = SendBoxRequest(Use(channel), rec);
+    out.ok = SendBoxRequest(channel, rec);
     if (!out.ok)
         Fail(out.messages, QString::fromLatin1(kTagReadError), notice);
     LogExchange(rec);
@@ -40,7 +35,7 @@ TagReadOutcome ReadTagFlow(Channel* channel, const TagFailureNotice& notice)
     return out;
 }
 
-TagWriteOutcome WriteTagRequest(TagKind kind, const QString& text, Channel* channel,
+TagWriteOutcome WriteTagRequest(Channel& channel, TagKind kind, const QString& text,
                                 const TagFailureNotice& notice)
 {
     TagWriteOutcome out;
@@ -55,16 +50,16 @@ TagWriteOutcome WriteTagRequest(TagKind kind, const QString& text, Channel* chan
     rec.Cmd = 'W';
     rec.Data = payload.bytes;
     rec.DataLen = int(payload.bytes.size());
-    out.ok = SendBoxRequest(Use(channel), rec);
+    out.ok = SendBoxRequest(channel, rec);
     if (!out.ok)
         Fail(out.messages, QString::fromLatin1(kTagWriteError), notice);
     LogExchange(rec);
     return out;
 }
 
-TagWriteOutcome WriteTagFlow(TagKind kind, const QString& text, Channel* channel)
+TagWriteOutcome WriteTagFlow(Channel& channel, TagKind kind, const QString& text)
 {
-    TagWriteOutcome out = WriteTagRequest(kind, text, channel);
+    TagWriteOutcome out = WriteTagRequest(channel, kind, text);
     if (out.refused)
         return out;
     // What the tag now holds is shown as read, without comparing it with what was sent.

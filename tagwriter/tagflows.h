@@ -35,14 +35,14 @@ struct TagWriteOutcome {
     TagReadOutcome readBack;     // the read flow run after the write (not after a refusal)
 };
 
-// nullptr: the program's channel.
-TagReadOutcome ReadTagFlow(Channel* channel = nullptr, const TagFailureNotice& notice = {});
+// Each flow sends its requests on channel.
+TagReadOutcome ReadTagFlow(Channel& channel, const TagFailureNotice& notice = {});
 // Refuses an empty text ("No data to write."), a Base-ID that is not eight characters
 // ("6791: ...") or that does not fit three bytes; otherwise writes, logs and reads the tag back.
-TagWriteOutcome WriteTagFlow(TagKind kind, const QString& text, Channel* channel = nullptr);
+TagWriteOutcome WriteTagFlow(Channel& channel, TagKind kind, const QString& text);
 // The same refusals and the 'W' request with its exchange log, without the read-back (readBack
 // stays empty): the window shows the write's outcome before it reads the tag again.
-TagWriteOutcome WriteTagRequest(TagKind kind, const QString& text, Channel* channel = nullptr,
+TagWriteOutcome WriteTagRequest(Channel& channel, TagKind kind, const QString& text,
                                 const TagFailureNotice& notice = {});
 
 }  // namespace vek

@@ -19,7 +19,8 @@ const char* const kBaseIdKeyMask = "99999999";
 
 }  // namespace
 
-TagWriterWindow::TagWriterWindow(ToolHost* host, QWidget* parent) : ToolWindow(host, parent)
+TagWriterWindow::TagWriterWindow(ToolHost* host, Channel& channel, QWidget* parent)
+    : ToolWindow(host, parent), channel_(channel)
 {
     setObjectName(QStringLiteral("TagWriteMainForm"));
     setWindowTitle(QStringLiteral("Tag Writer"));
@@ -135,7 +136,7 @@ void TagWriterWindow::resizeEvent(QResizeEvent* event)
 
 void TagWriterWindow::FormShow()
 {
-    SetFunctionsEnabled(BoxReady());
+    SetFunctionsEnabled(channel_.boxReady());
 }
 
 TagKind TagWriterWindow::CheckedKind() const
@@ -234,7 +235,7 @@ void TagWriterWindow::ReadFlow()
 
     // A failure is shown while the wait panel is still up, before the exchange is logged; the
     // flow goes on after OK.
-    const TagReadOutcome read = ReadTagFlow(nullptr, ShowFailure());
+    const TagReadOutcome read = ReadTagFlow(channel_, ShowFailure());
 
     // A failed or empty read decodes as "Name" with an empty text.
     CheckKind(read.kind);
@@ -264,7 +265,7 @@ void TagWriterWindow::WriteFlow()
     }
 
     ShowWait(QString::fromLatin1(kWritingText), true);
-    WriteTagRequest(kind, text, nullptr, ShowFailure());
+    WriteTagRequest(channel_, kind, text, ShowFailure());
     ShowWait(QString::fromLatin1(kReadingText), false);
 
     TagData->clear();
@@ -279,7 +280,9 @@ void TagWriterWindow::WriteFlow()
 void RegisterTagWriterTool()
 {
     SetToolFactory(ToolKind::TagWriter,
-                   [](ToolHost& host) -> ToolWindow* { return new TagWriterWindow(&host); });
+                   [](ToolHost& host, Channel& channel, const VekSettings&) -> ToolWindow* {
+                       return new TagWriterWindow(&host, channel);
+                   });
 }
 
 }  // namespace vek

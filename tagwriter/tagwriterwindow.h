@@ -24,7 +24,8 @@ public:
     static constexpr int kDesignClientWidth = 538;
     static constexpr int kDesignClientHeight = 186;
 
-    explicit TagWriterWindow(ToolHost* host, QWidget* parent = nullptr);
+    // The channel comes from the main window and outlives this window.
+    TagWriterWindow(ToolHost* host, Channel& channel, QWidget* parent = nullptr);
     ~TagWriterWindow() override;
 
     // Event handlers, named after control and event.
@@ -73,6 +74,7 @@ private:
     void SetTagDataMaxLength();
     void PutTagText(const QString& text);
 
+    Channel& channel_;
     bool checkingFromCode_ = false;
 };
 

@@ -64,7 +64,9 @@ ToolFactory GetToolFactory(ToolKind kind)
 {
     const auto it = Registry().find(kind);
     if (it != Registry().end()) return it->second;
-    return [kind](ToolHost& host) -> ToolWindow* { return new PlaceholderTool(kind, &host); };
+    return [kind](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
+        return new PlaceholderTool(kind, &host);
+    };
 }
 
 QString ToolCaption(ToolKind kind)

@@ -8,6 +8,9 @@
 
 namespace vek {
 
+class Channel;
+struct VekSettings;
+
 // The main window as a tool sees it.
 class ToolHost {
 public:
@@ -60,7 +63,9 @@ private:
 
 enum class ToolKind { Instrument, TagWriter };
 
-using ToolFactory = std::function<ToolWindow*(ToolHost& host)>;
+// A tool gets what it works with from the main window: the channel to the box (the same object
+// for the window's life) and the settings read at start.
+using ToolFactory = std::function<ToolWindow*(ToolHost& host, Channel& channel, const VekSettings& settings)>;
 
 // Installs the factory of a tool; an empty function restores the placeholder.
 void SetToolFactory(ToolKind kind, ToolFactory factory);

@@ -1,7 +1,6 @@
 #include "viewer/datamemoryviewer.h"
 
 #include "core/datetimeformat.h"
-#include "core/program.h"
 #include "core/settings.h"
 #include "core/textroutines.h"
 #include "ui/colors.h"
@@ -123,9 +122,10 @@ QLabel* HeaderLabel(QWidget* parent, const QString& name, const QString& caption
 
 }  // namespace
 
-DataMemoryViewer::DataMemoryViewer(QWidget* parent)
+DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+                          | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      debugTabs_(settings.debug), withTemperature_(settings.version != 2)
 {
     setObjectName(QStringLiteral("EEpromDataViewForm"));
     setWindowTitle(QStringLiteral("Data Memory"));
@@ -305,9 +305,6 @@ void DataMemoryViewer::BuildDebugPage()
 
 void DataMemoryViewer::BuildWindow()
 {
-    const QString debug = ReadIniValue(SettingsPath(), QStringLiteral("Settings"),
-                                       QStringLiteral("Debug"), QStringLiteral("False"));
-    debugTabs_ = TextToBool(debug);
     pages->setTabsVisible(debugTabs_);
     pages->setCurrentIndex(0);
     FitFormToScreen(this);
@@ -332,10 +329,9 @@ void DataMemoryViewer::keyPressEvent(QKeyEvent* event)
 
 void DataMemoryViewer::LoadFile()
 {
-    const bool withTemperature = VersionSetting() != 2;
     chart->ClearSeries();
     chart->SetTitle({});
-    chart->SetSeriesActive(2, withTemperature);
+    chart->SetSeriesActive(2, withTemperature_);
     hexView->clear();
     // A second showing starts from scratch as well.
     recordLog->clear();
@@ -389,7 +385,7 @@ void DataMemoryViewer::LoadFile()
         tagCaption->show();
         lTag->show();
     }
-    chart->SetupChartAxes(withTemperature);
+    chart->SetupChartAxes(withTemperature_);
     chart->replot();
 }
 

@@ -3,6 +3,7 @@
 // the session list and, for service staff, the hex view, the record log and the session table.
 // The creator sets the file path (and may preset the header labels), shows the window modally
 // and deletes it afterwards; the file is loaded and decoded when the window is shown.
+#include "core/settings.h"
 #include "viewer/datamemory.h"
 
 #include <QDialog>
@@ -24,7 +25,8 @@ class SessionChart;
 class DataMemoryViewer : public QDialog {
     Q_OBJECT
 public:
-    explicit DataMemoryViewer(QWidget* parent = nullptr);
+    // settings: Debug shows the service tabs, Version 2 charts without temperature.
+    explicit DataMemoryViewer(const VekSettings& settings, QWidget* parent = nullptr);
     ~DataMemoryViewer() override;
 
     // Path of the data memory file to show; set before showing.
@@ -50,7 +52,7 @@ public:
     void CloseWindow();
     void PrintSession();
 
-    // Whether the Debug setting showed the tabs (read at creation).
+    // Whether the Debug setting showed the tabs.
     bool debugTabs() const { return debugTabs_; }
     // Everything decoded by the last loading.
     const DataMemoryContent& content() const { return content_; }
@@ -101,6 +103,7 @@ private:
     QString filePath_;
     DataMemoryContent content_;
     bool debugTabs_ = false;
+    bool withTemperature_ = true;  // Version 2: no temperature series
     bool loaded_ = false;
 };
 

@@ -33,7 +33,7 @@ private slots:
         rig.state().boxFwMajor = quint8(a);
         rig.state().boxFwMinor = quint8(b);
         rig.state().boxFwBuild = quint8(c);
-        const BoxVersionResult r = ReadBoxVersion();
+        const BoxVersionResult r = ReadBoxVersion(*rig.channel);
         QVERIFY(r.attempted);
         QVERIFY(r.ok);
         QCOMPARE(r.message, message);
@@ -47,7 +47,7 @@ private slots:
     {
         SimRig rig;
         rig.box().faults().noAnswer = true;
-        const BoxVersionResult r = ReadBoxVersion();
+        const BoxVersionResult r = ReadBoxVersion(*rig.channel);
         QVERIFY(!r.ok);
         QCOMPARE(r.message, QStringLiteral("Error reading Version"));
         QCOMPARE(rig.log, QStringList{QStringLiteral("USB IN --> ")});
@@ -56,8 +56,8 @@ private slots:
     void boxNotReadySendsNothing()
     {
         SimRig rig;
-        SetBoxReady(false);
-        const BoxVersionResult r = ReadBoxVersion();
+        rig.channel->setBoxReady(false);
+        const BoxVersionResult r = ReadBoxVersion(*rig.channel);
         QVERIFY(!r.attempted);
         QVERIFY(r.message.isEmpty());
         QVERIFY(rig.requests().isEmpty());

@@ -48,13 +48,13 @@ QStringList TestFlowsAcrossLinks::runFlows(Channel& channel)
     [&] {
         QVERIFY2(start.boxReady, qPrintable(start.messages.join('\n')));
 
-        InstrumentFlows flows(&channel);
+        InstrumentFlows flows(channel);
         const FlowOutcome read = flows.ReadInstrument(true);
         QVERIFY(read.ok);
         QCOMPARE(flows.fields().iID, QStringLiteral("1A"));
         QCOMPARE(flows.fields().SerialID, QStringLiteral("12345"));
 
-        const TagWriteOutcome write = WriteTagFlow(TagKind::Team, QStringLiteral("E12"), &channel);
+        const TagWriteOutcome write = WriteTagFlow(channel, TagKind::Team, QStringLiteral("E12"));
         QVERIFY(write.ok);
         QVERIFY(write.readBack.ok);
         QCOMPARE(write.readBack.kind, TagKind::Team);

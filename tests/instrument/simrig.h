@@ -33,7 +33,6 @@ struct SimRig {
                 onRead();
         });
         LinkStartUp(*channel);
-        SetTheChannel(channel.get());
         SetLogSink([this](const QString& line) { log << line; });
         SetDataRootOverride(dir.path());
         CreateWorkFolders();
@@ -41,8 +40,6 @@ struct SimRig {
     ~SimRig()
     {
         SetLogSink({});
-        SetTheChannel(nullptr);
-        SetBoxReady(false);
         SetDataRootOverride(QString());
         SetClockOverride(QDateTime());
     }

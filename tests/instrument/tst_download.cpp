@@ -79,7 +79,7 @@ private slots:
 
         // The same plan goes over the line, each block logged with its pages.
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         Known(flows, pages);
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(out.ok);
@@ -105,7 +105,7 @@ private slots:
     void oneRequestFileAndHeader()
     {
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         Known(flows, 0);
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(out.ok);
@@ -156,7 +156,7 @@ private slots:
         QVERIFY(WriteFileAtomically(target, good));
         rig.box().faults().corruptCrc = badCrc;
         rig.box().faults().noAnswer = !badCrc;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         Known(flows, 0);
         const DownloadOutcome out = flows.DownloadDataMemory(outPath.isEmpty() ? QString() : target);
         QVERIFY(!out.ok);
@@ -202,7 +202,7 @@ private slots:
         QFETCH(int, inFinal);
         QFETCH(bool, ok);
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         Known(flows, 128);  // block 0..127, then the final block 128..255
         // The hook runs before every request: make the first ones of each block fail.
         int pumps = 0;
@@ -232,7 +232,7 @@ private slots:
     void vanishedBoxStopsRetries()
     {
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         Known(flows, 7);
         int pumps = 0;
         quint32 unpluggedAt = 0;
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(DownloadPageCount(-3, &limited), 7);
         QVERIFY(!limited);
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         Known(flows, 1000);
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(out.ok);
@@ -279,7 +279,7 @@ private slots:
         QFile blocker(DataLogFolder());  // a file where the folder should be
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         Known(flows, 0);
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(!out.ok);
@@ -292,7 +292,7 @@ private slots:
     void loadNewData()
     {
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         DownloadOutcome out = flows.LoadNewData();
         QCOMPARE(out.messages,
                  (QList<FlowMessage>{{2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}}));

@@ -45,7 +45,7 @@ private slots:
         QFETCH(int, pages);
         QFETCH(int, requests);
         SimRig rig(true);
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         Known(flows, pages);
         QList<FlowProgress> seen;
         InstrumentFlows::Hooks hooks;
@@ -79,7 +79,7 @@ private slots:
     void timeLeftFromTheWireRate()
     {
         SimRig rig(true);
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         Known(flows, 7);
         QList<FlowProgress> seen;
         InstrumentFlows::Hooks hooks;
@@ -112,7 +112,7 @@ private slots:
         QFETCH(int, pages);
         QFETCH(int, cancelAtPage);
         SimRig rig(true);
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         Known(flows, pages);
         int reportsAfterCancel = 0;
         bool armed = true;  // the first download only
@@ -152,7 +152,7 @@ private slots:
     void stepCounts()
     {
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         flows.setAccessLevel(2);
         QList<FlowProgress> seen;
         InstrumentFlows::Hooks hooks;

@@ -48,7 +48,7 @@ private slots:
         rig.state().image[13] = char(0xAA); // BMR
         rig.state().image[15] = char(0x01); // no such choice
 
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         const FlowOutcome out = flows.ReadInstrument(true);
         QVERIFY(out.ok);
         QVERIFY(out.messages.isEmpty());
@@ -110,7 +110,7 @@ private slots:
         SimRig rig;
         rig.state().fwMajor = quint8(major);
         rig.state().fwMinor = quint8(minor);
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         flows.fields().radioVisible = true;  // from an earlier instrument
         QVERIFY(flows.ReadInstrument(true).ok);
         QCOMPARE(flows.fields().radioVisible, radio);
@@ -142,7 +142,7 @@ private slots:
         rig.state().fwMajor = quint8(major);
         rig.state().fwMinor = quint8(minor);
         rig.state().date = stored;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         flows.fields().iDate = QStringLiteral("old text");
         QVERIFY(flows.ReadInstrument(false).ok);
         QCOMPARE(flows.fields().iDate, shown.isValid() ? FormatShortDate(shown) : QString());
@@ -152,7 +152,7 @@ private slots:
     {
         SimRig rig;
         rig.failAfter(1);  // the radio module request gets no answer
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         flows.fields().iDate = QStringLiteral("D");
         flows.fields().iTime = QStringLiteral("T");
         flows.fields().cylinder = Cylinder::Psi2216;
@@ -179,7 +179,7 @@ private slots:
         SimRig rig;
         rig.state().fwMajor = 0x04;  // no radio module
         rig.failAfter(1, failures);
-        InstrumentFlows flows;  // level 0
+        InstrumentFlows flows(*rig.channel);  // level 0
         // Settings that differ from the module's, to see whether a failed page touches them.
         flows.fields().taBox = false;
         flows.fields().TempL = QStringLiteral("130");
@@ -220,7 +220,7 @@ private slots:
                 unpluggedAt = rig.clock.tickMs();
             }
         };
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         const FlowOutcome out = flows.ReadInstrument(true);
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
@@ -232,7 +232,7 @@ private slots:
     void writeEnabledAtLevelZero()
     {
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         QVERIFY(!flows.writeSettingsAllowed());
         QVERIFY(flows.ReadInstrument(true).ok);
         QVERIFY(flows.writeSettingsAllowed());
@@ -260,7 +260,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(int, position);
-        InstrumentFlows flows;
+        Channel noLink(nullptr);
+        InstrumentFlows flows(noLink);
         flows.fields().TempL = typed;
         flows.TempLChanged();
         QCOMPARE(flows.fields().TempL, shown);
@@ -272,7 +273,7 @@ private slots:
         SimRig rig;
         rig.state().fwMajor = 0x04;  // new firmware, no radio module
         rig.state().fwMinor = 0x00;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         flows.setAccessLevel(2);
         QVERIFY(flows.ReadInstrument(true).ok);
         InstrumentFields& f = flows.fields();
@@ -319,7 +320,7 @@ private slots:
     {
         QFETCH(int, okBefore);
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         flows.setAccessLevel(1);
         flows.fields().iID = QStringLiteral("1A");
         flows.fields().iDate = FormatShortDate(QDate(2005, 1, 2));
@@ -365,7 +366,7 @@ private slots:
         QFETCH(QString, time);
         const bool oldFirmware = QByteArray(QTest::currentDataTag()).endsWith("old firmware");
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         // New firmware: no decade folding; old firmware (2.x) folds.
         flows.fields().d9 = oldFirmware ? QStringLiteral("02") : QStringLiteral("04");
         flows.fields().iDate = date;
@@ -406,7 +407,7 @@ private slots:
         QFETCH(QByteArray, dateRequest);
         QFETCH(QByteArray, timeRequest);
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         flows.fields().d9 = ff1;
         flows.fields().d10 = ff2;
         flows.fields().iDate = date;
@@ -433,7 +434,7 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(bool, reportsFailure);
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         QVERIFY(!flows.RunServiceCommand(ServiceCommand(command)).ran);  // no "Instr. ID" yet
         QVERIFY(rig.requests().isEmpty());
 
@@ -455,7 +456,7 @@ private slots:
     void busyFlowsStartNothing()
     {
         SimRig rig;
-        InstrumentFlows flows;
+        InstrumentFlows flows(*rig.channel);
         QList<bool> started;
         flows.setHooks({[&] {
                             started << flows.ReadInstrument(true).ran << flows.WriteSettings().ran

@@ -42,7 +42,7 @@ private slots:
         QFETCH(QString, shown);
         SimRig rig;
         rig.state().tag = Tag("N:OLD");
-        const TagWriteOutcome out = WriteTagFlow(TagKind(kind), text);
+        const TagWriteOutcome out = WriteTagFlow(*rig.channel, TagKind(kind), text);
         QVERIFY(!out.refused);
         QVERIFY(out.ok);
         QVERIFY(out.messages.isEmpty());
@@ -73,7 +73,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         SimRig rig;
-        const TagWriteOutcome out = WriteTagFlow(TagKind(kind), text);
+        const TagWriteOutcome out = WriteTagFlow(*rig.channel, TagKind(kind), text);
         QVERIFY(out.refused);
         QCOMPARE(out.messages, QStringList{message});
         QVERIFY(rig.requests().isEmpty());
@@ -91,7 +91,7 @@ private slots:
     {
         QFETCH(QString, text);
         SimRig rig;
-        const TagWriteOutcome out = WriteTagFlow(TagKind::Base, text);
+        const TagWriteOutcome out = WriteTagFlow(*rig.channel, TagKind::Base, text);
         QVERIFY(out.refused);
         QCOMPARE(out.messages.size(), 1);
         QVERIFY(out.messages[0].contains(QStringLiteral("16777215")));
@@ -116,7 +116,7 @@ private slots:
         QFETCH(QString, text);
         SimRig rig;
         rig.state().tag = tag;
-        const TagReadOutcome out = ReadTagFlow();
+        const TagReadOutcome out = ReadTagFlow(*rig.channel);
         QVERIFY(out.ok);
         QCOMPARE(int(out.kind), kind);
         QCOMPARE(out.text, text);
@@ -133,7 +133,7 @@ private slots:
     {
         SimRig rig;
         rig.box().faults().noAnswer = true;
-        TagReadOutcome read = ReadTagFlow();
+        TagReadOutcome read = ReadTagFlow(*rig.channel);
         QVERIFY(!read.ok);
         QCOMPARE(read.messages, QStringList{kTagReadError});
         QCOMPARE(read.kind, TagKind::Name);
@@ -144,7 +144,7 @@ private slots:
         rig.box().faults().noAnswer = false;
         rig.box().faults().failNextRequests = 1;
         rig.state().tag = Tag("N:KEPT");
-        const TagWriteOutcome write = WriteTagFlow(TagKind::Name, QStringLiteral("NEW"));
+        const TagWriteOutcome write = WriteTagFlow(*rig.channel, TagKind::Name, QStringLiteral("NEW"));
         QVERIFY(!write.ok);
         QCOMPARE(write.messages, QStringList{kTagWriteError});
         QVERIFY(write.readBack.ok);

@@ -105,7 +105,6 @@ private slots:
     void init()
     {
         SetClockOverride(kPcNow);
-        SetSettingsPath(QStringLiteral("/nonexistent/veklink.ini"));
     }
 
     void readSettingsFillsControls()
@@ -121,7 +120,7 @@ private slots:
         rig.state().image[15] = char(0x01);  // no such choice
         QGuiApplication::clipboard()->clear();
         MessageRecorder messages;
-        Window w(2);
+        Window w(rig, 2);
 
         w->ReadVEKBtnClick();
 
@@ -162,7 +161,7 @@ private slots:
         SimRig rig;
         rig.state().fwMajor = 0x04;
         rig.state().fwMinor = 0x00;
-        Window w(0);
+        Window w(rig, 0);
         w->ReadVEKBtnClick();
         QCOMPARE(rig.requests(), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x02)}));
         for (LabelledEdit* radio : {w->rm1, w->rm2, w->rm3})
@@ -174,7 +173,7 @@ private slots:
         SimRig rig;
         rig.failAfter(1, 1);
         MessageRecorder messages;
-        Window w(2);
+        Window w(rig, 2);
         w->iDate->setText(FormatShortDate(QDate(2020, 1, 2)));
         w->iTime->setText(QStringLiteral("11:22"));
         w->ps3->setChecked(true);
@@ -198,7 +197,7 @@ private slots:
         rig.state().date = QDate(2004, 1, 1);
         rig.state().time = QTime(1, 2, 0);
         MessageRecorder messages;
-        Window w(2);
+        Window w(rig, 2);
         w->ReadVEKBtnClick();
         const int before = rig.requests().size();
 
@@ -244,7 +243,7 @@ private slots:
     {
         SimRig rig;
         MessageRecorder messages;
-        Window w(1);
+        Window w(rig, 1);
         w->ReadVEKBtnClick();
         rig.box().faults().noAnswer = true;
         w->WriteSettingsBtnClick();
@@ -258,7 +257,7 @@ private slots:
     {
         SimRig rig;
         MessageRecorder messages;
-        Window w(1);
+        Window w(rig, 1);
         w->iDate->setText(FormatShortDate(QDate(2014, 3, 1)));
         w->iTime->setText(QStringLiteral("9x:15"));
         w->WriteSettingsBtnClick();
@@ -290,7 +289,7 @@ private slots:
         QFETCH(bool, serviceShown);
         QFETCH(bool, writeEnabled);
         SimRig rig;
-        Window w(level);
+        Window w(rig, level);
         QCOMPARE(w->AccessLevel(), level);
         QVERIFY(Shown(w->AlarmGroup) && w->taBox->isEnabled());
         QCOMPARE(Shown(w->TempL), tempShown);
@@ -326,7 +325,7 @@ private slots:
     {
         SimRig rig;
         MessageRecorder messages;
-        Window w(0);
+        Window w(rig, 0);
         QVERIFY(!w->WriteSettingsBtn->isEnabled());
         w->ReadVEKBtnClick();
         QVERIFY(w->WriteSettingsBtn->isEnabled());
@@ -363,7 +362,7 @@ private slots:
         QFETCH(bool, enabled);
         SimRig rig;
         MessageRecorder messages;
-        Window w(levelAtOpen);
+        Window w(rig, levelAtOpen);
         QCOMPARE(w->WriteSettingsBtn->isEnabled(), levelAtOpen != 0);
         if (readBefore)
             QTest::mouseClick(w->ReadVEKBtn, Qt::LeftButton);
@@ -390,7 +389,7 @@ private slots:
         rig.state().image[4] = char(raw150);
         rig.state().image[5] = char(0xBB);   // 3000 PSI
         MessageRecorder messages;
-        Window w(1);
+        Window w(rig, 1);
         QTest::mouseClick(w->ReadVEKBtn, Qt::LeftButton);
         QCOMPARE(w->TempL->text(), QStringLiteral("150"));
         QVERIFY(!Shown(w->TempL));   // level 1: the threshold is not on screen
@@ -421,7 +420,7 @@ private slots:
     void identityControlsReadable()
     {
         SimRig rig;
-        Window w(2);
+        Window w(rig, 2);
         w->ReadVEKBtnClick();
         for (LabelledEdit* field : {w->iID, w->d1, w->d2, w->d3, w->d4, w->d5, w->SerialID, w->d9, w->d10,
                               w->d11, w->rm1, w->rm2, w->rm3}) {
@@ -450,8 +449,7 @@ private slots:
     void buttonsNeedTheBox()
     {
         QFETCH(int, level);
-        SetBoxReady(false);
-        Window w(level);
+        Window w(level);  // no box behind its channel
         for (Button* b : {w->ReadVEKBtn, w->WriteSettingsBtn, w->SelfTestBtn, w->CalibrationBtn,
                             w->ResetBtn, w->ClearLogBtn})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
@@ -479,7 +477,7 @@ private slots:
         QFETCH(bool, reported);
         SimRig rig;
         MessageRecorder messages;
-        Window w(2);
+        Window w(rig, 2);
         Button* b = QList<Button*>{w->SelfTestBtn, w->CalibrationBtn, w->ResetBtn, w->ClearLogBtn}[button];
 
         // Before the first read "Instr. ID" is empty: nothing is sent.
@@ -519,7 +517,7 @@ private slots:
         QFETCH(bool, sent);
         SimRig rig;
         MessageRecorder messages;
-        Window w(2);
+        Window w(rig, 2);
         w->ReadVEKBtnClick();
         const int before = rig.requests().size();
         if (answer != 0)
@@ -545,7 +543,7 @@ private slots:
     {
         SimRig rig;
         MessageRecorder messages;
-        Window w(1);
+        Window w(rig, 1);
         w->ReadVEKBtnClick();
         const int before = rig.requests().size();
         int clicks = 0;
@@ -617,8 +615,7 @@ private slots:
         if (!value.isNull())
             f.write("ReadPageCount=" + value.toLatin1() + "\n");
         f.close();
-        SetSettingsPath(ini);
-        Window w;
+        Window w(0, LoadSettings(ini));
         QCOMPARE(w->PageCount(), pages);
     }
 
@@ -637,7 +634,7 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         DataLogHooks hooks;
-        Window w(0);
+        Window w(rig, 0);
         w->Flows().setPageCount(pages);
         w->ReadVEKBtnClick();
         const int before = rig.requests().size();
@@ -676,7 +673,7 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         DataLogHooks hooks;
-        Window w(0);
+        Window w(rig, 0);
         w->ReadVEKBtnClick();
         rig.box().faults().noAnswer = true;
         QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
@@ -716,7 +713,7 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         DataLogHooks hooks;
-        Window w(0);
+        Window w(rig, 0);
         messages.queueAnswer(mrYes);
         w->ShowDataBtnClick();
         QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Load new Data?"),
@@ -743,7 +740,6 @@ private slots:
         // No box at all: picking a saved file needs none.
         QTemporaryDir dir;
         SetDataRootOverride(dir.path());
-        SetBoxReady(false);
         const QString saved = dir.filePath(QStringLiteral("old.DataLog"));
         QFile f(saved);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -775,7 +771,7 @@ private slots:
     {
         QFETCH(int, level);
         SimRig rig;
-        Window w(level);
+        Window w(rig, level);
         w->ReadVEKBtnClick();
         QCOMPARE(w->size(), QSize(InstrumentWindow::kDesignClientWidth, InstrumentWindow::kDesignClientHeight));
         // Every shown control lies inside the window and inside its group.

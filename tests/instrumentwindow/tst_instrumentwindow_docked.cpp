@@ -318,7 +318,7 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
         main.ConnectBox1->trigger();
         QCOMPARE(starts, 2);
         QCOMPARE(messages.count(), 1);  // nothing more to say
-        QVERIFY(BoxReady());
+        QVERIFY(main.LinkChannel().boxReady());
         QCOMPARE(main.linkLabel->text(), QStringLiteral("Simulator"));
         QVERIFY(tool->ReadVEKBtn->isEnabled());
         QTest::mouseClick(tool->ReadVEKBtn, Qt::LeftButton);

@@ -22,7 +22,7 @@ private slots:
         SetClockOverride(QDateTime(QDate(2014, 3, 10), QTime(8, 5, 0)));
         SimRig rig;
         MessageRecorder messages;
-        Window w(0);
+        Window w(rig, 0);
         w->ReadVEKBtnClick();
         QString serialShown, fileShown;
         bool seen = false;

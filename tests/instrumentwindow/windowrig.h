@@ -20,17 +20,26 @@ struct Host : ToolHost {
     void ToolBusyChanged(bool b) override { busy << b; }
 };
 
-// The window as the main window makes it: created with the host's level, then shown.
+// The window as the main window makes it: created with the host's level, then shown. Without a
+// rig it has a channel with no box behind it.
 struct Window {
     Host host;
+    Channel noBox{nullptr};
     std::unique_ptr<InstrumentWindow> form;
-    explicit Window(int level = 0)
+    explicit Window(int level = 0, const VekSettings& settings = {}) : Window(noBox, level, settings) {}
+    explicit Window(SimRig& rig, int level = 0, const VekSettings& settings = {})
+        : Window(*rig.channel, level, settings)
     {
-        host.level = level;
-        form = std::make_unique<InstrumentWindow>(&host);
-        form->show();
     }
     InstrumentWindow* operator->() { return form.get(); }
+
+private:
+    Window(Channel& channel, int level, const VekSettings& settings)
+    {
+        host.level = level;
+        form = std::make_unique<InstrumentWindow>(&host, channel, settings);
+        form->show();
+    }
 };
 
 }  // namespace vek::test

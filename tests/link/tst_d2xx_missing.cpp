@@ -20,7 +20,7 @@ private slots:
         Channel channel(CreateLinkBackend(QStringLiteral("D2XX")));
         const LinkStartResult result = LinkStartUp(channel);
         QVERIFY(!result.boxReady);
-        QVERIFY(!BoxReady());
+        QVERIFY(!channel.boxReady());
 #if defined(Q_OS_WIN)
         QCOMPARE(result.messages, QStringList{"Error loading FTD2XX.DLL!"});
 #else

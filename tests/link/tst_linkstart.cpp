@@ -21,8 +21,7 @@ private slots:
     void shutdownClosesThenUnloads();
     void createBackend_data();
     void createBackend();
-    void linkChoiceFromArguments_data();
-    void linkChoiceFromArguments();
+    void openLinkOnOneChannel();
     void usbProductOfTty();
     void effectiveLinkChoice_data();
     void effectiveLinkChoice();
@@ -68,11 +67,11 @@ void TestLinkStart::startUp()
     backend->loadOk = loadOk;
     backend->openOk = openOk;
     Channel channel(std::move(backend), &clock);
-    SetBoxReady(!boxReady);
+    channel.setBoxReady(!boxReady);
 
     const LinkStartResult result = LinkStartUp(channel);
     QCOMPARE(result.boxReady, boxReady);
-    QCOMPARE(BoxReady(), boxReady);
+    QCOMPARE(channel.boxReady(), boxReady);
     QCOMPARE(result.messages, messages);
     QCOMPARE(seen, events);
 }
@@ -141,21 +140,38 @@ void TestLinkStart::createBackend()
     }
 }
 
-void TestLinkStart::linkChoiceFromArguments_data()
+// Both programs open their link through OpenLink; the window connects again on the same channel.
+void TestLinkStart::openLinkOnOneChannel()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("settings only") << QStringList{"veklink"} << "Serial";
-    QTest::newRow("option") << QStringList{"veklink", "--link", "sim"} << "sim";
-    QTest::newRow("option with =") << QStringList{"veklink", "--link=serial:/dev/pts/3"} << "serial:/dev/pts/3";
-    QTest::newRow("option without value") << QStringList{"veklink", "--link"} << "Serial";
-}
+    VirtualClock clock;
+    QStringList seen;
+    Channel channel(nullptr, &clock);
 
-void TestLinkStart::linkChoiceFromArguments()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, expected);
-    QCOMPARE(LinkChoiceFromArguments(arguments, "Serial"), expected);
+    const OpenLinkResult refused = OpenLink(channel, QStringLiteral("carrier-pigeon"));
+    QVERIFY(!refused.choiceUsable());
+    QVERIFY(refused.refused.contains(QStringLiteral("carrier-pigeon")));
+    QVERIFY(!channel.hasBackend());
+    QVERIFY(!channel.boxReady());
+
+    auto first = std::make_unique<ScriptBackend>(&clock, &seen);
+    const OpenLinkResult opened = OpenLink(channel, QString(), std::move(first));
+    QVERIFY(opened.choiceUsable());
+    QVERIFY(opened.start.boxReady);
+    QVERIFY(channel.boxReady());
+    QVERIFY(channel.isOpen());
+
+    // Again: the first backend is closed and unloaded before the second one opens.
+    seen.clear();
+    auto second = std::make_unique<ScriptBackend>(&clock, &seen);
+    second->openOk = false;
+    const OpenLinkResult again = OpenLink(channel, QString(), std::move(second));
+    QVERIFY(!again.start.boxReady);
+    QVERIFY(!channel.boxReady());
+    QCOMPARE(seen, (QStringList{QStringLiteral("close"), QStringLiteral("unload"), QStringLiteral("load"),
+                                QStringLiteral("open:") + QString::fromLatin1(kBoxDescription)}));
+
+    LinkShutdown(channel);
+    QVERIFY(!channel.boxReady());
 }
 
 // A sysfs tree as the kernel lays it out for two USB-serial adapters and a built-in port.

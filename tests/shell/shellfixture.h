@@ -81,11 +81,11 @@ protected:
 
 inline void InstallStubTools(QSize instrumentSize = QSize(600, 400), QSize tagSize = QSize(500, 300))
 {
-    vek::SetToolFactory(vek::ToolKind::Instrument, [instrumentSize](vek::ToolHost& host) {
+    vek::SetToolFactory(vek::ToolKind::Instrument, [instrumentSize](vek::ToolHost& host, vek::Channel&, const vek::VekSettings&) {
         ++StubTool::created;
         return new StubTool(vek::ToolKind::Instrument, host, instrumentSize);
     });
-    vek::SetToolFactory(vek::ToolKind::TagWriter, [tagSize](vek::ToolHost& host) {
+    vek::SetToolFactory(vek::ToolKind::TagWriter, [tagSize](vek::ToolHost& host, vek::Channel&, const vek::VekSettings&) {
         ++StubTool::created;
         return new StubTool(vek::ToolKind::TagWriter, host, tagSize);
     });

@@ -62,7 +62,7 @@ std::unique_ptr<MainWindow> TestShellDataLog::makeForm()
     options.iniPath = WriteIni(*dir_, QString());
     options.linkChoice = QStringLiteral("sim");
     options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
-    options.openDataLog = [this](QWidget*, const QString& path) { opened_.append(path); };
+    options.openDataLog = [this](QWidget*, const QString& path, const VekSettings&) { opened_.append(path); };
     return std::make_unique<MainWindow>(options);
 }
 

@@ -186,7 +186,8 @@ void TestShellDialogs::fitFormToScreen()
 void TestShellDialogs::infoCaptionAndLayout()
 {
     // This test program carries version 10.2.0.7.
-    InfoDialog info;
+    Channel noBox(nullptr);
+    InfoDialog info(noBox);
     QCOMPARE(info.windowTitle(), QStringLiteral("Info Version: 10.02 Build 07"));
     QCOMPARE(info.size(), QSize(621, 307));
     QCOMPARE(info.VersionBtn->geometry(), QRect(390, 282, 211, 19));
@@ -225,13 +226,14 @@ void TestShellDialogs::captionsAsDesigned()
     QFETCH(QString, caption);
     const QString savedName = QCoreApplication::applicationName();
     SetProgramIdentity();
+    Channel noBox(nullptr);
     std::unique_ptr<QWidget> w;
     if (window.startsWith(QStringLiteral("message ")))
         w = std::make_unique<MessageDialog>(QStringLiteral("Text"), window.mid(8).toInt(), mbOK);
     else if (window == QStringLiteral("password"))
         w = std::make_unique<PasswordDialog>(settings_);
     else
-        w = std::make_unique<InfoDialog>();
+        w = std::make_unique<InfoDialog>(noBox);
     QCOMPARE(w->windowTitle(), caption);
     // A window system appends the application's display name to every caption that lacks it,
     // but only one that was set: with none set the display name follows the application's name.
@@ -270,12 +272,11 @@ void TestShellDialogs::firmwareVersion()
     sim->box().state().boxFwBuild = quint8(build);
     sim->box().faults().noAnswer = !answer;
     Channel channel(std::move(backend), &clock);
-    SetTheChannel(&channel);
     QVERIFY(LinkStartUp(channel).boxReady);
-    QVERIFY(BoxReady());
+    QVERIFY(channel.boxReady());
 
     MessageRecorder messages;
-    InfoDialog info;
+    InfoDialog info(channel);
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
@@ -285,7 +286,6 @@ void TestShellDialogs::firmwareVersion()
     QCOMPARE(sim->box().requestsSeen().size(), 1);
     QCOMPARE(quint8(sim->box().requestsSeen().first().at(4)), quint8('V'));
     LinkShutdown(channel);
-    SetTheChannel(nullptr);
 }
 
 void TestShellDialogs::firmwareVersionWithoutBox()
@@ -294,16 +294,14 @@ void TestShellDialogs::firmwareVersionWithoutBox()
     auto backend = std::make_unique<SimBackend>(&clock);
     SimBackend* sim = backend.get();
     Channel channel(std::move(backend), &clock);
-    SetTheChannel(&channel);
-    SetBoxReady(false);
+    // Never started: the box is not ready.
 
     MessageRecorder messages;
-    InfoDialog info;
+    InfoDialog info(channel);
     info.show();
     QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
     QCOMPARE(messages.count(), 0);
     QVERIFY(sim->box().requestsSeen().isEmpty());
-    SetTheChannel(nullptr);
 }
 
 // The channel lets clicks through while it waits for the answer; a second click then must not
@@ -314,11 +312,10 @@ void TestShellDialogs::firmwareVersionClickedAgainWhileWaiting()
     auto backend = std::make_unique<SimBackend>(&clock);
     SimBackend* sim = backend.get();
     Channel channel(std::move(backend), &clock);
-    SetTheChannel(&channel);
     QVERIFY(LinkStartUp(channel).boxReady);
 
     MessageRecorder messages;
-    InfoDialog info;
+    InfoDialog info(channel);
     info.show();
     int pumped = 0;
     channel.setEventPump([&] {
@@ -331,7 +328,6 @@ void TestShellDialogs::firmwareVersionClickedAgainWhileWaiting()
     QCOMPARE(sim->box().requestsSeen().size(), 1);
     QVERIFY(info.VersionBtn->isEnabled());
     LinkShutdown(channel);
-    SetTheChannel(nullptr);
 }
 
 void TestShellDialogs::renderWindows()
@@ -344,7 +340,8 @@ void TestShellDialogs::renderWindows()
     QVERIFY(QTest::qWaitForWindowExposed(&pwd));
     QTest::keyClicks(pwd.PWD, QStringLiteral("SECRET"));
     QVERIFY(pwd.grab().save(dir + QStringLiteral("/password.png")));
-    InfoDialog info;
+    Channel noBox(nullptr);
+    InfoDialog info(noBox);
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     QVERIFY(info.grab().save(dir + QStringLiteral("/info.png")));

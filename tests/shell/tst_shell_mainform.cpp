@@ -144,9 +144,9 @@ void TestShellMainForm::namedSettingsFileUnreadable()
         QVERIFY(shown[0].text.contains(QDir::toNativeSeparators(options.iniPath)));
         QVERIFY(shown[0].text.contains(QStringLiteral("default settings")));
     }
-    QCOMPARE(VersionSetting(), 1);
+    QCOMPARE(form->Settings().version, 1);
     QVERIFY(!form->DebugPanel->isVisible());
-    QVERIFY(BoxReady());
+    QVERIFY(form->LinkChannel().boxReady());
 }
 
 void TestShellMainForm::startUp()
@@ -191,14 +191,12 @@ void TestShellMainForm::startUp()
     QCOMPARE(shown, messages);
     QVERIFY(!mainWindowVisibleAtMessage);  // the link's messages come before the window
     if (nobox) QCOMPARE(nobox->opens, 1);
-    QCOMPARE(BoxReady(), ready);
-    Channel* const channel = form->LinkChannel();
-    QVERIFY(channel);
-    QCOMPARE(TheChannel(), channel);
+    Channel& channel = form->LinkChannel();
+    QCOMPARE(channel.boxReady(), ready);
+    QCOMPARE(channel.isOpen(), ready);
     QCOMPARE(form->AccessLevel(), 0);
     QCOMPARE(form->windowTitle(), QStringLiteral("Korvel Veltra.solutions VekLink"));
-    QCOMPARE(VersionSetting(), 1);
-    QCOMPARE(SettingsPath(), options.iniPath);
+    QCOMPARE(form->Settings().version, 1);
     QVERIFY(QDir(dir_->filePath(QStringLiteral("Work"))).exists());
     QVERIFY(QDir(dir_->filePath(QStringLiteral("DataLog"))).exists());
 
@@ -214,8 +212,8 @@ void TestShellMainForm::startUp()
 
     form->close();
     QVERIFY(form->IsShutDown());
-    QVERIFY(TheChannel() != channel);
-    QCOMPARE(form->LinkChannel(), nullptr);
+    QVERIFY(!channel.boxReady());
+    QVERIFY(!channel.isOpen());
 }
 
 void TestShellMainForm::logPanel_data()
@@ -251,7 +249,7 @@ void TestShellMainForm::logPanel()
     } else {
         QVERIFY(form->DebugMemo->toPlainText().isEmpty());
     }
-    QCOMPARE(VersionSetting(), settings.contains(QLatin1String("Version=2")) ? 2 : 1);
+    QCOMPARE(form->Settings().version, settings.contains(QLatin1String("Version=2")) ? 2 : 1);
     form.reset();
     QVERIFY(!LogEnabled());
 }
@@ -434,15 +432,14 @@ void TestShellMainForm::busyToolKeepsWindowOpen()
     QVERIFY(form->isVisible());
     QVERIFY(form->ClosePending());
     QVERIFY(!form->IsShutDown());
-    QVERIFY(form->LinkChannel());
-    QCOMPARE(TheChannel(), form->LinkChannel());
+    QVERIFY(form->LinkChannel().isOpen());
 
     tool->SetBusy(false);
     QVERIFY(form->File1->menuAction()->isEnabled());
     QVERIFY(form->Help1->menuAction()->isEnabled());
     QTRY_VERIFY(form->IsShutDown());
     QVERIFY(!form->isVisible());
-    QCOMPARE(form->LinkChannel(), nullptr);
+    QVERIFY(!form->LinkChannel().isOpen());
 }
 
 void TestShellMainForm::closeDuringExchange()
@@ -451,7 +448,7 @@ void TestShellMainForm::closeDuringExchange()
     auto form = makeForm(QStringLiteral("Debug=True"), QStringLiteral("sim"));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(BoxReady());
+    QVERIFY(form->LinkChannel().boxReady());
     form->VekLink1->trigger();
     QPointer<ToolWindow> tool = form->instrumentTool();
 
@@ -461,7 +458,7 @@ void TestShellMainForm::closeDuringExchange()
     ExchangeRecord rec;
     rec.Cmd = 'V';
     rec.DataLen = 0;
-    const bool ok = SendBoxRequest(rec);
+    const bool ok = SendBoxRequest(form->LinkChannel(), rec);
     QVERIFY(ok);
     QVERIFY(rec.Ok);
     QVERIFY(form->ClosePending());
@@ -471,7 +468,7 @@ void TestShellMainForm::closeDuringExchange()
     tool->SetBusy(false);
     QTRY_VERIFY(form->IsShutDown());
     QVERIFY(tool.isNull());
-    QCOMPARE(form->LinkChannel(), nullptr);
+    QVERIFY(!form->LinkChannel().isOpen());
 }
 
 void TestShellMainForm::infoAndExit()

@@ -69,8 +69,8 @@ struct WindowRig {
     explicit WindowRig(const QByteArray& tag = Tag("N:OLD"), bool boxReady = true)
     {
         sim.state().tag = Tag(tag);
-        SetBoxReady(boxReady);
-        form = std::make_unique<TagWriterWindow>(&host);
+        sim.channel->setBoxReady(boxReady);
+        form = std::make_unique<TagWriterWindow>(&host, *sim.channel);
         form->show();
         previous = SetMessageResponder([this](const MessageDialogRequest& r) {
             messages << Take(*form, r.text);
@@ -432,9 +432,9 @@ private slots:
         options.backendFactory = [] { return std::make_unique<NoBox>(); };
         MainWindow main(options);
         // The tag writer talks to the simulated box instead.
-        SetTheChannel(sim.channel.get());
-        SetBoxReady(true);
-        RegisterTagWriterTool();
+        SetToolFactory(ToolKind::TagWriter, [&sim](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
+            return new TagWriterWindow(&host, *sim.channel);
+        });
         main.show();
         main.agWriter1Click();
         auto* form = qobject_cast<TagWriterWindow*>(main.tagWriterTool());

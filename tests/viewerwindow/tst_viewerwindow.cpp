@@ -96,7 +96,6 @@ class TestViewerWindow : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
-    void cleanupTestCase();
 
     void loadFillsWindow();
     void noHeaderFile();
@@ -126,25 +125,20 @@ private:
 
     QTemporaryDir dir_;
     int files_ = 0;
+    VekSettings settings_;  // what the main window hands the viewer
 };
 
 void TestViewerWindow::initTestCase()
 {
     QVERIFY(dir_.isValid());
     setDebug(QStringLiteral("True"));
-    SetVersionSetting(1);
 }
 
 void TestViewerWindow::cleanup()
 {
-    SetVersionSetting(1);
+    settings_.version = 1;
     SetPrinterSetupHandler({});
     SetPrintPageHandler({});
-}
-
-void TestViewerWindow::cleanupTestCase()
-{
-    SetSettingsPath(QString());
 }
 
 void TestViewerWindow::setDebug(const QString& value)
@@ -154,7 +148,7 @@ void TestViewerWindow::setDebug(const QString& value)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     if (!value.isNull()) f.write("[Settings]\nDebug=" + value.toLatin1() + "\n");
     f.close();
-    SetSettingsPath(ini);
+    settings_.debug = LoadSettings(ini).debug;
 }
 
 std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes)
@@ -164,7 +158,7 @@ std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return nullptr;
     f.close();
     // As the instrument window opens it: serial preset, the other header values emptied.
-    auto form = std::make_unique<DataMemoryViewer>();
+    auto form = std::make_unique<DataMemoryViewer>(settings_);
     form->lSerial->setText(QStringLiteral("preset"));
     form->lIdentifier->clear();
     form->lUploadTime->clear();
@@ -324,7 +318,7 @@ void TestViewerWindow::unreadableFile()
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(3LL << 30));
     }
     MessageRecorder messages;
-    DataMemoryViewer form;
+    DataMemoryViewer form(settings_);
     form.SetFileName(path);
     form.show();
     QCOMPARE(messages.count(), 1);
@@ -524,7 +518,7 @@ void TestViewerWindow::longSessionThinsTimeLabels()
 
 void TestViewerWindow::versionTwoHasNoTemperature()
 {
-    SetVersionSetting(2);
+    settings_.version = 2;
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     SessionChart* chart = form->chart;
@@ -540,7 +534,7 @@ void TestViewerWindow::versionTwoHasNoTemperature()
     QCOMPARE(chart->Series(1)->dataCount(), 6);
 
     // The next viewer with Version 1 has it again.
-    SetVersionSetting(1);
+    settings_.version = 1;
     auto again = open(TwoSessions().bytes());
     QVERIFY(again->chart->SeriesActive(2));
     QCOMPARE(again->chart->legend->itemCount(), 9);

@@ -39,12 +39,6 @@ private:
 void TestViewerReading::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    const QString ini = dir_.filePath(QStringLiteral("veklink.ini"));
-    QFile f(ini);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[Settings]\n");
-    f.close();
-    SetSettingsPath(ini);
 }
 
 std::unique_ptr<DataMemoryViewer> TestViewerReading::open()
@@ -57,7 +51,7 @@ std::unique_ptr<DataMemoryViewer> TestViewerReading::open()
     const QString path = dir_.filePath(QStringLiteral("123456_20100305_1430.DataLog"));
     if (!f.save(path))
         return nullptr;
-    auto form = std::make_unique<DataMemoryViewer>();
+    auto form = std::make_unique<DataMemoryViewer>(VekSettings());
     form->SetFileName(path);
     form->resize(1100, 760);
     form->show();
