@@ -93,6 +93,15 @@ QList<PageBlock> PagedDownloadPlan(int pagesPerRequest)
     return plan;
 }
 
+QString ShortAnswerLogLine(int start, int count, int bytes)
+{
+    return QStringLiteral("StartPage:%1  Pagecount:%2  short answer: %3 of %4 bytes")
+        .arg(start)
+        .arg(count)
+        .arg(bytes)
+        .arg(count * kDataMemoryPageSize);
+}
+
 QString PageReadLogLine(int start, int count)
 {
     QString pages;
@@ -167,6 +176,11 @@ DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
         out.requests = 1;
         if (cancelled())
             return cancelDownload(out);
+        // A checked answer that holds less than the whole memory is no complete download.
+        if (ok && rec.PayloadLen < kDataMemoryPages * kDataMemoryPageSize) {
+            LogLine(ShortAnswerLogLine(0, kDataMemoryPages, rec.PayloadLen));
+            ok = false;
+        }
         // A failed answer still goes into the file: the header and whatever payload arrived.
         image_ += rec.Payload.left(rec.PayloadLen);
         if (ok)
@@ -227,7 +241,11 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesD
             cancelDownload(out);
             return false;
         }
-        if (!answered) {
+        // Fewer pages than asked would shift every later page in the file: asked again too.
+        const bool whole = answered && rec.PayloadLen >= block.count * kDataMemoryPageSize;
+        if (answered && !whole)
+            LogLine(ShortAnswerLogLine(block.start, block.count, rec.PayloadLen));
+        if (!whole) {
             ++failures;  // the same block is asked again
             if (deviceGone())
                 failures = kMaxFailedRequests;  // a box that has gone will not answer a retry

@@ -26,6 +26,8 @@ int DownloadPageCount(int setting, bool* limited = nullptr);
 QList<PageBlock> PagedDownloadPlan(int pagesPerRequest);
 // "StartPage:0  Pagecount:7  AnzRead:,0,1,2,3,4,5,6"
 QString PageReadLogLine(int start, int count);
+// "StartPage:0  Pagecount:7  short answer: 192 of 224 bytes"
+QString ShortAnswerLogLine(int start, int count, int bytes);
 
 // "<WorkFolder()>/eeprom.dump"
 QString EepromDumpPath();

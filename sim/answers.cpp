@@ -71,7 +71,10 @@ QByteArray DataMemoryContent(SimState& state, const SimFaults& faults, quint8 st
     QByteArray out;
     out.append(char(start));
     out.append(char(count));
-    out.append(ReadPages(state.image, start, count));
+    QByteArray pages = ReadPages(state.image, start, count);
+    if (faults.shortDataMemory)
+        pages.chop(kPageSize);
+    out.append(pages);
     quint16 crc = Crc16(out, 0, int(out.size()) - 1);
     if (faults.corruptCrc)
         crc ^= 0xFFFF;

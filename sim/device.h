@@ -66,6 +66,7 @@ struct SimFaults {
     bool noData = false;           // box answers NO DATA to module messages
     bool negativeAck = false;      // commands 3..14 answered with 0x15 (and not carried out)
     bool corruptCrc = false;       // data memory answers carry a wrong CRC
+    bool shortDataMemory = false;  // data memory answers lack their last page (CRC still right)
     bool splitAnswer = false;      // answer in two parts with a 300 ms pause
     bool staleBytes = false;       // a few stray bytes wait in front of every answer
     bool moduleUnplugged = false;  // box answers NO DATA (module absent)

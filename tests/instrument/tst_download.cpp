@@ -228,6 +228,38 @@ private slots:
         }
     }
 
+    // A checked answer with fewer pages than asked would shift every later page of the file.
+    void shortAnswersAreNoDownload()
+    {
+        SimRig rig;
+        rig.box().faults().shortDataMemory = true;
+        InstrumentFlows flows(*rig.channel);
+        Known(flows, 7);
+        const DownloadOutcome paged = flows.DownloadDataMemory();
+        QVERIFY(!paged.ok);
+        QVERIFY(!paged.fileWritten);
+        QCOMPARE(rig.requests().size(), 5);  // the first block, asked five times
+        QCOMPARE(paged.messages, (QList<FlowMessage>{{1, kCommunicationError}}));
+        QVERIFY(rig.log.contains(QStringLiteral("StartPage:0  Pagecount:7  short answer: 192 of 224 bytes")));
+        QVERIFY(QDir(DataLogFolder()).entryList(QDir::Files).isEmpty());
+
+        Known(flows, 0);
+        const DownloadOutcome whole = flows.DownloadDataMemory();
+        QVERIFY(!whole.ok);
+        QVERIFY(whole.incomplete);
+        QCOMPARE(ReadAll(whole.path).size(), kUploadHeaderSize + 8192 - 32);
+        QVERIFY(whole.path.endsWith(QStringLiteral("_incomplete.DataLog")));
+
+        // One short answer in a paged download is asked again and the file comes out whole.
+        rig.box().faults().shortDataMemory = false;
+        Known(flows, 128);
+        int pumps = 0;
+        flows.setHooks({[&] { rig.box().faults().shortDataMemory = ++pumps == 1; }, {}});
+        const DownloadOutcome retried = flows.DownloadDataMemory();
+        QVERIFY(retried.ok);
+        QCOMPARE(ReadAll(retried.path).mid(kUploadHeaderSize), rig.state().image);
+    }
+
     // Pulled out during the download: the request in flight fails at once and is not asked again.
     void vanishedBoxStopsRetries()
     {
