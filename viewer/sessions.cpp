@@ -249,11 +249,6 @@ QString SessionTitle(const QString& caption, const QString& duration, const QStr
     return title;
 }
 
-QDateTime SessionTimeBase(const QString& startMinutes)
-{
-    return MinutesToDateTime(startMinutes.toLongLong());
-}
-
 HeaderSummary MakeHeaderSummary(bool hasUploadHeader, const QString& serialSlot,
                                 const QString& dateSlot, const QString& timeSlot,
                                 quint32 cumulativePressurizations, quint32 cumulativeMinutes,

@@ -124,9 +124,6 @@ inline QString SessionTitle(const SessionRow& listRow, const QLocale& locale = Q
                         locale);
 }
 
-// Chart time base of a row: 2000-01-01 00:00 plus its start minutes (never decade-corrected).
-QDateTime SessionTimeBase(const QString& startMinutes);
-
 // Header values as the viewer shows them.
 struct HeaderSummary {
     QString serial;                     // serial slot, or "----"

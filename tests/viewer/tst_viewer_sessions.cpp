@@ -237,7 +237,7 @@ void TestSessions::oldFirmware()
     QCOMPARE(rows[0].caption, old ? QStringLiteral("05.03.2014 14:07 - 6 min.")
                                   : QStringLiteral("05.03.2004 14:07 - 6 min."));
     // The chart's time base is never corrected.
-    QCOMPARE(SessionTimeBase(rows[0].subItems[0]), QDateTime(QDate(2004, 3, 5), QTime(14, 7), Qt::UTC));
+    QCOMPARE(c.walk.sessions[0].start, QDateTime(QDate(2004, 3, 5), QTime(14, 7), Qt::UTC));
     SetClockOverride(QDateTime());
 }
 
@@ -320,7 +320,7 @@ void TestSessions::captionsAndTitles()
 
 void TestSessions::timeBase()
 {
-    const QDateTime base = SessionTimeBase(QString::number(kMarch5th2010At1407));
+    const QDateTime base = MinutesToDateTime(kMarch5th2010At1407);
     QCOMPARE(RecordTimeText(base), QStringLiteral("05.03.2010 14:07"));
     Session s;
     s.start = base;
