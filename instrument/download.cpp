@@ -74,8 +74,6 @@ int DownloadPageCount(int setting, bool* limited)
 {
     if (limited)
         *limited = setting > kLastDataMemoryPage;
-    if (setting < 0)
-        return 7;
     // The request carries the count in one byte; more than 255 pages per request cannot be asked.
     return qMin(setting, kLastDataMemoryPage);
 }

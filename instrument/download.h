@@ -20,7 +20,7 @@ inline constexpr int kLastDataMemoryPage = 255;
 inline constexpr int kDataMemoryPageSize = 32;
 
 // Page count as the download uses it: 0 one request, 1..255 per request; above 255 gives 255
-// (limited set when so), a negative value 7.
+// (limited set when so). Negative values never get here: the settings file turns them into 7.
 int DownloadPageCount(int setting, bool* limited = nullptr);
 // Blocks of P pages from page 0, then the final block that ends on page 255 (P = 1..255).
 QList<PageBlock> PagedDownloadPlan(int pagesPerRequest);

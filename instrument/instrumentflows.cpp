@@ -103,7 +103,7 @@ bool InstrumentFlows::writeSettingsAllowed() const
 
 void InstrumentFlows::setPageCount(int pages)
 {
-    pageCount_ = pages < 0 ? 7 : pages;
+    pageCount_ = pages;
 }
 
 quint8 InstrumentFlows::InstrumentAddress() const

@@ -127,7 +127,7 @@ public:
     // At level 0 "Write Settings" is usable only after a good read; at 1 and 2 always.
     bool writeSettingsAllowed() const;
 
-    // ReadPageCount as the window keeps it (negative: 7). Above 255 the download uses 255.
+    // ReadPageCount as the settings file gave it (0 or more). Above 255 the download uses 255.
     void setPageCount(int pages);
     int pageCount() const { return pageCount_; }
 

@@ -293,7 +293,7 @@ private slots:
         bool limited = false;
         QCOMPARE(DownloadPageCount(300, &limited), 255);
         QVERIFY(limited);
-        QCOMPARE(DownloadPageCount(-3, &limited), 7);
+        QCOMPARE(DownloadPageCount(255, &limited), 255);
         QVERIFY(!limited);
         SimRig rig;
         InstrumentFlows flows(*rig.channel);
