@@ -95,23 +95,32 @@ void TestCliExport::writesTheViewersCsv()
 
 void TestCliExport::drawsTheViewersChart_data()
 {
+    QTest::addColumn<int>("version");  // the settings file's Version: 2 draws no temperature
     QTest::addColumn<QStringList>("choice");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QList<int>>("pages");  // sessions drawn, from 0
-    QTest::newRow("png of session 1") << QStringList{"--session", "1"} << "one.png" << QList<int>{0};
-    QTest::newRow("pdf of session 2") << QStringList{"--session", "2"} << "two.pdf" << QList<int>{1};
-    QTest::newRow("pdf of all, a page each") << QStringList{"--all"} << "all.pdf" << QList<int>{0, 1};
+    QTest::newRow("png of session 1") << 1 << QStringList{"--session", "1"} << "one.png" << QList<int>{0};
+    QTest::newRow("pdf of session 2") << 1 << QStringList{"--session", "2"} << "two.pdf" << QList<int>{1};
+    QTest::newRow("pdf of all, a page each") << 1 << QStringList{"--all"} << "all.pdf" << QList<int>{0, 1};
+    QTest::newRow("pdf without temperature") << 2 << QStringList{"--session", "1"} << "v2.pdf" << QList<int>{0};
 }
 
 void TestCliExport::drawsTheViewersChart()
 {
+    QFETCH(int, version);
     QFETCH(QStringList, choice);
     QFETCH(QString, out);
     QFETCH(QList<int>, pages);
     const bool png = out.endsWith(QLatin1String(".png"));
     const QString path = dir_.filePath(out);
+    const QString ini = dir_.filePath(QStringLiteral("version%1.ini").arg(version));
+    QFile settings(ini);
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[Settings]\nVersion=%1\n").arg(version).toLatin1());
+    settings.close();
+    // Global options before the command are passed over in finding what it draws.
     QByteArray err;
-    QCOMPARE(RunCli(QStringList{QStringLiteral("export"), log_} + choice
+    QCOMPARE(RunCli(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), log_} + choice
                         + QStringList{png ? QStringLiteral("--png") : QStringLiteral("--pdf"), path},
                     &err),
              0);
@@ -145,6 +154,7 @@ void TestCliExport::drawsTheViewersChart()
         QVERIFY2(page.contains(QStringLiteral("Serial #: 0815")), qPrintable(page));
         const QString title = vek::SessionTitle(rows.at(pages.at(i))).trimmed();
         QVERIFY2(page.contains(title), qPrintable(title + QStringLiteral(" in ") + page));
+        QCOMPARE(page.contains(QStringLiteral("Temperature \u00B0F")), version != 2);
     }
 }
 
