@@ -1,4 +1,5 @@
 // veklink-cli decode FILE [--json]: what the viewer shows of a data memory file.
+#include "cli/cmd_datalogsupport.h"
 #include "cli/commands.h"
 #include "cli/jsonout.h"
 #include "core/datetimeformat.h"
@@ -53,14 +54,11 @@ int RunDecode(const QStringList& args, CliContext& ctx)
     if (path.isEmpty())
         return CliUsageError(ctx, QStringLiteral("decode: no file given"));
 
-    QByteArray file;
-    QString error;
-    if (!ReadDataMemoryFile(path, &file, &error)) {
-        ctx.Err(error);
+    LoadedDataLog log;
+    if (!ReadDataLogForCli(path, ctx, &log))
         return kExitInput;
-    }
-
-    const DataMemoryContent content = LoadDataMemory(file);
+    const QByteArray& file = log.bytes;
+    const DataMemoryContent& content = log.content;
     const UploadHeader& h = content.header;
     const QString serial = HeaderValue(h.present, h.serial);
     const QString uploadTime =

@@ -1,71 +1,132 @@
-// veklink-cli export FILE (--session N | --all) --csv OUT: sessions of a data memory file as CSV.
+// veklink-cli export FILE (--session N | --all) (--csv OUT | --png OUT | --pdf OUT): sessions of
+// a data memory file as CSV, or drawn as the viewer draws them.
+#include "cli/cmd_datalogsupport.h"
 #include "cli/commands.h"
+#include "core/datetimeformat.h"
 #include "core/paths.h"
-#include "viewer/datamemory.h"
+#include "core/settings.h"
+#include "viewer/chartexport.h"
 #include "viewer/sessionexport.h"
 
 namespace vek {
 
-int RunExport(const QStringList& args, CliContext& ctx)
-{
-    QString path, csvPath;
-    int session = 0;  // 0: --all
+namespace {
+
+enum class Output { None, Csv, Png, Pdf };
+
+struct ExportArgs {
+    QString path, outPath;
+    Output output = Output::None;
+    int session = 0;
     bool all = false, sessionGiven = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
+    QString problem;  // a usage error
+};
+
+ExportArgs ParseExportArgs(const QStringList& args)
+{
+    ExportArgs e;
+    for (qsizetype i = 0; i < args.size() && e.problem.isEmpty(); ++i) {
         const QString& a = args.at(i);
         const bool hasValue = i + 1 < args.size();
+        const Output output = a == QLatin1String("--csv")   ? Output::Csv
+                              : a == QLatin1String("--png") ? Output::Png
+                              : a == QLatin1String("--pdf") ? Output::Pdf
+                                                            : Output::None;
         if (a == QLatin1String("--all")) {
-            all = true;
+            e.all = true;
         } else if (a == QLatin1String("--session") && hasValue) {
             bool ok = false;
-            session = args.at(++i).toInt(&ok);
+            e.session = args.at(++i).toInt(&ok);
             if (!ok)
-                return CliUsageError(ctx, QStringLiteral("export: --session needs a number"));
-            sessionGiven = true;
-        } else if (a == QLatin1String("--csv") && hasValue) {
-            csvPath = args.at(++i);
-        } else if (a.startsWith(QLatin1String("--")) || !path.isEmpty()) {
-            return CliUsageError(ctx, QStringLiteral("export: unexpected argument ") + a);
+                e.problem = QStringLiteral("export: --session needs a number");
+            e.sessionGiven = true;
+        } else if (output != Output::None && hasValue) {
+            if (e.output != Output::None)
+                e.problem = QStringLiteral("export: give one output: --csv, --png or --pdf");
+            e.output = output;
+            e.outPath = args.at(++i);
+        } else if (a.startsWith(QLatin1String("--")) || !e.path.isEmpty()) {
+            e.problem = QStringLiteral("export: unexpected argument ") + a;
         } else {
-            path = a;
+            e.path = a;
         }
     }
-    if (path.isEmpty())
-        return CliUsageError(ctx, QStringLiteral("export: no file given"));
-    if (all == sessionGiven)
-        return CliUsageError(ctx, QStringLiteral("export: give either --session N or --all"));
-    if (csvPath.isEmpty())
-        return CliUsageError(ctx, QStringLiteral("export: no output given (--csv OUT)"));
+    if (!e.problem.isEmpty())
+        return e;
+    if (e.path.isEmpty())
+        e.problem = QStringLiteral("export: no file given");
+    else if (e.all == e.sessionGiven)
+        e.problem = QStringLiteral("export: give either --session N or --all");
+    else if (e.output == Output::None || e.outPath.isEmpty())
+        e.problem = QStringLiteral("export: no output given (--csv OUT, --png OUT or --pdf OUT)");
+    else if (e.all && e.output == Output::Png)
+        e.problem = QStringLiteral("export: a PNG holds one session; give --session N "
+                                   "(--all --pdf writes a page per session)");
+    return e;
+}
 
-    QByteArray file;
-    QString error;
-    if (!ReadDataMemoryFile(path, &file, &error)) {
-        ctx.Err(error);
+}  // namespace
+
+bool ExportDrawsChart(const QStringList& args)
+{
+    const Output o = ParseExportArgs(args).output;
+    return o == Output::Png || o == Output::Pdf;
+}
+
+int RunExport(const QStringList& args, CliContext& ctx)
+{
+    const ExportArgs e = ParseExportArgs(args);
+    if (!e.problem.isEmpty())
+        return CliUsageError(ctx, e.problem);
+
+    LoadedDataLog log;
+    if (!ReadDataLogForCli(e.path, ctx, &log))
         return kExitInput;
-    }
-    const DataMemoryContent content = LoadDataMemory(file);
+    const DataMemoryContent& content = log.content;
     if (!content.statusOk) {
         ctx.Err(content.error);
         return kExitInput;
     }
     const QList<Session>& sessions = content.walk.sessions;
-    if (!all && (session < 1 || session > sessions.size())) {
+    if (!e.all && (e.session < 1 || e.session > sessions.size())) {
         ctx.Err(QStringLiteral("veklink-cli: export: there is no session %1; the file holds %2.")
-                    .arg(session)
+                    .arg(e.session)
                     .arg(sessions.size()));
         return kExitUsage;
     }
-    const QByteArray csv = all ? AllSessionsCsv(sessions) : SessionCsv(sessions.at(session - 1));
-    if (!WriteFileAtomically(csvPath, csv, &error)) {
+    if (e.all && e.output == Output::Pdf && sessions.isEmpty()) {
+        ctx.Err(QStringLiteral("veklink-cli: export: the file holds no session to draw."));
+        return kExitUsage;
+    }
+
+    QByteArray bytes;
+    if (e.output == Output::Csv) {
+        bytes = e.all ? AllSessionsCsv(sessions) : SessionCsv(sessions.at(e.session - 1));
+    } else {
+        // The chart as the viewer draws it, with or without temperature as set up.
+        const bool withTemperature = LoadSettings(ctx.SettingsPath()).version != 2;
+        bytes = DetachedChartFile(content, e.all ? -1 : e.session - 1,
+                                  e.output == Output::Png ? ChartFileKind::Png : ChartFileKind::Pdf,
+                                  withTemperature, Today());
+        if (bytes.isEmpty()) {
+            ctx.Err(QStringLiteral("veklink-cli: export: the diagram could not be drawn."));
+            return kExitFailed;
+        }
+    }
+    QString error;
+    if (!WriteFileAtomically(e.outPath, bytes, &error)) {
         ctx.Err(QStringLiteral("veklink-cli: export: ") + error);
         return kExitInput;
     }
     return kExitOk;
 }
 
-VEK_CLI_COMMAND(exportcsv, "export", "export FILE (--session N | --all) --csv OUT",
-                "write sessions of a data memory file as CSV (sessions numbered from 1 as "
-                "listed; --all: every session in one table)",
-                RunExport)
+VEK_CLI_COMMAND_DRAWING(exportfile, "export",
+                        "export FILE (--session N | --all) (--csv OUT | --png OUT | --pdf OUT)",
+                        "write sessions of a data memory file (sessions numbered from 1 as "
+                        "listed) as CSV, or their chart as PNG or PDF as the viewer draws it "
+                        "(--all: every session in one CSV table, or one PDF page each; a PNG "
+                        "holds one session)",
+                        RunExport, ExportDrawsChart)
 
 }  // namespace vek

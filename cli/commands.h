@@ -31,12 +31,16 @@ struct CliContext {
 };
 
 using CliCommandFn = int (*)(const QStringList& args, CliContext& ctx);
+// Whether a run with these arguments draws a chart, which needs a QApplication in place of the
+// usual QCoreApplication.
+using CliDrawsFn = bool (*)(const QStringList& args);
 
 struct CliCommand {
     const char* name;     // "decode"
     const char* usage;    // "decode FILE [--json]"
     const char* summary;  // one line for the usage text
     CliCommandFn run;
+    CliDrawsFn draws = nullptr;  // none: never draws
 };
 
 // All registered commands, sorted by name.
@@ -53,6 +57,12 @@ int CliUsageError(CliContext& ctx, const QString& message = QString());
     namespace {                                                                          \
     [[maybe_unused]] const bool vekCliRegistered_##id =                                  \
         ::vek::RegisterCliCommand({name, usage, summary, fn});                           \
+    }
+
+#define VEK_CLI_COMMAND_DRAWING(id, name, usage, summary, fn, draws)                    \
+    namespace {                                                                          \
+    [[maybe_unused]] const bool vekCliRegistered_##id =                                  \
+        ::vek::RegisterCliCommand({name, usage, summary, fn, draws});                    \
     }
 
 // Commands.

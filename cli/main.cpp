@@ -4,10 +4,12 @@
 #include "core/paths.h"
 #include "core/settings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -142,13 +144,55 @@ private:
     bool failed_ = false;
 };
 
+// The arguments as QCoreApplication::arguments() gives them on Unix, taken before any
+// application object exists.
+QStringList PlainArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    return args;
+}
+
+// Whether this run draws a chart, asked of the command found as main() finds it below.
+bool RunDrawsChart(QStringList args)
+{
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--link") || a == QLatin1String("--ini")) {
+            if (!args.isEmpty())
+                args.removeFirst();
+        } else if (a == QLatin1String("-h")) {
+            return false;
+        } else if (!a.startsWith(QLatin1String("--"))) {
+            const vek::CliCommand* c = vek::FindCliCommand(a);
+            return c && c->draws && c->draws(args);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     // Before anything opens a file that could take the closed descriptor's number.
     const bool stdoutClosed = StandardOutputClosed();
-    QCoreApplication app(argc, argv);
+    // Drawing needs the widgets' application, but never a screen: the chart is drawn into a file
+    // alike with or without a desktop, also over ssh. QT_QPA_PLATFORM set by the user wins.
+    const QStringList plainArgs = PlainArguments(argc, argv);
+    const bool draws = RunDrawsChart(plainArgs);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (draws && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    // QApplication takes out what it reads as its own options, "--session N" among them: it
+    // sees only the program's name, and the command line is read as it was given.
+    int appArgc = 1;
+    const std::unique_ptr<QCoreApplication> application =
+        draws ? std::make_unique<QApplication>(appArgc, argv)
+              : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     // Same name as the window program, so both use the same user folders when the program's
     // folder is not writable.
     QCoreApplication::setApplicationName(QStringLiteral("VekLink"));
@@ -159,7 +203,7 @@ int main(int argc, char** argv)
     QTextStream out(&outDevice), err(&errFile);
     vek::CliContext ctx{QString(), QString(), false, out, err};
 
-    QStringList args = app.arguments().mid(1);
+    QStringList args = draws ? plainArgs : app.arguments().mid(1);
     QString command;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();

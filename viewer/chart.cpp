@@ -5,7 +5,6 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QMap>
 #include <QMenu>
 #include <QToolTip>
 #include <algorithm>
@@ -44,37 +43,46 @@ double TimeKey(const QDateTime& t)
 
 }  // namespace
 
-// The time axis shows the points' own labels; when they are too many for the axis' width, every
-// n-th one, counted from the first point so that labels do not jump while panning.
+// The time axis shows the points' own labels ("hh:nn:ss"); when they are too many for the axis'
+// width, every n-th one, counted from the first point so that labels do not jump while panning.
+// It reads the chart's keys (ascending) and makes only the labels the axis shows.
 class PointLabelTicker : public QCPAxisTicker {
 public:
-    void clear() { labels_.clear(); }
-    void add(double key, const QString& label) { labels_.insert(key, label); }
+    PointLabelTicker(const QList<double>* keys, const QDateTime* start)
+        : keys_(keys), start_(start)
+    {
+    }
 
 protected:
     int getSubTickCount(double) override { return 0; }
 
     QVector<double> createTickVector(double, const QCPRange& range) override
     {
-        const QList<double> keys = labels_.keys();
-        int inRange = 0;
-        for (double k : keys)
-            inRange += (k >= range.lower && k <= range.upper) ? 1 : 0;
-        const int wanted = qMax(1, tickCount());
-        const int step = qMax(1, (inRange + wanted - 1) / wanted);
+        format_ = LongTimeFormat();
+        const QList<double>& keys = *keys_;
+        const auto first = std::lower_bound(keys.cbegin(), keys.cend(), range.lower);
+        const auto last = std::upper_bound(first, keys.cend(), range.upper);
+        const qsizetype wanted = qMax(1, tickCount());
+        const qsizetype step = qMax<qsizetype>(1, ((last - first) + wanted - 1) / wanted);
+        // Those in the range and one beyond either end, which is all the axis keeps.
+        const qsizetype from = qMax<qsizetype>(0, ((first - keys.cbegin()) / step - 1) * step);
+        const qsizetype to = qMin<qsizetype>(keys.size() - 1, (last - keys.cbegin()) + step);
         QVector<double> ticks;
-        for (int i = 0; i < keys.size(); i += step)
-            ticks.append(keys[i]);
+        for (qsizetype i = from; i <= to; i += step)
+            ticks.append(keys.at(i));
         return ticks;
     }
 
     QString getTickLabel(double tick, const QLocale&, QChar, int) override
     {
-        return labels_.value(tick);
+        // Keys are whole seconds from the session's start.
+        return start_->addSecs(qint64(tick) - start_->toSecsSinceEpoch()).toString(format_);
     }
 
 private:
-    QMap<double, QString> labels_;
+    const QList<double>* keys_;
+    const QDateTime* start_;
+    QString format_;
 };
 
 // Lightly shades every other band between the grid lines of a lane's vertical axis.
@@ -174,7 +182,10 @@ SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
     setBackground(Qt::white);
     setFont(ChartFont(11));
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    timeTicker_ = QSharedPointer<PointLabelTicker>::create();
+    timeTicker_ = QSharedPointer<PointLabelTicker>::create(&keys_, &start_);
+    // A wide line through thousands of points, stroked as one polyline, keeps the raster engine
+    // busy for most of a second; stroked segment by segment it takes milliseconds.
+    setPlottingHint(QCP::phFastPolylines, true);
     active_.fill(true);
 
     // The default axis rect only hosts the series until the lanes are set up.
@@ -280,40 +291,58 @@ void SessionChart::AppendTitleLine(const QString& line)
 
 void SessionChart::ClearSeries()
 {
-    for (int i = 0; i < kSeriesCount; ++i) {
-        series_[i]->data()->clear();
-        labels_[i].clear();
-    }
+    for (QCPGraph* g : series_)
+        g->data()->clear();
     keys_.clear();
-    times_.clear();
     samples_.clear();
+    start_ = QDateTime();
     if (cursor_)
         cursor_->hide();
-    timeTicker_->clear();
 }
 
 void SessionChart::PlotSession(const Session& session)
 {
     ClearSeries();
-    for (const MinuteSample& m : session.samples)
-        AddMinutePoint(session.SampleTime(m), m);
+    const qsizetype n = session.samples.size();
+    std::array<QVector<QCPGraphData>, kSeriesCount> points;
+    for (QVector<QCPGraphData>& p : points)
+        p.reserve(n);
+    keys_.reserve(n);
+    // A sample's time is the start plus its minutes: so is its key, without a date-time each.
+    const double startKey = TimeKey(session.start);
+    for (const MinuteSample& m : session.samples) {
+        const double key = startKey + double(m.minute) * 60.0;
+        const std::array<double, 9> values = SampleValues(m);
+        for (int i = 0; i < kSeriesCount; ++i)
+            points[i].append(QCPGraphData(key, values[i]));
+        keys_.append(key);
+    }
+    const bool sorted = std::is_sorted(keys_.cbegin(), keys_.cend());
+    if (!sorted)
+        std::sort(keys_.begin(), keys_.end());
+    for (int i = 0; i < kSeriesCount; ++i)
+        series_[i]->data()->set(points[i], sorted);
+    samples_ = session.samples;
+    if (!sorted)
+        std::stable_sort(samples_.begin(), samples_.end(),
+                         [](const MinuteSample& a, const MinuteSample& b) { return a.minute < b.minute; });
+    start_ = session.start;
 }
 
-void SessionChart::AddMinutePoint(const QDateTime& t, const MinuteSample& sample)
+QStringList SessionChart::PointLabels(int number) const
 {
-    const double key = TimeKey(t);
-    const QString longLabel = t.toString(LongTimeFormat());
-    const QString shortLabel = t.toString(QStringLiteral("hh") + TimeSeparator()
-                                          + QStringLiteral("mm"));
-    const std::array<double, 9> values = SampleValues(sample);
-    for (int i = 0; i < kSeriesCount; ++i) {
-        series_[i]->addData(key, values[i]);
-        labels_[i].append(i < 2 ? longLabel : shortLabel);
-    }
-    timeTicker_->add(key, longLabel);
-    keys_.append(key);
-    times_.append(t);
-    samples_.append(sample);
+    const QString format = number <= 2 ? LongTimeFormat()
+                                       : QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm");
+    QStringList labels;
+    labels.reserve(samples_.size());
+    for (const MinuteSample& m : samples_)
+        labels.append(SampleTime(m).toString(format));
+    return labels;
+}
+
+QDateTime SessionChart::SampleTime(const MinuteSample& sample) const
+{
+    return start_.addSecs(qint64(sample.minute) * 60);
 }
 
 QString SessionChart::ShowCursorAt(int x)
@@ -331,7 +360,7 @@ QString SessionChart::ShowCursorAt(int x)
         --i;
     cursor_->place(axis, lanes_, keys_.at(i));
     layer(QStringLiteral("overlay"))->replot();
-    return SampleReadingText(times_.at(i), samples_.at(i));
+    return SampleReadingText(SampleTime(samples_.at(i)), samples_.at(i));
 }
 
 void SessionChart::HideCursor()

@@ -57,15 +57,14 @@ public:
     QStringList TitleLines() const { return titleLines_; }
     QCPTextElement* TitleElement() const { return title_; }
 
-    // Empties all nine series and their point labels.
+    // Empties all nine series.
     void ClearSeries();
-    // One point to each series at time t from a sample; pressure and temperature points
-    // carry the label "hh:nn:ss", the flag points "hh:nn".
-    void AddMinutePoint(const QDateTime& t, const MinuteSample& sample);
-    // All samples of a session, replacing what the series held.
+    // All samples of a session, replacing what the series held: one point to each series per
+    // minute, at the sample's time.
     void PlotSession(const Session& session);
-    // Point labels of a series, in point order.
-    QStringList PointLabels(int number) const { return labels_[number - 1]; }
+    // Point labels of a series, in point order: "hh:nn:ss" for pressure and temperature,
+    // "hh:nn" for the flags.
+    QStringList PointLabels(int number) const;
     // Count of points of a series that are not null.
     int ValueCount(int number) const;
     // The time axis back to the extent of the points.
@@ -110,11 +109,12 @@ private:
     void SyncTimeRange(const QCPRange& range);
     void UpdateTickDensity();
 
+    QDateTime SampleTime(const MinuteSample& sample) const;
+
     std::array<QCPGraph*, kSeriesCount> series_{};
-    std::array<QStringList, kSeriesCount> labels_;
     QList<double> keys_;  // of the plotted samples, ascending
-    QList<QDateTime> times_;
-    QList<MinuteSample> samples_;
+    QList<MinuteSample> samples_;  // in key order
+    QDateTime start_;              // of the plotted session
     CursorLine* cursor_ = nullptr;
     std::array<bool, kSeriesCount> active_{};
     QCPTextElement* title_ = nullptr;

@@ -3,12 +3,72 @@
 #include "viewer/chart.h"
 #include "viewer/printing.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPixmap>
+#include <functional>
 
 namespace vek {
+
+namespace {
+
+// A landscape PDF with one page per call of drawPage (which shows what the page holds on the
+// chart); each page carries the chart's title with extraTitleLines under it.
+QByteArray WritePdf(SessionChart& chart, int pageCount, const std::function<void(int)>& showPage,
+                    const QStringList& extraTitleLines)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (pageCount < 1 || !buffer.open(QIODevice::WriteOnly))
+        return QByteArray();
+    bool drawn = false;
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setCreator(QStringLiteral("VekLink"));
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        // The print margins count from the paper's edge, as on a printer.
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QCPPainter painter;
+        for (int page = 0; page < pageCount; ++page) {
+            showPage(page);
+            const QStringList shown = chart.TitleLines();
+            if (page == 0)
+                pdf.setTitle(shown.value(0));  // before begin(): it goes into the file's head
+            if (page == 0 && !painter.begin(&pdf))
+                break;
+            if (page > 0 && !pdf.newPage())
+                break;
+            for (const QString& line : extraTitleLines)
+                chart.AppendTitleLine(line);
+            PaintChartPage(painter, QRectF(0, 0, pdf.width(), pdf.height()), chart);
+            chart.SetTitle(shown);
+            drawn = page + 1 == pageCount;
+        }
+        if (painter.isActive())
+            drawn = painter.end() && drawn;
+    }
+    chart.replot();
+    return drawn ? bytes : QByteArray();
+}
+
+}  // namespace
+
+void ShowSession(SessionChart& chart, const Session& session, const QString& title)
+{
+    chart.SetTitle({title});
+    chart.PlotSession(session);
+    chart.UndoZoom();
+}
+
+QStringList PrintHeaderLines(const QString& serial, const QString& cumulativePressurizations,
+                             const QString& cumulativeTime)
+{
+    return {QStringLiteral("Serial #: ") + serial,
+            QStringLiteral("Cumulative pressurizations: ") + cumulativePressurizations,
+            QStringLiteral("Cumulative Time: ") + cumulativeTime};
+}
 
 QByteArray ChartPng(SessionChart& chart)
 {
@@ -23,30 +83,45 @@ QByteArray ChartPng(SessionChart& chart)
 
 QByteArray ChartPdf(SessionChart& chart, const QStringList& extraTitleLines)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly))
+    return WritePdf(chart, 1, [](int) {}, extraTitleLines);
+}
+
+QByteArray SessionsPdf(SessionChart& chart, const QList<Session>& sessions,
+                       const QStringList& titles, const QStringList& extraTitleLines)
+{
+    return WritePdf(
+        chart, int(sessions.size()),
+        [&](int page) { ShowSession(chart, sessions.at(page), titles.value(page)); },
+        extraTitleLines);
+}
+
+QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartFileKind kind,
+                             bool withTemperature, const QDate& today)
+{
+    const QList<Session>& sessions = content.walk.sessions;
+    const bool all = index == -1;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !content.statusOk
+        || (all ? kind != ChartFileKind::Pdf || sessions.isEmpty()
+                : index < 0 || index >= sessions.size()))
         return QByteArray();
-    const QStringList shown = chart.TitleLines();
-    bool drawn = false;
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setCreator(QStringLiteral("VekLink"));
-        pdf.setTitle(shown.value(0));
-        pdf.setPageOrientation(QPageLayout::Landscape);
-        // The print margins count from the paper's edge, as on a printer.
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        for (const QString& line : extraTitleLines)
-            chart.AppendTitleLine(line);
-        QCPPainter painter;
-        if (painter.begin(&pdf)) {
-            PaintChartPage(painter, QRectF(0, 0, pdf.width(), pdf.height()), chart);
-            drawn = painter.end();
-        }
-    }
-    chart.SetTitle(shown);
-    chart.replot();
-    return drawn ? bytes : QByteArray();
+    QStringList titles;
+    for (const SessionRow& row : SessionListRows(sessions, content.oldFirmware, today))
+        titles.append(SessionTitle(row));
+    const UploadHeader& h = content.header;
+    const HeaderSummary summary = MakeHeaderSummary(
+        h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,
+        content.status.cumulativeTime, true, content.firstNameTag);
+
+    SessionChart chart;
+    chart.resize(kDetachedChartSize);
+    chart.SetSeriesActive(2, withTemperature);
+    chart.SetupChartAxes(withTemperature);
+    const QStringList extra = PrintHeaderLines(summary.serial, summary.cumulativePressurizations,
+                                               summary.cumulativeTime);
+    if (all)
+        return SessionsPdf(chart, sessions, titles, extra);
+    ShowSession(chart, sessions.at(index), titles.value(index));
+    return kind == ChartFileKind::Png ? ChartPng(chart) : ChartPdf(chart, extra);
 }
 
 }  // namespace vek

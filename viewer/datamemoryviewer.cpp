@@ -391,9 +391,7 @@ void DataMemoryViewer::LoadFile()
 
 QStringList DataMemoryViewer::PrintTitleLines() const
 {
-    return {serialCaption->text() + QStringLiteral(" ") + lSerial->text(),
-            pressurizationsCaption->text() + QStringLiteral(" ") + lCumPressure->text(),
-            cumulativeTimeCaption->text() + QStringLiteral(" ") + LCumTime->text()};
+    return PrintHeaderLines(lSerial->text(), lCumPressure->text(), LCumTime->text());
 }
 
 bool DataMemoryViewer::ExportTo(ExportKind kind, const QString& path, QString* error)
@@ -465,12 +463,13 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
         chart->replot();
         return;
     }
-    chart->SetTitle({SessionTitle(sessionList->caption(row), sessionList->subItem(row, 1),
-                                   sessionList->subItem(row, 2))});
+    const QString title = SessionTitle(sessionList->caption(row), sessionList->subItem(row, 1),
+                                       sessionList->subItem(row, 2));
     // List rows and decoded sessions are one to one: both hold every session with a minute.
     if (row < content_.walk.sessions.size())
-        chart->PlotSession(content_.walk.sessions.at(row));
-    chart->UndoZoom();
+        ShowSession(*chart, content_.walk.sessions.at(row), title);
+    else
+        chart->SetTitle({title});
     chart->replot();
 }
 

@@ -1,9 +1,14 @@
-// veklink-cli export, run as a program: the same CSV as the viewer's export, and the refusals.
+// veklink-cli export, run as a program: the same CSV as the viewer's export, the viewer's chart
+// as PNG and PDF, and the refusals.
+#include "core/datetimeformat.h"
 #include "tests/viewer/datamemoryfixture.h"
+#include "viewer/chartexport.h"
 #include "viewer/datamemory.h"
 #include "viewer/sessionexport.h"
 
+#include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,9 +17,19 @@ using vektest::kMarch5th2010At1407;
 
 namespace {
 
+// Without a display, as from a service or over ssh: drawing must not need one.
+QProcessEnvironment Headless()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
 int RunCli(const QStringList& args, QByteArray* err = nullptr)
 {
     QProcess p;
+    p.setProcessEnvironment(Headless());
     p.start(QStringLiteral(VEKLINK_CLI), args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
         return -1;
@@ -36,6 +51,8 @@ class TestCliExport : public QObject {
 private slots:
     void initTestCase();
     void writesTheViewersCsv();
+    void drawsTheViewersChart_data();
+    void drawsTheViewersChart();
     void refused_data();
     void refused();
 
@@ -76,41 +93,116 @@ void TestCliExport::writesTheViewersCsv()
     QCOMPARE(ReadAll(all), vek::SessionCsv(sessions_[0]));
 }
 
+void TestCliExport::drawsTheViewersChart_data()
+{
+    QTest::addColumn<int>("version");  // the settings file's Version: 2 draws no temperature
+    QTest::addColumn<QStringList>("choice");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QList<int>>("pages");  // sessions drawn, from 0
+    QTest::newRow("png of session 1") << 1 << QStringList{"--session", "1"} << "one.png" << QList<int>{0};
+    QTest::newRow("pdf of session 2") << 1 << QStringList{"--session", "2"} << "two.pdf" << QList<int>{1};
+    QTest::newRow("pdf of all, a page each") << 1 << QStringList{"--all"} << "all.pdf" << QList<int>{0, 1};
+    QTest::newRow("pdf without temperature") << 2 << QStringList{"--session", "1"} << "v2.pdf" << QList<int>{0};
+}
+
+void TestCliExport::drawsTheViewersChart()
+{
+    QFETCH(int, version);
+    QFETCH(QStringList, choice);
+    QFETCH(QString, out);
+    QFETCH(QList<int>, pages);
+    const bool png = out.endsWith(QLatin1String(".png"));
+    const QString path = dir_.filePath(out);
+    const QString ini = dir_.filePath(QStringLiteral("version%1.ini").arg(version));
+    QFile settings(ini);
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[Settings]\nVersion=%1\n").arg(version).toLatin1());
+    settings.close();
+    // Global options before the command are passed over in finding what it draws.
+    QByteArray err;
+    QCOMPARE(RunCli(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), log_} + choice
+                        + QStringList{png ? QStringLiteral("--png") : QStringLiteral("--pdf"), path},
+                    &err),
+             0);
+    QVERIFY2(!err.contains("veklink-cli:"), err.constData());
+    if (png) {
+        const QImage image(path);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), vek::kDetachedChartSize);
+        // A chart, not an empty page: the pressure line's blue is drawn.
+        bool blue = false;
+        for (int y = 0; y < image.height() && !blue; ++y)
+            for (int x = 0; x < image.width() && !blue; ++x)
+                blue = image.pixelColor(x, y) == QColor(0, 0, 255);
+        QVERIFY(blue);
+        return;
+    }
+    QVERIFY(ReadAll(path).startsWith("%PDF-"));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    // pdftotext ends every page with a form feed.
+    const QStringList pageTexts = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    QCOMPARE(pageTexts.size(), pages.size());
+    const QList<vek::SessionRow> rows = vek::SessionListRows(sessions_, false, vek::Today());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QString& page = pageTexts.at(i);
+        QVERIFY2(page.contains(QStringLiteral("Serial #: 0815")), qPrintable(page));
+        const QString title = vek::SessionTitle(rows.at(pages.at(i))).trimmed();
+        QVERIFY2(page.contains(title), qPrintable(title + QStringLiteral(" in ") + page));
+        QCOMPARE(page.contains(QStringLiteral("Temperature \u00B0F")), version != 2);
+    }
+}
+
 void TestCliExport::refused_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("choice");
-    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("out");  // output options; file names inside the test folder
     QTest::addColumn<int>("rc");
     const QStringList s1{QStringLiteral("--session"), QStringLiteral("1")};
-    QTest::newRow("session past the last") << "log" << QStringList{"--session", "3"} << "x.csv" << 2;
-    QTest::newRow("session 0") << "log" << QStringList{"--session", "0"} << "x.csv" << 2;
-    QTest::newRow("session not a number") << "log" << QStringList{"--session", "one"} << "x.csv" << 2;
-    QTest::newRow("neither session nor all") << "log" << QStringList{} << "x.csv" << 2;
-    QTest::newRow("both") << "log" << QStringList{"--all", "--session", "1"} << "x.csv" << 2;
-    QTest::newRow("no output") << "log" << s1 << "" << 2;
-    QTest::newRow("file missing") << "missing.DataLog" << s1 << "x.csv" << 3;
-    QTest::newRow("file is a folder") << "." << s1 << "x.csv" << 3;
-    QTest::newRow("output is a folder") << "log" << s1 << "folder" << 3;
+    const QStringList csv{QStringLiteral("--csv"), QStringLiteral("x.csv")};
+    const QStringList png{QStringLiteral("--png"), QStringLiteral("x.png")};
+    const QStringList pdf{QStringLiteral("--pdf"), QStringLiteral("x.pdf")};
+    QTest::newRow("session past the last") << "log" << QStringList{"--session", "3"} << csv << 2;
+    QTest::newRow("session 0") << "log" << QStringList{"--session", "0"} << csv << 2;
+    QTest::newRow("session not a number") << "log" << QStringList{"--session", "one"} << csv << 2;
+    QTest::newRow("neither session nor all") << "log" << QStringList{} << csv << 2;
+    QTest::newRow("both") << "log" << QStringList{"--all", "--session", "1"} << csv << 2;
+    QTest::newRow("no output") << "log" << s1 << QStringList{} << 2;
+    QTest::newRow("file missing") << "missing.DataLog" << s1 << csv << 3;
+    QTest::newRow("file is a folder") << "." << s1 << csv << 3;
+    QTest::newRow("output is a folder") << "log" << s1 << QStringList{"--csv", "folder"} << 3;
+    QTest::newRow("png: session past the last") << "log" << QStringList{"--session", "3"} << png << 2;
+    QTest::newRow("pdf: session 0") << "log" << QStringList{"--session", "0"} << pdf << 2;
+    QTest::newRow("png of all sessions") << "log" << QStringList{"--all"} << png << 2;
+    QTest::newRow("two outputs") << "log" << s1 << csv + png << 2;
+    QTest::newRow("pdf: file missing") << "missing.DataLog" << s1 << pdf << 3;
+    QTest::newRow("png: output is a folder") << "log" << s1 << QStringList{"--png", "folder"} << 3;
 }
 
 void TestCliExport::refused()
 {
     QFETCH(QString, file);
     QFETCH(QStringList, choice);
-    QFETCH(QString, out);
+    QFETCH(QStringList, out);
     QFETCH(int, rc);
     QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("folder")));
     const QString input = file == QLatin1String("log") ? log_ : dir_.filePath(file);
     QStringList args{QStringLiteral("export"), input};
     args += choice;
-    if (!out.isEmpty())
-        args << QStringLiteral("--csv") << dir_.filePath(out);
+    for (const QString& o : out)
+        args << (o.startsWith(QLatin1String("--")) ? o : dir_.filePath(o));
     QByteArray err;
     QCOMPARE(RunCli(args, &err), rc);
     QVERIFY(!err.isEmpty());
     // A refusal writes nothing.
-    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("x.csv"))));
+    for (const char* name : {"x.csv", "x.png", "x.pdf"})
+        QVERIFY(!QFile::exists(dir_.filePath(QString::fromLatin1(name))));
     QVERIFY(QFileInfo(dir_.filePath(QStringLiteral("folder"))).isDir());
 }
 
