@@ -126,13 +126,14 @@ DownloadOutcome InstrumentFlows::LoadNewData()
     if (busy_)
         return out;
     out.ran = true;
-    if (fields_.iID.isEmpty()) {
+    if (!address_) {
         out.messages << FlowMessage{2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")};
         return out;
     }
     BusyScope busy(*this);
     // The identity is read again first; its outcome does not stop the download.
     const FlowOutcome identity = readInstrument(false);
+    out.clipboardText = identity.clipboardText;
     // Told before the long download starts, not after it ended.
     if (hooks_.showMessages && !identity.messages.isEmpty())
         hooks_.showMessages(identity.messages);
@@ -142,6 +143,7 @@ DownloadOutcome InstrumentFlows::LoadNewData()
     if (!download.ok && !download.saveFailed && !download.cancelled)
         out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
     download.messages = out.messages + download.messages;
+    download.clipboardText = out.clipboardText;
     return download;
 }
 
@@ -155,7 +157,9 @@ DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
         LogLine(QStringLiteral("ReadPageCount %1 is above 255: 255 pages per request").arg(pageCount_));
 
     image_.clear();
-    image_ += BuildUploadHeader(fields_.SerialID, Now());
+    // The serial names the file; unknown, the name has none.
+    const QString serial = identity_ ? SerialText(identity_->serial) : QString();
+    image_ += BuildUploadHeader(serial, Now());
     bool ok = false;
     Channel* ch = channel();
     downloadStart_ = ch ? ch->clock().tickMs() : 0;
@@ -185,7 +189,7 @@ DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
         if (!ok)
             return out;  // no file after five failed requests
     }
-    QString path = pathOverride.isEmpty() ? DataLogFilePath(fields_.SerialID, Now()) : pathOverride;
+    QString path = pathOverride.isEmpty() ? DataLogFilePath(serial, Now()) : pathOverride;
     // What a failed request left is kept, but never over a good file of the same name.
     if (!ok)
         path = pathOverride.isEmpty() ? IncompleteDataLogPath(path) : pathOverride + QStringLiteral(".incomplete");

@@ -4,7 +4,6 @@
 #include "core/paths.h"
 #include "core/program.h"
 #include "core/settings.h"
-#include "core/textroutines.h"
 #include "link/channel.h"
 #include "ui/labellededit.h"
 #include "ui/controls.h"
@@ -202,71 +201,75 @@ void InstrumentWindow::ApplyAccessLevel(int level)
 
 // ---------------------------------------------------------------- fields and controls
 
-void InstrumentWindow::ControlsToFields()
+InstrumentEntries InstrumentWindow::EntriesFromControls() const
 {
-    InstrumentFields& f = flows_.fields();
-    f.iDate = iDate->text();
-    f.iTime = iTime->text();
-    f.UsePCDate = UsePCDate->isChecked();
-    f.taBox = taBox->isChecked();
-    f.TempL = TempL->text();
-    f.tempTrack = tempTrack->value();
-    f.cylinder = ps1->isChecked()   ? Cylinder::Psi4500
+    InstrumentEntries e;
+    e.date = iDate->text();
+    e.time = iTime->text();
+    e.usePcClock = UsePCDate->isChecked();
+    InstrumentSettings& s = e.settings;
+    s.temperatureAlarm = taBox->isChecked();
+    s.temperature = TemperatureFromText(TempL->text());
+    s.cylinder = ps1->isChecked()   ? Cylinder::Psi4500
                  : ps2->isChecked() ? Cylinder::Psi3000
                  : ps3->isChecked() ? Cylinder::Psi2216
                                     : Cylinder::None;
-    f.timeRemaining = tr1->isChecked()   ? TimeRemaining::Psi0
+    s.timeRemaining = tr1->isChecked()   ? TimeRemaining::Psi0
                       : tr2->isChecked() ? TimeRemaining::LowAlarm
                                          : TimeRemaining::None;
-    f.tagMemory = tn1->isChecked()   ? TagMemory::Delete24h
+    s.tagMemory = tn1->isChecked()   ? TagMemory::Delete24h
                   : tn2->isChecked() ? TagMemory::Keep
                                      : TagMemory::None;
-    f.location = lr1->isChecked()   ? RegulatorLocation::MMR
+    s.location = lr1->isChecked()   ? RegulatorLocation::MMR
                  : lr2->isChecked() ? RegulatorLocation::BMR
                                     : RegulatorLocation::None;
+    return e;
 }
 
-void InstrumentWindow::FieldsToControls()
+void InstrumentWindow::ShowInstrument()
 {
-    const InstrumentFields& f = flows_.fields();
-    iID->setText(f.iID);
-    d1->setText(f.d1);
-    d2->setText(f.d2);
-    d3->setText(f.d3);
-    d4->setText(f.d4);
-    d5->setText(f.d5);
-    d6->setText(f.d6);
-    d7->setText(f.d7);
-    d8->setText(f.d8);
-    d9->setText(f.d9);
-    d10->setText(f.d10);
-    d11->setText(f.d11);
-    SerialID->setText(f.SerialID);
-    rm1->setText(f.rm1);
-    rm2->setText(f.rm2);
-    rm3->setText(f.rm3);
-    for (LabelledEdit* radio : {rm1, rm2, rm3})
-        radio->setVisible(f.radioVisible);
+    iID->setText(InstrumentIdText(flows_.address()));
+    if (const std::optional<InstrumentIdentity>& id = flows_.identity()) {
+        d1->setText(Hex2(id->hour));
+        d2->setText(Hex2(id->minute));
+        d3->setText(Hex2(id->day));
+        d4->setText(Hex2(id->month));
+        d5->setText(Hex2(id->year));
+        SerialID->setText(SerialText(id->serial));
+        d9->setText(Hex2(id->firmwareMajor));
+        d10->setText(Hex2(id->firmwareMinor));
+        d11->setText(Hex2(id->type));
+        if (id->radio) {
+            rm1->setText(SerialText(id->radio->serial));
+            rm2->setText(FirmwareText(id->radio->firmwareMajor, id->radio->firmwareMinor));
+            rm3->setText(Hex2(id->radio->baseId));
+        }
+        for (LabelledEdit* radio : {rm1, rm2, rm3})
+            radio->setVisible(id->radio.has_value());
+    }
 
-    iDate->setText(f.iDate);
-    iTime->setText(f.iTime);
-    UsePCDate->setChecked(f.UsePCDate);
-    taBox->setChecked(f.taBox);
-    TempL->setText(f.TempL);
-    SetTrackPosition(f.tempTrack);
+    const InstrumentEntries& e = flows_.entries();
+    iDate->setText(e.date);
+    iTime->setText(e.time);
+    UsePCDate->setChecked(e.usePcClock);
+    const InstrumentSettings& s = e.settings;
+    taBox->setChecked(s.temperatureAlarm);
+    const TemperatureEntry temperature = TemperatureEntryFor(QString::number(s.temperature));
+    TempL->setText(temperature.text);
+    SetTrackPosition(temperature.trackPosition);
 
-    CheckOnly({ps1, ps2, ps3}, f.cylinder == Cylinder::Psi4500   ? ps1
-                               : f.cylinder == Cylinder::Psi3000 ? ps2
-                               : f.cylinder == Cylinder::Psi2216 ? ps3
+    CheckOnly({ps1, ps2, ps3}, s.cylinder == Cylinder::Psi4500   ? ps1
+                               : s.cylinder == Cylinder::Psi3000 ? ps2
+                               : s.cylinder == Cylinder::Psi2216 ? ps3
                                                                  : nullptr);
-    CheckOnly({tr1, tr2}, f.timeRemaining == TimeRemaining::Psi0       ? tr1
-                          : f.timeRemaining == TimeRemaining::LowAlarm ? tr2
+    CheckOnly({tr1, tr2}, s.timeRemaining == TimeRemaining::Psi0       ? tr1
+                          : s.timeRemaining == TimeRemaining::LowAlarm ? tr2
                                                                        : nullptr);
-    CheckOnly({tn1, tn2}, f.tagMemory == TagMemory::Delete24h ? tn1
-                          : f.tagMemory == TagMemory::Keep    ? tn2
+    CheckOnly({tn1, tn2}, s.tagMemory == TagMemory::Delete24h ? tn1
+                          : s.tagMemory == TagMemory::Keep    ? tn2
                                                               : nullptr);
-    CheckOnly({lr1, lr2}, f.location == RegulatorLocation::MMR   ? lr1
-                          : f.location == RegulatorLocation::BMR ? lr2
+    CheckOnly({lr1, lr2}, s.location == RegulatorLocation::MMR   ? lr1
+                          : s.location == RegulatorLocation::BMR ? lr2
                                                                  : nullptr);
 }
 
@@ -331,13 +334,13 @@ void InstrumentWindow::ReadVEKBtnClick()
         return;
     SetBusy(true);
     ShowWait(QStringLiteral("Reading Data..."), true);
-    ControlsToFields();
+    flows_.setEntries(EntriesFromControls());
     const FlowOutcome out = flows_.ReadInstrument(true);
-    FieldsToControls();
+    ShowInstrument();
     if (out.ran)
         UpdateWriteSettingsAfterRead();
     if (out.ran && Host())
-        Host()->ReportOutcome(ReadOutcomeText(iID->text(), out));
+        Host()->ReportOutcome(ReadOutcomeText(InstrumentIdText(flows_.address()), out));
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
     ShowWait(QStringLiteral("Reading Data..."), false);
@@ -348,16 +351,14 @@ void InstrumentWindow::WriteSettingsBtnClick()
 {
     if (IsBusy())
         return;
-    iID->setText(QStringLiteral("0"));
     SetBusy(true);
     ShowWait(QStringLiteral("Writing Data..."), true);
-    ControlsToFields();
-    const FlowOutcome out = flows_.WriteSettings();
-    FieldsToControls();
+    const FlowOutcome out = flows_.WriteSettings(EntriesFromControls());
+    ShowInstrument();
     if (out.ran)
         UpdateWriteSettingsAfterRead();
     if (out.ran && Host())
-        Host()->ReportOutcome(WriteOutcomeText(iID->text(), out));
+        Host()->ReportOutcome(WriteOutcomeText(InstrumentIdText(flows_.address()), out));
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
     ShowWait(QStringLiteral("Writing Data..."), false);
@@ -366,10 +367,10 @@ void InstrumentWindow::WriteSettingsBtnClick()
 
 void InstrumentWindow::RunService(ServiceCommand command)
 {
-    if (iID->text().isEmpty() || IsBusy())
+    if (!flows_.address() || IsBusy())
         return;
     SetBusy(true);
-    const QString address = iID->text();
+    const QString address = InstrumentIdText(flows_.address());
     const FlowOutcome out = flows_.RunServiceCommand(command);
     // The three silent commands leave their outcome here at least.
     if (out.ran && Host())
@@ -383,12 +384,12 @@ void InstrumentWindow::CalibrationBtnClick() { RunService(ServiceCommand::Calibr
 void InstrumentWindow::ResetBtnClick() { RunService(ServiceCommand::Reset); }
 void InstrumentWindow::ClearLogBtnClick()
 {
-    if (iID->text().isEmpty() || IsBusy())
+    if (!flows_.address() || IsBusy())
         return;
     // The memory may hold the only record of an incident: ask, and let Enter mean No.
     const QString question = QStringLiteral("Clear the data memory of instrument %1? Sessions that "
                                             "were not downloaded are lost.")
-                                 .arg(iID->text());
+                                 .arg(InstrumentIdText(flows_.address()));
     if (AskMessageDialog(question, mkConfirmation, mbYesNo, mbNo) == mrYes)
         RunService(ServiceCommand::ClearLog);
 }
@@ -402,7 +403,7 @@ void InstrumentWindow::ShowDataBtnClick()
     bool success = true;
     QList<FlowMessage> messages;
     if (answer == mrYes) {
-        if (iID->text().isEmpty()) {
+        if (!flows_.address()) {
             // The flows answer with the "No Instr. ID." message and send nothing.
             ShowMessages(flows_.LoadNewData().messages);
             return;
@@ -411,18 +412,11 @@ void InstrumentWindow::ShowDataBtnClick()
         downloading_ = true;
         ShowWait(QStringLiteral("Reading Data..."), true);
         waitPanel->setProgress(0, QString());
-        ControlsToFields();
-        // The identity read fills the hidden serial bytes only when its first answer came; that
-        // answer puts the serial on the clipboard, as after "Read Settings".
-        InstrumentFields& f = flows_.fields();
-        const QString serialByte = f.d6;
-        f.d6.clear();
+        flows_.setEntries(EntriesFromControls());
         const DownloadOutcome out = flows_.LoadNewData();
-        if (f.d6.isEmpty())
-            f.d6 = serialByte;
-        else
-            PutOnClipboard(PadText(f.SerialID, QStringLiteral("0"), 8, PadSide::Left));
-        FieldsToControls();
+        // The identity's answer puts the serial on the clipboard, as after "Read Settings".
+        PutOnClipboard(out.clipboardText);
+        ShowInstrument();
         UpdateWriteSettingsAfterRead();
         downloading_ = false;
         ShowWait(QString(), false);
@@ -463,7 +457,8 @@ QString InstrumentWindow::PickDataLogFile()
 
 void InstrumentWindow::OpenViewer(const QString& path)
 {
-    const QString serial = SerialID->text();
+    const std::optional<InstrumentIdentity>& id = flows_.identity();
+    const QString serial = id ? SerialText(id->serial) : QString();
     if (Viewer()) {
         Viewer()(this, path, serial);
         return;
@@ -491,11 +486,9 @@ void InstrumentWindow::tempTrackChange(int position)
 
 void InstrumentWindow::TempLChanged()
 {
-    InstrumentFields& f = flows_.fields();
-    f.TempL = TempL->text();
-    flows_.TempLChanged();
-    TempL->setText(f.TempL);
-    SetTrackPosition(f.tempTrack);
+    const TemperatureEntry entry = TemperatureEntryFor(TempL->text());
+    TempL->setText(entry.text);
+    SetTrackPosition(entry.trackPosition);
 }
 
 void InstrumentWindow::TempLKeyDown(int key)

@@ -1,8 +1,8 @@
 #pragma once
 // The instrument window: identity, clock and settings of the module read through the interface
 // box, edited and written back, the service buttons and "Show Data Memory". The requests and
-// their rules live in InstrumentFlows; this window only moves texts between the flows' fields
-// and its controls and shows the messages the flows hand back.
+// their rules live in InstrumentFlows; this window only shows what the flows know in its
+// controls, hands the technician's entries to them and shows the messages they hand back.
 #include "instrument/instrumentflows.h"
 #include "ui/toolwindow.h"
 
@@ -74,9 +74,6 @@ public:
     LabelledEdit* d3 = nullptr;
     LabelledEdit* d4 = nullptr;
     LabelledEdit* d5 = nullptr;
-    LabelledEdit* d6 = nullptr;
-    LabelledEdit* d7 = nullptr;
-    LabelledEdit* d8 = nullptr;
     LabelledEdit* SerialID = nullptr;
     LabelledEdit* d9 = nullptr;
     LabelledEdit* d10 = nullptr;
@@ -134,9 +131,10 @@ private:
     void FormShow();
     void FormClose();
 
-    // The editable controls into the flows' fields before an action, and everything back after.
-    void ControlsToFields();
-    void FieldsToControls();
+    // What the technician may change, for the flows before an action; after it, everything the
+    // flows know back into the controls.
+    InstrumentEntries EntriesFromControls() const;
+    void ShowInstrument();
     void SetTrackPosition(int position);
     // After a read at level 0 "Write Settings" follows its outcome.
     void UpdateWriteSettingsAfterRead();

@@ -105,12 +105,6 @@ void InstrumentWindow::BuildControls()
         y += kVekRow;
         d11 = Field(g, "d11", QStringLiteral("Type"), leftField, y, leftWidth, leftLabel, true);
         d5 = Field(g, "d5", QStringLiteral("Year"), rightField, y, rightWidth, rightLabel, true);
-        // The serial's three bytes are kept but never shown.
-        d6 = Field(g, "d6", QStringLiteral("SID 1"), leftField, y, leftWidth, leftLabel, true);
-        d7 = Field(g, "d7", QStringLiteral("SID 2"), leftField, y, leftWidth, leftLabel, true);
-        d8 = Field(g, "d8", QStringLiteral("SID 3"), leftField, y, leftWidth, leftLabel, true);
-        for (LabelledEdit* hidden : {d6, d7, d8})
-            hidden->setVisible(false);
         y += kVekRow + 8;
         const int radioField = 178, radioWidth = 58, radioLabel = 170;
         rm1 = Field(g, "rm1", QStringLiteral("Radiomodul serial ID"), radioField, y, radioWidth, radioLabel, true);

@@ -132,8 +132,7 @@ private slots:
         QCOMPARE(w->d1->text() + w->d2->text(), QStringLiteral("0915"));
         QCOMPARE(w->d3->text() + w->d4->text() + w->d5->text(), QStringLiteral("050304"));
         QCOMPARE(w->d9->text() + w->d10->text() + w->d11->text(), QStringLiteral("031201"));
-        QCOMPARE(w->d6->text() + w->d7->text() + w->d8->text(), QStringLiteral("003039"));
-        QVERIFY(!Shown(w->d6) && !Shown(w->d7) && !Shown(w->d8));
+        QCOMPARE(w->Flows().identity().value_or(InstrumentIdentity{}).serial, quint32(0x003039));
         for (LabelledEdit* radio : {w->rm1, w->rm2, w->rm3})
             QVERIFY(Shown(radio));
         QCOMPARE(w->rm1->text(), QStringLiteral("654321"));
@@ -697,7 +696,9 @@ private slots:
                                                          QStringLiteral("Communication Error.")}));
         QCOMPARE(downloadsBefore, (QList<int>{0, 0, 1, 1}));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
-        QCOMPARE(w->d6->text() + w->d7->text() + w->d8->text(), QStringLiteral("003039"));
+        // The failed identity read keeps the instrument read before.
+        QCOMPARE(w->SerialID->text(), QStringLiteral("12345"));
+        QCOMPARE(w->Flows().identity().value_or(InstrumentIdentity{}).serial, quint32(12345));
         // The identity read reports its failure, then the download's own message, then where
         // the header that was written went: never over a good file.
         const QStringList texts = messages.texts();
