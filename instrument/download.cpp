@@ -117,7 +117,7 @@ DownloadOutcome InstrumentFlows::DownloadDataMemory(const QString& pathOverride)
     if (busy_)
         return {};
     BusyScope busy(*this);
-    return downloadDataMemory(pathOverride);
+    return runDownload(pathOverride);
 }
 
 DownloadOutcome InstrumentFlows::LoadNewData()
@@ -132,14 +132,14 @@ DownloadOutcome InstrumentFlows::LoadNewData()
     }
     BusyScope busy(*this);
     // The identity is read again first; its outcome does not stop the download.
-    const FlowOutcome identity = readInstrument(false);
+    const FlowOutcome identity = runRead(false);
     out.clipboardText = identity.clipboardText;
     // Told before the long download starts, not after it ended.
     if (hooks_.showMessages && !identity.messages.isEmpty())
         hooks_.showMessages(identity.messages);
     else
         out.messages += identity.messages;
-    DownloadOutcome download = downloadDataMemory(QString());
+    DownloadOutcome download = runDownload(QString());
     if (!download.ok && !download.saveFailed && !download.cancelled)
         out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
     download.messages = out.messages + download.messages;
@@ -147,7 +147,7 @@ DownloadOutcome InstrumentFlows::LoadNewData()
     return download;
 }
 
-DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
+DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
 {
     DownloadOutcome out;
     out.ran = true;

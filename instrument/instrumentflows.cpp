@@ -137,7 +137,7 @@ FlowOutcome InstrumentFlows::ReadInstrument(bool withSettings)
     BusyScope busy(*this);
     if (withSettings)
         startSteps(2);  // identity and settings page; the radio module adds one when there
-    return readInstrument(withSettings);
+    return runRead(withSettings);
 }
 
 void InstrumentFlows::startSteps(int total)
@@ -158,7 +158,7 @@ void InstrumentFlows::stepDone()
         hooks_.progress(FlowProgress{false, stepsDone_, stepsTotal_, 0, -1});
 }
 
-FlowOutcome InstrumentFlows::readInstrument(bool withSettings)
+FlowOutcome InstrumentFlows::runRead(bool withSettings)
 {
     FlowOutcome out;
     out.ran = true;
@@ -269,10 +269,10 @@ FlowOutcome InstrumentFlows::WriteSettings(const InstrumentEntries& entries)
     entries_ = entries;
     address_ = 0;
     startSteps(7 + 2);  // seven settings, then the read-back
-    return writeInstrument();
+    return runWrite();
 }
 
-FlowOutcome InstrumentFlows::writeInstrument()
+FlowOutcome InstrumentFlows::runWrite()
 {
     FlowOutcome out;
     out.ran = true;
@@ -333,7 +333,7 @@ FlowOutcome InstrumentFlows::writeInstrument()
             return out;
     }
 
-    FlowOutcome back = readInstrument(true);
+    FlowOutcome back = runRead(true);
     out.ok = back.ok;
     out.messages += back.messages;
     out.clipboardText = back.clipboardText;

@@ -171,12 +171,14 @@ private:
     bool deviceGone() const;
     void pump();
     void waitCursor(bool on);
-    FlowOutcome readInstrument(bool withSettings);
-    FlowOutcome writeInstrument();
+    // The actions' work once the busy check passed: a read-back or the identity read before a
+    // download runs inside the action that started it.
+    FlowOutcome runRead(bool withSettings);
+    FlowOutcome runWrite();
     // The settings page in the image buffer into the entries; a setting whose byte is missing
     // keeps its entry.
     void applySettingsPage();
-    DownloadOutcome downloadDataMemory(const QString& pathOverride);
+    DownloadOutcome runDownload(const QString& pathOverride);
     bool downloadPaged(DownloadOutcome& out, int pages, int& pagesDone, int& blockPages, int& requestsLeft);
     DownloadOutcome& cancelDownload(DownloadOutcome& out);
     bool cancelled() const;

@@ -77,7 +77,7 @@ DataLogViewer SetDataLogViewer(DataLogViewer viewer)
 
 InstrumentWindow::InstrumentWindow(ToolHost* host, QWidget* parent) : ToolWindow(host, parent)
 {
-    setObjectName(QStringLiteral("VEKLinkMainForm"));
+    setObjectName(QStringLiteral("instrumentWindow"));
     setWindowTitle(QStringLiteral("VEK"));
     BuildControls();
     InstrumentFlows::Hooks hooks;
@@ -161,10 +161,11 @@ void InstrumentWindow::showEvent(QShowEvent* event)
 void InstrumentWindow::FormShow()
 {
     const bool ready = BoxReady();
-    for (Button* button : {ReadVEKBtn, SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
+    for (Button* button :
+         {readSettingsButton, selfTestButton, calibrationButton, resetButton, clearLogButton})
         button->setEnabled(ready);
-    WriteSettingsBtn->setEnabled(ready && flows_.accessLevel() != 0);
-    ShowDataBtn->setEnabled(true);
+    writeSettingsButton->setEnabled(ready && flows_.accessLevel() != 0);
+    showDataButton->setEnabled(true);
 }
 
 void InstrumentWindow::closeEvent(QCloseEvent* event)
@@ -182,21 +183,21 @@ void InstrumentWindow::FormClose()
 void InstrumentWindow::ApplyAccessLevel(int level)
 {
     flows_.setAccessLevel(level);
-    WriteSettingsBtn->setVisible(true);
+    writeSettingsButton->setVisible(true);
     if (level < 0 || level > 2)
         return;
-    AlarmGroup->setVisible(true);
-    taBox->setEnabled(true);
-    TempL->setVisible(level == 2);
-    tempTrack->setVisible(level == 2);
-    TempL->setEnabled(level != 0);
-    tempTrack->setEnabled(level != 0);
-    CylinderGroup->setVisible(true);
-    CylinderGroup->setEnabled(level == 2);
-    for (Button* button : {SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
+    alarmGroup->setVisible(true);
+    temperatureAlarmCheck->setEnabled(true);
+    temperatureEdit->setVisible(level == 2);
+    temperatureSlider->setVisible(level == 2);
+    temperatureEdit->setEnabled(level != 0);
+    temperatureSlider->setEnabled(level != 0);
+    cylinderGroup->setVisible(true);
+    cylinderGroup->setEnabled(level == 2);
+    for (Button* button : {selfTestButton, calibrationButton, resetButton, clearLogButton})
         button->setVisible(level == 2);
     // A new level takes effect at once: 1 and 2 may write without a read, 0 needs one.
-    WriteSettingsBtn->setEnabled(BoxReady() && flows_.writeSettingsAllowed());
+    writeSettingsButton->setEnabled(BoxReady() && flows_.writeSettingsAllowed());
 }
 
 // ---------------------------------------------------------------- fields and controls
@@ -204,73 +205,77 @@ void InstrumentWindow::ApplyAccessLevel(int level)
 InstrumentEntries InstrumentWindow::EntriesFromControls() const
 {
     InstrumentEntries e;
-    e.date = iDate->text();
-    e.time = iTime->text();
-    e.usePcClock = UsePCDate->isChecked();
+    e.date = dateEdit->text();
+    e.time = timeEdit->text();
+    e.usePcClock = usePcClockCheck->isChecked();
     InstrumentSettings& s = e.settings;
-    s.temperatureAlarm = taBox->isChecked();
-    s.temperature = TemperatureFromText(TempL->text());
-    s.cylinder = ps1->isChecked()   ? Cylinder::Psi4500
-                 : ps2->isChecked() ? Cylinder::Psi3000
-                 : ps3->isChecked() ? Cylinder::Psi2216
-                                    : Cylinder::None;
-    s.timeRemaining = tr1->isChecked()   ? TimeRemaining::Psi0
-                      : tr2->isChecked() ? TimeRemaining::LowAlarm
-                                         : TimeRemaining::None;
-    s.tagMemory = tn1->isChecked()   ? TagMemory::Delete24h
-                  : tn2->isChecked() ? TagMemory::Keep
-                                     : TagMemory::None;
-    s.location = lr1->isChecked()   ? RegulatorLocation::MMR
-                 : lr2->isChecked() ? RegulatorLocation::BMR
-                                    : RegulatorLocation::None;
+    s.temperatureAlarm = temperatureAlarmCheck->isChecked();
+    s.temperature = TemperatureFromText(temperatureEdit->text());
+    s.cylinder = cylinder4500Radio->isChecked()   ? Cylinder::Psi4500
+                 : cylinder3000Radio->isChecked() ? Cylinder::Psi3000
+                 : cylinder2216Radio->isChecked() ? Cylinder::Psi2216
+                                                  : Cylinder::None;
+    s.timeRemaining = timeRemaining0PsiRadio->isChecked()       ? TimeRemaining::Psi0
+                      : timeRemainingLowAlarmRadio->isChecked() ? TimeRemaining::LowAlarm
+                                                                : TimeRemaining::None;
+    s.tagMemory = tagDeleteRadio->isChecked() ? TagMemory::Delete24h
+                  : tagKeepRadio->isChecked() ? TagMemory::Keep
+                                              : TagMemory::None;
+    s.location = locationMmrRadio->isChecked()   ? RegulatorLocation::MMR
+                 : locationBmrRadio->isChecked() ? RegulatorLocation::BMR
+                                                 : RegulatorLocation::None;
     return e;
 }
 
 void InstrumentWindow::ShowInstrument()
 {
-    iID->setText(InstrumentIdText(flows_.address()));
+    addressEdit->setText(InstrumentIdText(flows_.address()));
     if (const std::optional<InstrumentIdentity>& id = flows_.identity()) {
-        d1->setText(Hex2(id->hour));
-        d2->setText(Hex2(id->minute));
-        d3->setText(Hex2(id->day));
-        d4->setText(Hex2(id->month));
-        d5->setText(Hex2(id->year));
-        SerialID->setText(SerialText(id->serial));
-        d9->setText(Hex2(id->firmwareMajor));
-        d10->setText(Hex2(id->firmwareMinor));
-        d11->setText(Hex2(id->type));
+        hourEdit->setText(Hex2(id->hour));
+        minuteEdit->setText(Hex2(id->minute));
+        dayEdit->setText(Hex2(id->day));
+        monthEdit->setText(Hex2(id->month));
+        yearEdit->setText(Hex2(id->year));
+        serialEdit->setText(SerialText(id->serial));
+        firmwareMajorEdit->setText(Hex2(id->firmwareMajor));
+        firmwareMinorEdit->setText(Hex2(id->firmwareMinor));
+        typeEdit->setText(Hex2(id->type));
         if (id->radio) {
-            rm1->setText(SerialText(id->radio->serial));
-            rm2->setText(FirmwareText(id->radio->firmwareMajor, id->radio->firmwareMinor));
-            rm3->setText(Hex2(id->radio->baseId));
+            radioSerialEdit->setText(SerialText(id->radio->serial));
+            radioFirmwareEdit->setText(
+                FirmwareText(id->radio->firmwareMajor, id->radio->firmwareMinor));
+            baseIdEdit->setText(Hex2(id->radio->baseId));
         }
-        for (LabelledEdit* radio : {rm1, rm2, rm3})
+        for (LabelledEdit* radio : {radioSerialEdit, radioFirmwareEdit, baseIdEdit})
             radio->setVisible(id->radio.has_value());
     }
 
     const InstrumentEntries& e = flows_.entries();
-    iDate->setText(e.date);
-    iTime->setText(e.time);
-    UsePCDate->setChecked(e.usePcClock);
+    dateEdit->setText(e.date);
+    timeEdit->setText(e.time);
+    usePcClockCheck->setChecked(e.usePcClock);
     const InstrumentSettings& s = e.settings;
-    taBox->setChecked(s.temperatureAlarm);
+    temperatureAlarmCheck->setChecked(s.temperatureAlarm);
     const TemperatureEntry temperature = TemperatureEntryFor(QString::number(s.temperature));
-    TempL->setText(temperature.text);
+    temperatureEdit->setText(temperature.text);
     SetTrackPosition(temperature.trackPosition);
 
-    CheckOnly({ps1, ps2, ps3}, s.cylinder == Cylinder::Psi4500   ? ps1
-                               : s.cylinder == Cylinder::Psi3000 ? ps2
-                               : s.cylinder == Cylinder::Psi2216 ? ps3
-                                                                 : nullptr);
-    CheckOnly({tr1, tr2}, s.timeRemaining == TimeRemaining::Psi0       ? tr1
-                          : s.timeRemaining == TimeRemaining::LowAlarm ? tr2
-                                                                       : nullptr);
-    CheckOnly({tn1, tn2}, s.tagMemory == TagMemory::Delete24h ? tn1
-                          : s.tagMemory == TagMemory::Keep    ? tn2
-                                                              : nullptr);
-    CheckOnly({lr1, lr2}, s.location == RegulatorLocation::MMR   ? lr1
-                          : s.location == RegulatorLocation::BMR ? lr2
-                                                                 : nullptr);
+    CheckOnly({cylinder4500Radio, cylinder3000Radio, cylinder2216Radio},
+              s.cylinder == Cylinder::Psi4500   ? cylinder4500Radio
+              : s.cylinder == Cylinder::Psi3000 ? cylinder3000Radio
+              : s.cylinder == Cylinder::Psi2216 ? cylinder2216Radio
+                                                : nullptr);
+    CheckOnly({timeRemaining0PsiRadio, timeRemainingLowAlarmRadio},
+              s.timeRemaining == TimeRemaining::Psi0       ? timeRemaining0PsiRadio
+              : s.timeRemaining == TimeRemaining::LowAlarm ? timeRemainingLowAlarmRadio
+                                                           : nullptr);
+    CheckOnly({tagDeleteRadio, tagKeepRadio}, s.tagMemory == TagMemory::Delete24h ? tagDeleteRadio
+                                              : s.tagMemory == TagMemory::Keep    ? tagKeepRadio
+                                                                                  : nullptr);
+    CheckOnly({locationMmrRadio, locationBmrRadio},
+              s.location == RegulatorLocation::MMR   ? locationMmrRadio
+              : s.location == RegulatorLocation::BMR ? locationBmrRadio
+                                                     : nullptr);
 }
 
 void InstrumentWindow::SetTrackPosition(int position)
@@ -278,15 +283,16 @@ void InstrumentWindow::SetTrackPosition(int position)
     // The field sets the bar: the bar must not write the field back.
     coupling_ = false;
     QObject::disconnect(trackHandler_);
-    tempTrack->setValue(position);
-    trackHandler_ = connect(tempTrack, &QSlider::valueChanged, this, &InstrumentWindow::tempTrackChange);
+    temperatureSlider->setValue(position);
+    trackHandler_ = connect(temperatureSlider, &QSlider::valueChanged, this,
+                            &InstrumentWindow::TemperatureSliderMoved);
     coupling_ = true;
 }
 
 void InstrumentWindow::UpdateWriteSettingsAfterRead()
 {
     if (flows_.accessLevel() == 0)
-        WriteSettingsBtn->setEnabled(flows_.writeSettingsAllowed());
+        writeSettingsButton->setEnabled(flows_.writeSettingsAllowed());
 }
 
 void InstrumentWindow::ShowMessages(const QList<FlowMessage>& messages)
@@ -328,7 +334,7 @@ void InstrumentWindow::ShowWait(const QString& text, bool show)
 
 // ---------------------------------------------------------------- actions
 
-void InstrumentWindow::ReadVEKBtnClick()
+void InstrumentWindow::ReadSettingsClicked()
 {
     if (IsBusy())
         return;
@@ -347,7 +353,7 @@ void InstrumentWindow::ReadVEKBtnClick()
     SetBusy(false);
 }
 
-void InstrumentWindow::WriteSettingsBtnClick()
+void InstrumentWindow::WriteSettingsClicked()
 {
     if (IsBusy())
         return;
@@ -379,10 +385,10 @@ void InstrumentWindow::RunService(ServiceCommand command)
     SetBusy(false);
 }
 
-void InstrumentWindow::SelfTestBtnClick() { RunService(ServiceCommand::SelfTest); }
-void InstrumentWindow::CalibrationBtnClick() { RunService(ServiceCommand::Calibration); }
-void InstrumentWindow::ResetBtnClick() { RunService(ServiceCommand::Reset); }
-void InstrumentWindow::ClearLogBtnClick()
+void InstrumentWindow::SelfTestClicked() { RunService(ServiceCommand::SelfTest); }
+void InstrumentWindow::CalibrationClicked() { RunService(ServiceCommand::Calibration); }
+void InstrumentWindow::ResetClicked() { RunService(ServiceCommand::Reset); }
+void InstrumentWindow::ClearLogClicked()
 {
     if (!flows_.address() || IsBusy())
         return;
@@ -394,7 +400,7 @@ void InstrumentWindow::ClearLogBtnClick()
         RunService(ServiceCommand::ClearLog);
 }
 
-void InstrumentWindow::ShowDataBtnClick()
+void InstrumentWindow::ShowDataClicked()
 {
     if (IsBusy())
         return;
@@ -448,11 +454,11 @@ QString InstrumentWindow::PickDataLogFile()
     const QString filter = QString::fromLatin1(kDataLogFilter);
     if (Picker())
         return Picker()(this, folder, filter);
-    OpenDialog1->setDirectory(folder);
-    OpenDialog1->selectFile(QString());
-    if (OpenDialog1->exec() != QDialog::Accepted)
+    openDialog->setDirectory(folder);
+    openDialog->selectFile(QString());
+    if (openDialog->exec() != QDialog::Accepted)
         return QString();
-    return OpenDialog1->selectedFiles().value(0);
+    return openDialog->selectedFiles().value(0);
 }
 
 void InstrumentWindow::OpenViewer(const QString& path)
@@ -465,9 +471,10 @@ void InstrumentWindow::OpenViewer(const QString& path)
     }
     // Owned by the application, like the original window; freed as soon as it closes.
     auto* form = new DataMemoryViewer(nullptr);
-    if (form->lSerial)
-        form->lSerial->setText(serial);
-    for (QLabel* label : {form->lIdentifier, form->lUploadTime, form->lCumPressure, form->LCumTime}) {
+    if (form->serialLabel)
+        form->serialLabel->setText(serial);
+    for (QLabel* label : {form->identifierLabel, form->uploadTimeLabel, form->pressurizationsLabel,
+                          form->cumulativeTimeLabel}) {
         if (label)
             label->clear();
     }
@@ -478,23 +485,23 @@ void InstrumentWindow::OpenViewer(const QString& path)
 
 // ---------------------------------------------------------------- temperature
 
-void InstrumentWindow::tempTrackChange(int position)
+void InstrumentWindow::TemperatureSliderMoved(int position)
 {
     if (coupling_)
-        TempL->setText(QString::number(TemperatureForTrackPosition(position)));
+        temperatureEdit->setText(QString::number(TemperatureForTrackPosition(position)));
 }
 
-void InstrumentWindow::TempLChanged()
+void InstrumentWindow::TemperatureEdited()
 {
-    const TemperatureEntry entry = TemperatureEntryFor(TempL->text());
-    TempL->setText(entry.text);
+    const TemperatureEntry entry = TemperatureEntryFor(temperatureEdit->text());
+    temperatureEdit->setText(entry.text);
     SetTrackPosition(entry.trackPosition);
 }
 
-void InstrumentWindow::TempLKeyDown(int key)
+void InstrumentWindow::TemperatureKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        TempLChanged();
+        TemperatureEdited();
 }
 
 }  // namespace vek
