@@ -37,9 +37,9 @@ void PrintInstrument(CliContext& ctx, const InstrumentFlows& flows, bool json)
         JsonOut radio = JsonOut::Null();
         if (id.radio) {
             radio = JsonOut::Object();
+            const QString firmware = FirmwareText(id.radio->firmwareMajor, id.radio->firmwareMinor);
             radio.add(QStringLiteral("serialId"), JsonOut::String(SerialText(id.radio->serial)))
-                .add(QStringLiteral("firmware"),
-                     JsonOut::String(FirmwareText(id.radio->firmwareMajor, id.radio->firmwareMinor)))
+                .add(QStringLiteral("firmware"), JsonOut::String(firmware))
                 .add(QStringLiteral("preferredBaseId"), JsonOut::String(Hex2(id.radio->baseId)));
         }
         JsonOut settings = JsonOut::Object();
@@ -73,10 +73,12 @@ void PrintInstrument(CliContext& ctx, const InstrumentFlows& flows, bool json)
                 + FirmwareText(id.radio->firmwareMajor, id.radio->firmwareMinor));
         ctx.Out(QStringLiteral("Prefered base ID: ") + Hex2(id.radio->baseId));
     }
-    ctx.Out(QStringLiteral("Temperature Alarm: ") + (s.temperatureAlarm ? QStringLiteral("on") : QStringLiteral("off")));
+    ctx.Out(QStringLiteral("Temperature Alarm: ")
+            + (s.temperatureAlarm ? QStringLiteral("on") : QStringLiteral("off")));
     ctx.Out(QStringLiteral("Temperature: ") + QString::number(s.temperature));
     ctx.Out(QStringLiteral("Cylinder Type: ") + Choice(CylinderText(s.cylinder)));
-    ctx.Out(QStringLiteral("Time Remaining Calculation: ") + Choice(TimeRemainingText(s.timeRemaining)));
+    ctx.Out(QStringLiteral("Time Remaining Calculation: ")
+            + Choice(TimeRemainingText(s.timeRemaining)));
     ctx.Out(QStringLiteral("Location of regulator: ") + Choice(LocationText(s.location)));
     ctx.Out(QStringLiteral("Duration of ID Tag Memory: ") + Choice(TagMemoryText(s.tagMemory)));
 }

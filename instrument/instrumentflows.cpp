@@ -299,7 +299,8 @@ FlowOutcome InstrumentFlows::runWrite()
     if (!date.isValid())
         refusal = QStringLiteral("\"%1\" is no valid date.").arg(e.date);
     else if (date.year() < 2000 || date.year() > 2099)
-        refusal = QStringLiteral("The instrument takes dates from 2000 to 2099 only (%1).").arg(e.date);
+        refusal =
+            QStringLiteral("The instrument takes dates from 2000 to 2099 only (%1).").arg(e.date);
     else if (!ParseTimeField(e.time, hour, minute))
         refusal = QStringLiteral("\"%1\" is no valid time; enter it as hh:nn.").arg(e.time);
     if (!refusal.isEmpty()) {
@@ -324,7 +325,8 @@ FlowOutcome InstrumentFlows::runWrite()
         {CmdSetTime, IntToBcd(hour), IntToBcd(minute)},
         {CmdSetCylinderType, CylinderCode(e.settings.cylinder), 0},
         {CmdSetRegulatorLocation, LocationCode(e.settings.location), 0},
-        {CmdSetTemperatureAlarm, TemperatureAlarmRaw(e.settings.temperatureAlarm, e.settings.temperature), 0},
+        {CmdSetTemperatureAlarm,
+         TemperatureAlarmRaw(e.settings.temperatureAlarm, e.settings.temperature), 0},
         {CmdSetTimeRemaining, TimeRemainingCode(e.settings.timeRemaining), 0},
         {CmdSetTagMemory, TagMemoryCode(e.settings.tagMemory), 0},
     };

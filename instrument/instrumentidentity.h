@@ -43,8 +43,8 @@ InstrumentIdentity IdentityFromAnswer(const QByteArray& answer);
 RadioModule RadioModuleFromAnswer(const QByteArray& answer);
 
 // The settings the window starts with before anything was read.
-inline constexpr InstrumentSettings kStartSettings{true, 160, Cylinder::Psi4500, TimeRemaining::Psi0,
-                                                   RegulatorLocation::MMR, TagMemory::Delete24h};
+inline constexpr InstrumentSettings kStartSettings{
+    true, 160, Cylinder::Psi4500, TimeRemaining::Psi0, RegulatorLocation::MMR, TagMemory::Delete24h};
 
 // What "Write Settings" sends: the clock as the technician entered it (checked by the write,
 // whose refusals quote it) and the settings.

@@ -106,7 +106,8 @@ private slots:
         QTest::addColumn<QString>("clipboard");
         QTest::newRow("read") << 0x1A << 0x09 << 0x15 << 12345 << "1A" << "09:15" << "00012345";
         QTest::newRow("every instrument") << 0 << 0x23 << 0x59 << 0 << "0" << "23:59" << "00000000";
-        QTest::newRow("no BCD") << 0x0F << 0x1A << 0xFF << 16777215 << "0F" << "1A:FF" << "16777215";
+        QTest::newRow("no BCD") << 0x0F << 0x1A << 0xFF << 16777215 << "0F" << "1A:FF"
+                                << "16777215";
         QTest::newRow("nothing read") << -1 << 0 << 0 << 7 << "" << "00:00" << "00000007";
     }
     void identityTexts()
@@ -118,7 +119,9 @@ private slots:
         InstrumentIdentity id;
         id.hour = quint8(hour);
         id.minute = quint8(minute);
-        const std::optional<quint8> shown = address < 0 ? std::nullopt : std::optional<quint8>(quint8(address));
+        std::optional<quint8> shown;
+        if (address >= 0)
+            shown = quint8(address);
         QTEST(InstrumentIdText(shown), "addressText");
         QTEST(ClockTimeText(id), "timeText");
         QTEST(SerialClipboardText(quint32(serial)), "clipboard");
@@ -315,8 +318,8 @@ private slots:
         InstrumentEntries entries = flows.entries();
         entries.date = FormatShortDate(QDate(2024, 6, 15));
         entries.time = QStringLiteral("09:41");
-        entries.settings = {true, 180, Cylinder::Psi3000, TimeRemaining::LowAlarm, RegulatorLocation::BMR,
-                            TagMemory::Keep};
+        entries.settings = {true, 180, Cylinder::Psi3000, TimeRemaining::LowAlarm,
+                            RegulatorLocation::BMR, TagMemory::Keep};
         const int before = rig.requests().size();
         rig.log.clear();
 
@@ -361,7 +364,8 @@ private slots:
         rig.failAfter(okBefore);
         if (okBefore == 0)
             rig.box().faults().failNextRequests = 1;
-        const FlowOutcome out = flows.WriteSettings({FormatShortDate(QDate(2005, 1, 2)), QStringLiteral("10:00"), false});
+        const FlowOutcome out =
+            flows.WriteSettings({FormatShortDate(QDate(2005, 1, 2)), QStringLiteral("10:00"), false});
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
         QCOMPARE(rig.requests().size(), okBefore + 1);

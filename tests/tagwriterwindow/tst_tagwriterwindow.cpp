@@ -180,10 +180,10 @@ private slots:
         QVERIFY(read.bottom() < line.top() && line.bottom() < write.top());
         // Everything inside the window; the three radio buttons top to bottom in "Type".
         QVERIFY(f.rect().contains(data) && f.rect().contains(functions));
-        QVERIFY(type.contains(inForm(f.nameChoice)) && type.contains(inForm(f.teamChoice)) &&
-                type.contains(inForm(f.baseStationChoice)));
-        QVERIFY(f.nameChoice->y() < f.teamChoice->y() &&
-                f.teamChoice->y() < f.baseStationChoice->y());
+        QVERIFY(type.contains(inForm(f.nameChoice)) && type.contains(inForm(f.teamChoice))
+                && type.contains(inForm(f.baseStationChoice)));
+        QVERIFY(f.nameChoice->y() < f.teamChoice->y()
+                && f.teamChoice->y() < f.baseStationChoice->y());
         QCOMPARE(f.nameChoice->text(), QStringLiteral("Name"));
         QCOMPARE(f.teamChoice->text(), QStringLiteral("Team / Truck"));
         QCOMPARE(f.baseStationChoice->text(), QStringLiteral("Base station"));
