@@ -27,7 +27,7 @@ public:
     explicit TagWriterWindow(ToolHost* host, QWidget* parent = nullptr);
     ~TagWriterWindow() override;
 
-    // Event handlers, named after control and event.
+    // What the window does when it opens and when its controls are used.
     void FormCreate();
     void FormShow();
     void BoxReadyChanged() override { FormShow(); }
