@@ -54,7 +54,7 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     // Its failures are reported (a failed radio module request, say) but stop the download only
     // when not even the instrument's ID came back.
     PrintFlowMessages(ctx, identity.messages);
-    if (flows.fields().iID.isEmpty())
+    if (!flows.address())
         return kExitFailed;
     const DownloadOutcome d = flows.DownloadDataMemory(outPath);
     progress.finish();

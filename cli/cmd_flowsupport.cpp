@@ -200,69 +200,6 @@ VekSettings LoadCliSettings(const CliContext& ctx)
     return settings;
 }
 
-namespace {
-
-JsonOut TextOrNull(const QString& text)
-{
-    return text.isEmpty() ? JsonOut::Null() : JsonOut::String(text);
-}
-
-QString Choice(const QString& text)
-{
-    return text.isEmpty() ? QStringLiteral("(none)") : text;
-}
-
-}  // namespace
-
-void PrintInstrumentFields(CliContext& ctx, const InstrumentFields& f, bool json)
-{
-    const QString firmware = f.d9 + QLatin1Char('.') + f.d10;
-    if (json) {
-        JsonOut radio = JsonOut::Null();
-        if (f.radioVisible) {
-            radio = JsonOut::Object();
-            radio.add(QStringLiteral("serialId"), JsonOut::String(f.rm1))
-                .add(QStringLiteral("firmware"), JsonOut::String(f.rm2))
-                .add(QStringLiteral("preferredBaseId"), JsonOut::String(f.rm3));
-        }
-        JsonOut settings = JsonOut::Object();
-        settings.add(QStringLiteral("temperatureAlarm"), JsonOut::Bool(f.taBox))
-            .add(QStringLiteral("temperature"), JsonOut::Int(f.TempL.toInt()))
-            .add(QStringLiteral("cylinderType"), TextOrNull(CylinderText(f.cylinder)))
-            .add(QStringLiteral("timeRemaining"), TextOrNull(TimeRemainingText(f.timeRemaining)))
-            .add(QStringLiteral("regulatorLocation"), TextOrNull(LocationText(f.location)))
-            .add(QStringLiteral("tagMemory"), TextOrNull(TagMemoryText(f.tagMemory)));
-        JsonOut o = JsonOut::Object();
-        o.add(QStringLiteral("instrumentId"), JsonOut::String(f.iID))
-            .add(QStringLiteral("serialId"), JsonOut::String(f.SerialID))
-            .add(QStringLiteral("firmware"), JsonOut::String(firmware))
-            .add(QStringLiteral("type"), JsonOut::String(f.d11))
-            .add(QStringLiteral("date"), JsonOut::String(f.iDate))
-            .add(QStringLiteral("time"), JsonOut::String(f.iTime))
-            .add(QStringLiteral("radioModule"), radio)
-            .add(QStringLiteral("settings"), settings);
-        ctx.Out(o.toText());
-        return;
-    }
-    ctx.Out(QStringLiteral("Instr. ID: ") + f.iID);
-    ctx.Out(QStringLiteral("Serial ID: ") + f.SerialID);
-    ctx.Out(QStringLiteral("Firmware: ") + firmware);
-    ctx.Out(QStringLiteral("Type: ") + f.d11);
-    ctx.Out(QStringLiteral("Date: ") + f.iDate);
-    ctx.Out(QStringLiteral("Time: ") + f.iTime);
-    if (f.radioVisible) {
-        ctx.Out(QStringLiteral("Radiomodul serial ID: ") + f.rm1);
-        ctx.Out(QStringLiteral("Radiomodul firmware version: ") + f.rm2);
-        ctx.Out(QStringLiteral("Prefered base ID: ") + f.rm3);
-    }
-    ctx.Out(QStringLiteral("Temperature Alarm: ") + (f.taBox ? QStringLiteral("on") : QStringLiteral("off")));
-    ctx.Out(QStringLiteral("Temperature: ") + f.TempL);
-    ctx.Out(QStringLiteral("Cylinder Type: ") + Choice(CylinderText(f.cylinder)));
-    ctx.Out(QStringLiteral("Time Remaining Calculation: ") + Choice(TimeRemainingText(f.timeRemaining)));
-    ctx.Out(QStringLiteral("Location of regulator: ") + Choice(LocationText(f.location)));
-    ctx.Out(QStringLiteral("Duration of ID Tag Memory: ") + Choice(TagMemoryText(f.tagMemory)));
-}
-
 void PrintFlowMessages(CliContext& ctx, const QList<FlowMessage>& messages)
 {
     for (const FlowMessage& m : messages) {

@@ -75,8 +75,6 @@ QString NulPasswordMessage();
 // The settings file and the folders "Work" and "DataLog".
 VekSettings LoadCliSettings(const CliContext& ctx);
 
-// Prints the fields as `read` does: text lines, or the JSON object with --json.
-void PrintInstrumentFields(CliContext& ctx, const InstrumentFields& fields, bool json);
 // Prints the flow's messages on stderr, one a line ("\r" inside a message as a line break).
 void PrintFlowMessages(CliContext& ctx, const QList<FlowMessage>& messages);
 

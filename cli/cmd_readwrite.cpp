@@ -1,5 +1,6 @@
 // veklink-cli read / write: "Read Settings" and "Write Settings" of the instrument window.
 #include "cli/cmd_flowsupport.h"
+#include "cli/jsonout.h"
 #include "core/access.h"
 #include "core/datetimeformat.h"
 
@@ -11,6 +12,76 @@
 namespace vek {
 
 namespace {
+
+JsonOut TextOrNull(const QString& text)
+{
+    return text.isEmpty() ? JsonOut::Null() : JsonOut::String(text);
+}
+
+QString Choice(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("(none)") : text;
+}
+
+// What the instrument window shows after a read: text lines, or the JSON object with --json.
+void PrintInstrument(CliContext& ctx, const InstrumentFlows& flows, bool json)
+{
+    const InstrumentIdentity id = flows.identity().value_or(InstrumentIdentity{});
+    const QString address = InstrumentIdText(flows.address());
+    const QString serial = SerialText(id.serial);
+    const QString firmware = FirmwareText(id.firmwareMajor, id.firmwareMinor);
+    const QString type = Hex2(id.type);
+    const InstrumentEntries& e = flows.entries();
+    const InstrumentSettings& s = e.settings;
+    if (json) {
+        JsonOut radio = JsonOut::Null();
+        if (id.radio) {
+            radio = JsonOut::Object();
+            const QString firmware = FirmwareText(id.radio->firmwareMajor, id.radio->firmwareMinor);
+            radio.add(QStringLiteral("serialId"), JsonOut::String(SerialText(id.radio->serial)))
+                .add(QStringLiteral("firmware"), JsonOut::String(firmware))
+                .add(QStringLiteral("preferredBaseId"), JsonOut::String(Hex2(id.radio->baseId)));
+        }
+        JsonOut settings = JsonOut::Object();
+        settings.add(QStringLiteral("temperatureAlarm"), JsonOut::Bool(s.temperatureAlarm))
+            .add(QStringLiteral("temperature"), JsonOut::Int(s.temperature))
+            .add(QStringLiteral("cylinderType"), TextOrNull(CylinderText(s.cylinder)))
+            .add(QStringLiteral("timeRemaining"), TextOrNull(TimeRemainingText(s.timeRemaining)))
+            .add(QStringLiteral("regulatorLocation"), TextOrNull(LocationText(s.location)))
+            .add(QStringLiteral("tagMemory"), TextOrNull(TagMemoryText(s.tagMemory)));
+        JsonOut o = JsonOut::Object();
+        o.add(QStringLiteral("instrumentId"), JsonOut::String(address))
+            .add(QStringLiteral("serialId"), JsonOut::String(serial))
+            .add(QStringLiteral("firmware"), JsonOut::String(firmware))
+            .add(QStringLiteral("type"), JsonOut::String(type))
+            .add(QStringLiteral("date"), JsonOut::String(e.date))
+            .add(QStringLiteral("time"), JsonOut::String(e.time))
+            .add(QStringLiteral("radioModule"), radio)
+            .add(QStringLiteral("settings"), settings);
+        ctx.Out(o.toText());
+        return;
+    }
+    ctx.Out(QStringLiteral("Instr. ID: ") + address);
+    ctx.Out(QStringLiteral("Serial ID: ") + serial);
+    ctx.Out(QStringLiteral("Firmware: ") + firmware);
+    ctx.Out(QStringLiteral("Type: ") + type);
+    ctx.Out(QStringLiteral("Date: ") + e.date);
+    ctx.Out(QStringLiteral("Time: ") + e.time);
+    if (id.radio) {
+        ctx.Out(QStringLiteral("Radiomodul serial ID: ") + SerialText(id.radio->serial));
+        ctx.Out(QStringLiteral("Radiomodul firmware version: ")
+                + FirmwareText(id.radio->firmwareMajor, id.radio->firmwareMinor));
+        ctx.Out(QStringLiteral("Prefered base ID: ") + Hex2(id.radio->baseId));
+    }
+    ctx.Out(QStringLiteral("Temperature Alarm: ")
+            + (s.temperatureAlarm ? QStringLiteral("on") : QStringLiteral("off")));
+    ctx.Out(QStringLiteral("Temperature: ") + QString::number(s.temperature));
+    ctx.Out(QStringLiteral("Cylinder Type: ") + Choice(CylinderText(s.cylinder)));
+    ctx.Out(QStringLiteral("Time Remaining Calculation: ")
+            + Choice(TimeRemainingText(s.timeRemaining)));
+    ctx.Out(QStringLiteral("Location of regulator: ") + Choice(LocationText(s.location)));
+    ctx.Out(QStringLiteral("Duration of ID Tag Memory: ") + Choice(TagMemoryText(s.tagMemory)));
+}
 
 int ReportFailure(CliContext& ctx, const FlowOutcome& outcome)
 {
@@ -156,7 +227,7 @@ int RunRead(const QStringList& args, CliContext& ctx)
     InstrumentFlows flows(link.channel());
     if (!ReadAll(ctx, flows, &rc))
         return rc;
-    PrintInstrumentFields(ctx, flows.fields(), json);
+    PrintInstrument(ctx, flows, json);
     return kExitOk;
 }
 
@@ -188,32 +259,33 @@ int RunWrite(const QStringList& args, CliContext& ctx)
     if (!ReadAll(ctx, flows, &rc))
         return rc;
 
-    InstrumentFields& f = flows.fields();
-    f.UsePCDate = o.pcTime;
+    InstrumentEntries e = flows.entries();
+    e.usePcClock = o.pcTime;
     if (o.date)
-        f.iDate = *o.date;
+        e.date = *o.date;
     if (o.time)
-        f.iTime = *o.time;
+        e.time = *o.time;
+    InstrumentSettings& s = e.settings;
     if (o.alarm)
-        f.taBox = *o.alarm;
+        s.temperatureAlarm = *o.alarm;
     if (o.temperature)
-        f.TempL = QString::number(*o.temperature);
+        s.temperature = *o.temperature;
     if (o.cylinder)
-        f.cylinder = *o.cylinder;
+        s.cylinder = *o.cylinder;
     if (o.timeRemaining)
-        f.timeRemaining = *o.timeRemaining;
+        s.timeRemaining = *o.timeRemaining;
     if (o.location)
-        f.location = *o.location;
+        s.location = *o.location;
     if (o.tagMemory)
-        f.tagMemory = *o.tagMemory;
+        s.tagMemory = *o.tagMemory;
 
     CliProgress progress(ctx, flows);
-    const FlowOutcome outcome = flows.WriteSettings();
+    const FlowOutcome outcome = flows.WriteSettings(e);
     progress.finish();
     if (!outcome.ok)
         return ReportFailure(ctx, outcome);
     PrintFlowMessages(ctx, outcome.messages);
-    PrintInstrumentFields(ctx, flows.fields(), json);
+    PrintInstrument(ctx, flows, json);
     return kExitOk;
 }
 

@@ -118,7 +118,7 @@ DownloadOutcome InstrumentFlows::DownloadDataMemory(const QString& pathOverride)
     if (busy_)
         return {};
     BusyScope busy(*this);
-    return downloadDataMemory(pathOverride);
+    return runDownload(pathOverride);
 }
 
 DownloadOutcome InstrumentFlows::LoadNewData()
@@ -127,26 +127,28 @@ DownloadOutcome InstrumentFlows::LoadNewData()
     if (busy_)
         return out;
     out.ran = true;
-    if (fields_.iID.isEmpty()) {
+    if (!address_) {
         out.messages << FlowMessage{2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")};
         return out;
     }
     BusyScope busy(*this);
     // The identity is read again first; its outcome does not stop the download.
-    const FlowOutcome identity = readInstrument(false);
+    const FlowOutcome identity = runRead(false);
+    out.clipboardText = identity.clipboardText;
     // Told before the long download starts, not after it ended.
     if (hooks_.showMessages && !identity.messages.isEmpty())
         hooks_.showMessages(identity.messages);
     else
         out.messages += identity.messages;
-    DownloadOutcome download = downloadDataMemory(QString());
+    DownloadOutcome download = runDownload(QString());
     if (!download.ok && !download.saveFailed && !download.cancelled)
         out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
     download.messages = out.messages + download.messages;
+    download.clipboardText = out.clipboardText;
     return download;
 }
 
-DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
+DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
 {
     DownloadOutcome out;
     out.ran = true;
@@ -156,7 +158,9 @@ DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
         LogLine(QStringLiteral("ReadPageCount %1 is above 255: 255 pages per request").arg(pageCount_));
 
     image_.clear();
-    image_ += BuildUploadHeader(fields_.SerialID, Now());
+    // The serial names the file; unknown, the name has none.
+    const QString serial = identity_ ? SerialText(identity_->serial) : QString();
+    image_ += BuildUploadHeader(serial, Now());
     bool ok = false;
     downloadStart_ = channel_.clock().tickMs();
     lastProgress_ = FlowProgress();
@@ -190,7 +194,7 @@ DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
         if (!ok)
             return out;  // no file after five failed requests
     }
-    QString path = pathOverride.isEmpty() ? DataLogFilePath(fields_.SerialID, Now()) : pathOverride;
+    QString path = pathOverride.isEmpty() ? DataLogFilePath(serial, Now()) : pathOverride;
     // What a failed request left is kept, but never over a good file of the same name.
     if (!ok)
         path = pathOverride.isEmpty() ? IncompleteDataLogPath(path) : pathOverride + QStringLiteral(".incomplete");

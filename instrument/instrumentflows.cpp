@@ -13,15 +13,6 @@ namespace {
 
 constexpr int kSettingsPageAttempts = 5;
 
-// A field's two-digit text read as a decimal number; "1A" and empty read as 0, as the window
-// does with BCD bytes.
-int DecimalOrZero(const QString& text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    return ok ? value : 0;
-}
-
 bool IsDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -56,29 +47,6 @@ FlowMessage Error(const QString& text)
 
 }  // namespace
 
-int TemperatureFromText(const QString& text)
-{
-    bool ok = false;
-    int value = text.toInt(&ok, 10);
-    if (!ok)
-        value = 0;
-    return qBound(120, value, 180);
-}
-
-int TrackPositionForTemperature(int fahrenheit)
-{
-    for (int p = 0; p <= 12; ++p) {
-        if (fahrenheit <= 120 + 10 * p)
-            return p;
-    }
-    return 12;
-}
-
-int TemperatureForTrackPosition(int position)
-{
-    return position * 10 + 120;
-}
-
 InstrumentFlows::InstrumentFlows(Channel& channel) : channel_(channel) {}
 
 InstrumentFlows::~InstrumentFlows() = default;
@@ -106,11 +74,10 @@ void InstrumentFlows::setPageCount(int pages)
     pageCount_ = pages;
 }
 
-quint8 InstrumentFlows::InstrumentAddress() const
+void InstrumentFlows::setIdentity(const InstrumentIdentity& identity)
 {
-    bool ok = false;
-    const uint value = fields_.iID.toUInt(&ok, 16);
-    return ok ? quint8(value & 0xFF) : 0;
+    identity_ = identity;
+    address_ = identity.address;
 }
 
 bool InstrumentFlows::deviceGone() const
@@ -156,7 +123,7 @@ FlowOutcome InstrumentFlows::ReadInstrument(bool withSettings)
     BusyScope busy(*this);
     if (withSettings)
         startSteps(2);  // identity and settings page; the radio module adds one when there
-    return readInstrument(withSettings);
+    return runRead(withSettings);
 }
 
 void InstrumentFlows::startSteps(int total)
@@ -177,7 +144,7 @@ void InstrumentFlows::stepDone()
         hooks_.progress(FlowProgress{false, stepsDone_, stepsTotal_, 0, -1});
 }
 
-FlowOutcome InstrumentFlows::readInstrument(bool withSettings)
+FlowOutcome InstrumentFlows::runRead(bool withSettings)
 {
     FlowOutcome out;
     out.ran = true;
@@ -190,47 +157,30 @@ FlowOutcome InstrumentFlows::readInstrument(bool withSettings)
     if (!RunVekCommand(rec, 0, CmdReadInstrumentData, 0, 0, 0, true, out))
         return out;
 
-    InstrumentFields& f = fields_;
-    const InstrumentData data = DecodeInstrumentData(rec.Payload.left(rec.PayloadLen));
-    f.iID = Hex2(data.id);
-    f.d1 = Hex2(data.hour);
-    f.d2 = Hex2(data.minute);
-    f.d3 = Hex2(data.day);
-    f.d4 = Hex2(data.month);
-    f.d5 = Hex2(data.year);
-    f.d6 = Hex2(data.sid1);
-    f.d7 = Hex2(data.sid2);
-    f.d8 = Hex2(data.sid3);
-    f.d9 = Hex2(data.fwMajor);
-    f.d10 = Hex2(data.fwMinor);
-    f.d11 = Hex2(data.type);
-    f.SerialID = QString::number((f.d6 + f.d7 + f.d8).toUInt(nullptr, 16));
-    out.clipboardText = PadText(f.SerialID, QStringLiteral("0"), 8, PadSide::Left);
+    InstrumentIdentity identity = IdentityFromAnswer(rec.Payload.left(rec.PayloadLen));
+    // The module read before stays until this instrument's module answers.
+    if (identity_)
+        identity.radio = identity_->radio;
+    identity_ = identity;
+    address_ = identity.address;
+    out.clipboardText = SerialClipboardText(identity.serial);
 
-    if (HasRadioModule(data.fwMajor, data.fwMinor)) {
+    if (HasRadioModule(identity.firmwareMajor, identity.firmwareMinor)) {
         if (stepsTotal_ > 0)
             ++stepsTotal_;
         if (!RunVekCommand(rec, InstrumentAddress(), CmdReadRadioModule, 0, 0, 0, true, out))
             return out;
-        const RadioModuleData radio = DecodeRadioModuleData(rec.Payload.left(rec.PayloadLen));
-        f.rm1 = QString::number(radio.serial);
-        f.rm2 = radio.firmwareText();
-        f.rm3 = Hex2(radio.preferredBaseId);
-        f.radioVisible = true;
+        identity_->radio = RadioModuleFromAnswer(rec.Payload.left(rec.PayloadLen));
     } else {
-        f.radioVisible = false;
+        identity_->radio.reset();
     }
 
-    const QDate stored(2000 + DecimalOrZero(f.d5), DecimalOrZero(f.d4), DecimalOrZero(f.d3));
-    if (stored.isValid()) {
-        if (IsOldFirmware(DecimalOrZero(f.d9), DecimalOrZero(f.d10))) {
-            const std::optional<QDate> expanded = ExpandDecadeDate(stored, Today());
-            f.iDate = expanded ? FormatShortDate(*expanded) : QString();
-        } else {
-            f.iDate = FormatShortDate(stored);
-        }
+    // Bytes that form no date leave the date entry as it was.
+    if (identity_->storedDate()) {
+        const std::optional<QDate> shown = identity_->shownDate(Today());
+        entries_.date = shown ? FormatShortDate(*shown) : QString();
     }
-    f.iTime = f.d1 + QLatin1Char(':') + f.d2;
+    entries_.time = ClockTimeText(*identity_);
 
     out.ok = true;
     if (withSettings) {
@@ -240,7 +190,7 @@ FlowOutcome InstrumentFlows::readInstrument(bool withSettings)
         // A failed page leaves the settings as shown: emptied fields would be written back
         // unseen (the threshold is hidden below level 2).
         if (pageOk)
-            ShowSettings();
+            applySettingsPage();
         out.ok = pageOk;
     } else if (level_ == 0) {
         writeEnabledByRead_ = true;
@@ -278,89 +228,67 @@ bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
     return true;
 }
 
-void InstrumentFlows::ShowSettings()
+void InstrumentFlows::applySettingsPage()
 {
-    InstrumentFields& f = fields_;
-    f.taBox = true;
-    f.tempTrack = 0;
-    f.TempL.clear();
-    // After a failed read the buffer is empty: a setting whose byte is missing keeps its control.
+    InstrumentSettings& settings = entries_.settings;
     const auto has = [this](int offset) { return image_.size() > offset; };
     const InstrumentSettings s = DecodeSettingsPage(image_);
     if (has(kOffsetTemperatureAlarm)) {
-        f.taBox = s.temperatureAlarm;
-        f.TempL = QString::number(s.temperature);
-        TempLChanged();
+        settings.temperatureAlarm = s.temperatureAlarm;
+        settings.temperature = qBound(120, s.temperature, 180);
     }
     if (has(kOffsetCylinderType))
-        f.cylinder = s.cylinder;
+        settings.cylinder = s.cylinder;
     if (has(kOffsetTimeRemaining))
-        f.timeRemaining = s.timeRemaining;
+        settings.timeRemaining = s.timeRemaining;
     if (has(kOffsetRegulatorLocation))
-        f.location = s.location;
+        settings.location = s.location;
     if (has(kOffsetTagMemory))
-        f.tagMemory = s.tagMemory;
+        settings.tagMemory = s.tagMemory;
 }
 
-void InstrumentFlows::TempLChanged()
-{
-    bool ok = false;
-    const int typed = fields_.TempL.toInt(&ok, 10);
-    const int value = TemperatureFromText(fields_.TempL);
-    // A value within the range keeps its text (125 stays 125 between two steps).
-    if (!ok || typed != value)
-        fields_.TempL = QString::number(value);
-    fields_.tempTrack = TrackPositionForTemperature(value);
-}
-
-FlowOutcome InstrumentFlows::WriteSettings()
+FlowOutcome InstrumentFlows::WriteSettings(const InstrumentEntries& entries)
 {
     if (busy_)
         return {};
     BusyScope busy(*this);
-    fields_.iID = QStringLiteral("0");
+    entries_ = entries;
+    address_ = 0;
     startSteps(7 + 2);  // seven settings, then the read-back
-    return writeInstrument();
+    return runWrite();
 }
 
-FlowOutcome InstrumentFlows::WriteInstrument()
-{
-    if (busy_)
-        return {};
-    BusyScope busy(*this);
-    startSteps(7 + 2);
-    return writeInstrument();
-}
-
-FlowOutcome InstrumentFlows::writeInstrument()
+FlowOutcome InstrumentFlows::runWrite()
 {
     FlowOutcome out;
     out.ran = true;
-    InstrumentFields& f = fields_;
-    if (f.iDate.isEmpty()) {
-        f.iDate = FormatShortDate(Today());
-        f.iTime = PcTimeText();
+    InstrumentEntries& e = entries_;
+    if (e.date.isEmpty()) {
+        e.date = FormatShortDate(Today());
+        e.time = PcTimeText();
     }
-    TempLChanged();
+    e.settings.temperature = qBound(120, e.settings.temperature, 180);
     waitCursor(true);
     pump();
-    if (f.UsePCDate) {
-        f.iDate = FormatShortDate(Today());
-        f.iTime = PcTimeText();
+    if (e.usePcClock) {
+        e.date = FormatShortDate(Today());
+        e.time = PcTimeText();
     }
 
     // Check date and time before anything is sent, so that a refusal leaves the instrument as it was.
     // The range is checked on the date as entered: folded first, 2100 would pass as 2020.
-    QDate date = ParseShortDate(f.iDate);
-    const bool oldFirmware = IsOldFirmware(DecimalOrZero(f.d9), DecimalOrZero(f.d10));
+    QDate date = ParseShortDate(e.date);
+    // Without a read the firmware counts as the oldest, which folds the date.
+    const bool oldFirmware = identity_.value_or(InstrumentIdentity{}).oldFirmware();
     int hour = 0, minute = 0;
     QString refusal;
     if (!date.isValid())
-        refusal = QStringLiteral("\"%1\" is no valid date.").arg(f.iDate);
+        refusal = QStringLiteral("\"%1\" is no valid date.").arg(e.date);
     else if (date.year() < 2000 || date.year() > 2099)
-        refusal = QStringLiteral("The instrument takes dates from 2000 to 2099 only (%1).").arg(f.iDate);
-    else if (!ParseTimeField(f.iTime, hour, minute))
-        refusal = QStringLiteral("\"%1\" is no valid time; enter it as hh:nn.").arg(f.iTime);
+        refusal =
+            QStringLiteral("The instrument takes dates from 2000 to 2099 only (%1).").arg(e.date);
+    else if (!ParseTimeField(e.time, hour, minute))
+        refusal = QStringLiteral("\"%1\" is no valid time; enter it as hh:nn.").arg(e.time);
     if (!refusal.isEmpty()) {
         waitCursor(false);
         pump();
@@ -381,18 +309,19 @@ FlowOutcome InstrumentFlows::writeInstrument()
         quint8 code, par1, par2;
     } steps[] = {
         {CmdSetTime, IntToBcd(hour), IntToBcd(minute)},
-        {CmdSetCylinderType, CylinderCode(f.cylinder), 0},
-        {CmdSetRegulatorLocation, LocationCode(f.location), 0},
-        {CmdSetTemperatureAlarm, TemperatureAlarmRaw(f.taBox, TemperatureFromText(f.TempL)), 0},
-        {CmdSetTimeRemaining, TimeRemainingCode(f.timeRemaining), 0},
-        {CmdSetTagMemory, TagMemoryCode(f.tagMemory), 0},
+        {CmdSetCylinderType, CylinderCode(e.settings.cylinder), 0},
+        {CmdSetRegulatorLocation, LocationCode(e.settings.location), 0},
+        {CmdSetTemperatureAlarm,
+         TemperatureAlarmRaw(e.settings.temperatureAlarm, e.settings.temperature), 0},
+        {CmdSetTimeRemaining, TimeRemainingCode(e.settings.timeRemaining), 0},
+        {CmdSetTagMemory, TagMemoryCode(e.settings.tagMemory), 0},
     };
     for (const auto& step : steps) {
         if (!RunVekCommand(rec, addr, step.code, step.par1, step.par2, 0, true, out))
             return out;
     }
 
-    FlowOutcome back = readInstrument(true);
+    FlowOutcome back = runRead(true);
     out.ok = back.ok;
     out.messages += back.messages;
     out.clipboardText = back.clipboardText;
@@ -403,7 +332,7 @@ FlowOutcome InstrumentFlows::writeInstrument()
 
 FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
 {
-    if (busy_ || fields_.iID.isEmpty())
+    if (busy_ || !address_)
         return {};
     BusyScope busy(*this);
     FlowOutcome out;

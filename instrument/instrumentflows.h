@@ -1,9 +1,10 @@
 #pragma once
 // The instrument window's work without its widgets: the requests of "Read Settings",
-// "Write Settings", the service buttons and "Show Data Memory", the field texts they fill and
-// the state the window keeps. The window maps the fields to its controls and shows the
+// "Write Settings", the service buttons and "Show Data Memory", the identity and settings they
+// learn and the state the window keeps. The window shows them in its controls and shows the
 // messages; the command-line tool prints them.
 #include "codec/codec.h"
+#include "instrument/instrumentidentity.h"
 #include "protocol/exchange.h"
 #include <QByteArray>
 #include <QList>
@@ -24,37 +25,13 @@ struct FlowMessage {
     bool operator==(const FlowMessage&) const = default;
 };
 
-// The window's controls as texts and choices, named after the controls.
-struct InstrumentFields {
-    // "VEK": each answer byte in "%2.2x"
-    QString iID;                       // "Instr. ID"; the address of later requests (hex)
-    QString d1, d2, d3, d4, d5;        // hour, minute, day, month, year (BCD bytes)
-    QString d6, d7, d8;                // serial bytes (hidden controls)
-    QString d9, d10, d11;              // firmware major, minor, type
-    QString SerialID;                  // serial number in decimal
-    bool radioVisible = false;         // rm1..rm3 shown
-    QString rm1, rm2, rm3;             // radio serial (decimal), firmware "01.02", base ID "2A"
-    // "Instrument Time"
-    QString iDate;                     // short date text, or empty
-    QString iTime;                     // "hh:nn"
-    bool UsePCDate = false;
-    // settings
-    bool taBox = true;                 // "Temperature Alarm"
-    QString TempL = "160";             // "Temperature"
-    int tempTrack = 4;                 // track bar position 0..6
-    Cylinder cylinder = Cylinder::Psi4500;             // None: no choice checked
-    TimeRemaining timeRemaining = TimeRemaining::Psi0;
-    TagMemory tagMemory = TagMemory::Delete24h;
-    RegulatorLocation location = RegulatorLocation::MMR;
-};
-
 // What an action did, for the window to show.
 struct FlowOutcome {
     bool ran = false;                  // false: refused to start (busy, no "Instr. ID")
     bool ok = false;
     bool refused = false;              // input the instrument cannot take; nothing was sent
     QList<FlowMessage> messages;       // in the order the window shows them
-    QString clipboardText;             // serial padded to 8 digits after a good first answer
+    QString clipboardText;             // serial padded to 8 digits after a good identity answer
     bool answered = false;             // a service command's answer came (acknowledged or not)
 };
 
@@ -84,6 +61,7 @@ struct DownloadOutcome {
     int requests = 0;                  // data memory requests sent
     bool saveFailed = false;           // the answers came but the file could not be written
     bool cancelled = false;            // stopped on request: no file was written
+    QString clipboardText;             // as FlowOutcome's, from the identity read before it
     QList<FlowMessage> messages;
 };
 
@@ -93,11 +71,6 @@ QString ServiceOutcomeText(ServiceCommand command, const QString& address, const
 QString ReadOutcomeText(const QString& address, const FlowOutcome& outcome);
 QString WriteOutcomeText(const QString& address, const FlowOutcome& outcome);
 QString DownloadOutcomeText(const DownloadOutcome& outcome, qint64 dataBytes);
-
-// Temperature field rules shared with the window's track bar.
-int TemperatureFromText(const QString& text);      // whole number or 0, held within 120..180
-int TrackPositionForTemperature(int fahrenheit);   // smallest p with 120 + 10p >= value
-int TemperatureForTrackPosition(int position);     // position * 10 + 120
 
 class InstrumentFlows {
 public:
@@ -117,8 +90,18 @@ public:
     void setHooks(Hooks hooks);
     const Hooks& hooks() const { return hooks_; }
     Channel& channel() const { return channel_; }
-    InstrumentFields& fields() { return fields_; }
-    const InstrumentFields& fields() const { return fields_; }
+    // The instrument last read; a failed radio module request keeps the module read before.
+    const std::optional<InstrumentIdentity>& identity() const { return identity_; }
+    // Starts from an instrument known from an earlier read: its address for the next requests,
+    // its serial for the data log file.
+    void setIdentity(const InstrumentIdentity& identity);
+    // "Instr. ID": where the next requests go. None before the first identity answer; 0 once
+    // "Write Settings" has started, until its read-back names the instrument again.
+    std::optional<quint8> address() const { return address_; }
+    // The clock entries and settings as the window shows them: a read refills what it read, a
+    // write fills in the PC's clock where it used it.
+    const InstrumentEntries& entries() const { return entries_; }
+    void setEntries(const InstrumentEntries& entries) { entries_ = entries; }
 
     // ApplyAccessLevel's state: any level is stored; only 0 has the write rule below, and a
     // change down to 0 withdraws the permission an earlier read gave.
@@ -139,8 +122,8 @@ public:
     void setCancelCheck(std::function<bool()> check) { cancelCheck_ = std::move(check); }
     // The image buffer: the last settings page or the last download.
     const QByteArray& image() const { return image_; }
-    // "Instr. ID" read as a hexadecimal number (0 when empty or no number).
-    quint8 InstrumentAddress() const;
+    // The address of the next request (0 before any read).
+    quint8 InstrumentAddress() const { return address_.value_or(0); }
 
     // One request: fill, send, log; a failure with report on adds "Communication Error.".
     bool RunVekCommand(ExchangeRecord& rec, quint8 addr, quint8 code, quint8 par1, quint8 par2,
@@ -150,18 +133,11 @@ public:
     FlowOutcome ReadInstrument(bool withSettings);
     // Command 0x02 start 0 count 0, five attempts; saves "Work/eeprom.dump".
     bool ReadSettingsPage(FlowOutcome& outcome);
-    // Settings from the image buffer into the fields; a read runs it only after a good page.
-    void ShowSettings();
-    // The Temperature field after editing: held within 120..180, track bar follows.
-    void TempLChanged();
+    // "Write Settings" of these entries: address 0, then 0x08, 0x09, 0x05, 0x06, 0x04, 0x0D, 0x0E
+    // and the read-back. A date outside 2000..2099 or a malformed time sends nothing and says why.
+    FlowOutcome WriteSettings(const InstrumentEntries& entries);
 
-    // "Write Settings": "Instr. ID" := "0", then WriteInstrument.
-    FlowOutcome WriteSettings();
-    // 0x08, 0x09, 0x05, 0x06, 0x04, 0x0D, 0x0E to the "Instr. ID" address, then the read-back.
-    // A date outside 2000..2099 or a malformed time sends nothing and says why.
-    FlowOutcome WriteInstrument();
-
-    // The four service buttons; nothing happens while "Instr. ID" is empty.
+    // The four service buttons; nothing happens before an address is known.
     FlowOutcome RunServiceCommand(ServiceCommand command);
 
     // The download of "Show Data Memory" with the page count kept above, into the data log
@@ -195,9 +171,14 @@ private:
     bool deviceGone() const;
     void pump();
     void waitCursor(bool on);
-    FlowOutcome readInstrument(bool withSettings);
-    FlowOutcome writeInstrument();
-    DownloadOutcome downloadDataMemory(const QString& pathOverride);
+    // The actions' work once the busy check passed: a read-back or the identity read before a
+    // download runs inside the action that started it.
+    FlowOutcome runRead(bool withSettings);
+    FlowOutcome runWrite();
+    // The settings page in the image buffer into the entries; a setting whose byte is missing
+    // keeps its entry.
+    void applySettingsPage();
+    DownloadOutcome runDownload(const QString& pathOverride);
     bool downloadPaged(DownloadOutcome& out, int pages, int& pagesDone, int& blockPages, int& requestsLeft);
     DownloadOutcome& cancelDownload(DownloadOutcome& out);
     bool cancelled() const;
@@ -210,7 +191,9 @@ private:
 
     Channel& channel_;
     Hooks hooks_;
-    InstrumentFields fields_;
+    std::optional<InstrumentIdentity> identity_;
+    std::optional<quint8> address_;
+    InstrumentEntries entries_;
     QByteArray image_;
     int level_ = 0;
     int pageCount_ = 0;

@@ -4,7 +4,6 @@
 #include "core/paths.h"
 #include "core/program.h"
 #include "core/settings.h"
-#include "core/textroutines.h"
 #include "link/channel.h"
 #include "ui/labellededit.h"
 #include "ui/controls.h"
@@ -82,7 +81,7 @@ InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSe
                                    QWidget* parent)
     : ToolWindow(host, parent), settings_(settings), flows_(channel)
 {
-    setObjectName(QStringLiteral("VEKLinkMainForm"));
+    setObjectName(QStringLiteral("instrumentWindow"));
     setWindowTitle(QStringLiteral("VEK"));
     BuildControls();
     InstrumentFlows::Hooks hooks;
@@ -165,10 +164,11 @@ void InstrumentWindow::showEvent(QShowEvent* event)
 void InstrumentWindow::FormShow()
 {
     const bool ready = flows_.channel().boxReady();
-    for (Button* button : {ReadVEKBtn, SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
+    for (Button* button :
+         {readSettingsButton, selfTestButton, calibrationButton, resetButton, clearLogButton})
         button->setEnabled(ready);
-    WriteSettingsBtn->setEnabled(ready && flows_.accessLevel() != 0);
-    ShowDataBtn->setEnabled(true);
+    writeSettingsButton->setEnabled(ready && flows_.accessLevel() != 0);
+    showDataButton->setEnabled(true);
 }
 
 void InstrumentWindow::closeEvent(QCloseEvent* event)
@@ -186,91 +186,99 @@ void InstrumentWindow::FormClose()
 void InstrumentWindow::ApplyAccessLevel(int level)
 {
     flows_.setAccessLevel(level);
-    WriteSettingsBtn->setVisible(true);
+    writeSettingsButton->setVisible(true);
     if (level < 0 || level > 2)
         return;
-    AlarmGroup->setVisible(true);
-    taBox->setEnabled(true);
-    TempL->setVisible(level == 2);
-    tempTrack->setVisible(level == 2);
-    TempL->setEnabled(level != 0);
-    tempTrack->setEnabled(level != 0);
-    CylinderGroup->setVisible(true);
-    CylinderGroup->setEnabled(level == 2);
-    for (Button* button : {SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
+    alarmGroup->setVisible(true);
+    temperatureAlarmCheck->setEnabled(true);
+    temperatureEdit->setVisible(level == 2);
+    temperatureSlider->setVisible(level == 2);
+    temperatureEdit->setEnabled(level != 0);
+    temperatureSlider->setEnabled(level != 0);
+    cylinderGroup->setVisible(true);
+    cylinderGroup->setEnabled(level == 2);
+    for (Button* button : {selfTestButton, calibrationButton, resetButton, clearLogButton})
         button->setVisible(level == 2);
     // A new level takes effect at once: 1 and 2 may write without a read, 0 needs one.
-    WriteSettingsBtn->setEnabled(flows_.channel().boxReady() && flows_.writeSettingsAllowed());
+    writeSettingsButton->setEnabled(flows_.channel().boxReady() && flows_.writeSettingsAllowed());
 }
 
 // ---------------------------------------------------------------- fields and controls
 
-void InstrumentWindow::ControlsToFields()
+InstrumentEntries InstrumentWindow::EntriesFromControls() const
 {
-    InstrumentFields& f = flows_.fields();
-    f.iDate = iDate->text();
-    f.iTime = iTime->text();
-    f.UsePCDate = UsePCDate->isChecked();
-    f.taBox = taBox->isChecked();
-    f.TempL = TempL->text();
-    f.tempTrack = tempTrack->value();
-    f.cylinder = ps1->isChecked()   ? Cylinder::Psi4500
-                 : ps2->isChecked() ? Cylinder::Psi3000
-                 : ps3->isChecked() ? Cylinder::Psi2216
-                                    : Cylinder::None;
-    f.timeRemaining = tr1->isChecked()   ? TimeRemaining::Psi0
-                      : tr2->isChecked() ? TimeRemaining::LowAlarm
-                                         : TimeRemaining::None;
-    f.tagMemory = tn1->isChecked()   ? TagMemory::Delete24h
-                  : tn2->isChecked() ? TagMemory::Keep
-                                     : TagMemory::None;
-    f.location = lr1->isChecked()   ? RegulatorLocation::MMR
-                 : lr2->isChecked() ? RegulatorLocation::BMR
-                                    : RegulatorLocation::None;
+    InstrumentEntries e;
+    e.date = dateEdit->text();
+    e.time = timeEdit->text();
+    e.usePcClock = usePcClockCheck->isChecked();
+    InstrumentSettings& s = e.settings;
+    s.temperatureAlarm = temperatureAlarmCheck->isChecked();
+    s.temperature = TemperatureFromText(temperatureEdit->text());
+    s.cylinder = cylinder4500Radio->isChecked()   ? Cylinder::Psi4500
+                 : cylinder3000Radio->isChecked() ? Cylinder::Psi3000
+                 : cylinder2216Radio->isChecked() ? Cylinder::Psi2216
+                                                  : Cylinder::None;
+    s.timeRemaining = timeRemaining0PsiRadio->isChecked()       ? TimeRemaining::Psi0
+                      : timeRemainingLowAlarmRadio->isChecked() ? TimeRemaining::LowAlarm
+                                                                : TimeRemaining::None;
+    s.tagMemory = tagDeleteRadio->isChecked() ? TagMemory::Delete24h
+                  : tagKeepRadio->isChecked() ? TagMemory::Keep
+                                              : TagMemory::None;
+    s.location = locationMmrRadio->isChecked()   ? RegulatorLocation::MMR
+                 : locationBmrRadio->isChecked() ? RegulatorLocation::BMR
+                                                 : RegulatorLocation::None;
+    return e;
 }
 
-void InstrumentWindow::FieldsToControls()
+void InstrumentWindow::ShowInstrument()
 {
-    const InstrumentFields& f = flows_.fields();
-    iID->setText(f.iID);
-    d1->setText(f.d1);
-    d2->setText(f.d2);
-    d3->setText(f.d3);
-    d4->setText(f.d4);
-    d5->setText(f.d5);
-    d6->setText(f.d6);
-    d7->setText(f.d7);
-    d8->setText(f.d8);
-    d9->setText(f.d9);
-    d10->setText(f.d10);
-    d11->setText(f.d11);
-    SerialID->setText(f.SerialID);
-    rm1->setText(f.rm1);
-    rm2->setText(f.rm2);
-    rm3->setText(f.rm3);
-    for (LabelledEdit* radio : {rm1, rm2, rm3})
-        radio->setVisible(f.radioVisible);
+    addressEdit->setText(InstrumentIdText(flows_.address()));
+    if (const std::optional<InstrumentIdentity>& id = flows_.identity()) {
+        hourEdit->setText(Hex2(id->hour));
+        minuteEdit->setText(Hex2(id->minute));
+        dayEdit->setText(Hex2(id->day));
+        monthEdit->setText(Hex2(id->month));
+        yearEdit->setText(Hex2(id->year));
+        serialEdit->setText(SerialText(id->serial));
+        firmwareMajorEdit->setText(Hex2(id->firmwareMajor));
+        firmwareMinorEdit->setText(Hex2(id->firmwareMinor));
+        typeEdit->setText(Hex2(id->type));
+        if (id->radio) {
+            radioSerialEdit->setText(SerialText(id->radio->serial));
+            radioFirmwareEdit->setText(
+                FirmwareText(id->radio->firmwareMajor, id->radio->firmwareMinor));
+            baseIdEdit->setText(Hex2(id->radio->baseId));
+        }
+        for (LabelledEdit* radio : {radioSerialEdit, radioFirmwareEdit, baseIdEdit})
+            radio->setVisible(id->radio.has_value());
+    }
 
-    iDate->setText(f.iDate);
-    iTime->setText(f.iTime);
-    UsePCDate->setChecked(f.UsePCDate);
-    taBox->setChecked(f.taBox);
-    TempL->setText(f.TempL);
-    SetTrackPosition(f.tempTrack);
+    const InstrumentEntries& e = flows_.entries();
+    dateEdit->setText(e.date);
+    timeEdit->setText(e.time);
+    usePcClockCheck->setChecked(e.usePcClock);
+    const InstrumentSettings& s = e.settings;
+    temperatureAlarmCheck->setChecked(s.temperatureAlarm);
+    const TemperatureEntry temperature = TemperatureEntryFor(QString::number(s.temperature));
+    temperatureEdit->setText(temperature.text);
+    SetTrackPosition(temperature.trackPosition);
 
-    CheckOnly({ps1, ps2, ps3}, f.cylinder == Cylinder::Psi4500   ? ps1
-                               : f.cylinder == Cylinder::Psi3000 ? ps2
-                               : f.cylinder == Cylinder::Psi2216 ? ps3
-                                                                 : nullptr);
-    CheckOnly({tr1, tr2}, f.timeRemaining == TimeRemaining::Psi0       ? tr1
-                          : f.timeRemaining == TimeRemaining::LowAlarm ? tr2
-                                                                       : nullptr);
-    CheckOnly({tn1, tn2}, f.tagMemory == TagMemory::Delete24h ? tn1
-                          : f.tagMemory == TagMemory::Keep    ? tn2
-                                                              : nullptr);
-    CheckOnly({lr1, lr2}, f.location == RegulatorLocation::MMR   ? lr1
-                          : f.location == RegulatorLocation::BMR ? lr2
-                                                                 : nullptr);
+    CheckOnly({cylinder4500Radio, cylinder3000Radio, cylinder2216Radio},
+              s.cylinder == Cylinder::Psi4500   ? cylinder4500Radio
+              : s.cylinder == Cylinder::Psi3000 ? cylinder3000Radio
+              : s.cylinder == Cylinder::Psi2216 ? cylinder2216Radio
+                                                : nullptr);
+    CheckOnly({timeRemaining0PsiRadio, timeRemainingLowAlarmRadio},
+              s.timeRemaining == TimeRemaining::Psi0       ? timeRemaining0PsiRadio
+              : s.timeRemaining == TimeRemaining::LowAlarm ? timeRemainingLowAlarmRadio
+                                                           : nullptr);
+    CheckOnly({tagDeleteRadio, tagKeepRadio}, s.tagMemory == TagMemory::Delete24h ? tagDeleteRadio
+                                              : s.tagMemory == TagMemory::Keep    ? tagKeepRadio
+                                                                                  : nullptr);
+    CheckOnly({locationMmrRadio, locationBmrRadio},
+              s.location == RegulatorLocation::MMR   ? locationMmrRadio
+              : s.location == RegulatorLocation::BMR ? locationBmrRadio
+                                                     : nullptr);
 }
 
 void InstrumentWindow::SetTrackPosition(int position)
@@ -278,15 +286,16 @@ void InstrumentWindow::SetTrackPosition(int position)
     // The field sets the bar: the bar must not write the field back.
     coupling_ = false;
     QObject::disconnect(trackHandler_);
-    tempTrack->setValue(position);
-    trackHandler_ = connect(tempTrack, &QSlider::valueChanged, this, &InstrumentWindow::tempTrackChange);
+    temperatureSlider->setValue(position);
+    trackHandler_ = connect(temperatureSlider, &QSlider::valueChanged, this,
+                            &InstrumentWindow::TemperatureSliderMoved);
     coupling_ = true;
 }
 
 void InstrumentWindow::UpdateWriteSettingsAfterRead()
 {
     if (flows_.accessLevel() == 0)
-        WriteSettingsBtn->setEnabled(flows_.writeSettingsAllowed());
+        writeSettingsButton->setEnabled(flows_.writeSettingsAllowed());
 }
 
 void InstrumentWindow::ShowMessages(const QList<FlowMessage>& messages)
@@ -328,39 +337,37 @@ void InstrumentWindow::ShowWait(const QString& text, bool show)
 
 // ---------------------------------------------------------------- actions
 
-void InstrumentWindow::ReadVEKBtnClick()
+void InstrumentWindow::ReadSettingsClicked()
 {
     if (IsBusy())
         return;
     SetBusy(true);
     ShowWait(QStringLiteral("Reading Data..."), true);
-    ControlsToFields();
+    flows_.setEntries(EntriesFromControls());
     const FlowOutcome out = flows_.ReadInstrument(true);
-    FieldsToControls();
+    ShowInstrument();
     if (out.ran)
         UpdateWriteSettingsAfterRead();
     if (out.ran && Host())
-        Host()->ReportOutcome(ReadOutcomeText(iID->text(), out));
+        Host()->ReportOutcome(ReadOutcomeText(InstrumentIdText(flows_.address()), out));
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
     ShowWait(QStringLiteral("Reading Data..."), false);
     SetBusy(false);
 }
 
-void InstrumentWindow::WriteSettingsBtnClick()
+void InstrumentWindow::WriteSettingsClicked()
 {
     if (IsBusy())
         return;
-    iID->setText(QStringLiteral("0"));
     SetBusy(true);
     ShowWait(QStringLiteral("Writing Data..."), true);
-    ControlsToFields();
-    const FlowOutcome out = flows_.WriteSettings();
-    FieldsToControls();
+    const FlowOutcome out = flows_.WriteSettings(EntriesFromControls());
+    ShowInstrument();
     if (out.ran)
         UpdateWriteSettingsAfterRead();
     if (out.ran && Host())
-        Host()->ReportOutcome(WriteOutcomeText(iID->text(), out));
+        Host()->ReportOutcome(WriteOutcomeText(InstrumentIdText(flows_.address()), out));
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
     ShowWait(QStringLiteral("Writing Data..."), false);
@@ -369,10 +376,10 @@ void InstrumentWindow::WriteSettingsBtnClick()
 
 void InstrumentWindow::RunService(ServiceCommand command)
 {
-    if (iID->text().isEmpty() || IsBusy())
+    if (!flows_.address() || IsBusy())
         return;
     SetBusy(true);
-    const QString address = iID->text();
+    const QString address = InstrumentIdText(flows_.address());
     const FlowOutcome out = flows_.RunServiceCommand(command);
     // The three silent commands leave their outcome here at least.
     if (out.ran && Host())
@@ -381,22 +388,22 @@ void InstrumentWindow::RunService(ServiceCommand command)
     SetBusy(false);
 }
 
-void InstrumentWindow::SelfTestBtnClick() { RunService(ServiceCommand::SelfTest); }
-void InstrumentWindow::CalibrationBtnClick() { RunService(ServiceCommand::Calibration); }
-void InstrumentWindow::ResetBtnClick() { RunService(ServiceCommand::Reset); }
-void InstrumentWindow::ClearLogBtnClick()
+void InstrumentWindow::SelfTestClicked() { RunService(ServiceCommand::SelfTest); }
+void InstrumentWindow::CalibrationClicked() { RunService(ServiceCommand::Calibration); }
+void InstrumentWindow::ResetClicked() { RunService(ServiceCommand::Reset); }
+void InstrumentWindow::ClearLogClicked()
 {
-    if (iID->text().isEmpty() || IsBusy())
+    if (!flows_.address() || IsBusy())
         return;
     // The memory may hold the only record of an incident: ask, and let Enter mean No.
     const QString question = QStringLiteral("Clear the data memory of instrument %1? Sessions that "
                                             "were not downloaded are lost.")
-                                 .arg(iID->text());
+                                 .arg(InstrumentIdText(flows_.address()));
     if (AskMessageDialog(question, mkConfirmation, mbYesNo, mbNo) == mrYes)
         RunService(ServiceCommand::ClearLog);
 }
 
-void InstrumentWindow::ShowDataBtnClick()
+void InstrumentWindow::ShowDataClicked()
 {
     if (IsBusy())
         return;
@@ -405,7 +412,7 @@ void InstrumentWindow::ShowDataBtnClick()
     bool success = true;
     QList<FlowMessage> messages;
     if (answer == mrYes) {
-        if (iID->text().isEmpty()) {
+        if (!flows_.address()) {
             // The flows answer with the "No Instr. ID." message and send nothing.
             ShowMessages(flows_.LoadNewData().messages);
             return;
@@ -414,18 +421,11 @@ void InstrumentWindow::ShowDataBtnClick()
         downloading_ = true;
         ShowWait(QStringLiteral("Reading Data..."), true);
         waitPanel->setProgress(0, QString());
-        ControlsToFields();
-        // The identity read fills the hidden serial bytes only when its first answer came; that
-        // answer puts the serial on the clipboard, as after "Read Settings".
-        InstrumentFields& f = flows_.fields();
-        const QString serialByte = f.d6;
-        f.d6.clear();
+        flows_.setEntries(EntriesFromControls());
         const DownloadOutcome out = flows_.LoadNewData();
-        if (f.d6.isEmpty())
-            f.d6 = serialByte;
-        else
-            PutOnClipboard(PadText(f.SerialID, QStringLiteral("0"), 8, PadSide::Left));
-        FieldsToControls();
+        // The identity's answer puts the serial on the clipboard, as after "Read Settings".
+        PutOnClipboard(out.clipboardText);
+        ShowInstrument();
         UpdateWriteSettingsAfterRead();
         downloading_ = false;
         ShowWait(QString(), false);
@@ -457,25 +457,27 @@ QString InstrumentWindow::PickDataLogFile()
     const QString filter = QString::fromLatin1(kDataLogFilter);
     if (Picker())
         return Picker()(this, folder, filter);
-    OpenDialog1->setDirectory(folder);
-    OpenDialog1->selectFile(QString());
-    if (OpenDialog1->exec() != QDialog::Accepted)
+    openDialog->setDirectory(folder);
+    openDialog->selectFile(QString());
+    if (openDialog->exec() != QDialog::Accepted)
         return QString();
-    return OpenDialog1->selectedFiles().value(0);
+    return openDialog->selectedFiles().value(0);
 }
 
 void InstrumentWindow::OpenViewer(const QString& path)
 {
-    const QString serial = SerialID->text();
+    const std::optional<InstrumentIdentity>& id = flows_.identity();
+    const QString serial = id ? SerialText(id->serial) : QString();
     if (Viewer()) {
         Viewer()(this, path, serial);
         return;
     }
     // Owned by the application, like the original window; freed as soon as it closes.
     auto* form = new DataMemoryViewer(settings_, nullptr);
-    if (form->lSerial)
-        form->lSerial->setText(serial);
-    for (QLabel* label : {form->lIdentifier, form->lUploadTime, form->lCumPressure, form->LCumTime}) {
+    if (form->serialLabel)
+        form->serialLabel->setText(serial);
+    for (QLabel* label : {form->identifierLabel, form->uploadTimeLabel, form->pressurizationsLabel,
+                          form->cumulativeTimeLabel}) {
         if (label)
             label->clear();
     }
@@ -486,25 +488,23 @@ void InstrumentWindow::OpenViewer(const QString& path)
 
 // ---------------------------------------------------------------- temperature
 
-void InstrumentWindow::tempTrackChange(int position)
+void InstrumentWindow::TemperatureSliderMoved(int position)
 {
     if (coupling_)
-        TempL->setText(QString::number(TemperatureForTrackPosition(position)));
+        temperatureEdit->setText(QString::number(TemperatureForTrackPosition(position)));
 }
 
-void InstrumentWindow::TempLChanged()
+void InstrumentWindow::TemperatureEdited()
 {
-    InstrumentFields& f = flows_.fields();
-    f.TempL = TempL->text();
-    flows_.TempLChanged();
-    TempL->setText(f.TempL);
-    SetTrackPosition(f.tempTrack);
+    const TemperatureEntry entry = TemperatureEntryFor(temperatureEdit->text());
+    temperatureEdit->setText(entry.text);
+    SetTrackPosition(entry.trackPosition);
 }
 
-void InstrumentWindow::TempLKeyDown(int key)
+void InstrumentWindow::TemperatureKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        TempLChanged();
+        TemperatureEdited();
 }
 
 }  // namespace vek

@@ -1,8 +1,8 @@
 #pragma once
 // The instrument window: identity, clock and settings of the module read through the interface
 // box, edited and written back, the service buttons and "Show Data Memory". The requests and
-// their rules live in InstrumentFlows; this window only moves texts between the flows' fields
-// and its controls and shows the messages the flows hand back.
+// their rules live in InstrumentFlows; this window only shows what the flows know in its
+// controls, hands the technician's entries to them and shows the messages they hand back.
 #include "core/settings.h"
 #include "instrument/instrumentflows.h"
 #include "ui/toolwindow.h"
@@ -55,76 +55,73 @@ public:
     bool Coupled() const { return coupling_; }
     InstrumentFlows& Flows() { return flows_; }
 
-    // Event handlers, named after control and event.
-    void ReadVEKBtnClick();
-    void WriteSettingsBtnClick();
-    void SelfTestBtnClick();
-    void CalibrationBtnClick();
-    void ResetBtnClick();
-    void ClearLogBtnClick();
-    void ShowDataBtnClick();
-    void TempLChanged();
-    void TempLKeyDown(int key);
-    void tempTrackChange(int position);
+    // What the controls do: the buttons, the Temperature field and its track bar.
+    void ReadSettingsClicked();
+    void WriteSettingsClicked();
+    void SelfTestClicked();
+    void CalibrationClicked();
+    void ResetClicked();
+    void ClearLogClicked();
+    void ShowDataClicked();
+    void TemperatureEdited();
+    void TemperatureKeyDown(int key);
+    void TemperatureSliderMoved(int position);
     void ShowWait(const QString& text, bool show);
 
     // "VEK"
-    GroupBox* CGroupBox1 = nullptr;
-    LabelledEdit* iID = nullptr;
-    LabelledEdit* d1 = nullptr;
-    LabelledEdit* d2 = nullptr;
-    LabelledEdit* d3 = nullptr;
-    LabelledEdit* d4 = nullptr;
-    LabelledEdit* d5 = nullptr;
-    LabelledEdit* d6 = nullptr;
-    LabelledEdit* d7 = nullptr;
-    LabelledEdit* d8 = nullptr;
-    LabelledEdit* SerialID = nullptr;
-    LabelledEdit* d9 = nullptr;
-    LabelledEdit* d10 = nullptr;
-    LabelledEdit* d11 = nullptr;
-    LabelledEdit* rm1 = nullptr;
-    LabelledEdit* rm2 = nullptr;
-    LabelledEdit* rm3 = nullptr;
+    GroupBox* identityGroup = nullptr;
+    LabelledEdit* addressEdit = nullptr;  // "Instr. ID"
+    LabelledEdit* hourEdit = nullptr;
+    LabelledEdit* minuteEdit = nullptr;
+    LabelledEdit* dayEdit = nullptr;
+    LabelledEdit* monthEdit = nullptr;
+    LabelledEdit* yearEdit = nullptr;
+    LabelledEdit* serialEdit = nullptr;
+    LabelledEdit* firmwareMajorEdit = nullptr;  // "FF 1"
+    LabelledEdit* firmwareMinorEdit = nullptr;  // "FF 2"
+    LabelledEdit* typeEdit = nullptr;
+    LabelledEdit* radioSerialEdit = nullptr;
+    LabelledEdit* radioFirmwareEdit = nullptr;
+    LabelledEdit* baseIdEdit = nullptr;  // "Prefered base ID"
     // "Instrument Time"
-    GroupBox* TimeGroup = nullptr;
-    LabelledEdit* iDate = nullptr;
-    LabelledEdit* iTime = nullptr;
-    CheckBox* UsePCDate = nullptr;
+    GroupBox* clockGroup = nullptr;
+    LabelledEdit* dateEdit = nullptr;
+    LabelledEdit* timeEdit = nullptr;
+    CheckBox* usePcClockCheck = nullptr;
     // "Cylinder Type"
-    GroupBox* CylinderGroup = nullptr;
-    RadioButton* ps1 = nullptr;
-    RadioButton* ps2 = nullptr;
-    RadioButton* ps3 = nullptr;
+    GroupBox* cylinderGroup = nullptr;
+    RadioButton* cylinder4500Radio = nullptr;
+    RadioButton* cylinder3000Radio = nullptr;
+    RadioButton* cylinder2216Radio = nullptr;
     // "Set Time Remaining Calculation"
-    GroupBox* SetTeimeGroup = nullptr;
-    RadioButton* tr1 = nullptr;
-    RadioButton* tr2 = nullptr;
+    GroupBox* timeRemainingGroup = nullptr;
+    RadioButton* timeRemaining0PsiRadio = nullptr;
+    RadioButton* timeRemainingLowAlarmRadio = nullptr;
     // "Temperature Alarm"
-    GroupBox* AlarmGroup = nullptr;
-    CheckBox* taBox = nullptr;
-    LabelledEdit* TempL = nullptr;
-    QSlider* tempTrack = nullptr;
+    GroupBox* alarmGroup = nullptr;
+    CheckBox* temperatureAlarmCheck = nullptr;
+    LabelledEdit* temperatureEdit = nullptr;
+    QSlider* temperatureSlider = nullptr;  // the track bar, 120 to 180 in steps of 10
     // "Duration of ID Tag Memory"
-    GroupBox* TimeNameBox = nullptr;
-    RadioButton* tn1 = nullptr;
-    RadioButton* tn2 = nullptr;
+    GroupBox* tagMemoryGroup = nullptr;
+    RadioButton* tagDeleteRadio = nullptr;
+    RadioButton* tagKeepRadio = nullptr;
     // "Location of regulator" (never shown)
-    GroupBox* CGroupBox5 = nullptr;
-    RadioButton* lr1 = nullptr;
-    RadioButton* lr2 = nullptr;
+    GroupBox* locationGroup = nullptr;
+    RadioButton* locationMmrRadio = nullptr;
+    RadioButton* locationBmrRadio = nullptr;
     // "Functions"
-    GroupBox* CGroupBox13 = nullptr;
-    Button* ReadVEKBtn = nullptr;
-    Button* WriteSettingsBtn = nullptr;
-    Button* SelfTestBtn = nullptr;
-    Button* CalibrationBtn = nullptr;
-    Button* ResetBtn = nullptr;
-    Button* ClearLogBtn = nullptr;
-    Button* ShowDataBtn = nullptr;
+    GroupBox* functionsGroup = nullptr;
+    Button* readSettingsButton = nullptr;
+    Button* writeSettingsButton = nullptr;
+    Button* selfTestButton = nullptr;
+    Button* calibrationButton = nullptr;
+    Button* resetButton = nullptr;
+    Button* clearLogButton = nullptr;
+    Button* showDataButton = nullptr;
 
     WaitPanel* waitPanel = nullptr;
-    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* openDialog = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -136,9 +133,10 @@ private:
     void FormShow();
     void FormClose();
 
-    // The editable controls into the flows' fields before an action, and everything back after.
-    void ControlsToFields();
-    void FieldsToControls();
+    // What the technician may change, for the flows before an action; after it, everything the
+    // flows know back into the controls.
+    InstrumentEntries EntriesFromControls() const;
+    void ShowInstrument();
     void SetTrackPosition(int position);
     // After a read at level 0 "Write Settings" follows its outcome.
     void UpdateWriteSettingsAfterRead();

@@ -24,6 +24,11 @@ GroupBox* Group(QWidget* parent, const char* name, const QString& caption, const
     return group;
 }
 
+// Where a column's fields start, how wide they are and how wide their captions.
+struct Column {
+    int field, width, label;
+};
+
 // A labelled edit with its caption to the left, labelWidth wide, ending where the field starts.
 LabelledEdit* Field(QWidget* parent, const char* name, const QString& caption, int fieldLeft, int top,
               int width, int labelWidth, bool readOnly)
@@ -85,125 +90,151 @@ void InstrumentWindow::BuildControls()
     setPalette(pal);
 
     // Left column: identity and clock.
-    CGroupBox1 = Group(this, "CGroupBox1", QStringLiteral("VEK"), QRect(8, 4, 244, 228));
+    identityGroup = Group(this, "identityGroup", QStringLiteral("VEK"), QRect(8, 4, 244, 228));
     {
-        QWidget* g = CGroupBox1;
-        const int leftField = 68, leftWidth = 62, leftLabel = 60;
-        const int rightField = 188, rightWidth = 40, rightLabel = 48;
-        int y = kFirstRow;
-        iID = Field(g, "iID", QStringLiteral("Instr. ID"), leftField, y, leftWidth, leftLabel, true);
-        d1 = Field(g, "d1", QStringLiteral("Hour"), rightField, y, rightWidth, rightLabel, true);
-        y += kVekRow;
-        SerialID = Field(g, "SerialID", QStringLiteral("Serial ID"), leftField, y, leftWidth, leftLabel, true);
-        d2 = Field(g, "d2", QStringLiteral("Minute"), rightField, y, rightWidth, rightLabel, true);
-        y += kVekRow;
-        d9 = Field(g, "d9", QStringLiteral("FF 1"), leftField, y, leftWidth, leftLabel, true);
-        d3 = Field(g, "d3", QStringLiteral("Day"), rightField, y, rightWidth, rightLabel, true);
-        y += kVekRow;
-        d10 = Field(g, "d10", QStringLiteral("FF 2"), leftField, y, leftWidth, leftLabel, true);
-        d4 = Field(g, "d4", QStringLiteral("Month"), rightField, y, rightWidth, rightLabel, true);
-        y += kVekRow;
-        d11 = Field(g, "d11", QStringLiteral("Type"), leftField, y, leftWidth, leftLabel, true);
-        d5 = Field(g, "d5", QStringLiteral("Year"), rightField, y, rightWidth, rightLabel, true);
-        // The serial's three bytes are kept but never shown.
-        d6 = Field(g, "d6", QStringLiteral("SID 1"), leftField, y, leftWidth, leftLabel, true);
-        d7 = Field(g, "d7", QStringLiteral("SID 2"), leftField, y, leftWidth, leftLabel, true);
-        d8 = Field(g, "d8", QStringLiteral("SID 3"), leftField, y, leftWidth, leftLabel, true);
-        for (LabelledEdit* hidden : {d6, d7, d8})
-            hidden->setVisible(false);
-        y += kVekRow + 8;
-        const int radioField = 178, radioWidth = 58, radioLabel = 170;
-        rm1 = Field(g, "rm1", QStringLiteral("Radiomodul serial ID"), radioField, y, radioWidth, radioLabel, true);
-        y += kVekRow;
-        rm2 = Field(g, "rm2", QStringLiteral("Radiomodul firmware version"), radioField, y, radioWidth,
-                    radioLabel, true);
-        y += kVekRow;
-        rm3 = Field(g, "rm3", QStringLiteral("Prefered base ID"), radioField, y, radioWidth, radioLabel, true);
-        for (LabelledEdit* radio : {rm1, rm2, rm3})
-            radio->setVisible(false);
+        // Read-only fields in three columns: two beside each other, and the radio module's
+        // below them with wide captions.
+        const Column left{68, 62, 60}, right{188, 40, 48}, radio{178, 58, 170};
+        constexpr int kRadioRow = 5;
+        const struct {
+            LabelledEdit** edit;
+            const char* name;
+            const char* caption;
+            Column column;
+            int row;
+        } fields[] = {
+            {&addressEdit, "addressEdit", "Instr. ID", left, 0},
+            {&serialEdit, "serialEdit", "Serial ID", left, 1},
+            {&firmwareMajorEdit, "firmwareMajorEdit", "FF 1", left, 2},
+            {&firmwareMinorEdit, "firmwareMinorEdit", "FF 2", left, 3},
+            {&typeEdit, "typeEdit", "Type", left, 4},
+            {&hourEdit, "hourEdit", "Hour", right, 0},
+            {&minuteEdit, "minuteEdit", "Minute", right, 1},
+            {&dayEdit, "dayEdit", "Day", right, 2},
+            {&monthEdit, "monthEdit", "Month", right, 3},
+            {&yearEdit, "yearEdit", "Year", right, 4},
+            {&radioSerialEdit, "radioSerialEdit", "Radiomodul serial ID", radio, kRadioRow},
+            {&radioFirmwareEdit, "radioFirmwareEdit", "Radiomodul firmware version", radio,
+             kRadioRow + 1},
+            {&baseIdEdit, "baseIdEdit", "Prefered base ID", radio, kRadioRow + 2},
+        };
+        for (const auto& f : fields) {
+            // The radio module's rows sit a little apart from the identity's.
+            const int top = kFirstRow + f.row * kVekRow + (f.row >= kRadioRow ? 8 : 0);
+            *f.edit = Field(identityGroup, f.name, QString::fromLatin1(f.caption), f.column.field,
+                            top, f.column.width, f.column.label, true);
+        }
+        for (LabelledEdit* module : {radioSerialEdit, radioFirmwareEdit, baseIdEdit})
+            module->setVisible(false);
     }
 
-    TimeGroup = Group(this, "TimeGroup", QStringLiteral("Instrument Time"), QRect(258, 94, 194, 96));
-    iDate = Field(TimeGroup, "iDate", QStringLiteral("Date"), 68, kFirstRow, 104, 60, false);
-    iDate->setEditType(ceDate);
-    iTime = Field(TimeGroup, "iTime", QStringLiteral("Time"), 68, kFirstRow + kRow, 64, 60, false);
-    iTime->setEditType(ceTime);
-    UsePCDate = new CheckBox(QStringLiteral("Use PC Date and Time"), TimeGroup);
-    UsePCDate->setObjectName(QStringLiteral("UsePCDate"));
-    UsePCDate->setGeometry(8, kFirstRow + 2 * kRow + 4, 178, 20);
-    UsePCDate->setChecked(false);
+    clockGroup =
+        Group(this, "clockGroup", QStringLiteral("Instrument Time"), QRect(258, 94, 194, 96));
+    dateEdit = Field(clockGroup, "dateEdit", QStringLiteral("Date"), 68, kFirstRow, 104, 60, false);
+    dateEdit->setEditType(ceDate);
+    timeEdit =
+        Field(clockGroup, "timeEdit", QStringLiteral("Time"), 68, kFirstRow + kRow, 64, 60, false);
+    timeEdit->setEditType(ceTime);
+    usePcClockCheck = new CheckBox(QStringLiteral("Use PC Date and Time"), clockGroup);
+    usePcClockCheck->setObjectName(QStringLiteral("usePcClockCheck"));
+    usePcClockCheck->setGeometry(8, kFirstRow + 2 * kRow + 4, 178, 20);
+    usePcClockCheck->setChecked(false);
 
     // Middle column: the settings.
-    CylinderGroup = Group(this, "CylinderGroup", QStringLiteral("Cylinder Type"), QRect(258, 4, 194, 86));
-    ps1 = Radio(CylinderGroup, "ps1", QStringLiteral("4500 PSI"), 12, kFirstRow, 170);
-    ps2 = Radio(CylinderGroup, "ps2", QStringLiteral("3000 PSI"), 12, kFirstRow + 20, 170);
-    ps3 = Radio(CylinderGroup, "ps3", QStringLiteral("2216 PSI"), 12, kFirstRow + 40, 170);
-    ps1->setChecked(true);
+    cylinderGroup =
+        Group(this, "cylinderGroup", QStringLiteral("Cylinder Type"), QRect(258, 4, 194, 86));
+    cylinder4500Radio =
+        Radio(cylinderGroup, "cylinder4500Radio", QStringLiteral("4500 PSI"), 12, kFirstRow, 170);
+    cylinder3000Radio = Radio(cylinderGroup, "cylinder3000Radio", QStringLiteral("3000 PSI"), 12,
+                              kFirstRow + 20, 170);
+    cylinder2216Radio = Radio(cylinderGroup, "cylinder2216Radio", QStringLiteral("2216 PSI"), 12,
+                              kFirstRow + 40, 170);
+    cylinder4500Radio->setChecked(true);
 
-    SetTeimeGroup = Group(this, "SetTeimeGroup", QStringLiteral("Set Time Remaining Calculation"),
-                          QRect(8, 236, 244, 76));
-    tr1 = Radio(SetTeimeGroup, "tr1", QStringLiteral("0 PSI"), 12, kFirstRow, 170);
-    tr2 = Radio(SetTeimeGroup, "tr2", QStringLiteral("Low Alarm Set Point"), 12, kFirstRow + 20, 170);
-    tr1->setChecked(true);
+    timeRemainingGroup =
+        Group(this, "timeRemainingGroup", QStringLiteral("Set Time Remaining Calculation"),
+              QRect(8, 236, 244, 76));
+    timeRemaining0PsiRadio = Radio(timeRemainingGroup, "timeRemaining0PsiRadio",
+                                   QStringLiteral("0 PSI"), 12, kFirstRow, 170);
+    timeRemainingLowAlarmRadio =
+        Radio(timeRemainingGroup, "timeRemainingLowAlarmRadio",
+              QStringLiteral("Low Alarm Set Point"), 12, kFirstRow + 20, 170);
+    timeRemaining0PsiRadio->setChecked(true);
 
-    AlarmGroup = Group(this, "AlarmGroup", QStringLiteral("Temperature Alarm"), QRect(258, 194, 194, 118));
-    taBox = new CheckBox(QStringLiteral("Temperature Alarm"), AlarmGroup);
-    taBox->setObjectName(QStringLiteral("taBox"));
-    taBox->setGeometry(12, kFirstRow, 170, 20);
-    taBox->setChecked(true);
-    TempL = Field(AlarmGroup, "TempL", QStringLiteral("Temperature"), 92, kFirstRow + 26, 44, 80, false);
-    TempL->setEditType(ceNumeric);
-    TempL->setKeyMask(QStringLiteral("999"));
-    TempL->setText(QStringLiteral("160"));
-    connect(TempL, &LabelledEdit::OnChanged, this, [this](LabelledEdit*) { TempLChanged(); });
-    connect(TempL, &LabelledEdit::OnKeyDown, this,
-            [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { TempLKeyDown(key); });
-    tempTrack = new QSlider(Qt::Horizontal, AlarmGroup);
-    tempTrack->setObjectName(QStringLiteral("tempTrack"));
-    tempTrack->setRange(0, 6);
-    tempTrack->setSingleStep(1);
-    tempTrack->setPageStep(1);
-    tempTrack->setTickInterval(1);
-    tempTrack->setTickPosition(QSlider::TicksBothSides);
-    tempTrack->setValue(4);
-    tempTrack->setGeometry(12, kFirstRow + 50, 170, 40);
-    trackHandler_ = connect(tempTrack, &QSlider::valueChanged, this, &InstrumentWindow::tempTrackChange);
+    alarmGroup =
+        Group(this, "alarmGroup", QStringLiteral("Temperature Alarm"), QRect(258, 194, 194, 118));
+    temperatureAlarmCheck = new CheckBox(QStringLiteral("Temperature Alarm"), alarmGroup);
+    temperatureAlarmCheck->setObjectName(QStringLiteral("temperatureAlarmCheck"));
+    temperatureAlarmCheck->setGeometry(12, kFirstRow, 170, 20);
+    temperatureAlarmCheck->setChecked(true);
+    temperatureEdit = Field(alarmGroup, "temperatureEdit", QStringLiteral("Temperature"), 92,
+                            kFirstRow + 26, 44, 80, false);
+    temperatureEdit->setEditType(ceNumeric);
+    temperatureEdit->setKeyMask(QStringLiteral("999"));
+    temperatureEdit->setText(QStringLiteral("160"));
+    connect(temperatureEdit, &LabelledEdit::OnChanged, this,
+            [this](LabelledEdit*) { TemperatureEdited(); });
+    connect(temperatureEdit, &LabelledEdit::OnKeyDown, this,
+            [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { TemperatureKeyDown(key); });
+    temperatureSlider = new QSlider(Qt::Horizontal, alarmGroup);
+    temperatureSlider->setObjectName(QStringLiteral("temperatureSlider"));
+    temperatureSlider->setRange(0, 6);
+    temperatureSlider->setSingleStep(1);
+    temperatureSlider->setPageStep(1);
+    temperatureSlider->setTickInterval(1);
+    temperatureSlider->setTickPosition(QSlider::TicksBothSides);
+    temperatureSlider->setValue(4);
+    temperatureSlider->setGeometry(12, kFirstRow + 50, 170, 40);
+    trackHandler_ = connect(temperatureSlider, &QSlider::valueChanged, this,
+                            &InstrumentWindow::TemperatureSliderMoved);
 
-    TimeNameBox = Group(this, "TimeNameBox", QStringLiteral("Duration of ID Tag Memory"), QRect(8, 316, 444, 86));
-    tn1 = Radio(TimeNameBox, "tn1", QStringLiteral("Delete after 24 hours off"), 12, kFirstRow + 4, 420);
-    tn2 = Radio(TimeNameBox, "tn2", QStringLiteral("Keep current ID in memory until next ID Tag read"), 12,
-                kFirstRow + 30, 420);
-    tn1->setChecked(true);
+    tagMemoryGroup = Group(this, "tagMemoryGroup", QStringLiteral("Duration of ID Tag Memory"),
+                           QRect(8, 316, 444, 86));
+    tagDeleteRadio = Radio(tagMemoryGroup, "tagDeleteRadio",
+                           QStringLiteral("Delete after 24 hours off"), 12, kFirstRow + 4, 420);
+    tagKeepRadio = Radio(tagMemoryGroup, "tagKeepRadio",
+                         QStringLiteral("Keep current ID in memory until next ID Tag read"), 12,
+                         kFirstRow + 30, 420);
+    tagDeleteRadio->setChecked(true);
 
     // Read from and written to the instrument like the others, but never shown.
-    CGroupBox5 = Group(this, "CGroupBox5", QStringLiteral("Location of regulator"), QRect(258, 240, 194, 66));
-    lr1 = Radio(CGroupBox5, "lr1", QStringLiteral("MMR"), 12, kFirstRow, 170);
-    lr2 = Radio(CGroupBox5, "lr2", QStringLiteral("BMR"), 12, kFirstRow + 20, 170);
-    lr1->setChecked(true);
-    CGroupBox5->setVisible(false);
+    locationGroup = Group(this, "locationGroup", QStringLiteral("Location of regulator"),
+                          QRect(258, 240, 194, 66));
+    locationMmrRadio =
+        Radio(locationGroup, "locationMmrRadio", QStringLiteral("MMR"), 12, kFirstRow, 170);
+    locationBmrRadio =
+        Radio(locationGroup, "locationBmrRadio", QStringLiteral("BMR"), 12, kFirstRow + 20, 170);
+    locationMmrRadio->setChecked(true);
+    locationGroup->setVisible(false);
 
     // Right column: the actions.
-    CGroupBox13 = Group(this, "CGroupBox13", QStringLiteral("Functions"), QRect(458, 4, 154, 398));
+    functionsGroup =
+        Group(this, "functionsGroup", QStringLiteral("Functions"), QRect(458, 4, 154, 398));
     {
-        QWidget* g = CGroupBox13;
+        QWidget* g = functionsGroup;
         const int w = 138;
-        ReadVEKBtn = makeButton(g, "ReadVEKBtn", QStringLiteral("Read Settings"), 24, w);
-        WriteSettingsBtn = makeButton(g, "WriteSettingsBtn", QStringLiteral("Write Settings"), 56, w);
-        SelfTestBtn = makeButton(g, "SelfTestBtn", QStringLiteral("Selftest"), 104, w);
-        CalibrationBtn = makeButton(g, "CalibrationBtn", QStringLiteral("Start Calibration"), 136, w);
-        ResetBtn = makeButton(g, "ResetBtn", QStringLiteral("Reset Instrument"), 168, w);
-        ClearLogBtn = makeButton(g, "ClearLogBtn", QStringLiteral("Clear Log Data Memory"), 200, w);
-        ShowDataBtn = makeButton(g, "ShowDataBtn", QStringLiteral("Show Data Memory"), 398 - 8 - kButtonHeight, w);
-        for (Button* service : {SelfTestBtn, CalibrationBtn, ResetBtn, ClearLogBtn})
+        readSettingsButton =
+            makeButton(g, "readSettingsButton", QStringLiteral("Read Settings"), 24, w);
+        writeSettingsButton =
+            makeButton(g, "writeSettingsButton", QStringLiteral("Write Settings"), 56, w);
+        selfTestButton = makeButton(g, "selfTestButton", QStringLiteral("Selftest"), 104, w);
+        calibrationButton =
+            makeButton(g, "calibrationButton", QStringLiteral("Start Calibration"), 136, w);
+        resetButton = makeButton(g, "resetButton", QStringLiteral("Reset Instrument"), 168, w);
+        clearLogButton =
+            makeButton(g, "clearLogButton", QStringLiteral("Clear Log Data Memory"), 200, w);
+        showDataButton = makeButton(g, "showDataButton", QStringLiteral("Show Data Memory"),
+                                    398 - 8 - kButtonHeight, w);
+        for (Button* service : {selfTestButton, calibrationButton, resetButton, clearLogButton})
             service->setVisible(false);
     }
-    connect(ReadVEKBtn, &Button::clicked, this, &InstrumentWindow::ReadVEKBtnClick);
-    connect(WriteSettingsBtn, &Button::clicked, this, &InstrumentWindow::WriteSettingsBtnClick);
-    connect(SelfTestBtn, &Button::clicked, this, &InstrumentWindow::SelfTestBtnClick);
-    connect(CalibrationBtn, &Button::clicked, this, &InstrumentWindow::CalibrationBtnClick);
-    connect(ResetBtn, &Button::clicked, this, &InstrumentWindow::ResetBtnClick);
-    connect(ClearLogBtn, &Button::clicked, this, &InstrumentWindow::ClearLogBtnClick);
-    connect(ShowDataBtn, &Button::clicked, this, &InstrumentWindow::ShowDataBtnClick);
+    connect(readSettingsButton, &Button::clicked, this, &InstrumentWindow::ReadSettingsClicked);
+    connect(writeSettingsButton, &Button::clicked, this, &InstrumentWindow::WriteSettingsClicked);
+    connect(selfTestButton, &Button::clicked, this, &InstrumentWindow::SelfTestClicked);
+    connect(calibrationButton, &Button::clicked, this, &InstrumentWindow::CalibrationClicked);
+    connect(resetButton, &Button::clicked, this, &InstrumentWindow::ResetClicked);
+    connect(clearLogButton, &Button::clicked, this, &InstrumentWindow::ClearLogClicked);
+    connect(showDataButton, &Button::clicked, this, &InstrumentWindow::ShowDataClicked);
 
     waitPanel = new WaitPanel(this);
     waitPanel->setObjectName(QStringLiteral("WaitPanel"));
@@ -211,11 +242,11 @@ void InstrumentWindow::BuildControls()
     waitPanel->centerInParent();
     waitPanel->setVisible(false);
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setNameFilter(DialogFilter(QString::fromLatin1(kDataLogFilter)));
+    openDialog = new QFileDialog(this);
+    openDialog->setObjectName(QStringLiteral("openDialog"));
+    openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog->setFileMode(QFileDialog::ExistingFile);
+    openDialog->setNameFilter(DialogFilter(QString::fromLatin1(kDataLogFilter)));
 }
 
 }  // namespace vek

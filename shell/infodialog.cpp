@@ -21,7 +21,7 @@ InfoDialog::InfoDialog(Channel& channel, QWidget* parent)
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       channel_(channel)
 {
-    setObjectName(QStringLiteral("InfoMainForm"));
+    setObjectName(QStringLiteral("infoDialog"));
     setWindowTitle(QStringLiteral("Info"));
     setModal(true);
     setAutoFillBackground(true);
@@ -33,40 +33,41 @@ InfoDialog::InfoDialog(Channel& channel, QWidget* parent)
     resize(629, 334);
     FormCreate();
 
-    ToolBar1 = new ToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->addSeparatorItem();
-    DoClose = new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close window"), this);
-    DoClose->setObjectName(QStringLiteral("DoClose"));
-    DoClose->setToolTip(QStringLiteral("Close window"));
-    connect(DoClose, &QAction::triggered, this, &InfoDialog::DoCloseExecute);
-    ToolBar1->addButton(DoClose);
-    ToolBar1->addSeparatorItem();
-    ToolBar1->setGeometry(0, 0, width(), ToolBar1->sizeHint().height());
+    toolBar = new ToolBar(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->addSeparatorItem();
+    closeAction =
+        new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close window"), this);
+    closeAction->setObjectName(QStringLiteral("closeAction"));
+    closeAction->setToolTip(QStringLiteral("Close window"));
+    connect(closeAction, &QAction::triggered, this, &InfoDialog::CloseTriggered);
+    toolBar->addButton(closeAction);
+    toolBar->addSeparatorItem();
+    toolBar->setGeometry(0, 0, width(), toolBar->sizeHint().height());
 
-    HeaderPanel = new Panel(this);
-    HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));
-    HeaderPanel->setBevel(Bevel::None);
-    HeaderPanel->setColor(Qt::white);
-    HeaderPanel->setGeometry(0, ToolBar1->height(), width(), kHeaderHeight);
+    headerPanel = new Panel(this);
+    headerPanel->setObjectName(QStringLiteral("headerPanel"));
+    headerPanel->setBevel(Bevel::None);
+    headerPanel->setColor(Qt::white);
+    headerPanel->setGeometry(0, toolBar->height(), width(), kHeaderHeight);
     // Two pictures at the top right of the header.
     const QPixmap pictures[2] = {ModulePicture(250), IdTagPicture(250)};
     for (int i = 0; i < 2; ++i) {
-        auto* image = new QLabel(HeaderPanel);
-        image->setObjectName(i == 0 ? QStringLiteral("Image1") : QStringLiteral("Image2"));
+        auto* image = new QLabel(headerPanel);
+        image->setObjectName(i == 0 ? QStringLiteral("leftImage") : QStringLiteral("rightImage"));
         image->setScaledContents(true);
         image->setPixmap(pictures[i]);
-        const int right = HeaderPanel->width() - 4 - (1 - i) * (kHeaderPicture + 4);
+        const int right = headerPanel->width() - 4 - (1 - i) * (kHeaderPicture + 4);
         image->setGeometry(right - kHeaderPicture, 2, kHeaderPicture, kHeaderPicture);
     }
 
-    VersionBtn = new Button(QStringLiteral("Firmware version"), this);
-    VersionBtn->setObjectName(QStringLiteral("VersionBtn"));
-    QFont bold = VersionBtn->font();
+    versionButton = new Button(QStringLiteral("Firmware version"), this);
+    versionButton->setObjectName(QStringLiteral("versionButton"));
+    QFont bold = versionButton->font();
     bold.setBold(true);
-    VersionBtn->setFont(bold);
-    VersionBtn->setGeometry(390, 282, 211, 19);
-    connect(VersionBtn, &Button::clicked, this, &InfoDialog::VersionBtnClick);
+    versionButton->setFont(bold);
+    versionButton->setGeometry(390, 282, 211, 19);
+    connect(versionButton, &Button::clicked, this, &InfoDialog::VersionClicked);
 }
 
 InfoDialog::~InfoDialog() = default;
@@ -81,8 +82,8 @@ void InfoDialog::FormCreate()
 {
     FitFormToScreen(this);
     setFixedSize(size());
-    aVersionRes.GetVersionInfo(QString());
-    setWindowTitle(CaptionFor(aVersionRes));
+    versionResource.GetVersionInfo(QString());
+    setWindowTitle(CaptionFor(versionResource));
 }
 
 void InfoDialog::showEvent(QShowEvent* event)
@@ -91,21 +92,19 @@ void InfoDialog::showEvent(QShowEvent* event)
     CenterOnScreen(this);
 }
 
-void InfoDialog::VersionBtnClick()
+void InfoDialog::VersionClicked()
 {
     // The channel lets clicks through while it waits; a second request must not start inside
     // the first.
-    if (!VersionBtn->isEnabled()) return;
-    VersionBtn->setEnabled(false);
+    if (!versionButton->isEnabled())
+        return;
+    versionButton->setEnabled(false);
     const BoxVersionResult result = ReadBoxVersion(channel_);
-    VersionBtn->setEnabled(true);
+    versionButton->setEnabled(true);
     if (!result.attempted) return;  // box not ready: nothing, without a message
     ShowMessageDialog(result.message, mkInformation, mbOK);
 }
 
-void InfoDialog::DoCloseExecute()
-{
-    close();
-}
+void InfoDialog::CloseTriggered() { close(); }
 
 }  // namespace vek

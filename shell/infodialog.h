@@ -21,17 +21,17 @@ public:
     explicit InfoDialog(Channel& channel, QWidget* parent = nullptr);
     ~InfoDialog() override;
 
-    void VersionBtnClick();
-    void DoCloseExecute();
+    void VersionClicked();
+    void CloseTriggered();
 
     // The caption from the four version texts: "Info Version: 05.06 Build 829".
     static QString CaptionFor(const VersionResource& version);
 
-    ToolBar* ToolBar1 = nullptr;
-    QAction* DoClose = nullptr;
-    Panel* HeaderPanel = nullptr;
-    Button* VersionBtn = nullptr;
-    VersionResource aVersionRes;
+    ToolBar* toolBar = nullptr;
+    QAction* closeAction = nullptr;
+    Panel* headerPanel = nullptr;
+    Button* versionButton = nullptr;
+    VersionResource versionResource;
 
 protected:
     void showEvent(QShowEvent* event) override;

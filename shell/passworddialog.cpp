@@ -13,35 +13,35 @@ PasswordDialog::PasswordDialog(const VekSettings& settings, QWidget* parent)
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       settings_(settings)
 {
-    setObjectName(QStringLiteral("PWDForm"));
+    setObjectName(QStringLiteral("passwordDialog"));
     setWindowTitle(QStringLiteral("Password"));
     setModal(true);
 
-    PWD = new LabelledEdit(this);
-    PWD->setObjectName(QStringLiteral("PWD"));
-    PWD->setCLabelCaption(QStringLiteral("Password"));
-    PWD->cLabel()->setLabelWidth(120);
-    PWD->setCLabelPosition(clpLeft);
-    PWD->setPasswordChar(QLatin1Char('#'));
-    PWD->setGeometry(132, 10, 259, LabelledEdit::kDesignHeight);
-    PWD->placeLabel();
-    connect(PWD, &LabelledEdit::OnKeyDown, this,
-            [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { PWDKeyDown(key); });
+    passwordEdit = new LabelledEdit(this);
+    passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    passwordEdit->setCLabelCaption(QStringLiteral("Password"));
+    passwordEdit->cLabel()->setLabelWidth(120);
+    passwordEdit->setCLabelPosition(clpLeft);
+    passwordEdit->setPasswordChar(QLatin1Char('#'));
+    passwordEdit->setGeometry(132, 10, 259, LabelledEdit::kDesignHeight);
+    passwordEdit->placeLabel();
+    connect(passwordEdit, &LabelledEdit::OnKeyDown, this,
+            [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { PasswordKeyDown(key); });
 
-    CButton1 = new Button(QStringLiteral("OK"), this);
-    CButton1->setObjectName(QStringLiteral("CButton1"));
-    CButton1->setGeometry(12, 42, 127, 25);
-    connect(CButton1, &Button::clicked, this, &PasswordDialog::CButton1Click);
-    CButton2 = new Button(QStringLiteral("Cancel"), this);
-    CButton2->setObjectName(QStringLiteral("CButton2"));
-    CButton2->setGeometry(264, 42, 127, 25);
-    connect(CButton2, &Button::clicked, this, &PasswordDialog::CButton2Click);
+    okButton = new Button(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(12, 42, 127, 25);
+    connect(okButton, &Button::clicked, this, &PasswordDialog::OkClicked);
+    cancelButton = new Button(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(264, 42, 127, 25);
+    connect(cancelButton, &Button::clicked, this, &PasswordDialog::CancelClicked);
 
     // Designed outer size; FitFormToScreen turns it into the client area.
     resize(409, 103);
     FormCreate();
     setFixedSize(size());
-    PWD->setFocus();
+    passwordEdit->setFocus();
 }
 
 PasswordDialog::~PasswordDialog() = default;
@@ -57,18 +57,18 @@ void PasswordDialog::FormCreate()
     FitFormToScreen(this);
 }
 
-void PasswordDialog::PWDKeyDown(int key)
+void PasswordDialog::PasswordKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        CButton1Click();
+        OkClicked();
     else if (key == Qt::Key_Escape)
-        CButton2Click();
+        CancelClicked();
 }
 
-void PasswordDialog::CButton1Click()
+void PasswordDialog::OkClicked()
 {
     level_ = 0;
-    const PasswordCheck check = CheckPasswordEntry(PWD->text(), settings_);
+    const PasswordCheck check = CheckPasswordEntry(passwordEdit->text(), settings_);
     if (!check.accepted) {
         ShowMessageDialog(QString::fromLatin1(kInvalidPasswordMessage), mkInformation, mbOK);
         return;
@@ -77,10 +77,7 @@ void PasswordDialog::CButton1Click()
     accept();
 }
 
-void PasswordDialog::CButton2Click()
-{
-    reject();
-}
+void PasswordDialog::CancelClicked() { reject(); }
 
 void PasswordDialog::reject()
 {

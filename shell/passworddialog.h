@@ -19,12 +19,12 @@ public:
     int Level() const { return level_; }
     void SetLevel(int level) { level_ = level; }
 
-    void CButton1Click();  // "OK"
-    void CButton2Click();  // "Cancel"
+    void OkClicked();      // "OK"
+    void CancelClicked();  // "Cancel"
 
-    LabelledEdit* PWD = nullptr;
-    Button* CButton1 = nullptr;
-    Button* CButton2 = nullptr;
+    LabelledEdit* passwordEdit = nullptr;
+    Button* okButton = nullptr;
+    Button* cancelButton = nullptr;
 
 protected:
     void reject() override;
@@ -32,7 +32,7 @@ protected:
 
 private:
     void FormCreate();
-    void PWDKeyDown(int key);
+    void PasswordKeyDown(int key);
 
     VekSettings settings_;
     int level_ = 0;

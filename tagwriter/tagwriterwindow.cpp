@@ -22,7 +22,7 @@ const char* const kBaseIdKeyMask = "99999999";
 TagWriterWindow::TagWriterWindow(ToolHost* host, Channel& channel, QWidget* parent)
     : ToolWindow(host, parent), channel_(channel)
 {
-    setObjectName(QStringLiteral("TagWriteMainForm"));
+    setObjectName(QStringLiteral("tagWriterWindow"));
     setWindowTitle(QStringLiteral("Tag Writer"));
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setStyleHint(QFont::SansSerif);
@@ -43,25 +43,25 @@ TagWriterWindow::~TagWriterWindow() = default;
 
 void TagWriterWindow::BuildControls()
 {
-    CGroupBox1 = new GroupBox(QStringLiteral("Data"), this);
-    CGroupBox1->setObjectName(QStringLiteral("CGroupBox1"));
-    CGroupBox1->setGeometry(8, 8, 350, 170);
+    dataGroup = new GroupBox(QStringLiteral("Data"), this);
+    dataGroup->setObjectName(QStringLiteral("dataGroup"));
+    dataGroup->setGeometry(8, 8, 350, 170);
 
-    CGroupBox2 = new GroupBox(QStringLiteral("Type"), CGroupBox1);
-    CGroupBox2->setObjectName(QStringLiteral("CGroupBox2"));
-    CGroupBox2->setGeometry(12, 24, 326, 94);
+    kindGroup = new GroupBox(QStringLiteral("Type"), dataGroup);
+    kindGroup->setObjectName(QStringLiteral("kindGroup"));
+    kindGroup->setGeometry(12, 24, 326, 94);
 
     // One parent, so the three are one exclusive group.
-    cbn = new RadioButton(QStringLiteral("Name"), CGroupBox2);
-    cbn->setObjectName(QStringLiteral("cbn"));
-    cbn->setGeometry(14, 22, 200, 20);
-    cbn->setChecked(true);
-    cbp = new RadioButton(QStringLiteral("Team / Truck"), CGroupBox2);
-    cbp->setObjectName(QStringLiteral("cbp"));
-    cbp->setGeometry(14, 44, 200, 20);
-    s1btn = new RadioButton(QStringLiteral("Base station"), CGroupBox2);
-    s1btn->setObjectName(QStringLiteral("s1btn"));
-    s1btn->setGeometry(14, 66, 200, 20);
+    nameChoice = new RadioButton(QStringLiteral("Name"), kindGroup);
+    nameChoice->setObjectName(QStringLiteral("nameChoice"));
+    nameChoice->setGeometry(14, 22, 200, 20);
+    nameChoice->setChecked(true);
+    teamChoice = new RadioButton(QStringLiteral("Team / Truck"), kindGroup);
+    teamChoice->setObjectName(QStringLiteral("teamChoice"));
+    teamChoice->setGeometry(14, 44, 200, 20);
+    baseStationChoice = new RadioButton(QStringLiteral("Base station"), kindGroup);
+    baseStationChoice->setObjectName(QStringLiteral("baseStationChoice"));
+    baseStationChoice->setGeometry(14, 66, 200, 20);
     // A click runs the handler only when it checks a button that was not checked; checking
     // from code runs none.
     const auto onToggled = [this](TagKind kind) {
@@ -69,41 +69,41 @@ void TagWriterWindow::BuildControls()
             if (checked && !checkingFromCode_) RunKindHandler(kind);
         };
     };
-    connect(cbn, &QRadioButton::toggled, this, onToggled(TagKind::Name));
-    connect(cbp, &QRadioButton::toggled, this, onToggled(TagKind::Team));
-    connect(s1btn, &QRadioButton::toggled, this, onToggled(TagKind::Base));
+    connect(nameChoice, &QRadioButton::toggled, this, onToggled(TagKind::Name));
+    connect(teamChoice, &QRadioButton::toggled, this, onToggled(TagKind::Team));
+    connect(baseStationChoice, &QRadioButton::toggled, this, onToggled(TagKind::Base));
 
-    TagData = new LabelledEdit(CGroupBox1);
-    TagData->setObjectName(QStringLiteral("TagData"));
-    TagData->setCLabelCaption(QStringLiteral("Tag Data"));
-    TagData->cLabel()->setLabelWidth(70);
-    TagData->setCLabelPosition(clpLeft);
-    TagData->setGeometry(82, 138, 256, LabelledEdit::kDesignHeight);
-    TagData->setMaxLength(kTagTextMaxLength);
+    tagDataEdit = new LabelledEdit(dataGroup);
+    tagDataEdit->setObjectName(QStringLiteral("tagDataEdit"));
+    tagDataEdit->setCLabelCaption(QStringLiteral("Tag Data"));
+    tagDataEdit->cLabel()->setLabelWidth(70);
+    tagDataEdit->setCLabelPosition(clpLeft);
+    tagDataEdit->setGeometry(82, 138, 256, LabelledEdit::kDesignHeight);
+    tagDataEdit->setMaxLength(kTagTextMaxLength);
     EditStyle style;
     style.Style = ceNormal;
     style.KeyMask = QString::fromLatin1(kBaseIdKeyMask);
-    TagData->setCEditStyle(style);
-    TagData->placeLabel();
-    connect(TagData, &LabelledEdit::OnExit, this, [this](LabelledEdit*) { TagDataExit(); });
+    tagDataEdit->setCEditStyle(style);
+    tagDataEdit->placeLabel();
+    connect(tagDataEdit, &LabelledEdit::OnExit, this, [this](LabelledEdit*) { TagDataExited(); });
 
-    CGroupBox13 = new GroupBox(QStringLiteral("Functions"), this);
-    CGroupBox13->setObjectName(QStringLiteral("CGroupBox13"));
-    CGroupBox13->setGeometry(366, 8, 164, 170);
+    functionsGroup = new GroupBox(QStringLiteral("Functions"), this);
+    functionsGroup->setObjectName(QStringLiteral("functionsGroup"));
+    functionsGroup->setGeometry(366, 8, 164, 170);
 
-    ReadTagBtn = new Button(QStringLiteral("Read Tag"), CGroupBox13);
-    ReadTagBtn->setObjectName(QStringLiteral("ReadTagBtn"));
-    ReadTagBtn->setGeometry(12, 32, 140, 40);
-    connect(ReadTagBtn, &Button::clicked, this, &TagWriterWindow::ReadTagBtnClick);
+    readTagButton = new Button(QStringLiteral("Read Tag"), functionsGroup);
+    readTagButton->setObjectName(QStringLiteral("readTagButton"));
+    readTagButton->setGeometry(12, 32, 140, 40);
+    connect(readTagButton, &Button::clicked, this, &TagWriterWindow::ReadTagClicked);
 
-    Bevel1 = new BevelLine(Qt::Horizontal, CGroupBox13);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setGeometry(12, 95, 140, 2);
+    separatorLine = new BevelLine(Qt::Horizontal, functionsGroup);
+    separatorLine->setObjectName(QStringLiteral("separatorLine"));
+    separatorLine->setGeometry(12, 95, 140, 2);
 
-    WriteTagBtn = new Button(QStringLiteral("Write Tag"), CGroupBox13);
-    WriteTagBtn->setObjectName(QStringLiteral("WriteTagBtn"));
-    WriteTagBtn->setGeometry(12, 120, 140, 40);
-    connect(WriteTagBtn, &Button::clicked, this, &TagWriterWindow::WriteTagBtnClick);
+    writeTagButton = new Button(QStringLiteral("Write Tag"), functionsGroup);
+    writeTagButton->setObjectName(QStringLiteral("writeTagButton"));
+    writeTagButton->setGeometry(12, 120, 140, 40);
+    connect(writeTagButton, &Button::clicked, this, &TagWriterWindow::WriteTagClicked);
 
     waitPanel = new WaitPanel(this);
     waitPanel->animation()->setStopFrame(34);
@@ -111,9 +111,9 @@ void TagWriterWindow::BuildControls()
     waitPanel->hide();
 }
 
-QLabel* TagWriterWindow::Waitlabel() const { return waitPanel->label(); }
+QLabel* TagWriterWindow::waitLabel() const { return waitPanel->label(); }
 
-CopyAnimation* TagWriterWindow::Animate1() const { return waitPanel->animation(); }
+CopyAnimation* TagWriterWindow::waitAnimation() const { return waitPanel->animation(); }
 
 void TagWriterWindow::FormCreate()
 {
@@ -141,61 +141,64 @@ void TagWriterWindow::FormShow()
 
 TagKind TagWriterWindow::CheckedKind() const
 {
-    if (s1btn->isChecked()) return TagKind::Base;
-    if (cbp->isChecked()) return TagKind::Team;
+    if (baseStationChoice->isChecked())
+        return TagKind::Base;
+    if (teamChoice->isChecked())
+        return TagKind::Team;
     return TagKind::Name;
 }
 
-void TagWriterWindow::cbnClick()
+void TagWriterWindow::NameChoiceClicked()
 {
-    TagData->setEditType(ceNormal);
-    TagData->clear();
+    tagDataEdit->setEditType(ceNormal);
+    tagDataEdit->clear();
 }
 
-void TagWriterWindow::s1btnClick()
+void TagWriterWindow::BaseStationChoiceClicked()
 {
-    TagData->setEditType(ceNumeric);
-    TagData->clear();
+    tagDataEdit->setEditType(ceNumeric);
+    tagDataEdit->clear();
 }
 
-void TagWriterWindow::TagDataExit()
-{
-    SetTagDataMaxLength();
-}
+void TagWriterWindow::TagDataExited() { SetTagDataMaxLength(); }
 
 void TagWriterWindow::SetTagDataMaxLength()
 {
     // A text longer than 28 can only come from a tag read without prefix; the edit would cut it
     // when its limit drops below its length, so the limit stays at that length until it is
     // shortened.
-    TagData->setMaxLength(qMax<int>(kTagTextMaxLength, int(TagData->text().size())));
+    tagDataEdit->setMaxLength(qMax<int>(kTagTextMaxLength, int(tagDataEdit->text().size())));
 }
 
 void TagWriterWindow::PutTagText(const QString& text)
 {
-    if (text.size() > TagData->maxLength()) TagData->setMaxLength(int(text.size()));
-    TagData->setText(text);
+    if (text.size() > tagDataEdit->maxLength())
+        tagDataEdit->setMaxLength(int(text.size()));
+    tagDataEdit->setText(text);
 }
 
 void TagWriterWindow::CheckKind(TagKind kind)
 {
     checkingFromCode_ = true;
-    (kind == TagKind::Base ? s1btn : kind == TagKind::Team ? cbp : cbn)->setChecked(true);
+    (kind == TagKind::Base   ? baseStationChoice
+     : kind == TagKind::Team ? teamChoice
+                             : nameChoice)
+        ->setChecked(true);
     checkingFromCode_ = false;
 }
 
 void TagWriterWindow::RunKindHandler(TagKind kind)
 {
     if (kind == TagKind::Base)
-        s1btnClick();
+        BaseStationChoiceClicked();
     else
-        cbnClick();
+        NameChoiceClicked();
 }
 
 void TagWriterWindow::SetFunctionsEnabled(bool enabled)
 {
-    ReadTagBtn->setEnabled(enabled);
-    WriteTagBtn->setEnabled(enabled);
+    readTagButton->setEnabled(enabled);
+    writeTagButton->setEnabled(enabled);
 }
 
 void TagWriterWindow::ShowWait(const QString& text, bool visible)
@@ -214,13 +217,13 @@ TagFailureNotice TagWriterWindow::ShowFailure()
     return [](const QString& message) { ShowInformation(message); };
 }
 
-void TagWriterWindow::ReadTagBtnClick()
+void TagWriterWindow::ReadTagClicked()
 {
     if (IsBusy()) return;
     ReadFlow();
 }
 
-void TagWriterWindow::WriteTagBtnClick()
+void TagWriterWindow::WriteTagClicked()
 {
     if (IsBusy()) return;
     WriteFlow();
@@ -254,7 +257,7 @@ void TagWriterWindow::WriteFlow()
     SetBusy(true);
 
     const TagKind kind = CheckedKind();
-    const QString text = TagData->text();
+    const QString text = tagDataEdit->text();
     // Refusals come back before anything is sent; only a real request puts the wait panel up.
     const TagPayload check = BuildTagPayload(kind, text);
     if (!check.ok()) {
@@ -268,7 +271,7 @@ void TagWriterWindow::WriteFlow()
     WriteTagRequest(channel_, kind, text, ShowFailure());
     ShowWait(QString::fromLatin1(kReadingText), false);
 
-    TagData->clear();
+    tagDataEdit->clear();
     CheckKind(TagKind::Name);
     // The technician sees what the tag now holds; nothing is compared with what was sent.
     ReadFlow();

@@ -28,32 +28,32 @@ public:
     TagWriterWindow(ToolHost* host, Channel& channel, QWidget* parent = nullptr);
     ~TagWriterWindow() override;
 
-    // Event handlers, named after control and event.
+    // What the window does when it opens and when its controls are used.
     void FormCreate();
     void FormShow();
     void BoxReadyChanged() override { FormShow(); }
-    void ReadTagBtnClick();
-    void WriteTagBtnClick();
-    void cbnClick();
-    void s1btnClick();
-    void TagDataExit();
+    void ReadTagClicked();
+    void WriteTagClicked();
+    void NameChoiceClicked();
+    void BaseStationChoiceClicked();
+    void TagDataExited();
 
     // The kind whose radio button is checked.
     TagKind CheckedKind() const;
 
-    GroupBox* CGroupBox1 = nullptr;   // "Data"
-    GroupBox* CGroupBox2 = nullptr;   // "Type"
-    RadioButton* cbn = nullptr;       // "Name"
-    RadioButton* cbp = nullptr;       // "Team / Truck"
-    RadioButton* s1btn = nullptr;     // "Base station"
-    LabelledEdit* TagData = nullptr;
-    GroupBox* CGroupBox13 = nullptr;  // "Functions"
-    Button* ReadTagBtn = nullptr;
-    BevelLine* Bevel1 = nullptr;
-    Button* WriteTagBtn = nullptr;
+    GroupBox* dataGroup = nullptr;             // "Data"
+    GroupBox* kindGroup = nullptr;             // "Type"
+    RadioButton* nameChoice = nullptr;         // "Name"
+    RadioButton* teamChoice = nullptr;         // "Team / Truck"
+    RadioButton* baseStationChoice = nullptr;  // "Base station"
+    LabelledEdit* tagDataEdit = nullptr;
+    GroupBox* functionsGroup = nullptr;  // "Functions"
+    Button* readTagButton = nullptr;
+    BevelLine* separatorLine = nullptr;
+    Button* writeTagButton = nullptr;
     WaitPanel* waitPanel = nullptr;
-    QLabel* Waitlabel() const;
-    CopyAnimation* Animate1() const;
+    QLabel* waitLabel() const;
+    CopyAnimation* waitAnimation() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

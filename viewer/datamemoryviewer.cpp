@@ -127,7 +127,7 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, QWidget* parent)
                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       debugTabs_(settings.debug), withTemperature_(settings.version != 2)
 {
-    setObjectName(QStringLiteral("EEpromDataViewForm"));
+    setObjectName(QStringLiteral("dataMemoryViewer"));
     setWindowTitle(QStringLiteral("Data Memory"));
     setModal(true);
     resize(kDesignWidth, kDesignHeight);
@@ -137,13 +137,13 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, QWidget* parent)
     layout->setSpacing(0);
 
     toolBar = new ToolBar(this);
-    toolBar->setObjectName(QStringLiteral("CToolBar1"));
+    toolBar->setObjectName(QStringLiteral("toolBar"));
     closeAction = new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close"), this);
-    closeAction->setObjectName(QStringLiteral("DoClose"));
+    closeAction->setObjectName(QStringLiteral("closeAction"));
     closeAction->setToolTip(QStringLiteral("Close window"));
     connect(closeAction, &QAction::triggered, this, &DataMemoryViewer::CloseWindow);
     printAction = new QAction(DrawToolImage(ToolImage::Print), QStringLiteral("Print"), this);
-    printAction->setObjectName(QStringLiteral("DoPrint"));
+    printAction->setObjectName(QStringLiteral("printAction"));
     printAction->setToolTip(QStringLiteral("Print diagram"));
     connect(printAction, &QAction::triggered, this, &DataMemoryViewer::PrintSession);
     toolBar->addButton(closeAction);
@@ -174,7 +174,7 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, QWidget* parent)
     layout->addWidget(toolBar);
 
     pages = new PageControl(this);
-    pages->setObjectName(QStringLiteral("CPageControl1"));
+    pages->setObjectName(QStringLiteral("pages"));
     layout->addWidget(pages, 1);
     BuildDiagramPage();
     BuildDebugPage();
@@ -187,39 +187,44 @@ DataMemoryViewer::~DataMemoryViewer() = default;
 void DataMemoryViewer::BuildDiagramPage()
 {
     diagramPage = new QWidget;
-    diagramPage->setObjectName(QStringLiteral("TabSheet1"));
+    diagramPage->setObjectName(QStringLiteral("diagramPage"));
     pages->addPage(diagramPage, QStringLiteral("Diagram"));
     auto* page = new QVBoxLayout(diagramPage);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
     headerPanel = new Panel(diagramPage);
-    headerPanel->setObjectName(QStringLiteral("Panel1"));
+    headerPanel->setObjectName(QStringLiteral("headerPanel"));
     headerPanel->setColor(Qt::white);
     headerPanel->setFixedHeight(kHeaderHeight);
     page->addWidget(headerPanel);
 
     const int h = kLabelHeight;
     serialCaption = HeaderLabel(headerPanel, QStringLiteral("Label1"), QStringLiteral("Serial #:"), {12, 6, 178, h});
-    lSerial = HeaderLabel(headerPanel, QStringLiteral("lSerial"), QString(), {192, 6, 226, h});
+    serialLabel =
+        HeaderLabel(headerPanel, QStringLiteral("serialLabel"), QString(), {192, 6, 226, h});
     tagCaption = HeaderLabel(headerPanel, QStringLiteral("Label7"), QStringLiteral("TAG:"), {12, 24, 178, h});
-    lTag = HeaderLabel(headerPanel, QStringLiteral("lTag"), QString(), {192, 24, 226, h});
+    tagLabel = HeaderLabel(headerPanel, QStringLiteral("tagLabel"), QString(), {192, 24, 226, h});
     uploadTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label3"), QStringLiteral("Instrument Upload Time:"),
                          {12, 42, 178, h});
-    lUploadTime = HeaderLabel(headerPanel, QStringLiteral("lUploadTime"), QString(), {192, 42, 226, h});
+    uploadTimeLabel =
+        HeaderLabel(headerPanel, QStringLiteral("uploadTimeLabel"), QString(), {192, 42, 226, h});
     pressurizationsCaption = HeaderLabel(headerPanel, QStringLiteral("Label4"), QStringLiteral("Cumulative pressurizations:"),
                          {420, 6, 202, h});
-    lCumPressure = HeaderLabel(headerPanel, QStringLiteral("lCumPressure"), QString(), {624, 6, 150, h});
+    pressurizationsLabel = HeaderLabel(headerPanel, QStringLiteral("pressurizationsLabel"),
+                                       QString(), {624, 6, 150, h});
     cumulativeTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label5"), QStringLiteral("Cumulative Time:"),
                          {420, 24, 202, h});
-    LCumTime = HeaderLabel(headerPanel, QStringLiteral("LCumTime"), QString(), {624, 24, 139, h});
+    cumulativeTimeLabel = HeaderLabel(headerPanel, QStringLiteral("cumulativeTimeLabel"), QString(),
+                                      {624, 24, 139, h});
     identifierCaption = HeaderLabel(headerPanel, QStringLiteral("Label6"), QStringLiteral("Identifier:"), {780, 54, 160, h});
-    lIdentifier = HeaderLabel(headerPanel, QStringLiteral("lIdentifier"), QString(), {942, 54, 60, h});
+    identifierLabel =
+        HeaderLabel(headerPanel, QStringLiteral("identifierLabel"), QString(), {942, 54, 60, h});
     // The tag row belongs to files without sessions; the identifier is never shown.
     tagCaption->hide();
-    lTag->hide();
+    tagLabel->hide();
     identifierCaption->hide();
-    lIdentifier->hide();
+    identifierLabel->hide();
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -232,14 +237,14 @@ void DataMemoryViewer::BuildDiagramPage()
     connect(chart, &SessionChart::exportRequested, this, &DataMemoryViewer::ExportChooseKind);
 
     sessionPanel = new Panel(diagramPage);
-    sessionPanel->setObjectName(QStringLiteral("Panel2"));
+    sessionPanel->setObjectName(QStringLiteral("sessionPanel"));
     sessionPanel->setFixedWidth(kSessionPanelWidth);
     row->addWidget(sessionPanel);
     auto* side = new QVBoxLayout(sessionPanel);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
     sessionTitleBar = new Panel(sessionPanel);
-    sessionTitleBar->setObjectName(QStringLiteral("Panel3"));
+    sessionTitleBar->setObjectName(QStringLiteral("sessionTitleBar"));
     sessionTitleBar->setColor(Colors().selection);
     sessionTitleBar->setCaptionColor(Qt::white);
     sessionTitleBar->setFont(HeaderFont());
@@ -248,7 +253,7 @@ void DataMemoryViewer::BuildDiagramPage()
     side->addWidget(sessionTitleBar);
 
     sessionList = new ListView(sessionPanel);
-    sessionList->setObjectName(QStringLiteral("glist"));
+    sessionList->setObjectName(QStringLiteral("sessionList"));
     sessionList->addColumn(QStringLiteral("Session"), 150);
     sessionList->setColumnHeadersVisible(false);
     // The one column spans the list: a click anywhere on a row hits the row, and the highlight
@@ -268,11 +273,11 @@ void DataMemoryViewer::BuildDebugPage()
 {
     auto* sheet = new AnchoredPage(QSize(1003, 692), nullptr);
     debugPage = sheet;
-    debugPage->setObjectName(QStringLiteral("TabSheet2"));
+    debugPage->setObjectName(QStringLiteral("debugPage"));
     pages->addPage(debugPage, QStringLiteral("Debug"));
 
     hexView = new Memo(sheet);
-    hexView->setObjectName(QStringLiteral("da"));
+    hexView->setObjectName(QStringLiteral("hexView"));
     hexView->setReadOnly(true);
     hexView->setBorderVisible(false);
     hexView->setFont(HexFont());
@@ -281,7 +286,7 @@ void DataMemoryViewer::BuildDebugPage()
     sheet->place(hexView, {12, 6, 817, 223}, AnchoredPage::akLeft | AnchoredPage::akTop);
 
     recordLog = new Memo(sheet);
-    recordLog->setObjectName(QStringLiteral("Memo1"));
+    recordLog->setObjectName(QStringLiteral("recordLog"));
     recordLog->setBorderVisible(true);
     recordLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     sheet->place(recordLog, {6, 234, 967, 289},
@@ -289,7 +294,7 @@ void DataMemoryViewer::BuildDebugPage()
                      | AnchoredPage::akBottom);
 
     sessionTable = new ListView(sheet);
-    sessionTable->setObjectName(QStringLiteral("cl"));
+    sessionTable->setObjectName(QStringLiteral("sessionTable"));
     sessionTable->addColumn(QStringLiteral("Date"), 100);
     sessionTable->addColumn(QStringLiteral("incident"), 300);
     sessionTable->addColumn(QString(), 150);
@@ -338,17 +343,17 @@ void DataMemoryViewer::LoadFile()
     sessionTable->clearItems();
     sessionList->clearItems();
     tagCaption->hide();
-    lTag->hide();
-    lTag->clear();
-    lCumPressure->clear();
-    LCumTime->clear();
+    tagLabel->hide();
+    tagLabel->clear();
+    pressurizationsLabel->clear();
+    cumulativeTimeLabel->clear();
     content_ = DataMemoryContent();
 
     QByteArray bytes;
     QString readError;
     if (!ReadDataMemoryFile(filePath_, &bytes, &readError)) {
-        lSerial->setText(QStringLiteral("----"));
-        lUploadTime->setText(QStringLiteral("----"));
+        serialLabel->setText(QStringLiteral("----"));
+        uploadTimeLabel->setText(QStringLiteral("----"));
         ShowMessageDialog(readError, mkError, mbOK);
         return;
     }
@@ -359,15 +364,15 @@ void DataMemoryViewer::LoadFile()
         hd.present, hd.serial, hd.uploadDate, hd.uploadTime,
         content_.status.cumulativePressurizations, content_.status.cumulativeTime,
         !content_.walk.sessions.isEmpty(), content_.firstNameTag);
-    lSerial->setText(summary.serial);
-    lUploadTime->setText(summary.uploadTime);
+    serialLabel->setText(summary.serial);
+    uploadTimeLabel->setText(summary.uploadTime);
     if (!content_.statusOk) {
         // The firmware version cannot be read: loading ends here.
         ShowMessageDialog(content_.error, mkError, mbOK);
         return;
     }
-    LCumTime->setText(summary.cumulativeTime);
-    lCumPressure->setText(summary.cumulativePressurizations);
+    cumulativeTimeLabel->setText(summary.cumulativeTime);
+    pressurizationsLabel->setText(summary.cumulativePressurizations);
 
     hexView->setPlainText(HexViewLines(bytes, content_.dataStart).join(QLatin1Char('\n')));
     hexView->moveCursor(QTextCursor::Start);
@@ -381,9 +386,9 @@ void DataMemoryViewer::LoadFile()
     sessionList->setSelectedRow(-1);
 
     if (summary.tagVisible) {
-        lTag->setText(summary.tag);
+        tagLabel->setText(summary.tag);
         tagCaption->show();
-        lTag->show();
+        tagLabel->show();
     }
     chart->SetupChartAxes(withTemperature_);
     chart->replot();
@@ -391,7 +396,7 @@ void DataMemoryViewer::LoadFile()
 
 QStringList DataMemoryViewer::PrintTitleLines() const
 {
-    return PrintHeaderLines(lSerial->text(), lCumPressure->text(), LCumTime->text());
+    return PrintHeaderLines(serialLabel->text(), pressurizationsLabel->text(), cumulativeTimeLabel->text());
 }
 
 bool DataMemoryViewer::ExportTo(ExportKind kind, const QString& path, QString* error)

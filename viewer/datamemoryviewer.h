@@ -69,17 +69,17 @@ public:
 
     Panel* headerPanel = nullptr;      // header
     QLabel* serialCaption = nullptr;       // "Serial #:"
-    QLabel* lSerial = nullptr;
+    QLabel* serialLabel = nullptr;
     QLabel* tagCaption = nullptr;       // "TAG:"
-    QLabel* lTag = nullptr;
+    QLabel* tagLabel = nullptr;
     QLabel* uploadTimeCaption = nullptr;       // "Instrument Upload Time:"
-    QLabel* lUploadTime = nullptr;
+    QLabel* uploadTimeLabel = nullptr;
     QLabel* pressurizationsCaption = nullptr;       // "Cumulative pressurizations:"
-    QLabel* lCumPressure = nullptr;
+    QLabel* pressurizationsLabel = nullptr;
     QLabel* cumulativeTimeCaption = nullptr;       // "Cumulative Time:"
-    QLabel* LCumTime = nullptr;
+    QLabel* cumulativeTimeLabel = nullptr;
     QLabel* identifierCaption = nullptr;       // "Identifier:"
-    QLabel* lIdentifier = nullptr;
+    QLabel* identifierLabel = nullptr;
 
     Panel* sessionPanel = nullptr;      // session list with its title bar
     Panel* sessionTitleBar = nullptr;      // "Session" title bar

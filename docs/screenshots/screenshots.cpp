@@ -113,10 +113,10 @@ int main(int argc, char** argv)
 
     main.VekLink1Click();
     QCoreApplication::processEvents();
-    Click(main.instrumentTool(), "ReadVEKBtn");
+    Click(main.instrumentTool(), "readSettingsButton");
     Save(&main, QStringLiteral("instrument.png"));
 
-    WithModal("vek::DataMemoryViewer", [&] { Click(main.instrumentTool(), "ShowDataBtn"); },
+    WithModal("vek::DataMemoryViewer", [&] { Click(main.instrumentTool(), "showDataButton"); },
               [](QWidget* viewer) {
                   viewer->resize(1000, 700);
                   QCoreApplication::processEvents();
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
 
     main.agWriter1Click();
     QCoreApplication::processEvents();
-    Click(main.tagWriterTool(), "ReadTagBtn");
+    Click(main.tagWriterTool(), "readTagButton");
     Save(&main, QStringLiteral("tagwriter.png"));
 
     WithModal("vek::InfoDialog", [&] { main.Info1Click(); }, [](QWidget* info) {

@@ -51,8 +51,8 @@ QStringList TestFlowsAcrossLinks::runFlows(Channel& channel)
         InstrumentFlows flows(channel);
         const FlowOutcome read = flows.ReadInstrument(true);
         QVERIFY(read.ok);
-        QCOMPARE(flows.fields().iID, QStringLiteral("1A"));
-        QCOMPARE(flows.fields().SerialID, QStringLiteral("12345"));
+        QCOMPARE(flows.address(), std::optional<quint8>(0x1A));
+        QCOMPARE(flows.identity().value_or(InstrumentIdentity{}).serial, quint32(12345));
 
         const TagWriteOutcome write = WriteTagFlow(channel, TagKind::Team, QStringLiteral("E12"));
         QVERIFY(write.ok);

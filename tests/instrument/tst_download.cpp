@@ -35,8 +35,10 @@ QStringList PageLines(const QStringList& log)
 // Flows that know the instrument (as after "Read Settings").
 void Known(InstrumentFlows& flows, int pages)
 {
-    flows.fields().iID = QStringLiteral("1A");
-    flows.fields().SerialID = QStringLiteral("12345");
+    InstrumentIdentity known;
+    known.address = 0x1A;
+    known.serial = 12345;
+    flows.setIdentity(known);
     flows.setPageCount(pages);
 }
 
@@ -331,7 +333,9 @@ private slots:
         QVERIFY(rig.requests().isEmpty());
 
         // Paged download that fails: once from the download, once from "Show Data Memory".
-        flows.fields().iID = QStringLiteral("1A");
+        InstrumentIdentity known;
+        known.address = 0x1A;
+        flows.setIdentity(known);
         flows.setPageCount(7);
         flows.setHooks({[&] { rig.box().faults().noAnswer = rig.requests().size() >= 3; }, {}});
         out = flows.LoadNewData();

@@ -14,8 +14,10 @@ namespace {
 
 void Known(InstrumentFlows& flows, int pages)
 {
-    flows.fields().iID = QStringLiteral("1A");
-    flows.fields().SerialID = QStringLiteral("12345");
+    InstrumentIdentity known;
+    known.address = 0x1A;
+    known.serial = 12345;
+    flows.setIdentity(known);
     flows.setPageCount(pages);
 }
 
@@ -163,7 +165,7 @@ private slots:
         QCOMPARE(seen.first(), (FlowProgress{false, 0, 2, 0, -1}));
         QCOMPARE(seen.last(), (FlowProgress{false, 3, 3, 0, -1}));
         seen.clear();
-        QVERIFY(flows.WriteSettings().ok);
+        QVERIFY(flows.WriteSettings(flows.entries()).ok);
         QCOMPARE(seen.last().done, 7 + 3);
         QCOMPARE(seen.last().percent(), 100);
         for (int i = 0; i + 1 < seen.size(); ++i)

@@ -54,25 +54,29 @@ private slots:
         QVERIFY(out.messages.isEmpty());
         QCOMPARE(rig.requests(), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F), Req(0x1A, 0x02)}));
 
-        const InstrumentFields& f = flows.fields();
-        QCOMPARE(f.iID, QStringLiteral("1A"));
-        QCOMPARE(f.SerialID, QStringLiteral("12345"));
+        QVERIFY(flows.identity());
+        const InstrumentIdentity& id = *flows.identity();
+        QCOMPARE(flows.address(), std::optional<quint8>(0x1A));
+        QCOMPARE(id.address, quint8(0x1A));
+        QCOMPARE(id.serial, quint32(12345));
         QCOMPARE(out.clipboardText, QStringLiteral("00012345"));
-        QCOMPARE(f.d9 + f.d10 + f.d11, QStringLiteral("031201"));
-        QVERIFY(f.radioVisible);
-        QCOMPARE(f.rm1, QStringLiteral("654321"));
-        QCOMPARE(f.rm2, QStringLiteral("01.02"));
-        QCOMPARE(f.rm3, QStringLiteral("2A"));
-        QCOMPARE(f.iTime, QStringLiteral("09:15"));
+        QCOMPARE(id.firmwareMajor, quint8(0x03));
+        QCOMPARE(id.firmwareMinor, quint8(0x12));
+        QCOMPARE(id.type, quint8(0x01));
+        QCOMPARE(id.storedDate(), std::optional<QDate>(QDate(2013, 5, 3)));
+        QCOMPARE(ClockTimeText(id), QStringLiteral("09:15"));
+        QCOMPARE(id.radio, (std::optional<RadioModule>(RadioModule{654321, 0x01, 0x02, 0x2A})));
+        const InstrumentEntries& e = flows.entries();
+        QCOMPARE(e.time, QStringLiteral("09:15"));
         // 3.12 is old firmware: 2013 lies after 2009, so the date has no decade reading.
-        QCOMPARE(f.iDate, QString());
-        QVERIFY(f.taBox);
-        QCOMPARE(f.TempL, QStringLiteral("180"));
-        QCOMPARE(f.tempTrack, 6);
-        QCOMPARE(f.cylinder, Cylinder::Psi3000);
-        QCOMPARE(f.tagMemory, TagMemory::Keep);
-        QCOMPARE(f.location, RegulatorLocation::BMR);
-        QCOMPARE(f.timeRemaining, TimeRemaining::None);
+        QVERIFY(!id.shownDate(kPcNow.date()));
+        QCOMPARE(e.date, QString());
+        QVERIFY(e.settings.temperatureAlarm);
+        QCOMPARE(e.settings.temperature, 180);
+        QCOMPARE(e.settings.cylinder, Cylinder::Psi3000);
+        QCOMPARE(e.settings.tagMemory, TagMemory::Keep);
+        QCOMPARE(e.settings.location, RegulatorLocation::BMR);
+        QCOMPARE(e.settings.timeRemaining, TimeRemaining::None);
 
         // The settings page is saved whole, and the log has every exchange in order.
         QFile dump(EepromDumpPath());
@@ -88,6 +92,40 @@ private slots:
         QCOMPARE(rig.log[11], QStringLiteral("OUT TRUE : ") + BytesToHexText(Req(0x1A, 0x02)));
         QCOMPARE(rig.log[14], QString());
         QCOMPARE(rig.log[15], QStringLiteral("StartPage:0  Pagecount:0  AnzRead:"));
+    }
+
+    // The texts window and command-line tool show: bytes as sent, even when they are no BCD.
+    void identityTexts_data()
+    {
+        QTest::addColumn<int>("address");   // -1: none read yet
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<int>("serial");
+        QTest::addColumn<QString>("addressText");
+        QTest::addColumn<QString>("timeText");
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("read") << 0x1A << 0x09 << 0x15 << 12345 << "1A" << "09:15" << "00012345";
+        QTest::newRow("every instrument") << 0 << 0x23 << 0x59 << 0 << "0" << "23:59" << "00000000";
+        QTest::newRow("no BCD") << 0x0F << 0x1A << 0xFF << 16777215 << "0F" << "1A:FF"
+                                << "16777215";
+        QTest::newRow("nothing read") << -1 << 0 << 0 << 7 << "" << "00:00" << "00000007";
+    }
+    void identityTexts()
+    {
+        QFETCH(int, address);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(int, serial);
+        InstrumentIdentity id;
+        id.hour = quint8(hour);
+        id.minute = quint8(minute);
+        std::optional<quint8> shown;
+        if (address >= 0)
+            shown = quint8(address);
+        QTEST(InstrumentIdText(shown), "addressText");
+        QTEST(ClockTimeText(id), "timeText");
+        QTEST(SerialClipboardText(quint32(serial)), "clipboard");
+        QCOMPARE(SerialText(quint32(serial)), QString::number(serial));
     }
 
     void radioModuleRule_data()
@@ -111,9 +149,11 @@ private slots:
         rig.state().fwMajor = quint8(major);
         rig.state().fwMinor = quint8(minor);
         InstrumentFlows flows(*rig.channel);
-        flows.fields().radioVisible = true;  // from an earlier instrument
+        InstrumentIdentity earlier;
+        earlier.radio = RadioModule{};  // from an earlier instrument
+        flows.setIdentity(earlier);
         QVERIFY(flows.ReadInstrument(true).ok);
-        QCOMPARE(flows.fields().radioVisible, radio);
+        QCOMPARE(flows.identity()->radio.has_value(), radio);
         QCOMPARE(rig.requests().size(), radio ? 3 : 2);
         QCOMPARE(quint8(rig.requests().at(1).at(5)), quint8(radio ? 0x0F : 0x02));
     }
@@ -143,9 +183,10 @@ private slots:
         rig.state().fwMinor = quint8(minor);
         rig.state().date = stored;
         InstrumentFlows flows(*rig.channel);
-        flows.fields().iDate = QStringLiteral("old text");
+        flows.setEntries({QStringLiteral("old text"), {}, false});
         QVERIFY(flows.ReadInstrument(false).ok);
-        QCOMPARE(flows.fields().iDate, shown.isValid() ? FormatShortDate(shown) : QString());
+        QCOMPARE(flows.identity()->shownDate(kPcNow.date()).value_or(QDate()), shown);
+        QCOMPARE(flows.entries().date, shown.isValid() ? FormatShortDate(shown) : QString());
     }
 
     void radioFailureKeepsClockAndSettings()
@@ -153,18 +194,18 @@ private slots:
         SimRig rig;
         rig.failAfter(1);  // the radio module request gets no answer
         InstrumentFlows flows(*rig.channel);
-        flows.fields().iDate = QStringLiteral("D");
-        flows.fields().iTime = QStringLiteral("T");
-        flows.fields().cylinder = Cylinder::Psi2216;
+        InstrumentEntries entries{QStringLiteral("D"), QStringLiteral("T"), false};
+        entries.settings.cylinder = Cylinder::Psi2216;
+        flows.setEntries(entries);
         const FlowOutcome out = flows.ReadInstrument(true);
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
         QCOMPARE(rig.requests().size(), 2);
-        QCOMPARE(flows.fields().iID, QStringLiteral("1A"));
-        QCOMPARE(flows.fields().SerialID, QStringLiteral("12345"));
-        QCOMPARE(flows.fields().iDate, QStringLiteral("D"));
-        QCOMPARE(flows.fields().iTime, QStringLiteral("T"));
-        QCOMPARE(flows.fields().cylinder, Cylinder::Psi2216);
+        QCOMPARE(flows.address(), std::optional<quint8>(0x1A));
+        QCOMPARE(flows.identity()->serial, quint32(12345));
+        QCOMPARE(flows.entries().date, QStringLiteral("D"));
+        QCOMPARE(flows.entries().time, QStringLiteral("T"));
+        QCOMPARE(flows.entries().settings.cylinder, Cylinder::Psi2216);
     }
 
     void settingsPageAttempts_data()
@@ -181,10 +222,11 @@ private slots:
         rig.failAfter(1, failures);
         InstrumentFlows flows(*rig.channel);  // level 0
         // Settings that differ from the module's, to see whether a failed page touches them.
-        flows.fields().taBox = false;
-        flows.fields().TempL = QStringLiteral("130");
-        flows.fields().tempTrack = 1;
-        flows.fields().cylinder = Cylinder::Psi2216;
+        InstrumentEntries entries;
+        entries.settings.temperatureAlarm = false;
+        entries.settings.temperature = 130;
+        entries.settings.cylinder = Cylinder::Psi2216;
+        flows.setEntries(entries);
         const FlowOutcome out = flows.ReadInstrument(true);
         const bool good = failures < 5;
         QCOMPARE(out.ok, good);
@@ -196,14 +238,13 @@ private slots:
         if (!good) {
             QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
             // A failed page changes no setting: an emptied field would be written back unseen.
-            QVERIFY(!flows.fields().taBox);
-            QCOMPARE(flows.fields().TempL, QStringLiteral("130"));
-            QCOMPARE(flows.fields().tempTrack, 1);
-            QCOMPARE(flows.fields().cylinder, Cylinder::Psi2216);
+            QVERIFY(!flows.entries().settings.temperatureAlarm);
+            QCOMPARE(flows.entries().settings.temperature, 130);
+            QCOMPARE(flows.entries().settings.cylinder, Cylinder::Psi2216);
         } else {
-            QVERIFY(flows.fields().taBox);
-            QCOMPARE(flows.fields().TempL, QStringLiteral("160"));
-            QCOMPARE(flows.fields().cylinder, Cylinder::Psi4500);
+            QVERIFY(flows.entries().settings.temperatureAlarm);
+            QCOMPARE(flows.entries().settings.temperature, 160);
+            QCOMPARE(flows.entries().settings.cylinder, Cylinder::Psi4500);
         }
     }
 
@@ -260,12 +301,10 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(int, position);
-        Channel noLink(nullptr);
-        InstrumentFlows flows(noLink);
-        flows.fields().TempL = typed;
-        flows.TempLChanged();
-        QCOMPARE(flows.fields().TempL, shown);
-        QCOMPARE(flows.fields().tempTrack, position);
+        const TemperatureEntry entry = TemperatureEntryFor(typed);
+        QCOMPARE(entry.text, shown);
+        QCOMPARE(entry.fahrenheit, shown.toInt());
+        QCOMPARE(entry.trackPosition, position);
     }
 
     void writeSequenceAndReadBack()
@@ -276,19 +315,15 @@ private slots:
         InstrumentFlows flows(*rig.channel);
         flows.setAccessLevel(2);
         QVERIFY(flows.ReadInstrument(true).ok);
-        InstrumentFields& f = flows.fields();
-        f.iDate = FormatShortDate(QDate(2024, 6, 15));
-        f.iTime = QStringLiteral("09:41");
-        f.cylinder = Cylinder::Psi3000;
-        f.location = RegulatorLocation::BMR;
-        f.taBox = true;
-        f.TempL = QStringLiteral("180");
-        f.timeRemaining = TimeRemaining::LowAlarm;
-        f.tagMemory = TagMemory::Keep;
+        InstrumentEntries entries = flows.entries();
+        entries.date = FormatShortDate(QDate(2024, 6, 15));
+        entries.time = QStringLiteral("09:41");
+        entries.settings = {true, 180, Cylinder::Psi3000, TimeRemaining::LowAlarm,
+                            RegulatorLocation::BMR, TagMemory::Keep};
         const int before = rig.requests().size();
         rig.log.clear();
 
-        const FlowOutcome out = flows.WriteSettings();
+        const FlowOutcome out = flows.WriteSettings(entries);
         QVERIFY(out.ok);
         const QList<QByteArray> sent = rig.requests().mid(before);
         QCOMPARE(sent, (QList<QByteArray>{Req(0, 0x08, 0x15, 0x06, 0x24), Req(0, 0x09, 0x09, 0x41),
@@ -300,14 +335,15 @@ private slots:
         QCOMPARE(rig.log[5], rig.log[1]);
         QVERIFY(rig.log[6].startsWith(QStringLiteral("USB IN --> ")));
         // The read-back shows what the instrument now holds.
-        QCOMPARE(f.iID, QStringLiteral("1A"));
-        QCOMPARE(f.iDate, FormatShortDate(QDate(2024, 6, 15)));
-        QCOMPARE(f.iTime, QStringLiteral("09:41"));
-        QCOMPARE(f.TempL, QStringLiteral("180"));
-        QCOMPARE(f.cylinder, Cylinder::Psi3000);
-        QCOMPARE(f.location, RegulatorLocation::BMR);
-        QCOMPARE(f.timeRemaining, TimeRemaining::LowAlarm);
-        QCOMPARE(f.tagMemory, TagMemory::Keep);
+        const InstrumentEntries& f = flows.entries();
+        QCOMPARE(flows.address(), std::optional<quint8>(0x1A));
+        QCOMPARE(f.date, FormatShortDate(QDate(2024, 6, 15)));
+        QCOMPARE(f.time, QStringLiteral("09:41"));
+        QCOMPARE(f.settings.temperature, 180);
+        QCOMPARE(f.settings.cylinder, Cylinder::Psi3000);
+        QCOMPARE(f.settings.location, RegulatorLocation::BMR);
+        QCOMPARE(f.settings.timeRemaining, TimeRemaining::LowAlarm);
+        QCOMPARE(f.settings.tagMemory, TagMemory::Keep);
     }
 
     void writeStopsAtFirstFailure_data()
@@ -322,13 +358,14 @@ private slots:
         SimRig rig;
         InstrumentFlows flows(*rig.channel);
         flows.setAccessLevel(1);
-        flows.fields().iID = QStringLiteral("1A");
-        flows.fields().iDate = FormatShortDate(QDate(2005, 1, 2));
-        flows.fields().iTime = QStringLiteral("10:00");
+        InstrumentIdentity known;
+        known.address = 0x1A;
+        flows.setIdentity(known);
         rig.failAfter(okBefore);
         if (okBefore == 0)
             rig.box().faults().failNextRequests = 1;
-        const FlowOutcome out = flows.WriteSettings();
+        const FlowOutcome out =
+            flows.WriteSettings({FormatShortDate(QDate(2005, 1, 2)), QStringLiteral("10:00"), false});
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
         QCOMPARE(rig.requests().size(), okBefore + 1);
@@ -337,7 +374,8 @@ private slots:
             QCOMPARE(quint8(rig.requests().at(i).at(4)), quint8(0));
             QCOMPARE(quint8(rig.requests().at(i).at(5)), order[i]);
         }
-        QCOMPARE(flows.fields().iID, QStringLiteral("0"));  // no read-back
+        QCOMPARE(flows.address(), std::optional<quint8>(0));  // no read-back
+        QCOMPARE(InstrumentIdText(flows.address()), QStringLiteral("0"));
     }
 
     void writeRefusesDateAndTime_data()
@@ -368,10 +406,10 @@ private slots:
         SimRig rig;
         InstrumentFlows flows(*rig.channel);
         // New firmware: no decade folding; old firmware (2.x) folds.
-        flows.fields().d9 = oldFirmware ? QStringLiteral("02") : QStringLiteral("04");
-        flows.fields().iDate = date;
-        flows.fields().iTime = time;
-        const FlowOutcome out = flows.WriteSettings();
+        InstrumentIdentity known;
+        known.firmwareMajor = oldFirmware ? 0x02 : 0x04;
+        flows.setIdentity(known);
+        const FlowOutcome out = flows.WriteSettings({date, time, false});
         QVERIFY(out.ran);
         QVERIFY(out.refused);
         QVERIFY(!out.ok);
@@ -382,38 +420,37 @@ private slots:
 
     void writeDateSources_data()
     {
-        QTest::addColumn<QString>("ff1");
-        QTest::addColumn<QString>("ff2");
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
         QTest::addColumn<QString>("date");
         QTest::addColumn<bool>("usePc");
         QTest::addColumn<QByteArray>("dateRequest");
         QTest::addColumn<QByteArray>("timeRequest");
         const QString may3 = FormatShortDate(QDate(2013, 5, 3));
-        QTest::newRow("old firmware folds") << "02" << "11" << may3 << false
+        QTest::newRow("old firmware folds") << 0x02 << 0x11 << may3 << false
                                             << Req(0, 0x08, 0x03, 0x05, 0x03) << Req(0, 0x09, 0x12, 0x30);
-        QTest::newRow("new firmware as typed") << "03" << "13" << may3 << false
+        QTest::newRow("new firmware as typed") << 0x03 << 0x13 << may3 << false
                                                << Req(0, 0x08, 0x03, 0x05, 0x13) << Req(0, 0x09, 0x12, 0x30);
-        QTest::newRow("empty date: PC clock") << "04" << "00" << QString() << false
+        QTest::newRow("empty date: PC clock") << 0x04 << 0x00 << QString() << false
                                               << Req(0, 0x08, 0x10, 0x03, 0x14) << Req(0, 0x09, 0x08, 0x05);
-        QTest::newRow("use PC date") << "04" << "00" << may3 << true
+        QTest::newRow("use PC date") << 0x04 << 0x00 << may3 << true
                                      << Req(0, 0x08, 0x10, 0x03, 0x14) << Req(0, 0x09, 0x08, 0x05);
     }
     void writeDateSources()
     {
-        QFETCH(QString, ff1);
-        QFETCH(QString, ff2);
+        QFETCH(int, major);
+        QFETCH(int, minor);
         QFETCH(QString, date);
         QFETCH(bool, usePc);
         QFETCH(QByteArray, dateRequest);
         QFETCH(QByteArray, timeRequest);
         SimRig rig;
         InstrumentFlows flows(*rig.channel);
-        flows.fields().d9 = ff1;
-        flows.fields().d10 = ff2;
-        flows.fields().iDate = date;
-        flows.fields().iTime = QStringLiteral("12:30");
-        flows.fields().UsePCDate = usePc;
-        QVERIFY(flows.WriteSettings().ok);
+        InstrumentIdentity known;
+        known.firmwareMajor = quint8(major);
+        known.firmwareMinor = quint8(minor);
+        flows.setIdentity(known);
+        QVERIFY(flows.WriteSettings({date, QStringLiteral("12:30"), usePc}).ok);
         QCOMPARE(rig.requests().value(0), dateRequest);
         QCOMPARE(rig.requests().value(1), timeRequest);
     }
@@ -438,7 +475,9 @@ private slots:
         QVERIFY(!flows.RunServiceCommand(ServiceCommand(command)).ran);  // no "Instr. ID" yet
         QVERIFY(rig.requests().isEmpty());
 
-        flows.fields().iID = QStringLiteral("1A");
+        InstrumentIdentity known;
+        known.address = 0x1A;
+        flows.setIdentity(known);
         FlowOutcome out = flows.RunServiceCommand(ServiceCommand(command));
         QVERIFY(out.ok);
         QVERIFY(out.messages.isEmpty());
@@ -459,7 +498,7 @@ private slots:
         InstrumentFlows flows(*rig.channel);
         QList<bool> started;
         flows.setHooks({[&] {
-                            started << flows.ReadInstrument(true).ran << flows.WriteSettings().ran
+                            started << flows.ReadInstrument(true).ran << flows.WriteSettings({}).ran
                                     << flows.RunServiceCommand(ServiceCommand::SelfTest).ran
                                     << flows.LoadNewData().ran;
                         },

@@ -122,32 +122,36 @@ private slots:
         MessageRecorder messages;
         Window w(rig, 2);
 
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
 
         QCOMPARE(messages.count(), 0);
         QCOMPARE(rig.requests(), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F), Req(0x1A, 0x02)}));
-        QCOMPARE(w->iID->text(), QStringLiteral("1A"));
-        QCOMPARE(w->SerialID->text(), QStringLiteral("12345"));
-        QCOMPARE(w->d1->text() + w->d2->text(), QStringLiteral("0915"));
-        QCOMPARE(w->d3->text() + w->d4->text() + w->d5->text(), QStringLiteral("050304"));
-        QCOMPARE(w->d9->text() + w->d10->text() + w->d11->text(), QStringLiteral("031201"));
-        QCOMPARE(w->d6->text() + w->d7->text() + w->d8->text(), QStringLiteral("003039"));
-        QVERIFY(!Shown(w->d6) && !Shown(w->d7) && !Shown(w->d8));
-        for (LabelledEdit* radio : {w->rm1, w->rm2, w->rm3})
+        QCOMPARE(w->addressEdit->text(), QStringLiteral("1A"));
+        QCOMPARE(w->serialEdit->text(), QStringLiteral("12345"));
+        QCOMPARE(w->hourEdit->text() + w->minuteEdit->text(), QStringLiteral("0915"));
+        QCOMPARE(w->dayEdit->text() + w->monthEdit->text() + w->yearEdit->text(),
+                 QStringLiteral("050304"));
+        QCOMPARE(w->firmwareMajorEdit->text() + w->firmwareMinorEdit->text() + w->typeEdit->text(),
+                 QStringLiteral("031201"));
+        QCOMPARE(w->Flows().identity().value_or(InstrumentIdentity{}).serial, quint32(0x003039));
+        for (LabelledEdit* radio : {w->radioSerialEdit, w->radioFirmwareEdit, w->baseIdEdit})
             QVERIFY(Shown(radio));
-        QCOMPARE(w->rm1->text(), QStringLiteral("654321"));
-        QCOMPARE(w->rm2->text(), QStringLiteral("01.02"));
-        QCOMPARE(w->rm3->text(), QStringLiteral("2A"));
+        QCOMPARE(w->radioSerialEdit->text(), QStringLiteral("654321"));
+        QCOMPARE(w->radioFirmwareEdit->text(), QStringLiteral("01.02"));
+        QCOMPARE(w->baseIdEdit->text(), QStringLiteral("2A"));
         // Old firmware 3.12: 2004 is moved into the decade that ends a week after today.
-        QCOMPARE(w->iDate->text(), FormatShortDate(QDate(2014, 3, 5)));
-        QCOMPARE(w->iTime->text(), QStringLiteral("09:15"));
-        QVERIFY(w->taBox->isChecked());
-        QCOMPARE(w->TempL->text(), QStringLiteral("180"));
-        QCOMPARE(w->tempTrack->value(), 6);
-        QCOMPARE(Checked({w->ps1, w->ps2, w->ps3}), QStringLiteral("ps2"));
-        QCOMPARE(Checked({w->tr1, w->tr2}), QStringLiteral("none"));
-        QCOMPARE(Checked({w->tn1, w->tn2}), QStringLiteral("tn2"));
-        QCOMPARE(Checked({w->lr1, w->lr2}), QStringLiteral("lr2"));
+        QCOMPARE(w->dateEdit->text(), FormatShortDate(QDate(2014, 3, 5)));
+        QCOMPARE(w->timeEdit->text(), QStringLiteral("09:15"));
+        QVERIFY(w->temperatureAlarmCheck->isChecked());
+        QCOMPARE(w->temperatureEdit->text(), QStringLiteral("180"));
+        QCOMPARE(w->temperatureSlider->value(), 6);
+        QCOMPARE(Checked({w->cylinder4500Radio, w->cylinder3000Radio, w->cylinder2216Radio}),
+                 QStringLiteral("cylinder3000Radio"));
+        QCOMPARE(Checked({w->timeRemaining0PsiRadio, w->timeRemainingLowAlarmRadio}),
+                 QStringLiteral("none"));
+        QCOMPARE(Checked({w->tagDeleteRadio, w->tagKeepRadio}), QStringLiteral("tagKeepRadio"));
+        QCOMPARE(Checked({w->locationMmrRadio, w->locationBmrRadio}),
+                 QStringLiteral("locationBmrRadio"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("00012345"));
         // The action ran busy (menus off) and ended idle with the wait panel gone.
         QCOMPARE(w.host.busy, (QList<bool>{true, false}));
@@ -162,9 +166,9 @@ private slots:
         rig.state().fwMajor = 0x04;
         rig.state().fwMinor = 0x00;
         Window w(rig, 0);
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
         QCOMPARE(rig.requests(), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x02)}));
-        for (LabelledEdit* radio : {w->rm1, w->rm2, w->rm3})
+        for (LabelledEdit* radio : {w->radioSerialEdit, w->radioFirmwareEdit, w->baseIdEdit})
             QVERIFY(!Shown(radio));
     }
 
@@ -174,19 +178,20 @@ private slots:
         rig.failAfter(1, 1);
         MessageRecorder messages;
         Window w(rig, 2);
-        w->iDate->setText(FormatShortDate(QDate(2020, 1, 2)));
-        w->iTime->setText(QStringLiteral("11:22"));
-        w->ps3->setChecked(true);
+        w->dateEdit->setText(FormatShortDate(QDate(2020, 1, 2)));
+        w->timeEdit->setText(QStringLiteral("11:22"));
+        w->cylinder2216Radio->setChecked(true);
 
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
 
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
         QCOMPARE(messages.last().kind, int(mkError));
-        QCOMPARE(w->iID->text(), QStringLiteral("1A"));
-        QCOMPARE(w->SerialID->text(), QStringLiteral("12345"));
-        QCOMPARE(w->iDate->text(), FormatShortDate(QDate(2020, 1, 2)));
-        QCOMPARE(w->iTime->text(), QStringLiteral("11:22"));
-        QCOMPARE(Checked({w->ps1, w->ps2, w->ps3}), QStringLiteral("ps3"));
+        QCOMPARE(w->addressEdit->text(), QStringLiteral("1A"));
+        QCOMPARE(w->serialEdit->text(), QStringLiteral("12345"));
+        QCOMPARE(w->dateEdit->text(), FormatShortDate(QDate(2020, 1, 2)));
+        QCOMPARE(w->timeEdit->text(), QStringLiteral("11:22"));
+        QCOMPARE(Checked({w->cylinder4500Radio, w->cylinder3000Radio, w->cylinder2216Radio}),
+                 QStringLiteral("cylinder2216Radio"));
         QCOMPARE(w.host.busy, (QList<bool>{true, false}));
         QVERIFY(!Shown(w->waitPanel));
     }
@@ -198,17 +203,17 @@ private slots:
         rig.state().time = QTime(1, 2, 0);
         MessageRecorder messages;
         Window w(rig, 2);
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
         const int before = rig.requests().size();
 
-        w->ps3->setChecked(true);
-        w->tr2->setChecked(true);
-        w->tn2->setChecked(true);
-        w->lr2->setChecked(true);
-        w->tempTrack->setValue(6);   // 180: travels as raw 255
-        QCOMPARE(w->TempL->text(), QStringLiteral("180"));
-        w->UsePCDate->setChecked(true);
-        w->WriteSettingsBtnClick();
+        w->cylinder2216Radio->setChecked(true);
+        w->timeRemainingLowAlarmRadio->setChecked(true);
+        w->tagKeepRadio->setChecked(true);
+        w->locationBmrRadio->setChecked(true);
+        w->temperatureSlider->setValue(6);  // 180: travels as raw 255
+        QCOMPARE(w->temperatureEdit->text(), QStringLiteral("180"));
+        w->usePcClockCheck->setChecked(true);
+        w->WriteSettingsClicked();
 
         QCOMPARE(messages.count(), 0);
         // 3.12 is old firmware: the PC's 10.03.2014 goes out as 10.03.2004.
@@ -219,24 +224,27 @@ private slots:
                                     Req(0, 0x0D, 0xAA), Req(0, 0x0E, 0xAA)}));
         QCOMPARE(sent.mid(7), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F), Req(0x1A, 0x02)}));
         // Read back: what the instrument now holds.
-        QCOMPARE(w->iID->text(), QStringLiteral("1A"));
-        QCOMPARE(w->iDate->text(), FormatShortDate(QDate(2014, 3, 10)));
-        QCOMPARE(w->iTime->text(), QStringLiteral("08:05"));
-        QCOMPARE(w->TempL->text(), QStringLiteral("180"));
-        QCOMPARE(w->tempTrack->value(), 6);
-        QVERIFY(w->taBox->isChecked());
-        QCOMPARE(Checked({w->ps1, w->ps2, w->ps3}), QStringLiteral("ps3"));
-        QCOMPARE(Checked({w->tr1, w->tr2}), QStringLiteral("tr2"));
-        QCOMPARE(Checked({w->tn1, w->tn2}), QStringLiteral("tn2"));
-        QCOMPARE(Checked({w->lr1, w->lr2}), QStringLiteral("lr2"));
+        QCOMPARE(w->addressEdit->text(), QStringLiteral("1A"));
+        QCOMPARE(w->dateEdit->text(), FormatShortDate(QDate(2014, 3, 10)));
+        QCOMPARE(w->timeEdit->text(), QStringLiteral("08:05"));
+        QCOMPARE(w->temperatureEdit->text(), QStringLiteral("180"));
+        QCOMPARE(w->temperatureSlider->value(), 6);
+        QVERIFY(w->temperatureAlarmCheck->isChecked());
+        QCOMPARE(Checked({w->cylinder4500Radio, w->cylinder3000Radio, w->cylinder2216Radio}),
+                 QStringLiteral("cylinder2216Radio"));
+        QCOMPARE(Checked({w->timeRemaining0PsiRadio, w->timeRemainingLowAlarmRadio}),
+                 QStringLiteral("timeRemainingLowAlarmRadio"));
+        QCOMPARE(Checked({w->tagDeleteRadio, w->tagKeepRadio}), QStringLiteral("tagKeepRadio"));
+        QCOMPARE(Checked({w->locationMmrRadio, w->locationBmrRadio}),
+                 QStringLiteral("locationBmrRadio"));
         QCOMPARE(w.host.busy, (QList<bool>{true, false, true, false}));
 
         // Alarm off travels as 0 and reads back unchecked with 160.
-        w->taBox->setChecked(false);
-        w->WriteSettingsBtnClick();
+        w->temperatureAlarmCheck->setChecked(false);
+        w->WriteSettingsClicked();
         QVERIFY(rig.requests().contains(Req(0, 0x04, 0x00)));
-        QVERIFY(!w->taBox->isChecked());
-        QCOMPARE(w->TempL->text(), QStringLiteral("160"));
+        QVERIFY(!w->temperatureAlarmCheck->isChecked());
+        QCOMPARE(w->temperatureEdit->text(), QStringLiteral("160"));
     }
 
     void writeFailureLeavesInstrIdZero()
@@ -244,11 +252,11 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         Window w(rig, 1);
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
         rig.box().faults().noAnswer = true;
-        w->WriteSettingsBtnClick();
+        w->WriteSettingsClicked();
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
-        QCOMPARE(w->iID->text(), QStringLiteral("0"));
+        QCOMPARE(w->addressEdit->text(), QStringLiteral("0"));
         QVERIFY(!w->IsBusy());
         QVERIFY(!Shown(w->waitPanel));
     }
@@ -258,9 +266,9 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         Window w(rig, 1);
-        w->iDate->setText(FormatShortDate(QDate(2014, 3, 1)));
-        w->iTime->setText(QStringLiteral("9x:15"));
-        w->WriteSettingsBtnClick();
+        w->dateEdit->setText(FormatShortDate(QDate(2014, 3, 1)));
+        w->timeEdit->setText(QStringLiteral("9x:15"));
+        w->WriteSettingsClicked();
         QVERIFY(rig.requests().isEmpty());
         QCOMPARE(messages.count(), 1);
         QVERIFY(!w->IsBusy());
@@ -291,34 +299,35 @@ private slots:
         SimRig rig;
         Window w(rig, level);
         QCOMPARE(w->AccessLevel(), level);
-        QVERIFY(Shown(w->AlarmGroup) && w->taBox->isEnabled());
-        QCOMPARE(Shown(w->TempL), tempShown);
-        QCOMPARE(Shown(w->TempL->cLabel()), tempShown);
-        QCOMPARE(Shown(w->tempTrack), tempShown);
-        QCOMPARE(w->TempL->isEnabled(), tempEnabled);
-        QCOMPARE(w->tempTrack->isEnabled(), tempEnabled);
-        QVERIFY(Shown(w->CylinderGroup));
-        QCOMPARE(w->CylinderGroup->isEnabled(), cylinderEnabled);
-        for (Button* b : {w->SelfTestBtn, w->CalibrationBtn, w->ResetBtn, w->ClearLogBtn}) {
+        QVERIFY(Shown(w->alarmGroup) && w->temperatureAlarmCheck->isEnabled());
+        QCOMPARE(Shown(w->temperatureEdit), tempShown);
+        QCOMPARE(Shown(w->temperatureEdit->cLabel()), tempShown);
+        QCOMPARE(Shown(w->temperatureSlider), tempShown);
+        QCOMPARE(w->temperatureEdit->isEnabled(), tempEnabled);
+        QCOMPARE(w->temperatureSlider->isEnabled(), tempEnabled);
+        QVERIFY(Shown(w->cylinderGroup));
+        QCOMPARE(w->cylinderGroup->isEnabled(), cylinderEnabled);
+        for (Button* b :
+             {w->selfTestButton, w->calibrationButton, w->resetButton, w->clearLogButton}) {
             QCOMPARE(Shown(b), serviceShown);
             QVERIFY(b->isEnabled());
         }
-        QVERIFY(Shown(w->WriteSettingsBtn));
-        QCOMPARE(w->WriteSettingsBtn->isEnabled(), writeEnabled);
-        QVERIFY(!Shown(w->CGroupBox5));
+        QVERIFY(Shown(w->writeSettingsButton));
+        QCOMPARE(w->writeSettingsButton->isEnabled(), writeEnabled);
+        QVERIFY(!Shown(w->locationGroup));
 
         // "Change User" later: the table follows, the service buttons keep their enabled state
         // and "Write Settings" follows the new level (no read was made).
         const int other = level == 2 ? 0 : 2;
         w->ApplyAccessLevel(other);
-        QCOMPARE(Shown(w->ResetBtn), other == 2);
-        QCOMPARE(Shown(w->TempL), other == 2);
-        QCOMPARE(w->CylinderGroup->isEnabled(), other == 2);
-        QCOMPARE(w->WriteSettingsBtn->isEnabled(), other != 0);
+        QCOMPARE(Shown(w->resetButton), other == 2);
+        QCOMPARE(Shown(w->temperatureEdit), other == 2);
+        QCOMPARE(w->cylinderGroup->isEnabled(), other == 2);
+        QCOMPARE(w->writeSettingsButton->isEnabled(), other != 0);
         // A level outside 0..2 is kept and changes nothing else.
         w->ApplyAccessLevel(7);
         QCOMPARE(w->AccessLevel(), 7);
-        QCOMPARE(Shown(w->ResetBtn), other == 2);
+        QCOMPARE(Shown(w->resetButton), other == 2);
     }
 
     void writeSettingsFollowsReadsAtLevelZero()
@@ -326,12 +335,12 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         Window w(rig, 0);
-        QVERIFY(!w->WriteSettingsBtn->isEnabled());
-        w->ReadVEKBtnClick();
-        QVERIFY(w->WriteSettingsBtn->isEnabled());
+        QVERIFY(!w->writeSettingsButton->isEnabled());
+        w->ReadSettingsClicked();
+        QVERIFY(w->writeSettingsButton->isEnabled());
         rig.box().faults().noAnswer = true;
-        w->ReadVEKBtnClick();
-        QVERIFY(!w->WriteSettingsBtn->isEnabled());
+        w->ReadSettingsClicked();
+        QVERIFY(!w->writeSettingsButton->isEnabled());
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
     }
 
@@ -363,20 +372,20 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         Window w(rig, levelAtOpen);
-        QCOMPARE(w->WriteSettingsBtn->isEnabled(), levelAtOpen != 0);
+        QCOMPARE(w->writeSettingsButton->isEnabled(), levelAtOpen != 0);
         if (readBefore)
-            QTest::mouseClick(w->ReadVEKBtn, Qt::LeftButton);
+            QTest::mouseClick(w->readSettingsButton, Qt::LeftButton);
         // "Change User" as the main window does it.
         w.host.level = levelAfter;
         w->ApplyAccessLevel(levelAfter);
         if (readAfter)
-            QTest::mouseClick(w->ReadVEKBtn, Qt::LeftButton);
-        QCOMPARE(w->WriteSettingsBtn->isEnabled(), enabled);
-        QVERIFY(w->WriteSettingsBtn->isVisible());
+            QTest::mouseClick(w->readSettingsButton, Qt::LeftButton);
+        QCOMPARE(w->writeSettingsButton->isEnabled(), enabled);
+        QVERIFY(w->writeSettingsButton->isVisible());
         QCOMPARE(messages.count(), 0);
         // Usable means usable: the click writes.
         const int before = rig.requests().size();
-        QTest::mouseClick(w->WriteSettingsBtn, Qt::LeftButton);
+        QTest::mouseClick(w->writeSettingsButton, Qt::LeftButton);
         QCOMPARE(rig.requests().size() > before, enabled);
     }
 
@@ -390,28 +399,31 @@ private slots:
         rig.state().image[5] = char(0xBB);   // 3000 PSI
         MessageRecorder messages;
         Window w(rig, 1);
-        QTest::mouseClick(w->ReadVEKBtn, Qt::LeftButton);
-        QCOMPARE(w->TempL->text(), QStringLiteral("150"));
-        QVERIFY(!Shown(w->TempL));   // level 1: the threshold is not on screen
-        const QString cylinder = Checked({w->ps1, w->ps2, w->ps3});
-        const QString remaining = Checked({w->tr1, w->tr2});
-        const QString tag = Checked({w->tn1, w->tn2});
-        QCOMPARE(cylinder, QStringLiteral("ps2"));
+        QTest::mouseClick(w->readSettingsButton, Qt::LeftButton);
+        QCOMPARE(w->temperatureEdit->text(), QStringLiteral("150"));
+        QVERIFY(!Shown(w->temperatureEdit));  // level 1: the threshold is not on screen
+        const QString cylinder =
+            Checked({w->cylinder4500Radio, w->cylinder3000Radio, w->cylinder2216Radio});
+        const QString remaining =
+            Checked({w->timeRemaining0PsiRadio, w->timeRemainingLowAlarmRadio});
+        const QString tag = Checked({w->tagDeleteRadio, w->tagKeepRadio});
+        QCOMPARE(cylinder, QStringLiteral("cylinder3000Radio"));
 
         // Identity and radio answer, then all five settings page attempts fail.
         rig.failAfter(rig.requests().size() + 2, 5);
-        QTest::mouseClick(w->ReadVEKBtn, Qt::LeftButton);
+        QTest::mouseClick(w->readSettingsButton, Qt::LeftButton);
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
-        QCOMPARE(w->TempL->text(), QStringLiteral("150"));
-        QCOMPARE(w->tempTrack->value(), 3);
-        QVERIFY(w->taBox->isChecked());
-        QCOMPARE(Checked({w->ps1, w->ps2, w->ps3}), cylinder);
-        QCOMPARE(Checked({w->tr1, w->tr2}), remaining);
-        QCOMPARE(Checked({w->tn1, w->tn2}), tag);
+        QCOMPARE(w->temperatureEdit->text(), QStringLiteral("150"));
+        QCOMPARE(w->temperatureSlider->value(), 3);
+        QVERIFY(w->temperatureAlarmCheck->isChecked());
+        QCOMPARE(Checked({w->cylinder4500Radio, w->cylinder3000Radio, w->cylinder2216Radio}),
+                 cylinder);
+        QCOMPARE(Checked({w->timeRemaining0PsiRadio, w->timeRemainingLowAlarmRadio}), remaining);
+        QCOMPARE(Checked({w->tagDeleteRadio, w->tagKeepRadio}), tag);
 
         // The write sends the threshold the instrument had, not one the user never saw.
         const int before = rig.requests().size();
-        QTest::mouseClick(w->WriteSettingsBtn, Qt::LeftButton);
+        QTest::mouseClick(w->writeSettingsButton, Qt::LeftButton);
         const QList<QByteArray> sent = rig.requests().mid(before);
         QVERIFY(sent.contains(Req(0, 0x04, raw150)));
         QVERIFY(sent.contains(Req(0, 0x05, 0xBB)));
@@ -421,9 +433,11 @@ private slots:
     {
         SimRig rig;
         Window w(rig, 2);
-        w->ReadVEKBtnClick();
-        for (LabelledEdit* field : {w->iID, w->d1, w->d2, w->d3, w->d4, w->d5, w->SerialID, w->d9, w->d10,
-                              w->d11, w->rm1, w->rm2, w->rm3}) {
+        w->ReadSettingsClicked();
+        for (LabelledEdit* field :
+             {w->addressEdit, w->hourEdit, w->minuteEdit, w->dayEdit, w->monthEdit, w->yearEdit,
+              w->serialEdit, w->firmwareMajorEdit, w->firmwareMinorEdit, w->typeEdit,
+              w->radioSerialEdit, w->radioFirmwareEdit, w->baseIdEdit}) {
             QVERIFY2(!field->text().isEmpty(), qPrintable(field->objectName()));
             // Still no input: no focus, typing changes nothing.
             const QString shown = field->text();
@@ -450,13 +464,13 @@ private slots:
     {
         QFETCH(int, level);
         Window w(level);  // no box behind its channel
-        for (Button* b : {w->ReadVEKBtn, w->WriteSettingsBtn, w->SelfTestBtn, w->CalibrationBtn,
-                            w->ResetBtn, w->ClearLogBtn})
+        for (Button* b : {w->readSettingsButton, w->writeSettingsButton, w->selfTestButton,
+                          w->calibrationButton, w->resetButton, w->clearLogButton})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(w->ShowDataBtn->isEnabled());
+        QVERIFY(w->showDataButton->isEnabled());
         // A higher level does not make the box ready.
         w->ApplyAccessLevel(2);
-        QVERIFY(!w->WriteSettingsBtn->isEnabled());
+        QVERIFY(!w->writeSettingsButton->isEnabled());
     }
 
     void serviceButtons_data()
@@ -478,14 +492,15 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         Window w(rig, 2);
-        Button* b = QList<Button*>{w->SelfTestBtn, w->CalibrationBtn, w->ResetBtn, w->ClearLogBtn}[button];
+        Button* b = QList<Button*>{w->selfTestButton, w->calibrationButton, w->resetButton,
+                                   w->clearLogButton}[button];
 
         // Before the first read "Instr. ID" is empty: nothing is sent.
         QTest::mouseClick(b, Qt::LeftButton);
         QVERIFY(rig.requests().isEmpty());
         QVERIFY(w.host.busy.isEmpty());
 
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
         const int before = rig.requests().size();
         messages.queueAnswer(mrYes);   // the question of "Clear Log Data Memory"
         QTest::mouseClick(b, Qt::LeftButton);
@@ -518,11 +533,11 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         Window w(rig, 2);
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
         const int before = rig.requests().size();
         if (answer != 0)
             messages.queueAnswer(answer);
-        QTest::mouseClick(w->ClearLogBtn, Qt::LeftButton);
+        QTest::mouseClick(w->clearLogButton, Qt::LeftButton);
         QCOMPARE(messages.texts(), QStringList{QStringLiteral(
                      "Clear the data memory of instrument 1A? Sessions that were not downloaded are lost.")});
         QCOMPARE(messages.last().kind, int(mkConfirmation));
@@ -534,7 +549,7 @@ private slots:
 
         // The other three service commands still go out at once.
         messages.clear();
-        QTest::mouseClick(w->SelfTestBtn, Qt::LeftButton);
+        QTest::mouseClick(w->selfTestButton, Qt::LeftButton);
         QCOMPARE(messages.count(), 0);
         QCOMPARE(rig.requests().last(), Req(0x1A, 0x07));
     }
@@ -544,18 +559,18 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         Window w(rig, 1);
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
         const int before = rig.requests().size();
         int clicks = 0;
         rig.onRead = [&] {
             if (rig.requests().size() == before + 1 && clicks++ == 0) {
-                w->ReadVEKBtnClick();
-                w->ShowDataBtnClick();
-                w->ResetBtnClick();
-                w->WriteSettingsBtnClick();
+                w->ReadSettingsClicked();
+                w->ShowDataClicked();
+                w->ResetClicked();
+                w->WriteSettingsClicked();
             }
         };
-        w->WriteSettingsBtnClick();
+        w->WriteSettingsClicked();
         rig.onRead = nullptr;
         QVERIFY(clicks > 0);
         QCOMPARE(messages.count(), 0);   // "Load new Data?" was never asked
@@ -581,16 +596,17 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, position);
         Window w(2);
-        w->TempL->clear();
-        QTest::keyClicks(w->TempL, typed);
-        QCOMPARE(w->TempL->text(), typed);
-        QTest::keyClick(w->TempL, Qt::Key_Return);
-        QCOMPARE(w->TempL->text(), shown);
-        QCOMPARE(w->tempTrack->value(), position);
+        w->temperatureEdit->clear();
+        QTest::keyClicks(w->temperatureEdit, typed);
+        QCOMPARE(w->temperatureEdit->text(), typed);
+        QTest::keyClick(w->temperatureEdit, Qt::Key_Return);
+        QCOMPARE(w->temperatureEdit->text(), shown);
+        QCOMPARE(w->temperatureSlider->value(), position);
         QVERIFY(w->Coupled());
         // Moving the bar writes multiples of 10.
-        w->tempTrack->setValue(position == 2 ? 5 : 2);
-        QCOMPARE(w->TempL->text(), QString::number(120 + 10 * w->tempTrack->value()));
+        w->temperatureSlider->setValue(position == 2 ? 5 : 2);
+        QCOMPARE(w->temperatureEdit->text(),
+                 QString::number(120 + 10 * w->temperatureSlider->value()));
     }
 
     void pageCountFromSettings_data()
@@ -636,13 +652,13 @@ private slots:
         DataLogHooks hooks;
         Window w(rig, 0);
         w->Flows().setPageCount(pages);
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
         const int before = rig.requests().size();
         w.host.busy.clear();
         QGuiApplication::clipboard()->clear();
 
         messages.queueAnswer(mrYes);
-        w->ShowDataBtnClick();
+        w->ShowDataClicked();
         // The identity read's first answer puts the serial on the clipboard again.
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("00012345"));
 
@@ -674,7 +690,7 @@ private slots:
         MessageRecorder messages;
         DataLogHooks hooks;
         Window w(rig, 0);
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
         rig.box().faults().noAnswer = true;
         QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
         // Each message with the data memory requests sent before it.
@@ -686,7 +702,7 @@ private slots:
             downloadsBefore << int(rig.requests().mid(before).count(Req(0x1A, 0x02, 0, 255)));
             return recorder(r);
         });
-        w->ShowDataBtnClick();
+        w->ShowDataClicked();
         SetMessageResponder(recorder);
         // "Load new Data?", the identity read's failure before the download, the download's after,
         // then where what arrived went.
@@ -694,7 +710,9 @@ private slots:
                                                          QStringLiteral("Communication Error.")}));
         QCOMPARE(downloadsBefore, (QList<int>{0, 0, 1, 1}));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
-        QCOMPARE(w->d6->text() + w->d7->text() + w->d8->text(), QStringLiteral("003039"));
+        // The failed identity read keeps the instrument read before.
+        QCOMPARE(w->serialEdit->text(), QStringLiteral("12345"));
+        QCOMPARE(w->Flows().identity().value_or(InstrumentIdentity{}).serial, quint32(12345));
         // The identity read reports its failure, then the download's own message, then where
         // the header that was written went: never over a good file.
         const QStringList texts = messages.texts();
@@ -715,7 +733,7 @@ private slots:
         DataLogHooks hooks;
         Window w(rig, 0);
         messages.queueAnswer(mrYes);
-        w->ShowDataBtnClick();
+        w->ShowDataClicked();
         QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Load new Data?"),
                                                 QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}));
         QCOMPARE(messages.last().kind, int(mkInformation));
@@ -750,9 +768,9 @@ private slots:
         DataLogHooks hooks;
         hooks.pickResult = cancel ? QString() : saved;
         Window w(0);
-        QVERIFY(w->ShowDataBtn->isEnabled());
+        QVERIFY(w->showDataButton->isEnabled());
         messages.queueAnswer(answer);
-        w->ShowDataBtnClick();
+        w->ShowDataClicked();
 
         QCOMPARE(messages.count(), 1);
         QCOMPARE(hooks.pickCalls, QStringList{DataLogFolder() + QStringLiteral("/|VEK DataLog|*.DataLog")});
@@ -772,7 +790,7 @@ private slots:
         QFETCH(int, level);
         SimRig rig;
         Window w(rig, level);
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
         QCOMPARE(w->size(), QSize(InstrumentWindow::kDesignClientWidth, InstrumentWindow::kDesignClientHeight));
         // Every shown control lies inside the window and inside its group.
         for (QWidget* child : w->findChildren<QWidget*>()) {

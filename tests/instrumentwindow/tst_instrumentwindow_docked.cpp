@@ -52,8 +52,8 @@ private slots:
                                                    InstrumentWindow::kDesignClientHeight + 5));
             QVERIFY(tool->isVisible());
             QCOMPARE(tool->windowTitle(), QStringLiteral("VEK"));
-            QVERIFY(tool->ReadVEKBtn->isEnabled());
-            QVERIFY(!tool->WriteSettingsBtn->isEnabled());
+            QVERIFY(tool->readSettingsButton->isEnabled());
+            QVERIFY(!tool->writeSettingsButton->isEnabled());
 
             // While the read waits for the box, the menus are off and the wait panel is up.
             bool sawBusy = false, menusOffWhileBusy = true, waitShown = false;
@@ -67,14 +67,14 @@ private slots:
                     menusOffWhileBusy = menusOffWhileBusy && !menu->menuAction()->isEnabled();
             });
             probe.start(20);
-            QTest::mouseClick(tool->ReadVEKBtn, Qt::LeftButton);
+            QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
             probe.stop();
             QVERIFY(sawBusy);
             QVERIFY(menusOffWhileBusy);
             QVERIFY(waitShown);
             QCOMPARE(messages.count(), 0);
-            QCOMPARE(tool->iID->text(), QStringLiteral("1A"));
-            QVERIFY(tool->WriteSettingsBtn->isEnabled());
+            QCOMPARE(tool->addressEdit->text(), QStringLiteral("1A"));
+            QVERIFY(tool->writeSettingsButton->isEnabled());
             for (QMenu* menu : {main.File1, main.Options1, main.Help1})
                 QVERIFY(menu->menuAction()->isEnabled());
 
@@ -124,8 +124,8 @@ private slots:
             main.VekLink1Click();
             QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
             QVERIFY(tool);
-            QTest::mouseClick(tool->ReadVEKBtn, Qt::LeftButton);
-            QVERIFY(tool->WriteSettingsBtn->isEnabled());
+            QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
+            QVERIFY(tool->writeSettingsButton->isEnabled());
 
             // Answers the password window with a password, or cancels it.
             const auto changeUser = [&](const QString& password) {
@@ -134,11 +134,11 @@ private slots:
                     if (!pwd)
                         return;
                     if (password.isEmpty()) {
-                        pwd->CButton2->click();
+                        pwd->cancelButton->click();
                         return;
                     }
-                    pwd->PWD->setText(password);
-                    pwd->CButton1->click();
+                    pwd->passwordEdit->setText(password);
+                    pwd->okButton->click();
                 });
                 main.ChangeUser1Click();
             };
@@ -147,10 +147,10 @@ private slots:
             if (level != 2)
                 changeUser(level == 1 ? QStringLiteral("ONE") : QString());
             QCOMPARE(tool->AccessLevel(), level);
-            QCOMPARE(tool->WriteSettingsBtn->isEnabled(), writeEnabled);
-            QCOMPARE(tool->TempL->isVisible(), level == 2);
-            QCOMPARE(tool->ClearLogBtn->isVisible(), level == 2);
-            QCOMPARE(tool->CylinderGroup->isEnabled(), level == 2);
+            QCOMPARE(tool->writeSettingsButton->isEnabled(), writeEnabled);
+            QCOMPARE(tool->temperatureEdit->isVisible(), level == 2);
+            QCOMPARE(tool->clearLogButton->isVisible(), level == 2);
+            QCOMPARE(tool->cylinderGroup->isEnabled(), level == 2);
             // The tool lies wholly inside the client area, below the menu bar.
             QVERIFY(main.DockPanel->y() >= 0);
             QCOMPARE(messages.count(), 0);
@@ -194,8 +194,8 @@ void TestInstrumentWindowDocked::cancelDownload()
         main.VekLink1Click();
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
-        tool->ReadVEKBtnClick();
-        QCOMPARE(tool->iID->text(), QStringLiteral("1A"));
+        tool->ReadSettingsClicked();
+        QCOMPARE(tool->addressEdit->text(), QStringLiteral("1A"));
         QCOMPARE(tool->PageCount(), 7);
 
         // Cancel once the bar has moved; the panel shows bar, time left and the button meanwhile.
@@ -217,7 +217,7 @@ void TestInstrumentWindowDocked::cancelDownload()
         });
         probe.start(20);
         messages.queueAnswer(mrYes);  // "Load new Data?"
-        tool->ShowDataBtnClick();
+        tool->ShowDataClicked();
         probe.stop();
         QVERIFY(cancelShown);
         QVERIFY(percentAtCancel >= 5 && percentAtCancel < 100);
@@ -235,7 +235,7 @@ void TestInstrumentWindowDocked::cancelDownload()
         // The next download works (in one request, to be quick) and opens the viewer.
         tool->Flows().setPageCount(0);
         messages.queueAnswer(mrYes);
-        tool->ShowDataBtnClick();
+        tool->ShowDataClicked();
         QCOMPARE(viewed.size(), 1);
         QCOMPARE(dataLogEntries(), QStringList{QFileInfo(viewed.first()).fileName()});
         QVERIFY(QFile::remove(viewed.first()));
@@ -263,7 +263,7 @@ void TestInstrumentWindowDocked::cancelDownload()
         });
         probe.start(20);
         messages.queueAnswer(mrYes);  // "Load new Data?"
-        tool->ShowDataBtnClick();
+        tool->ShowDataClicked();
         probe.stop();
         QCOMPARE(stage, 2);
         QVERIFY(openAfterNo);
@@ -312,7 +312,7 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
         main.VekLink1Click();
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
-        QVERIFY(!tool->ReadVEKBtn->isEnabled());
+        QVERIFY(!tool->readSettingsButton->isEnabled());
 
         QVERIFY(main.ConnectBox1);
         main.ConnectBox1->trigger();
@@ -320,14 +320,14 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
         QCOMPARE(messages.count(), 1);  // nothing more to say
         QVERIFY(main.LinkChannel().boxReady());
         QCOMPARE(main.linkLabel->text(), QStringLiteral("Simulator"));
-        QVERIFY(tool->ReadVEKBtn->isEnabled());
-        QTest::mouseClick(tool->ReadVEKBtn, Qt::LeftButton);
-        QCOMPARE(tool->iID->text(), QStringLiteral("1A"));
+        QVERIFY(tool->readSettingsButton->isEnabled());
+        QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
+        QCOMPARE(tool->addressEdit->text(), QStringLiteral("1A"));
         QCOMPARE(main.outcomeLabel->text(), QStringLiteral("Read Settings from 1A: done"));
 
         // A silent service command leaves its outcome in the status bar.
         tool->ApplyAccessLevel(2);
-        QTest::mouseClick(tool->SelfTestBtn, Qt::LeftButton);
+        QTest::mouseClick(tool->selfTestButton, Qt::LeftButton);
         QCOMPARE(main.outcomeLabel->text(), QStringLiteral("Selftest sent to 1A: acknowledged"));
         const QString shots = qEnvironmentVariable("VEK_SHOTS");
         if (!shots.isEmpty())

@@ -23,7 +23,7 @@ private slots:
         SimRig rig;
         MessageRecorder messages;
         Window w(rig, 0);
-        w->ReadVEKBtnClick();
+        w->ReadSettingsClicked();
         QString serialShown, fileShown;
         bool seen = false;
         QTimer poll;
@@ -32,7 +32,7 @@ private slots:
                 auto* viewer = qobject_cast<DataMemoryViewer*>(top);
                 if (viewer && viewer->isVisible() && !seen) {
                     seen = true;
-                    serialShown = viewer->lSerial->text();
+                    serialShown = viewer->serialLabel->text();
                     fileShown = viewer->fileName();
                     viewer->close();
                 }
@@ -40,7 +40,7 @@ private slots:
         });
         poll.start(10);
         messages.queueAnswer(mrYes);
-        w->ShowDataBtnClick();
+        w->ShowDataClicked();
         poll.stop();
         QVERIFY(seen);
         QCOMPARE(fileShown, QDir(DataLogFolder()).filePath(QStringLiteral("12345_20140310_0805.DataLog")));

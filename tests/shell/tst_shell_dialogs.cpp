@@ -67,15 +67,15 @@ void TestShellDialogs::passwordEntry()
     PasswordDialog form(settings_);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.PWD->setFocus();
-    QTest::keyClicks(form.PWD, entry);
-    QTest::keyClick(form.PWD, Qt::Key_Return);
+    form.passwordEdit->setFocus();
+    QTest::keyClicks(form.passwordEdit, entry);
+    QTest::keyClick(form.passwordEdit, Qt::Key_Return);
     if (level < 0) {
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Invalid value for password.")});
         QCOMPARE(messages.last().kind, int(mkInformation));
         QCOMPARE(messages.last().buttons, std::uint16_t(mbOK));
         QVERIFY(form.isVisible());
-        QCOMPARE(form.PWD->text(), entry);  // left as typed
+        QCOMPARE(form.passwordEdit->text(), entry);  // left as typed
         QCOMPARE(form.Level(), 0);
     } else {
         QCOMPARE(messages.count(), 0);
@@ -108,20 +108,20 @@ void TestShellDialogs::chooseAccessLevel()
     WhenModal<PasswordDialog>([&](PasswordDialog* form) {
         seen = true;
         if (!first.isEmpty()) {
-            QTest::keyClicks(form->PWD, first);
-            QTest::keyClick(form->PWD, Qt::Key_Return);
+            QTest::keyClicks(form->passwordEdit, first);
+            QTest::keyClick(form->passwordEdit, Qt::Key_Return);
         }
         if (!form->isVisible()) return;
         if (finish == QLatin1String("cancel")) {
-            QTest::mouseClick(form->CButton2, Qt::LeftButton);
+            QTest::mouseClick(form->cancelButton, Qt::LeftButton);
         } else if (finish == QLatin1String("escape")) {
-            QTest::keyClick(form->PWD, Qt::Key_Escape);
+            QTest::keyClick(form->passwordEdit, Qt::Key_Escape);
         } else if (finish == QLatin1String("closebox")) {
             form->close();
         } else if (finish == QLatin1String("enter")) {
-            form->PWD->clear();
-            QTest::keyClicks(form->PWD, second);
-            QTest::mouseClick(form->CButton1, Qt::LeftButton);
+            form->passwordEdit->clear();
+            QTest::keyClicks(form->passwordEdit, second);
+            QTest::mouseClick(form->okButton, Qt::LeftButton);
         }
     });
     const int chosen = ChooseAccessLevel(settings_);
@@ -135,19 +135,19 @@ void TestShellDialogs::passwordWindowLayout()
     PasswordDialog form(settings_);
     QCOMPARE(form.windowTitle(), QStringLiteral("Password"));
     QCOMPARE(form.size(), QSize(401, 76));  // 409 x 103 designed, at 96 dpi
-    QCOMPARE(form.PWD->geometry(), QRect(132, 10, 259, 19));
-    QCOMPARE(form.PWD->cLabel()->geometry(), QRect(12, 10, 120, 19));
-    QCOMPARE(form.PWD->cLabel()->Caption(), QStringLiteral("Password"));
-    QCOMPARE(form.CButton1->geometry(), QRect(12, 42, 127, 25));
-    QCOMPARE(form.CButton2->geometry(), QRect(264, 42, 127, 25));
-    QCOMPARE(form.CButton1->text(), QStringLiteral("OK"));
-    QCOMPARE(form.CButton2->text(), QStringLiteral("Cancel"));
+    QCOMPARE(form.passwordEdit->geometry(), QRect(132, 10, 259, 19));
+    QCOMPARE(form.passwordEdit->cLabel()->geometry(), QRect(12, 10, 120, 19));
+    QCOMPARE(form.passwordEdit->cLabel()->Caption(), QStringLiteral("Password"));
+    QCOMPARE(form.okButton->geometry(), QRect(12, 42, 127, 25));
+    QCOMPARE(form.cancelButton->geometry(), QRect(264, 42, 127, 25));
+    QCOMPARE(form.okButton->text(), QStringLiteral("OK"));
+    QCOMPARE(form.cancelButton->text(), QStringLiteral("Cancel"));
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     // Typed characters are not shown as typed.
-    QTest::keyClicks(form.PWD, QStringLiteral("ABC"));
-    QVERIFY(!form.PWD->displayText().contains(QStringLiteral("ABC")));
+    QTest::keyClicks(form.passwordEdit, QStringLiteral("ABC"));
+    QVERIFY(!form.passwordEdit->displayText().contains(QStringLiteral("ABC")));
 }
 
 void TestShellDialogs::fitFormToScreen_data()
@@ -190,20 +190,20 @@ void TestShellDialogs::infoCaptionAndLayout()
     InfoDialog info(noBox);
     QCOMPARE(info.windowTitle(), QStringLiteral("Info Version: 10.02 Build 07"));
     QCOMPARE(info.size(), QSize(621, 307));
-    QCOMPARE(info.VersionBtn->geometry(), QRect(390, 282, 211, 19));
-    QCOMPARE(info.VersionBtn->text(), QStringLiteral("Firmware version"));
-    QVERIFY(info.VersionBtn->font().bold());
-    QCOMPARE(info.HeaderPanel->height(), 67);
-    QCOMPARE(info.HeaderPanel->width(), info.width());
-    QCOMPARE(info.HeaderPanel->y(), info.ToolBar1->geometry().bottom() + 1);
-    QCOMPARE(info.DoClose->toolTip(), QStringLiteral("Close window"));
+    QCOMPARE(info.versionButton->geometry(), QRect(390, 282, 211, 19));
+    QCOMPARE(info.versionButton->text(), QStringLiteral("Firmware version"));
+    QVERIFY(info.versionButton->font().bold());
+    QCOMPARE(info.headerPanel->height(), 67);
+    QCOMPARE(info.headerPanel->width(), info.width());
+    QCOMPARE(info.headerPanel->y(), info.toolBar->geometry().bottom() + 1);
+    QCOMPARE(info.closeAction->toolTip(), QStringLiteral("Close window"));
 
     VersionResource none;  // a program file without version information
     QCOMPARE(InfoDialog::CaptionFor(none), QStringLiteral("Info Version: . Build "));
 
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
-    info.DoClose->trigger();
+    info.closeAction->trigger();
     QVERIFY(!info.isVisible());
 }
 
@@ -279,7 +279,7 @@ void TestShellDialogs::firmwareVersion()
     InfoDialog info(channel);
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
-    QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
+    QTest::mouseClick(info.versionButton, Qt::LeftButton);
     QCOMPARE(messages.texts(), QStringList{message});
     QCOMPARE(messages.last().kind, int(mkInformation));
     QCOMPARE(messages.last().buttons, std::uint16_t(mbOK));
@@ -299,7 +299,7 @@ void TestShellDialogs::firmwareVersionWithoutBox()
     MessageRecorder messages;
     InfoDialog info(channel);
     info.show();
-    QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
+    QTest::mouseClick(info.versionButton, Qt::LeftButton);
     QCOMPARE(messages.count(), 0);
     QVERIFY(sim->box().requestsSeen().isEmpty());
 }
@@ -320,13 +320,13 @@ void TestShellDialogs::firmwareVersionClickedAgainWhileWaiting()
     int pumped = 0;
     channel.setEventPump([&] {
         if (pumped++ == 0)
-            QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
+            QTest::mouseClick(info.versionButton, Qt::LeftButton);
     });
-    QTest::mouseClick(info.VersionBtn, Qt::LeftButton);
+    QTest::mouseClick(info.versionButton, Qt::LeftButton);
     QVERIFY(pumped > 0);
     QCOMPARE(messages.texts(), QStringList{"Version: 1.23"});
     QCOMPARE(sim->box().requestsSeen().size(), 1);
-    QVERIFY(info.VersionBtn->isEnabled());
+    QVERIFY(info.versionButton->isEnabled());
     LinkShutdown(channel);
 }
 
@@ -338,7 +338,7 @@ void TestShellDialogs::renderWindows()
     PasswordDialog pwd(settings_);
     pwd.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pwd));
-    QTest::keyClicks(pwd.PWD, QStringLiteral("SECRET"));
+    QTest::keyClicks(pwd.passwordEdit, QStringLiteral("SECRET"));
     QVERIFY(pwd.grab().save(dir + QStringLiteral("/password.png")));
     Channel noBox(nullptr);
     InfoDialog info(noBox);

@@ -318,11 +318,11 @@ void TestShellMainForm::changeUser()
     auto answer = [](const QString& entry) {
         WhenModal<PasswordDialog>([entry](PasswordDialog* pwd) {
             if (entry.isNull()) {
-                QTest::mouseClick(pwd->CButton2, Qt::LeftButton);
+                QTest::mouseClick(pwd->cancelButton, Qt::LeftButton);
                 return;
             }
-            QTest::keyClicks(pwd->PWD, entry);
-            QTest::keyClick(pwd->PWD, Qt::Key_Return);
+            QTest::keyClicks(pwd->passwordEdit, entry);
+            QTest::keyClick(pwd->passwordEdit, Qt::Key_Return);
         });
     };
 
@@ -481,7 +481,7 @@ void TestShellMainForm::infoAndExit()
     WhenModal<InfoDialog>([&](InfoDialog* info) {
         caption = info->windowTitle();
         modal = info->isModal();
-        info->DoClose->trigger();
+        info->closeAction->trigger();
     });
     form->Info1->trigger();
     QVERIFY(caption.startsWith(QStringLiteral("Info Version: ")));

@@ -48,9 +48,9 @@ Snapshot Take(const TagWriterWindow& form, const QString& message = QString())
     Snapshot s;
     s.message = message;
     s.waitVisible = form.waitPanel->isVisible();
-    s.waitText = form.Waitlabel()->text();
-    s.readEnabled = form.ReadTagBtn->isEnabled();
-    s.writeEnabled = form.WriteTagBtn->isEnabled();
+    s.waitText = form.waitLabel()->text();
+    s.readEnabled = form.readTagButton->isEnabled();
+    s.writeEnabled = form.writeTagButton->isEnabled();
     s.busy = form.IsBusy();
     return s;
 }
@@ -92,19 +92,19 @@ struct WindowRig {
         return t;
     }
     void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    void type(const QString& keys) { QTest::keyClicks(form->TagData, keys); }
+    void type(const QString& keys) { QTest::keyClicks(form->tagDataEdit, keys); }
     TagKind kind() const { return form->CheckedKind(); }
-    QString text() const { return form->TagData->text(); }
-    EditType style() const { return form->TagData->editType(); }
+    QString text() const { return form->tagDataEdit->text(); }
+    EditType style() const { return form->tagDataEdit->editType(); }
 
     // The window is idle: buttons enabled, not busy, wait panel down, every busy change undone.
     void verifyIdle()
     {
-        QVERIFY(form->ReadTagBtn->isEnabled());
-        QVERIFY(form->WriteTagBtn->isEnabled());
+        QVERIFY(form->readTagButton->isEnabled());
+        QVERIFY(form->writeTagButton->isEnabled());
         QVERIFY(!form->IsBusy());
         QVERIFY(!form->waitPanel->isVisible());
-        QVERIFY(!form->Animate1()->isActive());
+        QVERIFY(!form->waitAnimation()->isActive());
         QVERIFY(host.busyChanges.isEmpty() || !host.busyChanges.last());
     }
 };
@@ -139,15 +139,15 @@ private slots:
         QFETCH(bool, boxReady);
         WindowRig rig(Tag("N:OLD"), boxReady);
         QCOMPARE(rig.form->windowTitle(), QStringLiteral("Tag Writer"));
-        QVERIFY(rig.form->cbn->isChecked());
+        QVERIFY(rig.form->nameChoice->isChecked());
         QCOMPARE(rig.text(), QString());
         QCOMPARE(rig.style(), ceNormal);
-        QCOMPARE(rig.form->TagData->maxLength(), 28);
-        QCOMPARE(rig.form->TagData->cEditStyle().KeyMask, QStringLiteral("99999999"));
+        QCOMPARE(rig.form->tagDataEdit->maxLength(), 28);
+        QCOMPARE(rig.form->tagDataEdit->cEditStyle().KeyMask, QStringLiteral("99999999"));
         QVERIFY(!rig.form->waitPanel->isVisible());
         QVERIFY(!rig.form->IsBusy());
-        QCOMPARE(rig.form->ReadTagBtn->isEnabled(), boxReady);
-        QCOMPARE(rig.form->WriteTagBtn->isEnabled(), boxReady);
+        QCOMPARE(rig.form->readTagButton->isEnabled(), boxReady);
+        QCOMPARE(rig.form->writeTagButton->isEnabled(), boxReady);
         // Nothing is asked of the box until a button is pressed.
         QVERIFY(rig.sim.requests().isEmpty());
     }
@@ -157,16 +157,17 @@ private slots:
         WindowRig rig;
         TagWriterWindow& f = *rig.form;
         auto inForm = [&f](QWidget* w) { return QRect(w->mapTo(&f, QPoint(0, 0)), w->size()); };
-        const QRect data = inForm(f.CGroupBox1), type = inForm(f.CGroupBox2);
-        const QRect functions = inForm(f.CGroupBox13), field = inForm(f.TagData);
-        const QRect label = inForm(f.TagData->cLabel());
-        const QRect read = inForm(f.ReadTagBtn), line = inForm(f.Bevel1), write = inForm(f.WriteTagBtn);
-        QCOMPARE(f.CGroupBox1->title(), QStringLiteral("Data"));
-        QCOMPARE(f.CGroupBox2->title(), QStringLiteral("Type"));
-        QCOMPARE(f.CGroupBox13->title(), QStringLiteral("Functions"));
-        QCOMPARE(f.TagData->cLabel()->Caption(), QStringLiteral("Tag Data"));
-        QCOMPARE(f.ReadTagBtn->Caption(), QStringLiteral("Read Tag"));
-        QCOMPARE(f.WriteTagBtn->Caption(), QStringLiteral("Write Tag"));
+        const QRect data = inForm(f.dataGroup), type = inForm(f.kindGroup);
+        const QRect functions = inForm(f.functionsGroup), field = inForm(f.tagDataEdit);
+        const QRect label = inForm(f.tagDataEdit->cLabel());
+        const QRect read = inForm(f.readTagButton), line = inForm(f.separatorLine),
+                    write = inForm(f.writeTagButton);
+        QCOMPARE(f.dataGroup->title(), QStringLiteral("Data"));
+        QCOMPARE(f.kindGroup->title(), QStringLiteral("Type"));
+        QCOMPARE(f.functionsGroup->title(), QStringLiteral("Functions"));
+        QCOMPARE(f.tagDataEdit->cLabel()->Caption(), QStringLiteral("Tag Data"));
+        QCOMPARE(f.readTagButton->Caption(), QStringLiteral("Read Tag"));
+        QCOMPARE(f.writeTagButton->Caption(), QStringLiteral("Write Tag"));
         // "Data" on the left, "Functions" on the right, side by side.
         QVERIFY(data.right() < functions.left());
         QVERIFY(data.top() < functions.bottom() && functions.top() < data.bottom());
@@ -179,11 +180,13 @@ private slots:
         QVERIFY(read.bottom() < line.top() && line.bottom() < write.top());
         // Everything inside the window; the three radio buttons top to bottom in "Type".
         QVERIFY(f.rect().contains(data) && f.rect().contains(functions));
-        QVERIFY(type.contains(inForm(f.cbn)) && type.contains(inForm(f.cbp)) && type.contains(inForm(f.s1btn)));
-        QVERIFY(f.cbn->y() < f.cbp->y() && f.cbp->y() < f.s1btn->y());
-        QCOMPARE(f.cbn->text(), QStringLiteral("Name"));
-        QCOMPARE(f.cbp->text(), QStringLiteral("Team / Truck"));
-        QCOMPARE(f.s1btn->text(), QStringLiteral("Base station"));
+        QVERIFY(type.contains(inForm(f.nameChoice)) && type.contains(inForm(f.teamChoice))
+                && type.contains(inForm(f.baseStationChoice)));
+        QVERIFY(f.nameChoice->y() < f.teamChoice->y()
+                && f.teamChoice->y() < f.baseStationChoice->y());
+        QCOMPARE(f.nameChoice->text(), QStringLiteral("Name"));
+        QCOMPARE(f.teamChoice->text(), QStringLiteral("Team / Truck"));
+        QCOMPARE(f.baseStationChoice->text(), QStringLiteral("Base station"));
     }
 
     void readShowsWhatTheTagHolds_data()
@@ -213,9 +216,9 @@ private slots:
         QFETCH(int, style);
         WindowRig rig(tag);
         // Start away from the tag's kind, with a text, so the read has to change both.
-        rig.click(rig.form->cbp);
+        rig.click(rig.form->teamChoice);
         rig.type(QStringLiteral("typed"));
-        rig.click(rig.form->ReadTagBtn);
+        rig.click(rig.form->readTagButton);
         QCOMPARE(rig.sim.requests(), QList<QByteArray>{BuildBoxRequest('R', {})});
         QCOMPARE(rig.kind(), kind);
         QCOMPARE(rig.text(), shown);
@@ -237,15 +240,21 @@ private slots:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<TagKind>("kind");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("team, three letters") << "cbp" << "T12" << QByteArray("P:T12") << TagKind::Team << "T12";
-        QTest::newRow("name as typed") << "cbn" << "anna b" << QByteArray("N:anna b") << TagKind::Name << "anna b";
-        QTest::newRow("name, 28 characters") << "cbn" << QString(28, QLatin1Char('x'))
-                                             << QByteArray("N:") + QByteArray(28, 'x') << TagKind::Name
-                                             << QString(28, QLatin1Char('x'));
-        QTest::newRow("base 00000001") << "s1btn" << "00000001" << BasePayload(0, 0, 1) << TagKind::Base
-                                       << "00000001";
-        QTest::newRow("base 16777215") << "s1btn" << "16777215" << BasePayload(0xFF, 0xFF, 0xFF) << TagKind::Base
-                                       << "16777215";
+        QTest::newRow("team, three letters")
+            << "teamChoice"
+            << "T12" << QByteArray("P:T12") << TagKind::Team << "T12";
+        QTest::newRow("name as typed")
+            << "nameChoice"
+            << "anna b" << QByteArray("N:anna b") << TagKind::Name << "anna b";
+        QTest::newRow("name, 28 characters") << "nameChoice" << QString(28, QLatin1Char('x'))
+                                             << QByteArray("N:") + QByteArray(28, 'x')
+                                             << TagKind::Name << QString(28, QLatin1Char('x'));
+        QTest::newRow("base 00000001")
+            << "baseStationChoice"
+            << "00000001" << BasePayload(0, 0, 1) << TagKind::Base << "00000001";
+        QTest::newRow("base 16777215")
+            << "baseStationChoice"
+            << "16777215" << BasePayload(0xFF, 0xFF, 0xFF) << TagKind::Base << "16777215";
     }
     void writeSendsThenShowsTheTagAsRead()
     {
@@ -258,7 +267,7 @@ private slots:
         rig.click(rig.form->findChild<QAbstractButton*>(radio));
         rig.type(typed);
         QCOMPARE(rig.text(), typed);
-        rig.click(rig.form->WriteTagBtn);
+        rig.click(rig.form->writeTagButton);
 
         const QList<QByteArray> sent = rig.sim.requests();
         QCOMPARE(sent, (QList<QByteArray>{BuildBoxRequest('W', payload), BuildBoxRequest('R', {})}));
@@ -283,15 +292,15 @@ private slots:
         WindowRig rig;
         rig.type(QStringLiteral("Miller"));
         // Clicking the kind that is already checked keeps the text.
-        rig.click(rig.form->cbn);
+        rig.click(rig.form->nameChoice);
         QCOMPARE(rig.text(), QStringLiteral("Miller"));
-        rig.click(rig.form->cbp);
+        rig.click(rig.form->teamChoice);
         QCOMPARE(rig.text(), QString());
         QCOMPARE(rig.style(), ceNormal);
         rig.type(QStringLiteral("Truck 7"));
         QCOMPARE(rig.text(), QStringLiteral("Truck 7"));
 
-        rig.click(rig.form->s1btn);
+        rig.click(rig.form->baseStationChoice);
         QCOMPARE(rig.text(), QString());
         QCOMPARE(rig.style(), ceNumeric);
         rig.type(QStringLiteral("abc"));
@@ -299,14 +308,14 @@ private slots:
         rig.type(QStringLiteral("123456789"));
         QCOMPARE(rig.text(), QStringLiteral("12345678"));
 
-        rig.click(rig.form->cbn);
+        rig.click(rig.form->nameChoice);
         QCOMPARE(rig.text(), QString());
         QCOMPARE(rig.style(), ceNormal);
         rig.type(QString(30, QLatin1Char('y')));
         QCOMPARE(rig.text(), QString(28, QLatin1Char('y')));
         // Enter and Escape change nothing.
-        QTest::keyClick(rig.form->TagData, Qt::Key_Return);
-        QTest::keyClick(rig.form->TagData, Qt::Key_Escape);
+        QTest::keyClick(rig.form->tagDataEdit, Qt::Key_Return);
+        QTest::keyClick(rig.form->tagDataEdit, Qt::Key_Escape);
         QCOMPARE(rig.text(), QString(28, QLatin1Char('y')));
         QVERIFY(rig.sim.requests().isEmpty());
     }
@@ -316,13 +325,20 @@ private slots:
         QTest::addColumn<QString>("radio");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty name") << "cbn" << "" << "No data to write.";
-        QTest::newRow("empty base") << "s1btn" << "" << "No data to write.";
-        QTest::newRow("seven digits") << "s1btn" << "1234567" << kDigitsText;
+        QTest::newRow("empty name") << "nameChoice"
+                                    << ""
+                                    << "No data to write.";
+        QTest::newRow("empty base") << "baseStationChoice"
+                                    << ""
+                                    << "No data to write.";
+        QTest::newRow("seven digits") << "baseStationChoice"
+                                      << "1234567" << kDigitsText;
         // Eight characters that three bytes cannot hold.
-        QTest::newRow("above 16777215") << "s1btn" << "16777216"
+        QTest::newRow("above 16777215") << "baseStationChoice"
+                                        << "16777216"
                                         << "The Base-ID must lie between 00000000 and 16777215.";
-        QTest::newRow("minus sign") << "s1btn" << "-1234567"
+        QTest::newRow("minus sign") << "baseStationChoice"
+                                    << "-1234567"
                                     << "The Base-ID must lie between 00000000 and 16777215.";
     }
     void refusedWritesSendNothing()
@@ -334,7 +350,7 @@ private slots:
         rig.click(rig.form->findChild<QAbstractButton*>(radio));
         rig.type(typed);
         QCOMPARE(rig.text(), typed);
-        rig.click(rig.form->WriteTagBtn);
+        rig.click(rig.form->writeTagButton);
         QVERIFY(rig.sim.requests().isEmpty());
         QCOMPARE(rig.messageTexts(), QStringList{message});
         // Refused before the wait panel goes up; the buttons are already disabled.
@@ -371,13 +387,13 @@ private slots:
         QFETCH(QString, shown);
         WindowRig rig(Tag("N:OLD"));
         // Start from a base station entry so the failed read has to reset kind and style.
-        rig.click(rig.form->s1btn);
+        rig.click(rig.form->baseStationChoice);
         rig.type(QStringLiteral("00000042"));
         if (unplugged)
             rig.sim.box().faults().boxUnplugged = true;
         else
             rig.sim.box().faults().failNextRequests = 1;
-        rig.click(write ? rig.form->WriteTagBtn : rig.form->ReadTagBtn);
+        rig.click(write ? rig.form->writeTagButton : rig.form->readTagButton);
 
         QCOMPARE(rig.messageTexts(), messages);
         // Each message is shown while the wait panel of its request is still up, and before
@@ -400,19 +416,19 @@ private slots:
         // A tag without prefix may fill all 30 bytes: shown whole, and not cut when the field
         // is left; a shorter text brings the limit back to 28.
         WindowRig rig(QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"));
-        rig.click(rig.form->ReadTagBtn);
+        rig.click(rig.form->readTagButton);
         QCOMPARE(rig.text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"));
-        rig.form->TagDataExit();
+        rig.form->TagDataExited();
         QCOMPARE(rig.text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"));
         rig.type(QStringLiteral("4"));
         QCOMPARE(rig.text().size(), 30);
         // Writing it back is refused: prefix and text no longer fit the tag.
-        rig.click(rig.form->WriteTagBtn);
+        rig.click(rig.form->writeTagButton);
         QCOMPARE(rig.messageTexts(), QStringList{"The text must not be longer than 28 characters."});
         QCOMPARE(rig.sim.requests().size(), 1);
-        rig.form->TagData->setText(QStringLiteral("short"));
-        rig.form->TagDataExit();
-        QCOMPARE(rig.form->TagData->maxLength(), 28);
+        rig.form->tagDataEdit->setText(QStringLiteral("short"));
+        rig.form->TagDataExited();
+        QCOMPARE(rig.form->tagDataEdit->maxLength(), 28);
     }
 
     void dockedInTheMainWindowDisablesItsMenusWhileBusy()
@@ -441,21 +457,21 @@ private slots:
         QVERIFY(form);
         QCOMPARE(form->parentWidget(), main.DockPanel);
         QVERIFY(form->isVisible());
-        QVERIFY(form->ReadTagBtn->isEnabled());
+        QVERIFY(form->readTagButton->isEnabled());
 
         QList<bool> menusAtWait;
         sim.onRead = [&] {
             menusAtWait << (main.File1->menuAction()->isEnabled() || main.Options1->menuAction()->isEnabled()
                             || main.Help1->menuAction()->isEnabled());
         };
-        QTest::mouseClick(form->ReadTagBtn, Qt::LeftButton);
+        QTest::mouseClick(form->readTagButton, Qt::LeftButton);
         QVERIFY(!menusAtWait.isEmpty());
         QVERIFY(!menusAtWait.contains(true));
         QVERIFY(main.File1->menuAction()->isEnabled());
         QVERIFY(main.Options1->menuAction()->isEnabled());
         QVERIFY(main.Help1->menuAction()->isEnabled());
-        QVERIFY(form->cbp->isChecked());
-        QCOMPARE(form->TagData->text(), QStringLiteral("T12"));
+        QVERIFY(form->teamChoice->isChecked());
+        QCOMPARE(form->tagDataEdit->text(), QStringLiteral("T12"));
         // The exchange log went to the log panel.
         const QStringList lines = main.DebugMemo->lines();
         QVERIFY(lines.contains(QStringLiteral("OUT TRUE : ") + BytesToHexText(BuildBoxRequest('R', {}))));
@@ -468,11 +484,11 @@ private slots:
             "VEK_TAGWRITER_RENDER_DIR", QDir::temp().filePath(QStringLiteral("veklink-tagwriter-render")));
         QVERIFY(QDir().mkpath(path));
         WindowRig rig(Tag("N:MILLER ANNA"));
-        rig.click(rig.form->ReadTagBtn);
+        rig.click(rig.form->readTagButton);
         QVERIFY(rig.form->grab().save(QDir(path).filePath(QStringLiteral("tagwriter-idle.png"))));
         // The wait panel as it stands while a request is under way.
         rig.sim.onRead = [&] { rig.form->grab().save(QDir(path).filePath(QStringLiteral("tagwriter-wait.png"))); };
-        rig.click(rig.form->ReadTagBtn);
+        rig.click(rig.form->readTagButton);
         QVERIFY(QFile::exists(QDir(path).filePath(QStringLiteral("tagwriter-wait.png"))));
         qInfo("rendered to %s", qPrintable(path));
     }

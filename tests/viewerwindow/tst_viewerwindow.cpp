@@ -159,11 +159,11 @@ std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes
     f.close();
     // As the instrument window opens it: serial preset, the other header values emptied.
     auto form = std::make_unique<DataMemoryViewer>(settings_);
-    form->lSerial->setText(QStringLiteral("preset"));
-    form->lIdentifier->clear();
-    form->lUploadTime->clear();
-    form->lCumPressure->clear();
-    form->LCumTime->clear();
+    form->serialLabel->setText(QStringLiteral("preset"));
+    form->identifierLabel->clear();
+    form->uploadTimeLabel->clear();
+    form->pressurizationsLabel->clear();
+    form->cumulativeTimeLabel->clear();
     form->SetFileName(path);
     form->show();
     return form;
@@ -179,13 +179,13 @@ void TestViewerWindow::loadFillsWindow()
     // The caption names the file.
     QCOMPARE(form->windowTitle(), QStringLiteral("Data Memory - f%1.DataLog").arg(files_));
 
-    QCOMPARE(form->lSerial->text(), QStringLiteral("123456"));
-    QCOMPARE(form->lUploadTime->text(), QStringLiteral("05.03.2010 14:30"));
-    QCOMPARE(form->lCumPressure->text(), QStringLiteral("56"));
-    QCOMPARE(form->LCumTime->text(), QStringLiteral("1234 minutes"));
-    QVERIFY(!form->lTag->isVisible());
+    QCOMPARE(form->serialLabel->text(), QStringLiteral("123456"));
+    QCOMPARE(form->uploadTimeLabel->text(), QStringLiteral("05.03.2010 14:30"));
+    QCOMPARE(form->pressurizationsLabel->text(), QStringLiteral("56"));
+    QCOMPARE(form->cumulativeTimeLabel->text(), QStringLiteral("1234 minutes"));
+    QVERIFY(!form->tagLabel->isVisible());
     QVERIFY(!form->tagCaption->isVisible());
-    QVERIFY(!form->lIdentifier->isVisible());
+    QVERIFY(!form->identifierLabel->isVisible());
 
     // Hex view: the image without the upload header, whole lines of 16 bytes.
     const QStringList hex = form->hexView->lines();
@@ -236,14 +236,14 @@ void TestViewerWindow::noHeaderFile()
     QCOMPARE(bytes.size(), 100);
     auto form = open(bytes);
     QCOMPARE(messages.count(), 0);
-    QCOMPARE(form->lSerial->text(), QStringLiteral("----"));
-    QCOMPARE(form->lUploadTime->text(), QStringLiteral("----"));
+    QCOMPARE(form->serialLabel->text(), QStringLiteral("----"));
+    QCOMPARE(form->uploadTimeLabel->text(), QStringLiteral("----"));
     const QStringList hex = form->hexView->lines();
     QCOMPARE(hex.size(), 6);  // the last four bytes show in no line
     QVERIFY(hex.last().startsWith(QStringLiteral("00000080: 1F 20")));
     QVERIFY(hex.last().endsWith(QStringLiteral(" | .") + QString(15, u' ')));
     QCOMPARE(form->sessionList->itemCount(), 0);
-    QVERIFY(form->lTag->isVisible());
+    QVERIFY(form->tagLabel->isVisible());
 }
 
 void TestViewerWindow::headerOnlyFile()
@@ -258,15 +258,15 @@ void TestViewerWindow::headerOnlyFile()
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.last().kind, int(mkError));
     QCOMPARE(messages.last().text, QStringLiteral("The file holds no data memory."));
-    QCOMPARE(form->lSerial->text(), QStringLiteral("123456"));
-    QCOMPARE(form->lUploadTime->text(), QStringLiteral("05.03.2010 14:30"));
-    QCOMPARE(form->lCumPressure->text(), QString());
-    QCOMPARE(form->LCumTime->text(), QString());
+    QCOMPARE(form->serialLabel->text(), QStringLiteral("123456"));
+    QCOMPARE(form->uploadTimeLabel->text(), QStringLiteral("05.03.2010 14:30"));
+    QCOMPARE(form->pressurizationsLabel->text(), QString());
+    QCOMPARE(form->cumulativeTimeLabel->text(), QString());
     QVERIFY(form->hexView->toPlainText().isEmpty());
     QVERIFY(form->recordLog->toPlainText().isEmpty());
     QCOMPARE(form->sessionList->itemCount(), 0);
     QCOMPARE(form->sessionTable->itemCount(), 0);
-    QVERIFY(!form->lTag->isVisible());
+    QVERIFY(!form->tagLabel->isVisible());
 }
 
 void TestViewerWindow::firmwareNotDecimal()
@@ -280,15 +280,15 @@ void TestViewerWindow::firmwareNotDecimal()
     QVERIFY(!messages.last().text.isEmpty());
     QVERIFY(form->isVisible());
     // What was filled before the version byte stays; nothing after it.
-    QCOMPARE(form->lSerial->text(), QStringLiteral("123456"));
-    QCOMPARE(form->lUploadTime->text(), QStringLiteral("05.03.2010 14:30"));
-    QCOMPARE(form->lCumPressure->text(), QString());
-    QCOMPARE(form->LCumTime->text(), QString());
+    QCOMPARE(form->serialLabel->text(), QStringLiteral("123456"));
+    QCOMPARE(form->uploadTimeLabel->text(), QStringLiteral("05.03.2010 14:30"));
+    QCOMPARE(form->pressurizationsLabel->text(), QString());
+    QCOMPARE(form->cumulativeTimeLabel->text(), QString());
     QVERIFY(form->hexView->toPlainText().isEmpty());
     QVERIFY(form->recordLog->toPlainText().isEmpty());
     QCOMPARE(form->sessionList->itemCount(), 0);
     QCOMPARE(form->sessionTable->itemCount(), 0);
-    QVERIFY(!form->lTag->isVisible());
+    QVERIFY(!form->tagLabel->isVisible());
 }
 
 void TestViewerWindow::unreadableFile_data()
@@ -325,7 +325,7 @@ void TestViewerWindow::unreadableFile()
     QCOMPARE(messages.last().kind, int(mkError));
     QVERIFY2(messages.last().text.contains(message), qPrintable(messages.last().text));
     QVERIFY(messages.last().text.contains(QDir::toNativeSeparators(path)));
-    QCOMPARE(form.lSerial->text(), QStringLiteral("----"));
+    QCOMPARE(form.serialLabel->text(), QStringLiteral("----"));
     QCOMPARE(form.sessionList->itemCount(), 0);
     QVERIFY(form.hexView->toPlainText().isEmpty());
     if (kind == "huge")
