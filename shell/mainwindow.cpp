@@ -43,30 +43,30 @@ void MainWindow::BuildControls()
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Korvel Veltra.solutions VekLink"));
 
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    File1 = MainMenu1->addMenu(QStringLiteral("File"));
-    File1->setObjectName(QStringLiteral("File1"));
-    VekLink1 = File1->addAction(QStringLiteral("VekLink"), this, &MainWindow::VekLink1Click);
-    VekLink1->setObjectName(QStringLiteral("VekLink1"));
-    agWriter1 = File1->addAction(QStringLiteral("Tag Writer"), this, &MainWindow::agWriter1Click);
-    agWriter1->setObjectName(QStringLiteral("agWriter1"));
+    mainMenu = menuBar();
+    mainMenu->setObjectName(QStringLiteral("mainMenu"));
+    fileMenu = mainMenu->addMenu(QStringLiteral("File"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    instrumentAction = fileMenu->addAction(QStringLiteral("VekLink"), this, &MainWindow::InstrumentClicked);
+    instrumentAction->setObjectName(QStringLiteral("instrumentAction"));
+    tagWriterAction = fileMenu->addAction(QStringLiteral("Tag Writer"), this, &MainWindow::TagWriterClicked);
+    tagWriterAction->setObjectName(QStringLiteral("tagWriterAction"));
     BuildDataLogMenu();
-    File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("Exit"), this, &MainWindow::Exit1Click);
-    Exit1->setObjectName(QStringLiteral("Exit1"));
-    Options1 = MainMenu1->addMenu(QStringLiteral("Options"));
-    Options1->setObjectName(QStringLiteral("Options1"));
-    ChangeUser1 = Options1->addAction(QStringLiteral("Change User"), this, &MainWindow::ChangeUser1Click);
-    ChangeUser1->setObjectName(QStringLiteral("ChangeUser1"));
-    ConnectBox1 = Options1->addAction(QStringLiteral("Connect to Interface Box"), this, &MainWindow::ConnectBox1Click);
-    ConnectBox1->setObjectName(QStringLiteral("ConnectBox1"));
-    InterfaceBox1 = Options1->addAction(QStringLiteral("Interface Box\u2026"), this, &MainWindow::InterfaceBox1Click);
-    InterfaceBox1->setObjectName(QStringLiteral("InterfaceBox1"));
-    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    Info1 = Help1->addAction(QStringLiteral("Info"), this, &MainWindow::Info1Click);
-    Info1->setObjectName(QStringLiteral("Info1"));
+    fileMenu->addSeparator();
+    exitAction = fileMenu->addAction(QStringLiteral("Exit"), this, &MainWindow::ExitClicked);
+    exitAction->setObjectName(QStringLiteral("exitAction"));
+    optionsMenu = mainMenu->addMenu(QStringLiteral("Options"));
+    optionsMenu->setObjectName(QStringLiteral("optionsMenu"));
+    changeUserAction = optionsMenu->addAction(QStringLiteral("Change User"), this, &MainWindow::ChangeUserClicked);
+    changeUserAction->setObjectName(QStringLiteral("changeUserAction"));
+    connectBoxAction = optionsMenu->addAction(QStringLiteral("Connect to Interface Box"), this, &MainWindow::ConnectBoxClicked);
+    connectBoxAction->setObjectName(QStringLiteral("connectBoxAction"));
+    interfaceBoxAction = optionsMenu->addAction(QStringLiteral("Interface Box\u2026"), this, &MainWindow::InterfaceBoxClicked);
+    interfaceBoxAction->setObjectName(QStringLiteral("interfaceBoxAction"));
+    helpMenu = mainMenu->addMenu(QStringLiteral("Help"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    infoAction = helpMenu->addAction(QStringLiteral("Info"), this, &MainWindow::InfoClicked);
+    infoAction->setObjectName(QStringLiteral("infoAction"));
 
     // The client area: white, the panels are placed by FormResize.
     client_ = new QWidget(this);
@@ -78,44 +78,44 @@ void MainWindow::BuildControls()
     setCentralWidget(client_);
     client_->installEventFilter(this);
 
-    BtnPanel = new Panel(client_);
-    BtnPanel->setObjectName(QStringLiteral("BtnPanel"));
-    BtnPanel->setBevel(Bevel::None);
-    BtnPanel->setColor(Qt::white);
-    BtnPanel->resize(643, 319);
-    CButton1 = new Button(BtnPanel);
-    CButton1->setObjectName(QStringLiteral("CButton1"));
-    CButton1->setPicture(ModulePicture(250));
-    CButton1->setGeometry(42, 30, 255, 255);
-    connect(CButton1, &Button::clicked, this, &MainWindow::VekLink1Click);
-    CButton2 = new Button(BtnPanel);
-    CButton2->setObjectName(QStringLiteral("CButton2"));
-    CButton2->setPicture(IdTagPicture(250));
-    CButton2->setGeometry(348, 30, 255, 255);
-    connect(CButton2, &Button::clicked, this, &MainWindow::agWriter1Click);
+    toolButtonPanel = new Panel(client_);
+    toolButtonPanel->setObjectName(QStringLiteral("toolButtonPanel"));
+    toolButtonPanel->setBevel(Bevel::None);
+    toolButtonPanel->setColor(Qt::white);
+    toolButtonPanel->resize(643, 319);
+    instrumentButton = new Button(toolButtonPanel);
+    instrumentButton->setObjectName(QStringLiteral("instrumentButton"));
+    instrumentButton->setPicture(ModulePicture(250));
+    instrumentButton->setGeometry(42, 30, 255, 255);
+    connect(instrumentButton, &Button::clicked, this, &MainWindow::InstrumentClicked);
+    tagWriterButton = new Button(toolButtonPanel);
+    tagWriterButton->setObjectName(QStringLiteral("tagWriterButton"));
+    tagWriterButton->setPicture(IdTagPicture(250));
+    tagWriterButton->setGeometry(348, 30, 255, 255);
+    connect(tagWriterButton, &Button::clicked, this, &MainWindow::TagWriterClicked);
 
-    DockPanel = new QWidget(client_);
-    DockPanel->setObjectName(QStringLiteral("DockPanel"));
-    DockPanel->hide();
+    dockPanel = new QWidget(client_);
+    dockPanel->setObjectName(QStringLiteral("dockPanel"));
+    dockPanel->hide();
 
-    DebugPanel = new Panel(client_);
-    DebugPanel->setObjectName(QStringLiteral("DebugPanel"));
-    DebugPanel->setBevel(Bevel::None);
-    auto* debugLayout = new QVBoxLayout(DebugPanel);
+    logPanel = new Panel(client_);
+    logPanel->setObjectName(QStringLiteral("logPanel"));
+    logPanel->setBevel(Bevel::None);
+    auto* debugLayout = new QVBoxLayout(logPanel);
     debugLayout->setContentsMargins(5, 5, 5, 5);
     debugLayout->setSpacing(0);
-    CLabel1 = new Label(QStringLiteral("Log"), DebugPanel);
-    CLabel1->setObjectName(QStringLiteral("CLabel1"));
-    CLabel1->setFixedHeight(20);
-    debugLayout->addWidget(CLabel1);
-    DebugMemo = new Memo(DebugPanel);
-    DebugMemo->setObjectName(QStringLiteral("DebugMemo"));
-    DebugMemo->setBorderVisible(false);
-    DebugMemo->setReadOnly(true);
-    DebugMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    DebugMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    DebugMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    debugLayout->addWidget(DebugMemo);
+    logTitle = new Label(QStringLiteral("Log"), logPanel);
+    logTitle->setObjectName(QStringLiteral("logTitle"));
+    logTitle->setFixedHeight(20);
+    debugLayout->addWidget(logTitle);
+    logView = new Memo(logPanel);
+    logView->setObjectName(QStringLiteral("logView"));
+    logView->setBorderVisible(false);
+    logView->setReadOnly(true);
+    logView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    logView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    debugLayout->addWidget(logView);
 
     outcomeLabel = new QLabel(this);
     outcomeLabel->setObjectName(QStringLiteral("StatusOutcome"));
@@ -128,7 +128,7 @@ void MainWindow::BuildControls()
     statusBar()->addPermanentWidget(linkLabel);
     statusBar()->addPermanentWidget(accessLabel);
 
-    resize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height() + statusBar()->sizeHint().height());
+    resize(kDesignClientWidth, kDesignClientHeight + mainMenu->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
 void MainWindow::UpdateStatusBar()
@@ -154,11 +154,11 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
     // Only a file named on the command line must be there; the default one may be missing.
     if (!options.iniNamed)
         iniError.clear();
-    DebugPanel->setVisible(settings_.debug);
+    logPanel->setVisible(settings_.debug);
     // 6: the layout subtracts the log panel's height even when it is hidden.
-    DebugPanel->setFixedHeight(settings_.debug ? kDebugPanelHeight : 0);
+    logPanel->setFixedHeight(settings_.debug ? kLogPanelHeight : 0);
     if (settings_.debug) {
-        previousSink_ = SetLogSink([memo = QPointer<Memo>(DebugMemo)](const QString& line) {
+        previousSink_ = SetLogSink([memo = QPointer<Memo>(logView)](const QString& line) {
             if (memo) memo->appendLine(line);
         });
         logSinkInstalled_ = true;
@@ -229,9 +229,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::ToolBusyChanged(bool busy)
 {
-    File1->menuAction()->setEnabled(!busy);
-    Options1->menuAction()->setEnabled(!busy);
-    Help1->menuAction()->setEnabled(!busy);
+    fileMenu->menuAction()->setEnabled(!busy);
+    optionsMenu->menuAction()->setEnabled(!busy);
+    helpMenu->menuAction()->setEnabled(!busy);
     if (!busy && closePending_) {
         closePending_ = false;
         // Queued: the tool's action handler is still on the stack and returns first.
@@ -256,20 +256,20 @@ void MainWindow::FormResize()
 {
     const int cw = client_->width();
     const int ch = client_->height();
-    const int logHeight = DebugPanel->height();
-    DebugPanel->setGeometry(0, ch - logHeight, cw, logHeight);
+    const int logHeight = logPanel->height();
+    logPanel->setGeometry(0, ch - logHeight, cw, logHeight);
 
     if (ToolWindow* tool = CurrentTool()) {
         const QSize outer = tool->OuterSize();
         // Never above or left of the client area: there the menu bar would cut the group captions.
-        DockPanel->move(qMax(0, (cw - (outer.width() + 10)) / 2),
+        dockPanel->move(qMax(0, (cw - (outer.width() + 10)) / 2),
                         qMax(0, (ch - (outer.height() + 10) - logHeight) / 2));
-        DockPanel->show();
+        dockPanel->show();
     } else {
-        DockPanel->hide();
+        dockPanel->hide();
     }
-    BtnPanel->setVisible(DockPanel->isHidden());
-    BtnPanel->move(qMax(0, (cw - BtnPanel->width()) / 2), qMax(0, (ch - BtnPanel->height() - logHeight) / 2));
+    toolButtonPanel->setVisible(dockPanel->isHidden());
+    toolButtonPanel->move(qMax(0, (cw - toolButtonPanel->width()) / 2), qMax(0, (ch - toolButtonPanel->height() - logHeight) / 2));
 }
 
 void MainWindow::CloseTool(QPointer<ToolWindow>& tool)
@@ -286,7 +286,7 @@ void MainWindow::OpenTool(ToolKind kind)
     QPointer<ToolWindow>& chosen = kind == ToolKind::Instrument ? instrument_ : tagWriter_;
     QPointer<ToolWindow>& other = kind == ToolKind::Instrument ? tagWriter_ : instrument_;
     if (chosen) return;
-    DebugMemo->clear();
+    logView->clear();
     CloseTool(other);
 
     ToolWindow* tool = GetToolFactory(kind)(*this, *channel_, settings_);
@@ -294,38 +294,38 @@ void MainWindow::OpenTool(ToolKind kind)
     chosen = tool;
     // The client area holds the tool above the log panel at any window size.
     const QSize outer = tool->OuterSize();
-    client_->setMinimumSize(qMax(BtnPanel->width(), outer.width() + 10),
-                            qMax(BtnPanel->height(), outer.height() + 10) + DebugPanel->height());
+    client_->setMinimumSize(qMax(toolButtonPanel->width(), outer.width() + 10),
+                            qMax(toolButtonPanel->height(), outer.height() + 10) + logPanel->height());
     const QSize client = tool->ClientSize();
-    DockPanel->resize(client.width() + 5, client.height() + 5);
+    dockPanel->resize(client.width() + 5, client.height() + 5);
     FormResize();
-    tool->DockInto(DockPanel);
+    tool->DockInto(dockPanel);
     tool->show();
 }
 
-void MainWindow::VekLink1Click()
+void MainWindow::InstrumentClicked()
 {
     OpenTool(ToolKind::Instrument);
 }
 
-void MainWindow::agWriter1Click()
+void MainWindow::TagWriterClicked()
 {
     OpenTool(ToolKind::TagWriter);
 }
 
-void MainWindow::Exit1Click()
+void MainWindow::ExitClicked()
 {
     close();
 }
 
-void MainWindow::ChangeUser1Click()
+void MainWindow::ChangeUserClicked()
 {
     accessLevel_ = ChooseAccessLevel(settings_, this);
     if (instrument_) instrument_->ApplyAccessLevel(accessLevel_);
     UpdateStatusBar();
 }
 
-void MainWindow::ConnectBox1Click()
+void MainWindow::ConnectBoxClicked()
 {
     if (CurrentTool() && CurrentTool()->IsBusy())
         return;
@@ -343,7 +343,7 @@ QString MainWindow::LinkChoice() const
     return EffectiveLinkChoice(options_.linkChoice, settings_.link, RememberedLinkChoice());
 }
 
-void MainWindow::InterfaceBox1Click()
+void MainWindow::InterfaceBoxClicked()
 {
     if (CurrentTool() && CurrentTool()->IsBusy())
         return;
@@ -355,10 +355,10 @@ void MainWindow::InterfaceBox1Click()
         ShowMessageDialog(QStringLiteral("The choice could not be kept for later runs: ") + error, mkWarning, mbOK);
     // Picked now, used now; later runs take it unless --link or the Link key names another.
     options_.linkChoice = dialog.choice();
-    ConnectBox1Click();
+    ConnectBoxClicked();
 }
 
-void MainWindow::Info1Click()
+void MainWindow::InfoClicked()
 {
     InfoDialog info(*channel_, this);
     info.exec();

@@ -41,7 +41,7 @@ class MainWindow : public QMainWindow, public ToolHost {
 public:
     static constexpr int kDesignClientWidth = 790;
     static constexpr int kDesignClientHeight = 552;
-    static constexpr int kDebugPanelHeight = 142;
+    static constexpr int kLogPanelHeight = 142;
 
     explicit MainWindow(const MainWindowOptions& options = MainWindowOptions(), QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -52,11 +52,11 @@ public:
     void ReportOutcome(const QString& text) override;
 
     // Menu handlers (also the picture buttons' clicks).
-    void VekLink1Click();
-    void agWriter1Click();
-    void Exit1Click();
-    void ChangeUser1Click();
-    void Info1Click();
+    void InstrumentClicked();
+    void TagWriterClicked();
+    void ExitClicked();
+    void ChangeUserClicked();
+    void InfoClicked();
     // File > "Open Data Log…": asks for a file and opens it.
     void ChooseDataLog();
     // Opens a data log file in the viewer, without the box, and puts it first in the recent
@@ -64,12 +64,12 @@ public:
     void OpenDataLog(const QString& path);
     QStringList RecentDataLogs() const { return recent_.Files(); }
     // "Connect to Interface Box": the link start-up again, after closing the open channel.
-    void ConnectBox1Click();
+    void ConnectBoxClicked();
     // "Interface Box…": pick the link, remember it for later runs and connect with it.
-    void InterfaceBox1Click();
+    void InterfaceBoxClicked();
     // The link choice the next start-up uses.
     QString LinkChoice() const;
-    // Places DockPanel and BtnPanel (run on every resize of the client area).
+    // Places dockPanel and toolButtonPanel (run on every resize of the client area).
     void FormResize();
 
     ToolWindow* instrumentTool() const { return instrument_; }
@@ -86,26 +86,26 @@ public:
     bool ClosePending() const { return closePending_; }
 
     // Controls, named by their role.
-    QMenuBar* MainMenu1 = nullptr;
-    QMenu* File1 = nullptr;
-    QAction* VekLink1 = nullptr;
-    QAction* agWriter1 = nullptr;
+    QMenuBar* mainMenu = nullptr;
+    QMenu* fileMenu = nullptr;
+    QAction* instrumentAction = nullptr;
+    QAction* tagWriterAction = nullptr;
     QAction* openDataLogAction = nullptr;
     QList<QAction*> recentFileActions;  // always kMaxCount, the unused ones hidden
-    QAction* Exit1 = nullptr;
-    QMenu* Options1 = nullptr;
-    QAction* ChangeUser1 = nullptr;
-    QAction* ConnectBox1 = nullptr;
-    QAction* InterfaceBox1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* Info1 = nullptr;
-    Panel* BtnPanel = nullptr;
-    Button* CButton1 = nullptr;
-    Button* CButton2 = nullptr;
-    QWidget* DockPanel = nullptr;
-    Panel* DebugPanel = nullptr;
-    Label* CLabel1 = nullptr;
-    Memo* DebugMemo = nullptr;
+    QAction* exitAction = nullptr;
+    QMenu* optionsMenu = nullptr;
+    QAction* changeUserAction = nullptr;
+    QAction* connectBoxAction = nullptr;
+    QAction* interfaceBoxAction = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* infoAction = nullptr;
+    Panel* toolButtonPanel = nullptr;
+    Button* instrumentButton = nullptr;
+    Button* tagWriterButton = nullptr;
+    QWidget* dockPanel = nullptr;
+    Panel* logPanel = nullptr;
+    Label* logTitle = nullptr;
+    Memo* logView = nullptr;
     // Status bar: the last action's outcome, the link in use, the access level.
     QLabel* outcomeLabel = nullptr;
     QLabel* linkLabel = nullptr;

@@ -34,14 +34,14 @@ QString DraggedDataLog(const QMimeData* mime)
 
 void MainWindow::BuildDataLogMenu()
 {
-    File1->addSeparator();
-    openDataLogAction = File1->addAction(QStringLiteral("Open Data Log\u2026"), this,
+    fileMenu->addSeparator();
+    openDataLogAction = fileMenu->addAction(QStringLiteral("Open Data Log\u2026"), this,
                                          &MainWindow::ChooseDataLog);
     openDataLogAction->setObjectName(QStringLiteral("openDataLogAction"));
     openDataLogAction->setShortcut(QKeySequence::Open);
     openDataLogAction->setEnabled(bool(openDataLog_));
     for (int i = 0; i < RecentFiles::kMaxCount; ++i) {
-        QAction* a = File1->addAction(QString());
+        QAction* a = fileMenu->addAction(QString());
         a->setObjectName(QStringLiteral("recentFileAction%1").arg(i + 1));
         connect(a, &QAction::triggered, this, [this, a] { OpenDataLog(a->data().toString()); });
         recentFileActions.append(a);
@@ -93,14 +93,14 @@ void MainWindow::OpenDataLog(const QString& path)
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     // Not while a tool is busy: the menus are off then as well.
-    if (File1->menuAction()->isEnabled() && !DraggedDataLog(event->mimeData()).isEmpty())
+    if (fileMenu->menuAction()->isEnabled() && !DraggedDataLog(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
     const QString path = DraggedDataLog(event->mimeData());
-    if (path.isEmpty() || !File1->menuAction()->isEnabled())
+    if (path.isEmpty() || !fileMenu->menuAction()->isEnabled())
         return;
     event->acceptProposedAction();
     OpenDataLog(path);

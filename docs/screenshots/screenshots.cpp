@@ -4,7 +4,9 @@
 #include "instrument/instrumentwindow.h"
 #include "shell/mainwindow.h"
 #include "core/paths.h"
-#include "tagwriter/tagwriterform.h"
+#include "tagwriter/tagwriterwindow.h"
+#include "ui/controls.h"
+#include "viewer/datamemoryviewer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -111,7 +113,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     Save(&main, QStringLiteral("main.png"));
 
-    main.VekLink1Click();
+    main.InstrumentClicked();
     QCoreApplication::processEvents();
     Click(main.instrumentTool(), "readSettingsButton");
     Save(&main, QStringLiteral("instrument.png"));
@@ -119,26 +121,29 @@ int main(int argc, char** argv)
     WithModal("vek::DataMemoryViewer", [&] { Click(main.instrumentTool(), "showDataButton"); },
               [](QWidget* viewer) {
                   viewer->resize(1000, 700);
+                  // The first session charted, as a technician sees it after one click.
+                  if (auto* form = qobject_cast<vek::DataMemoryViewer*>(viewer))
+                      form->sessionList->setSelectedRow(0);
                   QCoreApplication::processEvents();
                   Save(viewer, QStringLiteral("viewer.png"));
                   viewer->close();
               },
               QStringLiteral("message.png"));
 
-    main.agWriter1Click();
+    main.TagWriterClicked();
     QCoreApplication::processEvents();
     Click(main.tagWriterTool(), "readTagButton");
     Save(&main, QStringLiteral("tagwriter.png"));
 
-    WithModal("vek::InfoDialog", [&] { main.Info1Click(); }, [](QWidget* info) {
+    WithModal("vek::InfoDialog", [&] { main.InfoClicked(); }, [](QWidget* info) {
         Save(info, QStringLiteral("info.png"));
         info->close();
     });
-    WithModal("vek::PasswordDialog", [&] { main.ChangeUser1Click(); }, [](QWidget* pwd) {
+    WithModal("vek::PasswordDialog", [&] { main.ChangeUserClicked(); }, [](QWidget* pwd) {
         Save(pwd, QStringLiteral("password.png"));
         pwd->close();
     });
 
-    main.Exit1Click();
+    main.ExitClicked();
     return g_failures == 0 ? 0 : 1;
 }

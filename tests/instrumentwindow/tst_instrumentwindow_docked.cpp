@@ -44,11 +44,11 @@ private slots:
             MainWindow main(options);
             main.show();
             QCOMPARE(messages.count(), 0);
-            main.VekLink1Click();
+            main.InstrumentClicked();
             QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
             QVERIFY(tool);
-            QCOMPARE(tool->parentWidget(), main.DockPanel);
-            QCOMPARE(main.DockPanel->size(), QSize(InstrumentWindow::kDesignClientWidth + 5,
+            QCOMPARE(tool->parentWidget(), main.dockPanel);
+            QCOMPARE(main.dockPanel->size(), QSize(InstrumentWindow::kDesignClientWidth + 5,
                                                    InstrumentWindow::kDesignClientHeight + 5));
             QVERIFY(tool->isVisible());
             QCOMPARE(tool->windowTitle(), QStringLiteral("VEK"));
@@ -63,7 +63,7 @@ private slots:
                     return;
                 sawBusy = true;
                 waitShown = waitShown || tool->waitPanel->isVisible();
-                for (QMenu* menu : {main.File1, main.Options1, main.Help1})
+                for (QMenu* menu : {main.fileMenu, main.optionsMenu, main.helpMenu})
                     menusOffWhileBusy = menusOffWhileBusy && !menu->menuAction()->isEnabled();
             });
             probe.start(20);
@@ -75,12 +75,12 @@ private slots:
             QCOMPARE(messages.count(), 0);
             QCOMPARE(tool->addressEdit->text(), QStringLiteral("1A"));
             QVERIFY(tool->writeSettingsButton->isEnabled());
-            for (QMenu* menu : {main.File1, main.Options1, main.Help1})
+            for (QMenu* menu : {main.fileMenu, main.optionsMenu, main.helpMenu})
                 QVERIFY(menu->menuAction()->isEnabled());
 
             main.grab().save(QDir::temp().filePath(QStringLiteral("veklink-main-instrument.png")));
 
-            main.agWriter1Click();
+            main.TagWriterClicked();
             QVERIFY(!tool);
             QVERIFY(!main.instrumentTool());
             main.close();
@@ -121,7 +121,7 @@ private slots:
             MainWindow main(options);
             main.resize(900, 620);
             main.show();
-            main.VekLink1Click();
+            main.InstrumentClicked();
             QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
             QVERIFY(tool);
             QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
@@ -140,7 +140,7 @@ private slots:
                     pwd->passwordEdit->setText(password);
                     pwd->okButton->click();
                 });
-                main.ChangeUser1Click();
+                main.ChangeUserClicked();
             };
             changeUser(QStringLiteral("TWO"));
             QCOMPARE(tool->AccessLevel(), 2);
@@ -152,7 +152,7 @@ private slots:
             QCOMPARE(tool->clearLogButton->isVisible(), level == 2);
             QCOMPARE(tool->cylinderGroup->isEnabled(), level == 2);
             // The tool lies wholly inside the client area, below the menu bar.
-            QVERIFY(main.DockPanel->y() >= 0);
+            QVERIFY(main.dockPanel->y() >= 0);
             QCOMPARE(messages.count(), 0);
 
             const QString shots = qEnvironmentVariable("VEK_SHOTS");
@@ -191,7 +191,7 @@ void TestInstrumentWindowDocked::cancelDownload()
         MainWindow main(options);
         main.resize(900, 700);
         main.show();
-        main.VekLink1Click();
+        main.InstrumentClicked();
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
         tool->ReadSettingsClicked();
@@ -228,8 +228,8 @@ void TestInstrumentWindowDocked::cancelDownload()
         QCOMPARE(dataLogEntries(), QStringList());
         QVERIFY(!tool->IsBusy());
         QVERIFY(tool->waitPanel->isHidden());
-        QVERIFY(main.DebugMemo->toPlainText().split('\n').contains(QStringLiteral("Cancelled.")));
-        for (QMenu* menu : {main.File1, main.Options1, main.Help1})
+        QVERIFY(main.logView->toPlainText().split('\n').contains(QStringLiteral("Cancelled.")));
+        for (QMenu* menu : {main.fileMenu, main.optionsMenu, main.helpMenu})
             QVERIFY(menu->menuAction()->isEnabled());
 
         // The next download works (in one request, to be quick) and opens the viewer.
@@ -309,13 +309,13 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Interface Box not found!")});
         QCOMPARE(main.linkLabel->text(), QStringLiteral("No interface box"));
         QCOMPARE(main.accessLabel->text(), QStringLiteral("Basic"));
-        main.VekLink1Click();
+        main.InstrumentClicked();
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
         QVERIFY(!tool->readSettingsButton->isEnabled());
 
-        QVERIFY(main.ConnectBox1);
-        main.ConnectBox1->trigger();
+        QVERIFY(main.connectBoxAction);
+        main.connectBoxAction->trigger();
         QCOMPARE(starts, 2);
         QCOMPARE(messages.count(), 1);  // nothing more to say
         QVERIFY(main.LinkChannel().boxReady());

@@ -92,7 +92,7 @@ void TestShellDataLog::recentFilesSurviveRestart()
         auto form = makeForm();
         QCOMPARE(form->openDataLogAction->text(), QStringLiteral("Open Data Log\u2026"));
         QCOMPARE(form->openDataLogAction->shortcut(), QKeySequence(QKeySequence::Open));
-        QVERIFY(form->File1->actions().contains(form->openDataLogAction));
+        QVERIFY(form->fileMenu->actions().contains(form->openDataLogAction));
         for (const QString& f : files)
             form->OpenDataLog(f);
         form->OpenDataLog(files[2]);  // opened again: first once more, listed once

@@ -145,7 +145,7 @@ void TestShellMainForm::namedSettingsFileUnreadable()
         QVERIFY(shown[0].text.contains(QStringLiteral("default settings")));
     }
     QCOMPARE(form->Settings().version, 1);
-    QVERIFY(!form->DebugPanel->isVisible());
+    QVERIFY(!form->logPanel->isVisible());
     QVERIFY(form->LinkChannel().boxReady());
 }
 
@@ -203,11 +203,11 @@ void TestShellMainForm::startUp()
     // The program goes on: both tools open without a box.
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(form->BtnPanel->isVisible());
-    QVERIFY(!form->DockPanel->isVisible());
-    QTest::mouseClick(form->CButton1, Qt::LeftButton);
+    QVERIFY(form->toolButtonPanel->isVisible());
+    QVERIFY(!form->dockPanel->isVisible());
+    QTest::mouseClick(form->instrumentButton, Qt::LeftButton);
     QVERIFY(qobject_cast<PlaceholderTool*>(form->instrumentTool()));
-    form->agWriter1->trigger();
+    form->tagWriterAction->trigger();
     QVERIFY(qobject_cast<PlaceholderTool*>(form->tagWriterTool()));
 
     form->close();
@@ -236,18 +236,18 @@ void TestShellMainForm::logPanel()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
-    QCOMPARE(form->DebugPanel->isVisible(), visible);
-    QCOMPARE(form->DebugPanel->height(), visible ? MainWindow::kDebugPanelHeight : 0);
-    QCOMPARE(form->DebugPanel->geometry().bottom(), form->ClientArea()->height() - 1);
-    QCOMPARE(form->CLabel1->text(), QStringLiteral("Log"));
+    QCOMPARE(form->logPanel->isVisible(), visible);
+    QCOMPARE(form->logPanel->height(), visible ? MainWindow::kLogPanelHeight : 0);
+    QCOMPARE(form->logPanel->geometry().bottom(), form->ClientArea()->height() - 1);
+    QCOMPARE(form->logTitle->text(), QStringLiteral("Log"));
     QCOMPARE(LogEnabled(), visible);
     LogLine(QStringLiteral("first line"));
     LogLine(QStringLiteral("USB IN --> $10$02"));
     if (visible) {
-        QCOMPARE(form->DebugMemo->lines(),
+        QCOMPARE(form->logView->lines(),
                  (QStringList{QStringLiteral("first line"), QStringLiteral("USB IN --> $10$02")}));
     } else {
-        QVERIFY(form->DebugMemo->toPlainText().isEmpty());
+        QVERIFY(form->logView->toPlainText().isEmpty());
     }
     QCOMPARE(form->Settings().version, settings.contains(QLatin1String("Version=2")) ? 2 : 1);
     form.reset();
@@ -261,46 +261,46 @@ void TestShellMainForm::toolSwitching()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
-    QTest::mouseClick(form->CButton1, Qt::LeftButton);
+    QTest::mouseClick(form->instrumentButton, Qt::LeftButton);
     QPointer<ToolWindow> instrument = form->instrumentTool();
     QVERIFY(instrument);
     QVERIFY(instrument->isVisible());
-    QCOMPARE(instrument->parentWidget(), form->DockPanel);
-    QCOMPARE(instrument->geometry(), QRect(QPoint(0, 0), form->DockPanel->size()));
-    QCOMPARE(form->DockPanel->size(), QSize(605, 405));  // client + 5
-    QVERIFY(form->DockPanel->isVisible());
-    QVERIFY(!form->BtnPanel->isVisible());
+    QCOMPARE(instrument->parentWidget(), form->dockPanel);
+    QCOMPARE(instrument->geometry(), QRect(QPoint(0, 0), form->dockPanel->size()));
+    QCOMPARE(form->dockPanel->size(), QSize(605, 405));  // client + 5
+    QVERIFY(form->dockPanel->isVisible());
+    QVERIFY(!form->toolButtonPanel->isVisible());
     static_cast<StubTool*>(instrument.data())->typed->setText(QStringLiteral("typed"));
 
     // The same tool again: nothing changes, the log included.
     LogLine(QStringLiteral("kept"));
-    form->VekLink1->trigger();
+    form->instrumentAction->trigger();
     QCOMPARE(form->instrumentTool(), instrument.data());
-    QCOMPARE(form->DebugMemo->lines(), QStringList{QStringLiteral("kept")});
+    QCOMPARE(form->logView->lines(), QStringList{QStringLiteral("kept")});
     QCOMPARE(StubTool::created, 1);
 
     // The other tool: log cleared, instrument window closed and destroyed.
-    form->agWriter1->trigger();
+    form->tagWriterAction->trigger();
     QVERIFY(instrument.isNull());
     QCOMPARE(StubTool::closedKinds, QList<ToolKind>{ToolKind::Instrument});
     QVERIFY(form->tagWriterTool());
     QCOMPARE(form->instrumentTool(), nullptr);
-    QVERIFY(form->DebugMemo->toPlainText().isEmpty());
-    QCOMPARE(form->DockPanel->size(), QSize(505, 305));
+    QVERIFY(form->logView->toPlainText().isEmpty());
+    QCOMPARE(form->dockPanel->size(), QSize(505, 305));
     QCOMPARE(StubTool::alive, 1);
-    QVERIFY(!form->BtnPanel->isVisible());
+    QVERIFY(!form->toolButtonPanel->isVisible());
 
     // And back: a fresh instrument window, nothing typed survives.
     LogLine(QStringLiteral("tag writer line"));
-    form->VekLink1->trigger();
+    form->instrumentAction->trigger();
     auto* fresh = static_cast<StubTool*>(form->instrumentTool());
     QVERIFY(fresh);
     QVERIFY(fresh->typed->text().isEmpty());
     QCOMPARE(form->tagWriterTool(), nullptr);
-    QVERIFY(form->DebugMemo->toPlainText().isEmpty());
+    QVERIFY(form->logView->toPlainText().isEmpty());
     QCOMPARE(StubTool::alive, 1);
 
-    form->Exit1->trigger();
+    form->exitAction->trigger();
     QVERIFY(form->IsShutDown());
     QCOMPARE(StubTool::alive, 0);
     QCOMPARE(StubTool::closedKinds,
@@ -328,30 +328,30 @@ void TestShellMainForm::changeUser()
 
     // No tool open: the level is only stored, and a new instrument window takes it over.
     answer(kLevel2Password);
-    form->ChangeUser1->trigger();
+    form->changeUserAction->trigger();
     QCOMPARE(form->AccessLevel(), 2);
-    form->VekLink1->trigger();
+    form->instrumentAction->trigger();
     auto* first = static_cast<StubTool*>(form->instrumentTool());
     QCOMPARE(first->levelAtCreation, 2);
 
     // Cancel lowers the level to 0 and hands it to the open instrument window at once.
     answer(QString());
-    form->ChangeUser1->trigger();
+    form->changeUserAction->trigger();
     QCOMPARE(form->AccessLevel(), 0);
     QCOMPARE(first->applied, QList<int>{0});
 
     answer(kLevel1Password);
-    form->ChangeUser1->trigger();
+    form->changeUserAction->trigger();
     QCOMPARE(form->AccessLevel(), 1);
     QCOMPARE(first->applied, (QList<int>{0, 1}));
 
     // The level survives tool changes; the tag writer is not told.
-    form->agWriter1->trigger();
+    form->tagWriterAction->trigger();
     answer(kLevel2Password);
-    form->ChangeUser1->trigger();
+    form->changeUserAction->trigger();
     QCOMPARE(form->AccessLevel(), 2);
     QVERIFY(static_cast<StubTool*>(form->tagWriterTool())->applied.isEmpty());
-    form->VekLink1->trigger();
+    form->instrumentAction->trigger();
     QCOMPARE(static_cast<StubTool*>(form->instrumentTool())->levelAtCreation, 2);
     QCOMPARE(messages.count(), 0);
 }
@@ -380,24 +380,24 @@ void TestShellMainForm::layout()
     QWidget* client = form->ClientArea();
     const int cw = client->width();
     const int ch = client->height();
-    const int log = debug ? MainWindow::kDebugPanelHeight : 0;
-    QCOMPARE(form->DebugPanel->geometry(), QRect(0, ch - log, cw, log));
+    const int log = debug ? MainWindow::kLogPanelHeight : 0;
+    QCOMPARE(form->logPanel->geometry(), QRect(0, ch - log, cw, log));
     // Picture buttons centred in the area above the log panel.
-    QCOMPARE(form->BtnPanel->size(), QSize(643, 319));
-    QCOMPARE(form->BtnPanel->pos(), QPoint(qMax(0, (cw - 643) / 2), qMax(0, (ch - 319 - log) / 2)));
-    QCOMPARE(form->CButton1->geometry(), QRect(42, 30, 255, 255));
-    QCOMPARE(form->CButton2->geometry(), QRect(348, 30, 255, 255));
+    QCOMPARE(form->toolButtonPanel->size(), QSize(643, 319));
+    QCOMPARE(form->toolButtonPanel->pos(), QPoint(qMax(0, (cw - 643) / 2), qMax(0, (ch - 319 - log) / 2)));
+    QCOMPARE(form->instrumentButton->geometry(), QRect(42, 30, 255, 255));
+    QCOMPARE(form->tagWriterButton->geometry(), QRect(348, 30, 255, 255));
 
     // Opening: placed from the tool's undocked size; the client area grows to hold the tool
     // above the log panel, and the tool never starts above or left of the client area.
-    form->VekLink1->trigger();
+    form->instrumentAction->trigger();
     QCoreApplication::processEvents();
-    QCOMPARE(form->DockPanel->size(), QSize(606, 406));
+    QCOMPARE(form->dockPanel->size(), QSize(606, 406));
     QCOMPARE(client->minimumSize(), QSize(643, 401 + 10 + log));
     const int cw1 = client->width();
     const int ch1 = client->height();
     QVERIFY(ch1 >= 401 + 10 + log);
-    QCOMPARE(form->DockPanel->pos(),
+    QCOMPARE(form->dockPanel->pos(),
              QPoint(qMax(0, (cw1 - (601 + 10)) / 2), qMax(0, (ch1 - (401 + 10) - log) / 2)));
     // Resizing: placed from the panel the tool fills; the window keeps the client area's minimum.
     const QSize bigger = windowSize + QSize(37, 23);
@@ -407,11 +407,11 @@ void TestShellMainForm::layout()
     const int cw2 = client->width();
     const int ch2 = client->height();
     QVERIFY(ch2 >= 401 + 10 + log);
-    QCOMPARE(form->DockPanel->pos(),
+    QCOMPARE(form->dockPanel->pos(),
              QPoint(qMax(0, (cw2 - (606 + 10)) / 2), qMax(0, (ch2 - (406 + 10) - log) / 2)));
-    QVERIFY(form->DockPanel->y() >= 0);
-    QVERIFY(form->DockPanel->geometry().bottom() < ch2 - log);
-    QCOMPARE(form->DebugPanel->geometry(), QRect(0, ch2 - log, cw2, log));
+    QVERIFY(form->dockPanel->y() >= 0);
+    QVERIFY(form->dockPanel->geometry().bottom() < ch2 - log);
+    QCOMPARE(form->logPanel->geometry(), QRect(0, ch2 - log, cw2, log));
     QCOMPARE(form->instrumentTool()->size(), QSize(606, 406));
 }
 
@@ -421,13 +421,13 @@ void TestShellMainForm::busyToolKeepsWindowOpen()
     auto form = makeForm(QString());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->VekLink1->trigger();
+    form->instrumentAction->trigger();
     auto* tool = static_cast<StubTool*>(form->instrumentTool());
 
     tool->SetBusy(true);
-    QVERIFY(!form->File1->menuAction()->isEnabled());
-    QVERIFY(!form->Options1->menuAction()->isEnabled());
-    QVERIFY(!form->Help1->menuAction()->isEnabled());
+    QVERIFY(!form->fileMenu->menuAction()->isEnabled());
+    QVERIFY(!form->optionsMenu->menuAction()->isEnabled());
+    QVERIFY(!form->helpMenu->menuAction()->isEnabled());
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());
     QVERIFY(form->ClosePending());
@@ -435,8 +435,8 @@ void TestShellMainForm::busyToolKeepsWindowOpen()
     QVERIFY(form->LinkChannel().isOpen());
 
     tool->SetBusy(false);
-    QVERIFY(form->File1->menuAction()->isEnabled());
-    QVERIFY(form->Help1->menuAction()->isEnabled());
+    QVERIFY(form->fileMenu->menuAction()->isEnabled());
+    QVERIFY(form->helpMenu->menuAction()->isEnabled());
     QTRY_VERIFY(form->IsShutDown());
     QVERIFY(!form->isVisible());
     QVERIFY(!form->LinkChannel().isOpen());
@@ -449,7 +449,7 @@ void TestShellMainForm::closeDuringExchange()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(form->LinkChannel().boxReady());
-    form->VekLink1->trigger();
+    form->instrumentAction->trigger();
     QPointer<ToolWindow> tool = form->instrumentTool();
 
     // The close arrives while the channel lets window messages through during the exchange.
@@ -464,7 +464,7 @@ void TestShellMainForm::closeDuringExchange()
     QVERIFY(form->ClosePending());
     QVERIFY(form->isVisible());
     QVERIFY(tool);
-    QVERIFY(form->DebugMemo->toPlainText().contains(QStringLiteral("USB IN --> ")));
+    QVERIFY(form->logView->toPlainText().contains(QStringLiteral("USB IN --> ")));
     tool->SetBusy(false);
     QTRY_VERIFY(form->IsShutDown());
     QVERIFY(tool.isNull());
@@ -483,13 +483,13 @@ void TestShellMainForm::infoAndExit()
         modal = info->isModal();
         info->closeAction->trigger();
     });
-    form->Info1->trigger();
+    form->infoAction->trigger();
     QVERIFY(caption.startsWith(QStringLiteral("Info Version: ")));
     QVERIFY(modal);
     // The info window is destroyed when it closes.
     for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<InfoDialog*>(w));
 
-    form->Exit1->trigger();
+    form->exitAction->trigger();
     QVERIFY(form->IsShutDown());
     QVERIFY(!form->isVisible());
 }
@@ -504,7 +504,7 @@ void TestShellMainForm::renderWindows()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     LogLine(QStringLiteral("USB IN --> $10$02$01$05$56$00$01$02$03$00$00$10$03"));
     QVERIFY(form->grab().save(dir + QStringLiteral("/main_notool_log.png")));
-    form->VekLink1->trigger();
+    form->instrumentAction->trigger();
     QCoreApplication::processEvents();
     QVERIFY(form->grab().save(dir + QStringLiteral("/main_tool_log.png")));
 
@@ -513,7 +513,7 @@ void TestShellMainForm::renderWindows()
     plain->show();
     QVERIFY(QTest::qWaitForWindowExposed(plain.get()));
     QVERIFY(plain->grab().save(dir + QStringLiteral("/main_notool.png")));
-    plain->agWriter1->trigger();
+    plain->tagWriterAction->trigger();
     QCoreApplication::processEvents();
     QVERIFY(plain->grab().save(dir + QStringLiteral("/main_tagwriter.png")));
 }

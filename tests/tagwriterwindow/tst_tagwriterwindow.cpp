@@ -452,28 +452,28 @@ private slots:
             return new TagWriterWindow(&host, *sim.channel);
         });
         main.show();
-        main.agWriter1Click();
+        main.TagWriterClicked();
         auto* form = qobject_cast<TagWriterWindow*>(main.tagWriterTool());
         QVERIFY(form);
-        QCOMPARE(form->parentWidget(), main.DockPanel);
+        QCOMPARE(form->parentWidget(), main.dockPanel);
         QVERIFY(form->isVisible());
         QVERIFY(form->readTagButton->isEnabled());
 
         QList<bool> menusAtWait;
         sim.onRead = [&] {
-            menusAtWait << (main.File1->menuAction()->isEnabled() || main.Options1->menuAction()->isEnabled()
-                            || main.Help1->menuAction()->isEnabled());
+            menusAtWait << (main.fileMenu->menuAction()->isEnabled() || main.optionsMenu->menuAction()->isEnabled()
+                            || main.helpMenu->menuAction()->isEnabled());
         };
         QTest::mouseClick(form->readTagButton, Qt::LeftButton);
         QVERIFY(!menusAtWait.isEmpty());
         QVERIFY(!menusAtWait.contains(true));
-        QVERIFY(main.File1->menuAction()->isEnabled());
-        QVERIFY(main.Options1->menuAction()->isEnabled());
-        QVERIFY(main.Help1->menuAction()->isEnabled());
+        QVERIFY(main.fileMenu->menuAction()->isEnabled());
+        QVERIFY(main.optionsMenu->menuAction()->isEnabled());
+        QVERIFY(main.helpMenu->menuAction()->isEnabled());
         QVERIFY(form->teamChoice->isChecked());
         QCOMPARE(form->tagDataEdit->text(), QStringLiteral("T12"));
         // The exchange log went to the log panel.
-        const QStringList lines = main.DebugMemo->lines();
+        const QStringList lines = main.logView->lines();
         QVERIFY(lines.contains(QStringLiteral("OUT TRUE : ") + BytesToHexText(BuildBoxRequest('R', {}))));
         SetToolFactory(ToolKind::TagWriter, {});
     }
