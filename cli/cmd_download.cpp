@@ -49,15 +49,18 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     flows.setPageCount(pages ? *pages : settings.readPageCount);
     CliCancelOnSignal cancelOnSignal(flows);
     CliProgress progress(ctx, flows);
-    // The identity read names the file and gives the address; without it nothing can be asked.
-    const FlowOutcome identity = flows.ReadInstrument(false);
-    // Its failures are reported (a failed radio module request, say) but stop the download only
-    // when not even the instrument's ID came back.
-    PrintFlowMessages(ctx, identity.messages);
+    // The identity read's failures (a failed radio module request, say) are told as they come,
+    // on a line of their own; they stop the download only when not even the ID came back.
+    InstrumentFlows::Hooks hooks = flows.hooks();
+    hooks.showMessages = [&](const QList<FlowMessage>& messages) {
+        progress.finish();
+        PrintFlowMessages(ctx, messages);
+    };
+    flows.setHooks(std::move(hooks));
+    const DownloadOutcome d = flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, outPath);
+    progress.finish();
     if (!flows.address())
         return kExitFailed;
-    const DownloadOutcome d = flows.DownloadDataMemory(outPath);
-    progress.finish();
     if (d.cancelled) {
         // Nothing was written; a signal during the identity read stops at the first request.
         ctx.Err(QStringLiteral("Cancelled."));
@@ -67,12 +70,13 @@ int RunDownload(const QStringList& args, CliContext& ctx)
         ctx.Err(QStringLiteral("Page count %1 is above 255: 255 pages per request were read.")
                     .arg(flows.pageCount()));
     if (!d.ok) {
-        bool reported = false;
-        for (const FlowMessage& m : d.messages)
-            reported = reported || m.text == QLatin1String(kCommunicationError);
-        if (!d.saveFailed && !reported)
-            ctx.Err(QString::fromLatin1(kCommunicationError));
-        PrintFlowMessages(ctx, d.messages);
+        // The window's second "Communication Error." after a failed paged download says nothing new here.
+        QList<FlowMessage> messages;
+        for (const FlowMessage& m : d.messages) {
+            if (m.text != QLatin1String(kCommunicationError) || !messages.contains(m))
+                messages << m;
+        }
+        PrintFlowMessages(ctx, messages);
         return kExitFailed;
     }
     ctx.Out(QDir::toNativeSeparators(d.path));

@@ -121,13 +121,13 @@ DownloadOutcome InstrumentFlows::DownloadDataMemory(const QString& pathOverride)
     return runDownload(pathOverride);
 }
 
-DownloadOutcome InstrumentFlows::LoadNewData()
+DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QString& pathOverride)
 {
     DownloadOutcome out;
     if (busy_)
         return out;
     out.ran = true;
-    if (!address_) {
+    if (!address_ && unknown == UnknownInstrument::Refuse) {
         out.messages << FlowMessage{2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")};
         return out;
     }
@@ -140,7 +140,10 @@ DownloadOutcome InstrumentFlows::LoadNewData()
         hooks_.showMessages(identity.messages);
     else
         out.messages += identity.messages;
-    DownloadOutcome download = runDownload(QString());
+    // Not even the instrument's ID: nothing to ask for the data memory.
+    if (!address_)
+        return out;
+    DownloadOutcome download = runDownload(pathOverride);
     if (!download.ok && !download.saveFailed && !download.cancelled)
         out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
     download.messages = out.messages + download.messages;

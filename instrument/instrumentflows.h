@@ -143,9 +143,15 @@ public:
     // The download of "Show Data Memory" with the page count kept above, into the data log
     // file (or into pathOverride when given).
     DownloadOutcome DownloadDataMemory(const QString& pathOverride = {});
-    // "Show Data Memory" answered with Yes: the "No Instr. ID." check, the identity read, the
-    // download, and the second "Communication Error." of a failed download.
-    DownloadOutcome LoadNewData();
+    // What "Show Data Memory" does when no instrument is known yet: the window refuses with
+    // "No Instr. ID.", the command line asks the instrument first.
+    enum class UnknownInstrument { Refuse, ReadFirst };
+    // "Show Data Memory" answered with Yes, and `download` of the command line: the identity read
+    // (its failures told at once through showMessages, else handed back first; they stop nothing
+    // once an address is known), the download into the data log file or pathOverride, and the
+    // second "Communication Error." of a failed download.
+    DownloadOutcome LoadNewData(UnknownInstrument unknown = UnknownInstrument::Refuse,
+                                const QString& pathOverride = {});
 
 private:
     // Marks the flows busy for one action; a click that arrives meanwhile starts nothing.

@@ -355,6 +355,26 @@ private slots:
         QCOMPARE(out.messages.at(out.messages.size() - 2), (FlowMessage{1, kCommunicationError}));
         QVERIFY(out.messages.last().text.endsWith(QStringLiteral("_incomplete.DataLog")));
     }
+
+    // The command line's download asks the instrument itself; without an answer nothing follows.
+    void loadNewDataReadsFirst()
+    {
+        SimRig rig;
+        rig.box().faults().noAnswer = true;
+        InstrumentFlows flows(*rig.channel);
+        DownloadOutcome out = flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst);
+        QVERIFY(!out.ok);
+        QVERIFY(!out.fileWritten);
+        QCOMPARE(rig.requests(), QList<QByteArray>{BuildModuleRequest(0, 0x01, 0, 0, 0)});
+        QCOMPARE(out.messages, (QList<FlowMessage>{{1, kCommunicationError}}));
+
+        rig.box().faults().noAnswer = false;
+        const QString target = rig.dir.filePath(QStringLiteral("memory.DataLog"));
+        out = flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, target);
+        QVERIFY(out.ok);
+        QCOMPARE(out.path, target);
+        QCOMPARE(ReadAll(target).mid(kUploadHeaderSize), rig.state().image);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDownload)
