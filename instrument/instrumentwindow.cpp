@@ -26,18 +26,6 @@ namespace vek {
 
 namespace {
 
-DataLogPicker& Picker()
-{
-    static DataLogPicker picker;
-    return picker;
-}
-
-DataLogViewer& Viewer()
-{
-    static DataLogViewer viewer;
-    return viewer;
-}
-
 // One choice of a group, or none of them: the buttons are exclusive, so clearing them all needs
 // the exclusivity lifted for a moment.
 void CheckOnly(std::initializer_list<RadioButton*> group, RadioButton* chosen)
@@ -61,20 +49,6 @@ void RegisterInstrumentTool()
                    [](ToolHost& host, Channel& channel, const VekSettings& settings) -> ToolWindow* {
                        return new InstrumentWindow(&host, channel, settings);
                    });
-}
-
-DataLogPicker SetDataLogPicker(DataLogPicker picker)
-{
-    DataLogPicker previous = std::move(Picker());
-    Picker() = std::move(picker);
-    return previous;
-}
-
-DataLogViewer SetDataLogViewer(DataLogViewer viewer)
-{
-    DataLogViewer previous = std::move(Viewer());
-    Viewer() = std::move(viewer);
-    return previous;
 }
 
 InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSettings& settings,
@@ -455,8 +429,8 @@ QString InstrumentWindow::PickDataLogFile()
 {
     const QString folder = DataLogFolder() + QLatin1Char('/');
     const QString filter = QString::fromLatin1(kDataLogFilter);
-    if (Picker())
-        return Picker()(this, folder, filter);
+    if (picker_)
+        return picker_(this, folder, filter);
     openDialog->setDirectory(folder);
     openDialog->selectFile(QString());
     if (openDialog->exec() != QDialog::Accepted)
@@ -468,11 +442,11 @@ void InstrumentWindow::OpenViewer(const QString& path)
 {
     const std::optional<InstrumentIdentity>& id = flows_.identity();
     const QString serial = id ? SerialText(id->serial) : QString();
-    if (Viewer()) {
-        Viewer()(this, path, serial);
+    if (viewer_) {
+        viewer_(this, path, serial);
         return;
     }
-    // Owned by the application, like the original window; freed as soon as it closes.
+    // A top-level window of its own, not a child of this one; freed as soon as it closes.
     auto* form = new DataMemoryViewer(settings_, nullptr);
     if (form->serialLabel)
         form->serialLabel->setText(serial);

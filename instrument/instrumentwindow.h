@@ -25,14 +25,11 @@ class WaitPanel;
 // Puts the instrument window into the main window's tool registry.
 void RegisterInstrumentTool();
 
-// "Show Data Memory" answered with No asks for a data log file: by default the window's open-file
-// dialog; tests put their own picker here. Returns the previous one; empty restores the dialog.
+// Test seams of "Show Data Memory": answered with No it asks for a data log file through the
+// window's open-file dialog, and it opens the viewer modally on the file. Tests put their own
+// picker and viewer on a window; empty functions restore the dialog and the viewer.
 using DataLogPicker = std::function<QString(QWidget* parent, const QString& folder, const QString& filter)>;
-DataLogPicker SetDataLogPicker(DataLogPicker picker);
-// Opening the viewer on a data log file: by default a modal DataMemoryViewer; tests may watch
-// instead. Returns the previous one; empty restores the viewer.
 using DataLogViewer = std::function<void(QWidget* parent, const QString& path, const QString& serialText)>;
-DataLogViewer SetDataLogViewer(DataLogViewer viewer);
 
 class InstrumentWindow : public ToolWindow {
     Q_OBJECT
@@ -54,6 +51,8 @@ public:
     // The coupling of track bar and Temperature field (cleared while the field sets the bar).
     bool Coupled() const { return coupling_; }
     InstrumentFlows& Flows() { return flows_; }
+    void setDataLogPicker(DataLogPicker picker) { picker_ = std::move(picker); }
+    void setDataLogViewer(DataLogViewer viewer) { viewer_ = std::move(viewer); }
 
     // What the controls do: the buttons, the Temperature field and its track bar.
     void ReadSettingsClicked();
@@ -150,6 +149,8 @@ private:
 
     VekSettings settings_;
     InstrumentFlows flows_;
+    DataLogPicker picker_;
+    DataLogViewer viewer_;
     QMetaObject::Connection trackHandler_;
     bool coupling_ = false;
     bool formShown_ = false;

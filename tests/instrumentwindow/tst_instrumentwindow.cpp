@@ -79,20 +79,15 @@ struct DataLogHooks {
     QStringList opened;       // path|serial per viewer opening
     QString pickResult;
     QStringList pickCalls;    // folder|filter per dialog
-    DataLogHooks()
+    explicit DataLogHooks(InstrumentWindow& window)
     {
-        SetDataLogViewer([this](QWidget*, const QString& path, const QString& serial) {
+        window.setDataLogViewer([this](QWidget*, const QString& path, const QString& serial) {
             opened << path + QLatin1Char('|') + serial;
         });
-        SetDataLogPicker([this](QWidget*, const QString& folder, const QString& filter) {
+        window.setDataLogPicker([this](QWidget*, const QString& folder, const QString& filter) {
             pickCalls << folder + QLatin1Char('|') + filter;
             return pickResult;
         });
-    }
-    ~DataLogHooks()
-    {
-        SetDataLogViewer({});
-        SetDataLogPicker({});
     }
 };
 
@@ -649,8 +644,8 @@ private slots:
         QFETCH(int, requests);
         SimRig rig;
         MessageRecorder messages;
-        DataLogHooks hooks;
         Window w(rig, 0);
+        DataLogHooks hooks(*w.form);
         w->Flows().setPageCount(pages);
         w->ReadSettingsClicked();
         const int before = rig.requests().size();
@@ -688,8 +683,8 @@ private slots:
     {
         SimRig rig;
         MessageRecorder messages;
-        DataLogHooks hooks;
         Window w(rig, 0);
+        DataLogHooks hooks(*w.form);
         w->ReadSettingsClicked();
         rig.box().faults().noAnswer = true;
         QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
@@ -730,8 +725,8 @@ private slots:
     {
         SimRig rig;
         MessageRecorder messages;
-        DataLogHooks hooks;
         Window w(rig, 0);
+        DataLogHooks hooks(*w.form);
         messages.queueAnswer(mrYes);
         w->ShowDataClicked();
         QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Load new Data?"),
@@ -765,9 +760,9 @@ private slots:
         f.close();
 
         MessageRecorder messages;
-        DataLogHooks hooks;
-        hooks.pickResult = cancel ? QString() : saved;
         Window w(0);
+        DataLogHooks hooks(*w.form);
+        hooks.pickResult = cancel ? QString() : saved;
         QVERIFY(w->showDataButton->isEnabled());
         messages.queueAnswer(answer);
         w->ShowDataClicked();

@@ -174,8 +174,6 @@ void TestInstrumentWindowDocked::cancelDownload()
     CreateWorkFolders();
     RegisterInstrumentTool();
     QStringList viewed;
-    const DataLogViewer previousViewer =
-        SetDataLogViewer([&](QWidget*, const QString& path, const QString&) { viewed << path; });
     MessageRecorder messages;
     MainWindowOptions options;
     options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
@@ -194,6 +192,7 @@ void TestInstrumentWindowDocked::cancelDownload()
         main.InstrumentClicked();
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
+        tool->setDataLogViewer([&](QWidget*, const QString& path, const QString&) { viewed << path; });
         tool->ReadSettingsClicked();
         QCOMPARE(tool->addressEdit->text(), QStringLiteral("1A"));
         QCOMPARE(tool->PageCount(), 7);
@@ -274,7 +273,6 @@ void TestInstrumentWindowDocked::cancelDownload()
         QVERIFY(viewed.isEmpty());
         QCOMPARE(dataLogEntries(), QStringList());
     }
-    SetDataLogViewer(previousViewer);
     SetToolFactory(ToolKind::Instrument, {});
     SetDataRootOverride(QString());
 }
