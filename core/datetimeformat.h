@@ -23,9 +23,10 @@ QString FormatShortDate(const QDate& date, const QLocale& locale = QLocale::syst
 // or a two-digit one in the current century); invalid QDate when it is none.
 QDate ParseShortDate(const QString& text, const QLocale& locale = QLocale::system());
 
-// Today's date and the current time; tests can pin them.
+// Today's date and the current time.
 QDate Today();
 QDateTime Now();
-void SetClockOverride(const QDateTime& fixed);  // invalid restores the real clock
+// Test seam: pins Today() and Now(); an invalid date-time restores the real clock.
+void SetClockOverride(const QDateTime& fixed);
 
 }  // namespace vek

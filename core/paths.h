@@ -18,7 +18,8 @@ QString WorkFolder();       // DataRootFolder()/Work
 QString DataLogFolder();    // DataRootFolder()/DataLog
 // Creates "Work" and "DataLog" with missing parents; errors are ignored.
 void CreateWorkFolders();
-// Overrides the data root (tests, --data-dir); empty restores the rule above.
+// Test seam (also the screenshot program and the benchmarks): overrides the data root; empty
+// restores the rule above.
 void SetDataRootOverride(const QString& folder);
 
 // Writes a file whole: a temporary file in the same folder, then renamed over the target.

@@ -64,7 +64,7 @@ int ShowMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t butt
 int AskMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t buttons,
                      std::uint16_t defaultButton);
 
-// Process-wide test hook: while a responder is installed, ShowMessageDialog shows nothing and
+// Test seam: while a responder is installed, ShowMessageDialog shows nothing and
 // returns the responder's result. Returns the previous responder; an empty one removes it.
 using MessageResponder = std::function<int(const MessageDialogRequest&)>;
 MessageResponder SetMessageResponder(MessageResponder responder);

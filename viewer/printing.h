@@ -30,14 +30,15 @@ void PaintChartPage(QCPPainter& painter, const QRectF& page, SessionChart& chart
 // Prints one page on the printer as it is set up. False when the printer cannot be opened.
 bool PrintChart(QPrinter& printer, SessionChart& chart);
 
-// The printer set-up dialog; true when the user confirms it. Tests answer it in its place.
+// The printer set-up dialog; true when the user confirms it.
 bool RunPrinterSetup(QPrinter& printer, QWidget* parent);
+// Test seam: a handler answers the set-up dialog in its place. Returns the previous handler; an
+// empty one restores the dialog.
 using PrinterSetupHandler = std::function<bool(QPrinter& printer)>;
-// Returns the previous handler; an empty one restores the dialog.
 PrinterSetupHandler SetPrinterSetupHandler(PrinterSetupHandler handler);
 
-// The viewer prints through this; tests may take the page elsewhere. Returns the previous one;
-// an empty one restores PrintChart.
+// Test seam: the viewer prints through this, so tests may take the page elsewhere. Returns the
+// previous one; an empty one restores PrintChart.
 using PrintPageHandler = std::function<bool(QPrinter& printer, SessionChart& chart)>;
 PrintPageHandler SetPrintPageHandler(PrintPageHandler handler);
 bool PrintChartPage(QPrinter& printer, SessionChart& chart);
