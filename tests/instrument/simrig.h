@@ -5,6 +5,7 @@
 #include "core/datetimeformat.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "instrument/instrumentflows.h"
 #include "link/channel.h"
 
 #include <QStringList>
@@ -59,5 +60,13 @@ struct SimRig {
     }
     bool armedOnce = false;
 };
+
+// Flows' hooks with only the pump, which runs before every request and read call.
+inline InstrumentFlows::Hooks PumpOnly(std::function<void()> pump)
+{
+    InstrumentFlows::Hooks hooks;
+    hooks.pumpMessages = std::move(pump);
+    return hooks;
+}
 
 }  // namespace vek::test

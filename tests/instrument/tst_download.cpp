@@ -11,6 +11,7 @@
 #include <QtTest>
 
 using namespace vek;
+using vek::test::PumpOnly;
 using vek::test::SimRig;
 
 namespace {
@@ -208,14 +209,13 @@ private slots:
         Known(flows, 128);  // block 0..127, then the final block 128..255
         // The hook runs before every request: make the first ones of each block fail.
         int pumps = 0;
-        flows.setHooks({[&] {
+        flows.setHooks(PumpOnly([&] {
                             ++pumps;
                             if (pumps == 1)
                                 rig.box().faults().failNextRequests = inBlocks;
                             else if (pumps == inBlocks + 2)  // first try of the final block
                                 rig.box().faults().failNextRequests = inFinal;
-                        },
-                        {}});
+                        }));
         const DownloadOutcome out = flows.DownloadDataMemory();
         QCOMPARE(out.ok, ok);
         if (ok) {
@@ -256,7 +256,7 @@ private slots:
         rig.box().faults().shortDataMemory = false;
         Known(flows, 128);
         int pumps = 0;
-        flows.setHooks({[&] { rig.box().faults().shortDataMemory = ++pumps == 1; }, {}});
+        flows.setHooks(PumpOnly([&] { rig.box().faults().shortDataMemory = ++pumps == 1; }));
         const DownloadOutcome retried = flows.DownloadDataMemory();
         QVERIFY(retried.ok);
         QCOMPARE(ReadAll(retried.path).mid(kUploadHeaderSize), rig.state().image);
@@ -271,14 +271,13 @@ private slots:
         int pumps = 0;
         quint32 unpluggedAt = 0;
         qsizetype requestsAtUnplug = 0;
-        flows.setHooks({[&] {
+        flows.setHooks(PumpOnly([&] {
                             if (++pumps == 3) {
                                 rig.box().faults().boxUnplugged = true;
                                 unpluggedAt = rig.clock.tickMs();
                                 requestsAtUnplug = rig.requests().size();
                             }
-                        },
-                        {}});
+                        }));
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(!out.ok);
         QCOMPARE(out.requests, 3);
@@ -337,7 +336,7 @@ private slots:
         known.address = 0x1A;
         flows.setIdentity(known);
         flows.setPageCount(7);
-        flows.setHooks({[&] { rig.box().faults().noAnswer = rig.requests().size() >= 3; }, {}});
+        flows.setHooks(PumpOnly([&] { rig.box().faults().noAnswer = rig.requests().size() >= 3; }));
         out = flows.LoadNewData();
         QVERIFY(!out.ok);
         QCOMPARE(rig.requests().value(0), BuildModuleRequest(0, 0x01, 0, 0, 0));  // identity first

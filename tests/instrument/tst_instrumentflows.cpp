@@ -9,6 +9,7 @@
 #include <QtTest>
 
 using namespace vek;
+using vek::test::PumpOnly;
 using vek::test::SimRig;
 
 namespace {
@@ -497,12 +498,11 @@ private slots:
         SimRig rig;
         InstrumentFlows flows(*rig.channel);
         QList<bool> started;
-        flows.setHooks({[&] {
+        flows.setHooks(PumpOnly([&] {
                             started << flows.ReadInstrument(true).ran << flows.WriteSettings({}).ran
                                     << flows.RunServiceCommand(ServiceCommand::SelfTest).ran
                                     << flows.LoadNewData().ran;
-                        },
-                        {}});
+                        }));
         QVERIFY(flows.ReadInstrument(true).ran);
         QVERIFY(!started.isEmpty());
         QVERIFY(!started.contains(true));

@@ -49,8 +49,8 @@ inline QString WriteIni(const QTemporaryDir& dir, const QString& settingsLines, 
 class StubTool : public vek::ToolWindow {
     Q_OBJECT
 public:
-    StubTool(vek::ToolKind kind, vek::ToolHost& host, QSize size)
-        : vek::ToolWindow(&host), kind(kind), levelAtCreation(host.AccessLevel())
+    StubTool(vek::ToolKind toolKind, vek::ToolHost& host, QSize size)
+        : vek::ToolWindow(&host), kind(toolKind), levelAtCreation(host.AccessLevel())
     {
         resize(size);
         typed = new QLineEdit(this);
