@@ -16,7 +16,8 @@ int main(int argc, char* argv[])
     // Read before the application object exists, so that a wrong command line is reported
     // without a display.
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     const vek::ProgramArguments args = vek::ParseProgramArguments(arguments);
     if (args.help) {
         std::fputs(qPrintable(vek::ProgramUsage()), stdout);
@@ -27,7 +28,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (!args.ok) {
-        std::fprintf(stderr, "veklink: %s\n%s", qPrintable(args.error), qPrintable(vek::ProgramUsage()));
+        std::fprintf(stderr, "veklink: %s\n%s", qPrintable(args.error),
+                     qPrintable(vek::ProgramUsage()));
         return 2;
     }
     if (vek::DisplayMissing(arguments, QProcessEnvironment::systemEnvironment())) {
@@ -43,9 +45,11 @@ int main(int argc, char* argv[])
 
     vek::MainWindowOptions options;
     options.linkChoice = args.linkChoice;
-    options.iniPath = args.iniPath.isEmpty() ? QString() : QFileInfo(args.iniPath).absoluteFilePath();
+    options.iniPath =
+        args.iniPath.isEmpty() ? QString() : QFileInfo(args.iniPath).absoluteFilePath();
     options.iniNamed = !args.iniPath.isEmpty();
-    options.openDataLog = [](QWidget* parent, const QString& path, const vek::VekSettings& settings) {
+    options.openDataLog = [](QWidget* parent, const QString& path,
+                             const vek::VekSettings& settings) {
         vek::DataMemoryViewer viewer(settings, parent);
         viewer.SetFileName(path);
         viewer.ShowModal();
@@ -55,6 +59,7 @@ int main(int argc, char* argv[])
     // The toolkit has taken its own options out of the arguments by now.
     const QString startFile = vek::ParseProgramArguments(QApplication::arguments()).dataLogPath;
     if (!startFile.isEmpty())
-        QTimer::singleShot(0, &mainForm, [&mainForm, startFile] { mainForm.OpenDataLog(startFile); });
+        QTimer::singleShot(0, &mainForm,
+                           [&mainForm, startFile] { mainForm.OpenDataLog(startFile); });
     return app.exec();
 }

@@ -56,7 +56,8 @@ bool DisplayMissing(const QStringList& arguments, const QProcessEnvironment& env
         return false;
     for (const QString& arg : arguments)
         if (arg == QLatin1String("-platform") || arg == QLatin1String("--platform")
-            || arg.startsWith(QLatin1String("-platform=")) || arg.startsWith(QLatin1String("--platform=")))
+            || arg.startsWith(QLatin1String("-platform="))
+            || arg.startsWith(QLatin1String("--platform=")))
             return false;
     return true;
 #endif
@@ -103,16 +104,20 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments)
         }
         // Anything else belongs to the toolkit (-platform, -style ...), which ignores what it
         // does not know.
-        if (name != QLatin1String("--link") && name != QLatin1String("--ini")) continue;
+        if (name != QLatin1String("--link") && name != QLatin1String("--ini"))
+            continue;
         if (!hasValue) {
-            if (i + 1 >= arguments.size()) return refuse(QStringLiteral("%1 needs a value").arg(name));
+            if (i + 1 >= arguments.size())
+                return refuse(QStringLiteral("%1 needs a value").arg(name));
             value = arguments[++i];
         }
         if (name == QLatin1String("--link")) {
-            if (!IsLinkChoice(value)) return refuse(QStringLiteral("unknown link: %1").arg(value));
+            if (!IsLinkChoice(value))
+                return refuse(QStringLiteral("unknown link: %1").arg(value));
             out.linkChoice = value;
         } else {
-            if (value.isEmpty()) return refuse(QStringLiteral("--ini needs a file name"));
+            if (value.isEmpty())
+                return refuse(QStringLiteral("--ini needs a file name"));
             out.iniPath = value;
         }
     }

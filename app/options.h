@@ -7,13 +7,13 @@
 namespace vek {
 
 struct ProgramArguments {
-    QString linkChoice;  // empty: the settings key Link
-    QString iniPath;   // empty: the default settings file
+    QString linkChoice;   // empty: the settings key Link
+    QString iniPath;      // empty: the default settings file
     QString dataLogPath;  // a file to open in the viewer at start-up; empty: none
     bool ok = true;
     bool help = false;
     bool version = false;
-    QString error;     // why the command line was refused
+    QString error;  // why the command line was refused
 };
 
 // Arguments other than --link, --ini and --help are left to the toolkit, except that the last

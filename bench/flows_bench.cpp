@@ -51,7 +51,8 @@ qint64 g_bytesIn = 0;
 
 using RequestsSeen = std::function<QList<QByteArray>()>;
 
-Measure Run(const QString& name, const RequestsSeen& requestsSeen, const std::function<bool()>& action)
+Measure Run(const QString& name, const RequestsSeen& requestsSeen,
+            const std::function<bool()>& action)
 {
     const int requestsBefore = int(requestsSeen().size());
     g_bytesIn = 0;
@@ -113,7 +114,8 @@ int main(int argc, char** argv)
             out << "The simulated box did not open.\n";
             return 1;
         }
-        results << RunFlows(QStringLiteral("sim"), channel, [&] { return sim.box().requestsSeen(); });
+        results << RunFlows(QStringLiteral("sim"), channel,
+                            [&] { return sim.box().requestsSeen(); });
         LinkShutdown(channel);
     }
     {

@@ -68,8 +68,8 @@ Session Synthetic(int minutes)
     Session s;
     s.start = MinutesToDateTime(5351887);
     for (int m = 0; m < minutes; ++m)
-        s.samples.append(DecodeMinuteSample(m, quint8(23 + m % 50), quint8((m % 13 == 0) ? 0x40 : 0x01),
-                                            quint8(m % 256)));
+        s.samples.append(DecodeMinuteSample(m, quint8(23 + m % 50),
+                                            quint8((m % 13 == 0) ? 0x40 : 0x01), quint8(m % 256)));
     return s;
 }
 
@@ -87,7 +87,8 @@ int main(int argc, char* argv[])
     DataMemoryContent content;
     const double decodeMs = MedianMs(runs, [&] { content = LoadDataMemory(image); });
     const QList<Session>& sessions = content.walk.sessions;
-    const auto longest = std::max_element(sessions.cbegin(), sessions.cend(),
+    const auto longest = std::max_element(
+        sessions.cbegin(), sessions.cend(),
         [](const Session& a, const Session& b) { return a.samples.size() < b.samples.size(); });
     if (longest == sessions.cend()) {
         out << "no session decoded\n";
@@ -114,11 +115,16 @@ int main(int argc, char* argv[])
     const double bigMs = MedianMs(5, [&] { draw(big); });
 
     out << QStringLiteral("image: %1 bytes, %2 sessions, longest %3 minutes\n")
-               .arg(image.size()).arg(sessionCount).arg(longestMinutes);
-    out << QStringLiteral("decode alone:                    %1 ms (floor)\n").arg(decodeMs, 0, 'f', 2);
+               .arg(image.size())
+               .arg(sessionCount)
+               .arg(longestMinutes);
+    out << QStringLiteral("decode alone:                    %1 ms (floor)\n")
+               .arg(decodeMs, 0, 'f', 2);
     out << QStringLiteral("decode + draw longest session:   %1 ms  ratio %2  (goal < 50 ms)\n")
-               .arg(openMs, 0, 'f', 2).arg(openMs / decodeMs, 0, 'f', 1);
+               .arg(openMs, 0, 'f', 2)
+               .arg(openMs / decodeMs, 0, 'f', 1);
     out << QStringLiteral("draw 20 000-minute session:      %1 ms  ratio %2  (goal < 200 ms)\n")
-               .arg(bigMs, 0, 'f', 2).arg(bigMs / decodeMs, 0, 'f', 1);
+               .arg(bigMs, 0, 'f', 2)
+               .arg(bigMs / decodeMs, 0, 'f', 1);
     return 0;
 }

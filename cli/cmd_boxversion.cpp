@@ -7,7 +7,8 @@ namespace vek {
 int RunBoxVersion(const QStringList& args, CliContext& ctx)
 {
     if (!args.isEmpty())
-        return CliUsageError(ctx, QStringLiteral("box-version: unexpected argument ") + args.first());
+        return CliUsageError(ctx,
+                             QStringLiteral("box-version: unexpected argument ") + args.first());
     const VekSettings settings = LoadCliSettings(ctx);
     CliLink link;
     int rc = kExitOk;
@@ -24,5 +25,5 @@ int RunBoxVersion(const QStringList& args, CliContext& ctx)
 
 }  // namespace vek
 
-VEK_CLI_COMMAND(boxversion, "box-version", "box-version",
-                "the interface box's firmware version", vek::RunBoxVersion)
+VEK_CLI_COMMAND(boxversion, "box-version", "box-version", "the interface box's firmware version",
+                vek::RunBoxVersion)

@@ -92,11 +92,10 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         if (summary.tagVisible)
             ctx.Out(QStringLiteral("TAG: ") + summary.tag);
         ctx.Out(QStringLiteral("Instrument Upload Time: ") + summary.uploadTime);
-        ctx.Out(QStringLiteral("Cumulative pressurizations: ") +
-                summary.cumulativePressurizations);
+        ctx.Out(QStringLiteral("Cumulative pressurizations: ") + summary.cumulativePressurizations);
         ctx.Out(QStringLiteral("Cumulative Time: ") + summary.cumulativeTime);
-        ctx.Out(QStringLiteral("Firmware: ") + FirmwareText(content.status) +
-                (content.oldFirmware ? QStringLiteral(" (old firmware)") : QString()));
+        ctx.Out(QStringLiteral("Firmware: ") + FirmwareText(content.status)
+                + (content.oldFirmware ? QStringLiteral(" (old firmware)") : QString()));
         ctx.Out(QStringLiteral("Sessions: %1").arg(rows.size()));
         for (const SessionRow& r : rows) {
             ctx.Out(QString());

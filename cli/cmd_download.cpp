@@ -14,12 +14,14 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     while (!rest.isEmpty()) {
         const QString a = rest.takeFirst();
         if ((a == QLatin1String("--pages") || a == QLatin1String("--out")) && rest.isEmpty())
-            return CliUsageError(ctx, QStringLiteral("download: ") + a + QStringLiteral(" needs a value"));
+            return CliUsageError(
+                ctx, QStringLiteral("download: ") + a + QStringLiteral(" needs a value"));
         if (a == QLatin1String("--pages")) {
             bool ok = false;
             const int p = rest.takeFirst().toInt(&ok);
             if (!ok || p < 0)
-                return CliUsageError(ctx, QStringLiteral("download: --pages takes 0 (one request) or a page count"));
+                return CliUsageError(
+                    ctx, QStringLiteral("download: --pages takes 0 (one request) or a page count"));
             pages = p;
         } else if (a == QLatin1String("--out")) {
             outPath = rest.takeFirst();
@@ -57,7 +59,8 @@ int RunDownload(const QStringList& args, CliContext& ctx)
         PrintFlowMessages(ctx, messages);
     };
     flows.setHooks(std::move(hooks));
-    const DownloadOutcome d = flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, outPath);
+    const DownloadOutcome d =
+        flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, outPath);
     progress.finish();
     if (!flows.address())
         return kExitFailed;
@@ -70,7 +73,7 @@ int RunDownload(const QStringList& args, CliContext& ctx)
         ctx.Err(QStringLiteral("Page count %1 is above 255: 255 pages per request were read.")
                     .arg(flows.pageCount()));
     if (!d.ok) {
-        // The window's second "Communication Error." after a failed paged download says nothing new here.
+        // The window's second "Communication Error." says nothing new here.
         QList<FlowMessage> messages;
         for (const FlowMessage& m : d.messages) {
             if (m.text != QLatin1String(kCommunicationError) || !messages.contains(m))
@@ -86,4 +89,5 @@ int RunDownload(const QStringList& args, CliContext& ctx)
 }  // namespace vek
 
 VEK_CLI_COMMAND(download, "download", "download [--pages P] [--out FILE]",
-                "downloads the data memory into a data log file and prints its path", vek::RunDownload)
+                "downloads the data memory into a data log file and prints its path",
+                vek::RunDownload)

@@ -60,8 +60,9 @@ ExportArgs ParseExportArgs(const QStringList& args)
     else if (e.output == Output::None || e.outPath.isEmpty())
         e.problem = QStringLiteral("export: no output given (--csv OUT, --png OUT or --pdf OUT)");
     else if (e.all && e.output == Output::Png)
-        e.problem = QStringLiteral("export: a PNG holds one session; give --session N "
-                                   "(--all --pdf writes a page per session)");
+        e.problem = QStringLiteral(
+            "export: a PNG holds one session; give --session N "
+            "(--all --pdf writes a page per session)");
     return e;
 }
 

@@ -69,7 +69,9 @@ QString ProgressLine(const FlowProgress& p)
                               : QStringLiteral("Step %1 of %2").arg(p.done).arg(p.total);
     line += QStringLiteral("  %1 %").arg(p.percent(), 3);
     if (p.download && p.secondsLeft >= 0 && p.done < p.total)
-        line += QStringLiteral("  about %1:%2 left").arg(p.secondsLeft / 60).arg(p.secondsLeft % 60, 2, 10, QLatin1Char('0'));
+        line += QStringLiteral("  about %1:%2 left")
+                    .arg(p.secondsLeft / 60)
+                    .arg(p.secondsLeft % 60, 2, 10, QLatin1Char('0'));
     return line;
 }
 
@@ -83,7 +85,7 @@ CliProgress::CliProgress(CliContext& ctx, InstrumentFlows& flows) : ctx_(ctx), f
     hooks.progress = [this](const FlowProgress& p) {
         const QString line = ProgressLine(p);
         // One line, rewritten: pad over what a longer line left.
-        ctx_.err << '\r' << line.leftJustified(width_) ;
+        ctx_.err << '\r' << line.leftJustified(width_);
         ctx_.err.flush();
         width_ = qMax(width_, int(line.size()));
         shown_ = true;
@@ -123,7 +125,10 @@ CliCancelOnSignal::~CliCancelOnSignal()
     std::signal(SIGTERM, g_previousTerm == SIG_ERR ? SIG_DFL : g_previousTerm);
 }
 
-bool CliCancelOnSignal::Raised() { return g_signalRaised != 0; }
+bool CliCancelOnSignal::Raised()
+{
+    return g_signalRaised != 0;
+}
 
 bool TakePasswordStdinOption(QStringList& args)
 {

@@ -11,7 +11,6 @@
 
 namespace vek {
 
-
 constexpr int kExitAccess = 4;  // access level too low or wrong password
 
 // The link of this run: "--link" wins over the settings key Link. The link is shut down when

@@ -155,9 +155,9 @@ QString ParseWriteOptions(QStringList args, WriteOptions& o)
             o.pcTime = true;
             continue;
         }
-        static const QStringList withValue = {
-            "--date", "--time", "--temperature-alarm", "--temperature", "--cylinder",
-            "--time-remaining", "--location", "--tag-memory"};
+        static const QStringList withValue = {"--date",        "--time",      "--temperature-alarm",
+                                              "--temperature", "--cylinder",  "--time-remaining",
+                                              "--location",    "--tag-memory"};
         if (!withValue.contains(a))
             return QStringLiteral("unexpected argument ") + a;
         if (args.isEmpty())
@@ -171,7 +171,9 @@ QString ParseWriteOptions(QStringList args, WriteOptions& o)
                 return QStringLiteral("--date takes a date as yyyy-mm-dd or %1, not \"%2\"")
                     .arg(ShortDateFormat().toLower(), v);
             if (date.year() < 2000 || date.year() > 2099)
-                return QStringLiteral("--date: the instrument takes dates from 2000 to 2099 only (%1)").arg(v);
+                return QStringLiteral(
+                           "--date: the instrument takes dates from 2000 to 2099 only (%1)")
+                    .arg(v);
             o.date = FormatShortDate(date);
         } else if (a == QLatin1String("--time")) {
             if (!IsTimeOption(v))
@@ -183,20 +185,25 @@ QString ParseWriteOptions(QStringList args, WriteOptions& o)
             const int f = v.toInt(&ok);
             ok = ok && f >= 120 && f <= 180;
             if (!ok)
-                return QStringLiteral("--temperature takes whole degrees Fahrenheit from 120 to 180");
+                return QStringLiteral(
+                    "--temperature takes whole degrees Fahrenheit from 120 to 180");
             o.temperature = f;
         } else if (a == QLatin1String("--cylinder")) {
-            ok = Pick<Cylinder>(v, {{"4500", Cylinder::Psi4500}, {"3000", Cylinder::Psi3000},
-                                    {"2216", Cylinder::Psi2216}}, o.cylinder);
+            ok = Pick<Cylinder>(v,
+                                {{"4500", Cylinder::Psi4500},
+                                 {"3000", Cylinder::Psi3000},
+                                 {"2216", Cylinder::Psi2216}},
+                                o.cylinder);
         } else if (a == QLatin1String("--time-remaining")) {
-            ok = Pick<TimeRemaining>(v, {{"0psi", TimeRemaining::Psi0},
-                                         {"low-alarm", TimeRemaining::LowAlarm}}, o.timeRemaining);
+            ok = Pick<TimeRemaining>(
+                v, {{"0psi", TimeRemaining::Psi0}, {"low-alarm", TimeRemaining::LowAlarm}},
+                o.timeRemaining);
         } else if (a == QLatin1String("--location")) {
-            ok = Pick<RegulatorLocation>(v, {{"mmr", RegulatorLocation::MMR},
-                                             {"bmr", RegulatorLocation::BMR}}, o.location);
+            ok = Pick<RegulatorLocation>(
+                v, {{"mmr", RegulatorLocation::MMR}, {"bmr", RegulatorLocation::BMR}}, o.location);
         } else if (a == QLatin1String("--tag-memory")) {
-            ok = Pick<TagMemory>(v, {{"delete-24h", TagMemory::Delete24h},
-                                     {"keep", TagMemory::Keep}}, o.tagMemory);
+            ok = Pick<TagMemory>(
+                v, {{"delete-24h", TagMemory::Delete24h}, {"keep", TagMemory::Keep}}, o.tagMemory);
         }
         if (!ok)
             return QStringLiteral("invalid value \"%1\" for %2").arg(v, a);
@@ -293,10 +300,11 @@ int RunWrite(const QStringList& args, CliContext& ctx)
 
 VEK_CLI_COMMAND(read, "read", "read [--json]",
                 "\"Read Settings\": identity, clock and settings of the instrument", vek::RunRead)
-VEK_CLI_COMMAND(write, "write",
-                "write [--json] [--password-stdin] [--pc-time | --date DATE --time hh:nn] "
-                "[--temperature-alarm on|off] [--temperature F] [--cylinder 4500|3000|2216] "
-                "[--time-remaining 0psi|low-alarm] [--location mmr|bmr] [--tag-memory delete-24h|keep]",
-                "\"Write Settings\": reads, applies the changes, writes and reads back "
-                "(--temperature and --cylinder need level 2)",
-                vek::RunWrite)
+VEK_CLI_COMMAND(
+    write, "write",
+    "write [--json] [--password-stdin] [--pc-time | --date DATE --time hh:nn] "
+    "[--temperature-alarm on|off] [--temperature F] [--cylinder 4500|3000|2216] "
+    "[--time-remaining 0psi|low-alarm] [--location mmr|bmr] [--tag-memory delete-24h|keep]",
+    "\"Write Settings\": reads, applies the changes, writes and reads back "
+    "(--temperature and --cylinder need level 2)",
+    vek::RunWrite)

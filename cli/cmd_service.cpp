@@ -9,7 +9,8 @@ int RunService(const QStringList& args, CliContext& ctx)
     QStringList rest = args;
     const bool fromStdin = TakePasswordStdinOption(rest);
     if (rest.size() != 1)
-        return CliUsageError(ctx, QStringLiteral("service: name one of selftest, calibrate, reset, clear-log"));
+        return CliUsageError(
+            ctx, QStringLiteral("service: name one of selftest, calibrate, reset, clear-log"));
     const QString name = rest.first().toLower();
     ServiceCommand command;
     if (name == QLatin1String("selftest"))
@@ -21,7 +22,8 @@ int RunService(const QStringList& args, CliContext& ctx)
     else if (name == QLatin1String("clear-log"))
         command = ServiceCommand::ClearLog;
     else
-        return CliUsageError(ctx, QStringLiteral("service: unknown service command ") + rest.first());
+        return CliUsageError(ctx,
+                             QStringLiteral("service: unknown service command ") + rest.first());
 
     const VekSettings settings = LoadCliSettings(ctx);
     const int access = RequireAccessLevel(ctx, settings, AccessFull, fromStdin);

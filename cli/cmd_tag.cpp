@@ -52,7 +52,9 @@ int RunTag(const QStringList& args, CliContext& ctx)
     QString text;
     if (action == QLatin1String("write")) {
         if (rest.size() != 2)
-            return CliUsageError(ctx, QStringLiteral("tag write: give one of --name, --team or --base with its text"));
+            return CliUsageError(
+                ctx,
+                QStringLiteral("tag write: give one of --name, --team or --base with its text"));
         const QString option = rest.at(0);
         if (option == QLatin1String("--name"))
             kind = TagKind::Name;
@@ -96,5 +98,7 @@ int RunTag(const QStringList& args, CliContext& ctx)
 
 }  // namespace vek
 
-VEK_CLI_COMMAND(tag, "tag", "tag read [--json] | tag write [--json] --name TEXT | --team TEXT | --base NNNNNNNN",
-                "reads or writes an ID tag; a write reads the tag back and prints it", vek::RunTag)
+VEK_CLI_COMMAND(
+    tag, "tag",
+    "tag read [--json] | tag write [--json] --name TEXT | --team TEXT | --base NNNNNNNN",
+    "reads or writes an ID tag; a write reads the tag back and prints it", vek::RunTag)

@@ -17,12 +17,12 @@ constexpr int kExitInput = 3;   // an input file cannot be read or decoded, or t
 constexpr int kExitCancelled = 130;  // stopped by SIGINT or SIGTERM, as a shell reports Ctrl+C
 
 struct CliContext {
-    QString link;     // --link LINK; empty: the settings file's choice
-    QString iniPath;  // --ini FILE; empty: the program's own settings file
-    bool log = false; // --log: the program's log lines go to stderr
+    QString link;      // --link LINK; empty: the settings file's choice
+    QString iniPath;   // --ini FILE; empty: the program's own settings file
+    bool log = false;  // --log: the program's log lines go to stderr
     QTextStream& out;
     QTextStream& err;
-    bool quiet = false; // --quiet: no progress line
+    bool quiet = false;  // --quiet: no progress line
 
     void Out(const QString& line) { out << line << '\n'; }
     void Err(const QString& line) { err << line << '\n'; }
@@ -53,16 +53,16 @@ QString CliUsageText();
 // Writes message (if any) and the usage text to stderr; returns kExitUsage.
 int CliUsageError(CliContext& ctx, const QString& message = QString());
 
-#define VEK_CLI_COMMAND(id, name, usage, summary, fn)                                    \
-    namespace {                                                                          \
-    [[maybe_unused]] const bool vekCliRegistered_##id =                                  \
-        ::vek::RegisterCliCommand({name, usage, summary, fn});                           \
+#define VEK_CLI_COMMAND(id, name, usage, summary, fn)          \
+    namespace {                                                \
+    [[maybe_unused]] const bool vekCliRegistered_##id =        \
+        ::vek::RegisterCliCommand({name, usage, summary, fn}); \
     }
 
-#define VEK_CLI_COMMAND_DRAWING(id, name, usage, summary, fn, draws)                    \
-    namespace {                                                                          \
-    [[maybe_unused]] const bool vekCliRegistered_##id =                                  \
-        ::vek::RegisterCliCommand({name, usage, summary, fn, draws});                    \
+#define VEK_CLI_COMMAND_DRAWING(id, name, usage, summary, fn, draws)  \
+    namespace {                                                       \
+    [[maybe_unused]] const bool vekCliRegistered_##id =               \
+        ::vek::RegisterCliCommand({name, usage, summary, fn, draws}); \
     }
 
 // Commands.

@@ -13,10 +13,9 @@ struct TemperatureRow {
 
 // Celsius is kept with the table for reference; neither conversion uses it.
 constexpr TemperatureRow kTemperatureTable[] = {
-    {0, 32, 19},    {5, 41, 23},    {10, 50, 28},   {15, 59, 35},   {20, 68, 44},
-    {25, 77, 56},   {30, 86, 69},   {35, 95, 81},   {40, 104, 94},  {45, 113, 112},
-    {50, 122, 131}, {55, 131, 150}, {60, 140, 169}, {65, 149, 194}, {70, 158, 219},
-    {71, 160, 222}, {75, 167, 244}, {77, 171, 255},
+    {0, 32, 19},    {5, 41, 23},    {10, 50, 28},   {15, 59, 35},   {20, 68, 44},   {25, 77, 56},
+    {30, 86, 69},   {35, 95, 81},   {40, 104, 94},  {45, 113, 112}, {50, 122, 131}, {55, 131, 150},
+    {60, 140, 169}, {65, 149, 194}, {70, 158, 219}, {71, 160, 222}, {75, 167, 244}, {77, 171, 255},
 };
 constexpr int kTemperatureRows = int(std::size(kTemperatureTable));
 
@@ -46,7 +45,8 @@ int Interpolate(int x, int fallback, qint32 TemperatureRow::*key, qint32 Tempera
             const qint64 numerator = qint64(cur.*value - prev.*value) * (qint64(x) - prev.*key);
             const qint64 result =
                 prev.*value + DivideRoundHalfEven(numerator, qint64(cur.*key - prev.*key));
-            if (result < std::numeric_limits<int>::min() || result > std::numeric_limits<int>::max())
+            if (result < std::numeric_limits<int>::min()
+                || result > std::numeric_limits<int>::max())
                 return fallback;  // far below the table: no 32-bit answer
             return int(result);
         }

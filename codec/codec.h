@@ -74,7 +74,7 @@ InstrumentData DecodeInstrumentData(const QByteArray& answer);
 
 // Answer data of command 0x0F.
 struct RadioModuleData {
-    quint32 serial = 0;            // bytes 2..4, MSB first
+    quint32 serial = 0;  // bytes 2..4, MSB first
     quint8 fwMajor = 0, fwMinor = 0;
     quint8 preferredBaseId = 0;
     QString firmwareText() const;  // "%2.2x.%2.2x"
@@ -109,9 +109,9 @@ quint8 TemperatureAlarmRaw(bool alarmOn, int fahrenheit);
 int TemperatureForDisplay(quint8 raw);
 
 // Setting texts as the windows and the command-line tool show them.
-QString CylinderText(Cylinder c);          // "4500 PSI" ...; empty for None
-QString TimeRemainingText(TimeRemaining t); // "0 PSI" | "Low Alarm Set Point"
-QString LocationText(RegulatorLocation l);  // "MMR" | "BMR"
-QString TagMemoryText(TagMemory m);         // "Delete after 24 hours off" | "Keep current ID ..."
+QString CylinderText(Cylinder c);            // "4500 PSI" ...; empty for None
+QString TimeRemainingText(TimeRemaining t);  // "0 PSI" | "Low Alarm Set Point"
+QString LocationText(RegulatorLocation l);   // "MMR" | "BMR"
+QString TagMemoryText(TagMemory m);          // "Delete after 24 hours off" | "Keep current ID ..."
 
 }  // namespace vek

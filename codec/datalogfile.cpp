@@ -47,8 +47,8 @@ QString DecodeSingleByteText(const QByteArray& bytes)
 UploadHeader ReadUploadHeader(const QByteArray& file)
 {
     UploadHeader h;
-    h.present = file.size() >= 4 && quint8(file.at(0)) == 3 && file.at(1) == '-' &&
-                file.at(2) == '1' && file.at(3) == '-';
+    h.present = file.size() >= 4 && quint8(file.at(0)) == 3 && file.at(1) == '-'
+                && file.at(2) == '1' && file.at(3) == '-';
     if (h.present) {
         h.uploadDate = Slot(file, 1 * kUploadSlotSize);
         h.uploadTime = Slot(file, 2 * kUploadSlotSize);
@@ -67,16 +67,17 @@ QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when)
     QByteArray header(kUploadHeaderSize, '\0');
     PutSlot(header, 0, QStringLiteral("-1-"));
     PutSlot(header, 1, FormatShortDate(when.date()));
-    PutSlot(header, 2, when.toString(QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm")));
+    PutSlot(header, 2,
+            when.toString(QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm")));
     PutSlot(header, 3, serialText);
     return header;
 }
 
 QString DataLogFilePath(const QString& serialText, const QDateTime& when)
 {
-    return QDir(DataLogFolder()).filePath(
-        serialText + QLatin1Char('_') + when.toString(QStringLiteral("yyyyMMdd_hhmm"))
-        + QStringLiteral(".DataLog"));
+    return QDir(DataLogFolder())
+        .filePath(serialText + QLatin1Char('_') + when.toString(QStringLiteral("yyyyMMdd_hhmm"))
+                  + QStringLiteral(".DataLog"));
 }
 
 QString IncompleteDataLogPath(const QString& dataLogPath)

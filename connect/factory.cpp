@@ -16,7 +16,8 @@ QString DefaultLinkChoice()
 #endif
 }
 
-QString EffectiveLinkChoice(const QString& argument, const QString& settingsKey, const QString& remembered)
+QString EffectiveLinkChoice(const QString& argument, const QString& settingsKey,
+                            const QString& remembered)
 {
     for (const QString& choice : {argument, settingsKey, remembered}) {
         if (!choice.trimmed().isEmpty())
@@ -25,7 +26,8 @@ QString EffectiveLinkChoice(const QString& argument, const QString& settingsKey,
     return DefaultLinkChoice();
 }
 
-std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& choice, QString* error, LinkClock* clock)
+std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& choice, QString* error,
+                                               LinkClock* clock)
 {
     const QString text = choice.trimmed().isEmpty() ? DefaultLinkChoice() : choice.trimmed();
     const int colon = text.indexOf(QLatin1Char(':'));
@@ -51,7 +53,8 @@ std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& choice, QString* e
     return nullptr;
 }
 
-OpenLinkResult OpenLink(Channel& channel, const QString& choice, std::unique_ptr<LinkBackend> backend)
+OpenLinkResult OpenLink(Channel& channel, const QString& choice,
+                        std::unique_ptr<LinkBackend> backend)
 {
     OpenLinkResult result;
     // Never two handles on one box: whatever the channel had open is closed first.

@@ -10,7 +10,6 @@
 
 namespace vek {
 
-
 // The link when nothing names one: "Serial" on Linux, where the kernel's own driver takes the
 // box's FTDI chip and the D2XX library would have to unbind it; "D2XX" elsewhere.
 QString DefaultLinkChoice();
@@ -20,9 +19,9 @@ QString EffectiveLinkChoice(const QString& argument, const QString& settingsKey,
                             const QString& remembered = QString());
 
 // Backend for a link choice: "D2XX", "Serial", "Serial:PORT",
-// "Simulator" / "Sim" (the empty text: DefaultLinkChoice()); keywords in any letter case, PORT kept as given (a name or a path).
-// The simulator runs on clock (the real clock unless a test hands in another).
-// Returns null and sets *error for anything else.
+// "Simulator" / "Sim" (the empty text: DefaultLinkChoice()); keywords in any letter case, PORT kept
+// as given (a name or a path). The simulator runs on clock (the real clock unless a test hands in
+// another). Returns null and sets *error for anything else.
 std::unique_ptr<LinkBackend> CreateLinkBackend(const QString& choice, QString* error = nullptr,
                                                LinkClock* clock = nullptr);
 

@@ -16,19 +16,24 @@ namespace vek {
 QList<LinkOffer> AvailableLinks()
 {
     QList<LinkOffer> offers;
-    offers.append({QStringLiteral("Serial"), QStringLiteral("Serial: the port that reports the box's description")});
+    offers.append({QStringLiteral("Serial"),
+                   QStringLiteral("Serial: the port that reports the box's description")});
     auto ports = QSerialPortInfo::availablePorts();
-    std::sort(ports.begin(), ports.end(),
-              [](const QSerialPortInfo& a, const QSerialPortInfo& b) { return a.portName() < b.portName(); });
+    std::sort(ports.begin(), ports.end(), [](const QSerialPortInfo& a, const QSerialPortInfo& b) {
+        return a.portName() < b.portName();
+    });
     for (const QSerialPortInfo& info : ports) {
         QString about = info.description();
 #ifdef Q_OS_LINUX
-        if (const QString product = UsbProductOfTty(QStringLiteral("/sys"), info.portName()); !product.isEmpty())
+        if (const QString product = UsbProductOfTty(QStringLiteral("/sys"), info.portName());
+            !product.isEmpty())
             about = product;
 #endif
         const QString where = info.systemLocation();
         offers.append({QStringLiteral("Serial:") + where,
-                       QStringLiteral("Serial ") + where + (about.isEmpty() ? QString() : QStringLiteral(" (") + about + QLatin1Char(')'))});
+                       QStringLiteral("Serial ") + where
+                           + (about.isEmpty() ? QString()
+                                              : QStringLiteral(" (") + about + QLatin1Char(')'))});
     }
     D2xxBackend d2xx;
     if (d2xx.loadLibrary()) {
@@ -45,7 +50,8 @@ QList<LinkOffer> AvailableLinks()
 
 QString RememberedLinkPath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(QStringLiteral("link.conf"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("link.conf"));
 }
 
 QString RememberedLinkChoice()

@@ -4,7 +4,9 @@
 
 namespace vek {
 
-SimBackend::SimBackend(LinkClock* clock) : clock_(clock ? clock : &RealClock()) {}
+SimBackend::SimBackend(LinkClock* clock) : clock_(clock ? clock : &RealClock())
+{
+}
 
 SimBackend::~SimBackend() = default;
 
@@ -69,7 +71,8 @@ int SimBackend::readWithin(QByteArray& out, int maxBytes, int waitMs)
         qint32 wait = left;
         quint32 next = 0;
         if (box_.nextArrival(next))
-            wait = qBound(1, qint32(next - now), left);  // at least 1 ms: never spin on a stale arrival
+            wait = qBound(1, qint32(next - now),
+                          left);  // at least 1 ms: never spin on a stale arrival
         clock_->sleepMs(wait);
     }
 }

@@ -13,7 +13,8 @@ public:
     ~SimBackend() override;
 
     QString name() const override { return QStringLiteral("Simulator"); }
-    bool open(int readBufferSize, int writeBufferSize, int baud, const QString& description) override;
+    bool open(int readBufferSize, int writeBufferSize, int baud,
+              const QString& description) override;
     bool isOpen() const override { return open_; }
     void close() override { open_ = false; }
     int write(const QByteArray& bytes) override;

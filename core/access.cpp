@@ -39,9 +39,10 @@ QString HashPassword(const QString& password, HashStrength strength)
     QByteArray bytes = PasswordBytes(password);
     char out[crypto_pwhash_STRBYTES];
     const bool minimum = strength == HashStrength::Minimum;
-    const int rc = crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()),
-                                     minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                     minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    const int rc = crypto_pwhash_str(
+        out, bytes.constData(), quint64(bytes.size()),
+        minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+        minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
     Wipe(bytes);
     if (rc != 0)
         return {};
@@ -57,8 +58,8 @@ bool VerifyPassword(const QString& storedHash, const QString& entry)
         return false;
     QByteArray bytes = PasswordBytes(entry);
     // QByteArray keeps a terminating zero after its data, as the library expects.
-    const bool match = crypto_pwhash_str_verify(hash.constData(), bytes.constData(),
-                                                quint64(bytes.size())) == 0;
+    const bool match =
+        crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size())) == 0;
     Wipe(bytes);
     return match;
 }
@@ -99,7 +100,8 @@ PasswordCheck CheckPasswordEntry(const QString& entry, const VekSettings& settin
     return check;
 }
 
-int ChooseAccessLevelResult(const std::optional<QString>& acceptedEntry, const VekSettings& settings)
+int ChooseAccessLevelResult(const std::optional<QString>& acceptedEntry,
+                            const VekSettings& settings)
 {
     if (!acceptedEntry)
         return AccessBasic;

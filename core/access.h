@@ -46,12 +46,13 @@ int AccessLevelForEntry(const QString& entry, const VekSettings& settings);
 struct PasswordCheck {
     int level = AccessBasic;  // 0: rejected, the window stays open
     bool accepted = false;
-    QString message;          // kInvalidPasswordMessage when rejected, empty otherwise
+    QString message;  // kInvalidPasswordMessage when rejected, empty otherwise
 };
 PasswordCheck CheckPasswordEntry(const QString& entry, const VekSettings& settings);
 
 // The outcome of the password window: the accepted entry's level, or 0 when it was cancelled
 // or closed (std::nullopt). "Change User" followed by "Cancel" therefore lowers the level to 0.
-int ChooseAccessLevelResult(const std::optional<QString>& acceptedEntry, const VekSettings& settings);
+int ChooseAccessLevelResult(const std::optional<QString>& acceptedEntry,
+                            const VekSettings& settings);
 
 }  // namespace vek

@@ -7,7 +7,7 @@ namespace vek {
 namespace {
 
 struct DatePattern {
-    QString order;     // "dMy" in the system's order
+    QString order;  // "dMy" in the system's order
     QChar separator;
 };
 
@@ -62,9 +62,9 @@ QString FormatFrom(const DatePattern& p)
     for (QChar part : p.order) {
         if (!format.isEmpty())
             format += p.separator;
-        format += part == u'd' ? QStringLiteral("dd")
-                : part == u'M' ? QStringLiteral("MM")
-                               : QStringLiteral("yyyy");
+        format += part == u'd'   ? QStringLiteral("dd")
+                  : part == u'M' ? QStringLiteral("MM")
+                                 : QStringLiteral("yyyy");
     }
     return format;
 }

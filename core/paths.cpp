@@ -55,7 +55,8 @@ QString DefaultIniPath()
     QString besideProgram;
     if (QCoreApplication::instance()) {
         const QFileInfo program(QCoreApplication::applicationFilePath());
-        besideProgram = program.absolutePath() + u'/' + program.completeBaseName() + QStringLiteral(".ini");
+        besideProgram =
+            program.absolutePath() + u'/' + program.completeBaseName() + QStringLiteral(".ini");
     } else {
         besideProgram = QDir::currentPath() + QStringLiteral("/veklink.ini");
     }
@@ -124,7 +125,8 @@ bool CheckWriteTarget(const QString& path, QString* error)
         return true;
     if (target.isDir())
         return Fail(error, Quoted(path) + QStringLiteral(" is a folder; it is not replaced."));
-    return Fail(error, Quoted(path) + QStringLiteral(" is not a regular file; it is not replaced."));
+    return Fail(error,
+                Quoted(path) + QStringLiteral(" is not a regular file; it is not replaced."));
 }
 
 bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error)
@@ -132,12 +134,14 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
 #ifdef Q_OS_UNIX
     // Opened without blocking and checked on the open handle: a FIFO would otherwise wait for a
     // writer, and a file swapped in after a name check would escape it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT)
             return Fail(error, Quoted(path) + QStringLiteral(" does not exist."));
-        return Fail(error, QStringLiteral("Cannot open %1: %2").arg(Quoted(path), QString::fromLocal8Bit(std::strerror(err))));
+        return Fail(error, QStringLiteral("Cannot open %1: %2")
+                               .arg(Quoted(path), QString::fromLocal8Bit(std::strerror(err))));
     }
     struct Closer {
         int fd;
@@ -145,14 +149,17 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return Fail(error, QStringLiteral("Cannot read %1: %2").arg(Quoted(path), QString::fromLocal8Bit(std::strerror(errno))));
+        return Fail(error, QStringLiteral("Cannot read %1: %2")
+                               .arg(Quoted(path), QString::fromLocal8Bit(std::strerror(errno))));
     if (S_ISDIR(st.st_mode))
         return Fail(error, Quoted(path) + QStringLiteral(" is a folder, not a file."));
     if (!S_ISREG(st.st_mode))
         return Fail(error, Quoted(path) + QStringLiteral(" is not a regular file."));
     if (st.st_size > maxBytes)
         return Fail(error, QStringLiteral("%1 is too large: %2 bytes, at most %3 are expected.")
-                               .arg(Quoted(path)).arg(qint64(st.st_size)).arg(maxBytes));
+                               .arg(Quoted(path))
+                               .arg(qint64(st.st_size))
+                               .arg(maxBytes));
     QByteArray data;
     data.resize(qsizetype(maxBytes) + 1);  // one more, to notice a file that grew meanwhile
     qint64 got = 0;
@@ -161,13 +168,17 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return Fail(error, QStringLiteral("Cannot read %1: %2").arg(Quoted(path), QString::fromLocal8Bit(std::strerror(errno))));
+            return Fail(error,
+                        QStringLiteral("Cannot read %1: %2")
+                            .arg(Quoted(path), QString::fromLocal8Bit(std::strerror(errno))));
         if (n == 0)
             break;
         got += n;
     }
     if (got > maxBytes)
-        return Fail(error, QStringLiteral("%1 is too large: more than %2 bytes.").arg(Quoted(path)).arg(maxBytes));
+        return Fail(
+            error,
+            QStringLiteral("%1 is too large: more than %2 bytes.").arg(Quoted(path)).arg(maxBytes));
     data.truncate(qsizetype(got));
     *bytes = data;
     return true;
@@ -181,7 +192,9 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
         return Fail(error, Quoted(path) + QStringLiteral(" is not a regular file."));
     if (info.size() > maxBytes)
         return Fail(error, QStringLiteral("%1 is too large: %2 bytes, at most %3 are expected.")
-                               .arg(Quoted(path)).arg(info.size()).arg(maxBytes));
+                               .arg(Quoted(path))
+                               .arg(info.size())
+                               .arg(maxBytes));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return Fail(error, QStringLiteral("Cannot open %1: %2").arg(Quoted(path), f.errorString()));
@@ -189,7 +202,9 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
     if (f.error() != QFileDevice::NoError)
         return Fail(error, QStringLiteral("Cannot read %1: %2").arg(Quoted(path), f.errorString()));
     if (data.size() > maxBytes)
-        return Fail(error, QStringLiteral("%1 is too large: more than %2 bytes.").arg(Quoted(path)).arg(maxBytes));
+        return Fail(
+            error,
+            QStringLiteral("%1 is too large: more than %2 bytes.").arg(Quoted(path)).arg(maxBytes));
     *bytes = data;
     return true;
 #endif

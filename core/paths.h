@@ -13,9 +13,9 @@ bool IsSystemProgramFolder(const QString& folder);
 // Settings file: the program's path with ".ini"; from the user's configuration folder when the
 // program folder is not writable. An explicit path (--ini) wins.
 QString DefaultIniPath();
-QString DataRootFolder();   // the program folder when writable, else QStandardPaths::AppDataLocation
-QString WorkFolder();       // DataRootFolder()/Work
-QString DataLogFolder();    // DataRootFolder()/DataLog
+QString DataRootFolder();  // the program folder when writable, else QStandardPaths::AppDataLocation
+QString WorkFolder();      // DataRootFolder()/Work
+QString DataLogFolder();   // DataRootFolder()/DataLog
 // Creates "Work" and "DataLog" with missing parents; errors are ignored.
 void CreateWorkFolders();
 // Test seam (also the screenshot program and the benchmarks): overrides the data root; empty

@@ -15,8 +15,8 @@ const char* const kKey = "RecentFiles/Files";
 
 QString RecentFilesStorePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-           QStringLiteral("/recent.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+           + QStringLiteral("/recent.ini");
 }
 
 RecentFiles::RecentFiles(const QString& storePath)

@@ -40,8 +40,9 @@ QList<IniEntry> ReadIni(const QString& iniPath, QString* error = nullptr)
         return entries;
     if (bytes.contains('\0')) {
         if (error)
-            *error = QStringLiteral("\"%1\" holds bytes that no settings file holds; it is not read.")
-                         .arg(QDir::toNativeSeparators(iniPath));
+            *error =
+                QStringLiteral("\"%1\" holds bytes that no settings file holds; it is not read.")
+                    .arg(QDir::toNativeSeparators(iniPath));
         return entries;
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))

@@ -5,12 +5,12 @@
 namespace vek {
 
 struct VekSettings {
-    bool debug = false;       // [Settings] Debug, TextToBool, default "False"
-    int version = 1;          // [Settings] Version, integer, default 1
-    int readPageCount = 0;    // [Settings] ReadPageCount, integer, default 0, negative -> 7
-    QString link;             // [Settings] Link: D2XX | Serial | Serial:PORT | Simulator; empty: not given
-    QString level1Hash;       // [Access] Level1, libsodium crypto_pwhash_str line
-    QString level2Hash;       // [Access] Level2
+    bool debug = false;     // [Settings] Debug, TextToBool, default "False"
+    int version = 1;        // [Settings] Version, integer, default 1
+    int readPageCount = 0;  // [Settings] ReadPageCount, integer, default 0, negative -> 7
+    QString link;  // [Settings] Link: D2XX | Serial | Serial:PORT | Simulator; empty: not given
+    QString level1Hash;  // [Access] Level1, libsodium crypto_pwhash_str line
+    QString level2Hash;  // [Access] Level2
 };
 
 // Missing file, section or key gives the defaults. With `error`, a file that cannot be read as a

@@ -29,9 +29,12 @@ namespace {
 int HexDigit(QChar c)
 {
     const ushort u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
     return -1;
 }
 
@@ -127,10 +130,14 @@ FormMetrics FitFormMetrics(const FormMetrics& in, int dpi)
     FormMetrics out = in;
     out.width = fitWidth(in.width);
     out.height = fitHeight(in.height);
-    if (in.minWidth != 0) out.minWidth = fitWidth(in.minWidth);
-    if (in.minHeight != 0) out.minHeight = fitHeight(in.minHeight);
-    if (in.maxWidth != 0) out.maxWidth = fitWidth(in.maxWidth);
-    if (in.maxHeight != 0) out.maxHeight = fitHeight(in.maxHeight);
+    if (in.minWidth != 0)
+        out.minWidth = fitWidth(in.minWidth);
+    if (in.minHeight != 0)
+        out.minHeight = fitHeight(in.minHeight);
+    if (in.maxWidth != 0)
+        out.maxWidth = fitWidth(in.maxWidth);
+    if (in.maxHeight != 0)
+        out.maxHeight = fitHeight(in.maxHeight);
     return out;
 }
 

@@ -42,7 +42,8 @@ QByteArray VersionBlockBytes(const FileVersion& version)
         out.append(char(w & 0xFF));
         out.append(char(w >> 8));
     };
-    for (quint16 p : version.parts) put(p);
+    for (quint16 p : version.parts)
+        put(p);
     put(CheckWord(version));
     return out;
 }
@@ -53,12 +54,16 @@ std::optional<FileVersion> FindVersionBlock(const QByteArray& bytes)
     qsizetype from = 0;
     while (true) {
         const qsizetype at = bytes.indexOf(marker, from);
-        if (at < 0) return std::nullopt;
+        if (at < 0)
+            return std::nullopt;
         const qsizetype numbers = at + marker.size();
-        if (numbers + kNumbersSize + kCheckSize > bytes.size()) return std::nullopt;
+        if (numbers + kNumbersSize + kCheckSize > bytes.size())
+            return std::nullopt;
         FileVersion v;
-        for (int i = 0; i < 4; ++i) v.parts[size_t(i)] = ReadLe16(bytes.constData() + numbers + 2 * i);
-        if (ReadLe16(bytes.constData() + numbers + kNumbersSize) == CheckWord(v)) return v;
+        for (int i = 0; i < 4; ++i)
+            v.parts[size_t(i)] = ReadLe16(bytes.constData() + numbers + 2 * i);
+        if (ReadLe16(bytes.constData() + numbers + kNumbersSize) == CheckWord(v))
+            return v;
         from = at + 1;
     }
 }
@@ -66,9 +71,11 @@ std::optional<FileVersion> FindVersionBlock(const QByteArray& bytes)
 std::optional<FileVersion> ReadFileVersion(const QString& fileName)
 {
     QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
     const qint64 size = file.size();
-    if (size <= 0) return std::nullopt;
+    if (size <= 0)
+        return std::nullopt;
     // Mapping avoids copying the whole program into memory.
     if (uchar* mapped = file.map(0, size)) {
         const auto found = FindVersionBlock(
@@ -83,7 +90,8 @@ QString OwnProgramFile()
 {
     if (QCoreApplication::instance()) {
         const QString path = QCoreApplication::applicationFilePath();
-        if (!path.isEmpty()) return path;
+        if (!path.isEmpty())
+            return path;
     }
     const QFileInfo self(QStringLiteral("/proc/self/exe"));
     return self.exists() ? self.canonicalFilePath() : QString();
@@ -97,8 +105,11 @@ void VersionResource::GetVersionInfo(const QString& fileName)
     MinorVersion2.clear();
     const QString path = fileName.isEmpty() ? OwnProgramFile() : fileName;
     const auto version = ReadFileVersion(path);
-    if (!version) return;
-    auto text = [](quint16 n) { return PadText(QString::number(n), QStringLiteral("0"), 2, PadSide::Left); };
+    if (!version)
+        return;
+    auto text = [](quint16 n) {
+        return PadText(QString::number(n), QStringLiteral("0"), 2, PadSide::Left);
+    };
     MajorVersion1 = text(version->parts[0]);
     MajorVersion2 = text(version->parts[1]);
     MinorVersion1 = text(version->parts[2]);

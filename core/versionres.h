@@ -22,7 +22,8 @@ struct FileVersion {
 constexpr quint16 VersionCheckWord(quint16 a, quint16 b, quint16 c, quint16 d)
 {
     quint32 sum = 0x5A5A;
-    for (quint16 p : {a, b, c, d}) sum = (sum * 31u + p) & 0xFFFFu;
+    for (quint16 p : {a, b, c, d})
+        sum = (sum * 31u + p) & 0xFFFFu;
     return quint16(sum ^ 0xA5A5u);
 }
 

@@ -19,7 +19,10 @@ namespace {
 // Answers every write once with the given bytes, within the next read call.
 class AnswerBackend : public vek::LinkBackend {
 public:
-    AnswerBackend(vek::VirtualClock& clock, QByteArray answer) : clock_(clock), answer_(std::move(answer)) {}
+    AnswerBackend(vek::VirtualClock& clock, QByteArray answer)
+        : clock_(clock), answer_(std::move(answer))
+    {
+    }
     QString name() const override { return QStringLiteral("Fuzz"); }
     bool open(int, int, int, const QString&) override { return open_ = true; }
     bool isOpen() const override { return open_; }

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray box = vek::BuildBoxRequest(letter, received);
     VEK_FUZZ_CHECK(box.size() == 9 + qMin<qsizetype>(received.size(), vek::kMaxBoxPayload));
     if (size >= 5) {
-        const QByteArray module = vek::BuildModuleRequest(data[0], data[1], data[2], data[3], data[4]);
+        const QByteArray module =
+            vek::BuildModuleRequest(data[0], data[1], data[2], data[3], data[4]);
         VEK_FUZZ_CHECK(module.size() == vek::kModuleRequestLength);
     }
     return 0;

@@ -15,13 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         QFile file(path);
         VEK_FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        VEK_FUZZ_CHECK(file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size));
+        VEK_FUZZ_CHECK(file.write(reinterpret_cast<const char*>(data), qint64(size))
+                       == qint64(size));
     }
     const vek::VekSettings s = vek::LoadSettings(path);
     VEK_FUZZ_CHECK(s.readPageCount >= 0);
     // The raw lookup agrees with the typed one.
-    const QString debug = vek::ReadIniValue(path, QStringLiteral("settings"), QStringLiteral("DEBUG"),
-                                            QStringLiteral("False"));
-    VEK_FUZZ_CHECK(s.debug == (debug.toUpper() == QLatin1String("TRUE") || debug == QLatin1String("1")));
+    const QString debug = vek::ReadIniValue(path, QStringLiteral("settings"),
+                                            QStringLiteral("DEBUG"), QStringLiteral("False"));
+    VEK_FUZZ_CHECK(s.debug
+                   == (debug.toUpper() == QLatin1String("TRUE") || debug == QLatin1String("1")));
     return 0;
 }

@@ -44,10 +44,12 @@ bool InstrumentFlows::cancelled() const
     return cancelRequested_ || (cancelCheck_ && cancelCheck_());
 }
 
-void InstrumentFlows::reportDownload(int pagesDone, int answerBytes, int blockPages, int requestsLeft)
+void InstrumentFlows::reportDownload(int pagesDone, int answerBytes, int blockPages,
+                                     int requestsLeft)
 {
     // Pages still arriving count up to one short of their block: 100 % only when the answer is in.
-    const int arriving = blockPages > 0 ? qMin(answerBytes / kDataMemoryPageSize, blockPages - 1) : 0;
+    const int arriving =
+        blockPages > 0 ? qMin(answerBytes / kDataMemoryPageSize, blockPages - 1) : 0;
     FlowProgress p;
     p.download = true;
     p.total = kDataMemoryPages;
@@ -59,9 +61,12 @@ void InstrumentFlows::reportDownload(int pagesDone, int answerBytes, int blockPa
         p.secondsLeft = 0;
     } else if (p.done > 0 && elapsed > 0) {
         // The rate seen so far, requests and pauses included.
-        p.secondsLeft = int((qint64(elapsed) * leftBytes / (qint64(p.done) * kDataMemoryPageSize) + 999) / 1000);
+        p.secondsLeft = int(
+            (qint64(elapsed) * leftBytes / (qint64(p.done) * kDataMemoryPageSize) + 999) / 1000);
     } else {
-        p.secondsLeft = int((leftBytes * 1000 / kWireBytesPerSecond + qint64(requestsLeft) * kRequestOverheadMs + 999) / 1000);
+        p.secondsLeft = int((leftBytes * 1000 / kWireBytesPerSecond
+                             + qint64(requestsLeft) * kRequestOverheadMs + 999)
+                            / 1000);
     }
     if (p == lastProgress_)
         return;
@@ -128,7 +133,8 @@ DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QS
         return out;
     out.ran = true;
     if (!address_ && unknown == UnknownInstrument::Refuse) {
-        out.messages << FlowMessage{2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")};
+        out.messages << FlowMessage{
+            2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")};
         return out;
     }
     BusyScope busy(*this);
@@ -158,7 +164,8 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
     const int pages = DownloadPageCount(pageCount_, &out.pageCountLimited);
     out.pagesPerRequest = pages;
     if (out.pageCountLimited)
-        LogLine(QStringLiteral("ReadPageCount %1 is above 255: 255 pages per request").arg(pageCount_));
+        LogLine(
+            QStringLiteral("ReadPageCount %1 is above 255: 255 pages per request").arg(pageCount_));
 
     image_.clear();
     // The serial names the file; unknown, the name has none.
@@ -169,9 +176,9 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
     lastProgress_ = FlowProgress();
     int pagesDone = 0, blockPages = kDataMemoryPages;
     int requestsLeft = pages == 0 ? 1 : int(PagedDownloadPlan(pages).size());
-    ChannelWatch watch(channel_,
-                       [&](int bytes) { reportDownload(pagesDone, bytes, blockPages, requestsLeft); },
-                       [this] { return cancelled(); });
+    ChannelWatch watch(
+        channel_, [&](int bytes) { reportDownload(pagesDone, bytes, blockPages, requestsLeft); },
+        [this] { return cancelled(); });
     reportDownload(0, 0, blockPages, requestsLeft);
     if (pages == 0) {
         ExchangeRecord rec;
@@ -200,14 +207,16 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
     QString path = pathOverride.isEmpty() ? DataLogFilePath(serial, Now()) : pathOverride;
     // What a failed request left is kept, but never over a good file of the same name.
     if (!ok)
-        path = pathOverride.isEmpty() ? IncompleteDataLogPath(path) : pathOverride + QStringLiteral(".incomplete");
+        path = pathOverride.isEmpty() ? IncompleteDataLogPath(path)
+                                      : pathOverride + QStringLiteral(".incomplete");
     const bool saved = saveDataLog(out, path);
     out.saveFailed = ok && !saved;
     out.ok = ok && saved;
     out.incomplete = !ok && saved;
     if (out.incomplete)
-        out.messages << FlowMessage{2, QStringLiteral("What arrived was saved as an incomplete data log file: ")
-                                           + QDir::toNativeSeparators(path)};
+        out.messages << FlowMessage{
+            2, QStringLiteral("What arrived was saved as an incomplete data log file: ")
+                   + QDir::toNativeSeparators(path)};
     return out;
 }
 
@@ -221,8 +230,8 @@ DownloadOutcome& InstrumentFlows::cancelDownload(DownloadOutcome& out)
     return out;
 }
 
-bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesDone, int& blockPages,
-                                    int& requestsLeft)
+bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesDone,
+                                    int& blockPages, int& requestsLeft)
 {
     const QList<PageBlock> plan = PagedDownloadPlan(pages);
     const quint8 addr = InstrumentAddress();
@@ -280,8 +289,9 @@ bool InstrumentFlows::saveDataLog(DownloadOutcome& out, const QString& path)
     QString error;
     out.fileWritten = WriteFileAtomically(path, image_, &error);
     if (!out.fileWritten) {
-        out.messages << FlowMessage{1, QStringLiteral("The data log file %1 could not be written: %2")
-                                           .arg(QDir::toNativeSeparators(path), error)};
+        out.messages << FlowMessage{1,
+                                    QStringLiteral("The data log file %1 could not be written: %2")
+                                        .arg(QDir::toNativeSeparators(path), error)};
     }
     return out.fileWritten;
 }

@@ -47,7 +47,9 @@ FlowMessage Error(const QString& text)
 
 }  // namespace
 
-InstrumentFlows::InstrumentFlows(Channel& channel) : channel_(channel) {}
+InstrumentFlows::InstrumentFlows(Channel& channel) : channel_(channel)
+{
+}
 
 InstrumentFlows::~InstrumentFlows() = default;
 
@@ -222,8 +224,8 @@ bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
     const QString dump = EepromDumpPath();
     if (!WriteFileAtomically(dump, image_, &error)) {
         // The read itself worked; the dump is only a copy for service staff.
-        outcome.messages << FlowMessage{0, QStringLiteral("The settings page could not be saved as %1: %2")
-                                               .arg(dump, error)};
+        outcome.messages << FlowMessage{
+            0, QStringLiteral("The settings page could not be saved as %1: %2").arg(dump, error)};
     }
     return true;
 }
@@ -275,8 +277,8 @@ FlowOutcome InstrumentFlows::runWrite()
         e.time = PcTimeText();
     }
 
-    // Check date and time before anything is sent, so that a refusal leaves the instrument as it was.
-    // The range is checked on the date as entered: folded first, 2100 would pass as 2020.
+    // Check date and time before anything is sent, so that a refusal leaves the instrument as it
+    // was. The range is checked on the date as entered: folded first, 2100 would pass as 2020.
     QDate date = ParseShortDate(e.date);
     // Without a read the firmware counts as the oldest, which folds the date.
     const bool oldFirmware = identity_.value_or(InstrumentIdentity{}).oldFirmware();
@@ -342,8 +344,14 @@ FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
     switch (command) {
     case ServiceCommand::SelfTest: code = CmdSelfTest; break;
     case ServiceCommand::Calibration: code = CmdStartCalibration; break;
-    case ServiceCommand::Reset: code = CmdResetInstrument; par1 = 1; break;
-    case ServiceCommand::ClearLog: code = CmdClearLogData; report = true; break;
+    case ServiceCommand::Reset:
+        code = CmdResetInstrument;
+        par1 = 1;
+        break;
+    case ServiceCommand::ClearLog:
+        code = CmdClearLogData;
+        report = true;
+        break;
     }
     ExchangeRecord rec;
     out.ok = RunVekCommand(rec, InstrumentAddress(), code, par1, 0, 0, report, out);
@@ -351,7 +359,8 @@ FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
     return out;
 }
 
-QString ServiceOutcomeText(ServiceCommand command, const QString& address, const FlowOutcome& outcome)
+QString ServiceOutcomeText(ServiceCommand command, const QString& address,
+                           const FlowOutcome& outcome)
 {
     QString name;
     switch (command) {
@@ -370,7 +379,8 @@ QString ServiceOutcomeText(ServiceCommand command, const QString& address, const
 QString ReadOutcomeText(const QString& address, const FlowOutcome& outcome)
 {
     return outcome.ok ? QStringLiteral("Read Settings from %1: done").arg(address)
-                      : QStringLiteral("Read Settings failed: ") + QString::fromLatin1(kCommunicationError);
+                      : QStringLiteral("Read Settings failed: ")
+                            + QString::fromLatin1(kCommunicationError);
 }
 
 QString WriteOutcomeText(const QString& address, const FlowOutcome& outcome)
@@ -378,7 +388,8 @@ QString WriteOutcomeText(const QString& address, const FlowOutcome& outcome)
     if (outcome.refused)
         return QStringLiteral("Write Settings refused: nothing was sent");
     return outcome.ok ? QStringLiteral("Write Settings to %1: done").arg(address)
-                      : QStringLiteral("Write Settings failed: ") + QString::fromLatin1(kCommunicationError);
+                      : QStringLiteral("Write Settings failed: ")
+                            + QString::fromLatin1(kCommunicationError);
 }
 
 QString DownloadOutcomeText(const DownloadOutcome& outcome, qint64 dataBytes)

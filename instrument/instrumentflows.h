@@ -27,12 +27,12 @@ struct FlowMessage {
 
 // What an action did, for the window to show.
 struct FlowOutcome {
-    bool ran = false;                  // false: refused to start (busy, no "Instr. ID")
+    bool ran = false;  // false: refused to start (busy, no "Instr. ID")
     bool ok = false;
-    bool refused = false;              // input the instrument cannot take; nothing was sent
-    QList<FlowMessage> messages;       // in the order the window shows them
-    QString clipboardText;             // serial padded to 8 digits after a good identity answer
-    bool answered = false;             // a service command's answer came (acknowledged or not)
+    bool refused = false;         // input the instrument cannot take; nothing was sent
+    QList<FlowMessage> messages;  // in the order the window shows them
+    QString clipboardText;        // serial padded to 8 digits after a good identity answer
+    bool answered = false;        // a service command's answer came (acknowledged or not)
 };
 
 enum class ServiceCommand { SelfTest, Calibration, Reset, ClearLog };
@@ -44,8 +44,8 @@ struct FlowProgress {
     bool download = false;
     int done = 0;
     int total = 0;
-    qint64 bytes = 0;          // data memory bytes received so far (download)
-    int secondsLeft = -1;      // estimate from the wire rate; -1 while there is none
+    qint64 bytes = 0;      // data memory bytes received so far (download)
+    int secondsLeft = -1;  // estimate from the wire rate; -1 while there is none
     int percent() const { return total > 0 ? int(qint64(done) * 100 / total) : 0; }
     bool operator==(const FlowProgress&) const = default;
 };
@@ -53,21 +53,22 @@ struct FlowProgress {
 struct DownloadOutcome {
     bool ran = false;
     bool ok = false;
-    QString path;                      // the data log file (also written after a failed one-request download)
+    QString path;  // the data log file (also written after a failed one-request download)
     bool fileWritten = false;
-    bool incomplete = false;           // a failed download's bytes, saved under the "incomplete" name
-    int pagesPerRequest = 0;           // 0: one request
-    bool pageCountLimited = false;     // the setting was above 255 and 255 was used
-    int requests = 0;                  // data memory requests sent
-    bool saveFailed = false;           // the answers came but the file could not be written
-    bool cancelled = false;            // stopped on request: no file was written
-    QString clipboardText;             // as FlowOutcome's, from the identity read before it
+    bool incomplete = false;        // a failed download's bytes, saved under the "incomplete" name
+    int pagesPerRequest = 0;        // 0: one request
+    bool pageCountLimited = false;  // the setting was above 255 and 255 was used
+    int requests = 0;               // data memory requests sent
+    bool saveFailed = false;        // the answers came but the file could not be written
+    bool cancelled = false;         // stopped on request: no file was written
+    QString clipboardText;          // as FlowOutcome's, from the identity read before it
     QList<FlowMessage> messages;
 };
 
 // The last action's outcome as the status bar shows it: "Selftest sent to 1A: acknowledged",
 // "Reset failed: no answer", "Downloaded 8192 bytes to 12345_20261214_0930.DataLog".
-QString ServiceOutcomeText(ServiceCommand command, const QString& address, const FlowOutcome& outcome);
+QString ServiceOutcomeText(ServiceCommand command, const QString& address,
+                           const FlowOutcome& outcome);
 QString ReadOutcomeText(const QString& address, const FlowOutcome& outcome);
 QString WriteOutcomeText(const QString& address, const FlowOutcome& outcome);
 QString DownloadOutcomeText(const DownloadOutcome& outcome, qint64 dataBytes);
@@ -75,8 +76,8 @@ QString DownloadOutcomeText(const DownloadOutcome& outcome, qint64 dataBytes);
 class InstrumentFlows {
 public:
     struct Hooks {
-        std::function<void()> pumpMessages;        // let pending window messages run
-        std::function<void(bool)> setWaitCursor;   // hourglass on (true) / normal (false)
+        std::function<void()> pumpMessages;       // let pending window messages run
+        std::function<void(bool)> setWaitCursor;  // hourglass on (true) / normal (false)
         // Shows messages at once, before the action goes on; without it they are handed back.
         std::function<void(const QList<FlowMessage>&)> showMessages;
         // Progress of a download or of the requests of a read or write.
@@ -185,7 +186,8 @@ private:
     // keeps its entry.
     void applySettingsPage();
     DownloadOutcome runDownload(const QString& pathOverride);
-    bool downloadPaged(DownloadOutcome& out, int pages, int& pagesDone, int& blockPages, int& requestsLeft);
+    bool downloadPaged(DownloadOutcome& out, int pages, int& pagesDone, int& blockPages,
+                       int& requestsLeft);
     DownloadOutcome& cancelDownload(DownloadOutcome& out);
     bool cancelled() const;
     // Step counting of "Read Settings" and "Write Settings".
@@ -208,7 +210,7 @@ private:
     bool cancelRequested_ = false;
     std::function<bool()> cancelCheck_;
     int stepsDone_ = 0;
-    int stepsTotal_ = 0;       // 0: no step counting
+    int stepsTotal_ = 0;  // 0: no step counting
     quint32 downloadStart_ = 0;
     FlowProgress lastProgress_;
 };

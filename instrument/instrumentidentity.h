@@ -13,8 +13,8 @@ namespace vek {
 // The radio module of firmware 3.10 and later (command 0x0F).
 struct RadioModule {
     quint32 serial = 0;
-    quint8 firmwareMajor = 0, firmwareMinor = 0;   // BCD bytes
-    quint8 baseId = 0;                             // the preferred base
+    quint8 firmwareMajor = 0, firmwareMinor = 0;  // BCD bytes
+    quint8 baseId = 0;                            // the preferred base
     bool operator==(const RadioModule&) const = default;
 };
 
@@ -25,7 +25,7 @@ struct InstrumentIdentity {
     // is no decimal digit.
     quint8 hour = 0, minute = 0, day = 0, month = 0, year = 0;
     quint32 serial = 0;
-    quint8 firmwareMajor = 0, firmwareMinor = 0;   // BCD bytes
+    quint8 firmwareMajor = 0, firmwareMinor = 0;  // BCD bytes
     quint8 type = 0;
     std::optional<RadioModule> radio;
 
@@ -43,15 +43,19 @@ InstrumentIdentity IdentityFromAnswer(const QByteArray& answer);
 RadioModule RadioModuleFromAnswer(const QByteArray& answer);
 
 // The settings the window starts with before anything was read.
-inline constexpr InstrumentSettings kStartSettings{
-    true, 160, Cylinder::Psi4500, TimeRemaining::Psi0, RegulatorLocation::MMR, TagMemory::Delete24h};
+inline constexpr InstrumentSettings kStartSettings{true,
+                                                   160,
+                                                   Cylinder::Psi4500,
+                                                   TimeRemaining::Psi0,
+                                                   RegulatorLocation::MMR,
+                                                   TagMemory::Delete24h};
 
 // What "Write Settings" sends: the clock as the technician entered it (checked by the write,
 // whose refusals quote it) and the settings.
 struct InstrumentEntries {
-    QString date;               // the short date; empty: the PC's date and time
-    QString time;               // hh:nn
-    bool usePcClock = false;    // "Use PC Date and Time"
+    QString date;             // the short date; empty: the PC's date and time
+    QString time;             // hh:nn
+    bool usePcClock = false;  // "Use PC Date and Time"
     InstrumentSettings settings = kStartSettings;
 };
 
@@ -75,8 +79,8 @@ struct TemperatureEntry {
 TemperatureEntry TemperatureEntryFor(const QString& typed);
 
 // Temperature field rules shared with the window's track bar.
-int TemperatureFromText(const QString& text);      // whole number or 0, held within 120..180
-int TrackPositionForTemperature(int fahrenheit);   // smallest p with 120 + 10p >= value
-int TemperatureForTrackPosition(int position);     // position * 10 + 120
+int TemperatureFromText(const QString& text);     // whole number or 0, held within 120..180
+int TrackPositionForTemperature(int fahrenheit);  // smallest p with 120 + 10p >= value
+int TemperatureForTrackPosition(int position);    // position * 10 + 120
 
 }  // namespace vek

@@ -45,10 +45,11 @@ void CheckOnly(std::initializer_list<RadioButton*> group, RadioButton* chosen)
 
 void RegisterInstrumentTool()
 {
-    SetToolFactory(ToolKind::Instrument,
-                   [](ToolHost& host, Channel& channel, const VekSettings& settings) -> ToolWindow* {
-                       return new InstrumentWindow(&host, channel, settings);
-                   });
+    SetToolFactory(
+        ToolKind::Instrument,
+        [](ToolHost& host, Channel& channel, const VekSettings& settings) -> ToolWindow* {
+            return new InstrumentWindow(&host, channel, settings);
+        });
 }
 
 InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSettings& settings,
@@ -80,7 +81,9 @@ QString TimeLeftText(int seconds)
         return QString();
     if (seconds < 60)
         return QStringLiteral("about %1 s left").arg(seconds);
-    return QStringLiteral("about %1 min %2 s left").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("about %1 min %2 s left")
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString ProgressDetailText(const FlowProgress& progress)
@@ -301,7 +304,8 @@ void InstrumentWindow::SetWaitCursor(bool on)
 
 void InstrumentWindow::ShowWait(const QString& text, bool show)
 {
-    // Every wait but a hidden one shows its progress: room for the bar, and the button for a download.
+    // Every wait but a hidden one shows its progress: room for the bar, and the button for a
+    // download.
     if (show && waitPanel->isHidden())
         waitPanel->centerInParent(WaitPanel::progressPanelSize());
     waitPanel->ShowWait(text, show);
@@ -362,16 +366,26 @@ void InstrumentWindow::RunService(ServiceCommand command)
     SetBusy(false);
 }
 
-void InstrumentWindow::SelfTestClicked() { RunService(ServiceCommand::SelfTest); }
-void InstrumentWindow::CalibrationClicked() { RunService(ServiceCommand::Calibration); }
-void InstrumentWindow::ResetClicked() { RunService(ServiceCommand::Reset); }
+void InstrumentWindow::SelfTestClicked()
+{
+    RunService(ServiceCommand::SelfTest);
+}
+void InstrumentWindow::CalibrationClicked()
+{
+    RunService(ServiceCommand::Calibration);
+}
+void InstrumentWindow::ResetClicked()
+{
+    RunService(ServiceCommand::Reset);
+}
 void InstrumentWindow::ClearLogClicked()
 {
     if (!flows_.address() || IsBusy())
         return;
     // The memory may hold the only record of an incident: ask, and let Enter mean No.
-    const QString question = QStringLiteral("Clear the data memory of instrument %1? Sessions that "
-                                            "were not downloaded are lost.")
+    const QString question = QStringLiteral(
+                                 "Clear the data memory of instrument %1? Sessions that "
+                                 "were not downloaded are lost.")
                                  .arg(InstrumentIdText(flows_.address()));
     if (AskMessageDialog(question, mkConfirmation, mbYesNo, mbNo) == mrYes)
         RunService(ServiceCommand::ClearLog);
@@ -407,7 +421,8 @@ void InstrumentWindow::ShowDataClicked()
         success = out.ok;
         path = out.path;
         if (out.ran && Host())
-            Host()->ReportOutcome(DownloadOutcomeText(out, qMax<qint64>(0, flows_.image().size() - kUploadHeaderSize)));
+            Host()->ReportOutcome(DownloadOutcomeText(
+                out, qMax<qint64>(0, flows_.image().size() - kUploadHeaderSize)));
         if (out.cancelled) {
             // Nothing was written and nothing opens; the log already says "Cancelled.".
             SetBusy(false);

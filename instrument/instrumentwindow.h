@@ -28,8 +28,10 @@ void RegisterInstrumentTool();
 // Test seams of "Show Data Memory": answered with No it asks for a data log file through the
 // window's open-file dialog, and it opens the viewer modally on the file. Tests put their own
 // picker and viewer on a window; empty functions restore the dialog and the viewer.
-using DataLogPicker = std::function<QString(QWidget* parent, const QString& folder, const QString& filter)>;
-using DataLogViewer = std::function<void(QWidget* parent, const QString& path, const QString& serialText)>;
+using DataLogPicker =
+    std::function<QString(QWidget* parent, const QString& folder, const QString& filter)>;
+using DataLogViewer =
+    std::function<void(QWidget* parent, const QString& path, const QString& serialText)>;
 
 class InstrumentWindow : public ToolWindow {
     Q_OBJECT
@@ -39,7 +41,8 @@ public:
     static constexpr const char* kDataLogFilter = "VEK DataLog|*.DataLog";
 
     // The channel and the settings come from the main window; the channel outlives the window.
-    InstrumentWindow(ToolHost* host, Channel& channel, const VekSettings& settings, QWidget* parent = nullptr);
+    InstrumentWindow(ToolHost* host, Channel& channel, const VekSettings& settings,
+                     QWidget* parent = nullptr);
     ~InstrumentWindow() override;
 
     void ApplyAccessLevel(int level) override;
@@ -127,7 +130,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildControls();       // instrumentwindow_layout.cpp
+    void BuildControls();  // instrumentwindow_layout.cpp
     void FormCreate();
     void FormShow();
     void FormClose();

@@ -11,9 +11,9 @@ namespace vek {
 
 namespace {
 
-constexpr int kRow = 22;        // pitch of the field rows
-constexpr int kVekRow = 24;     // pitch of the identity rows
-constexpr int kFirstRow = 22;   // first row below a group's caption
+constexpr int kRow = 22;       // pitch of the field rows
+constexpr int kVekRow = 24;    // pitch of the identity rows
+constexpr int kFirstRow = 22;  // first row below a group's caption
 constexpr int kButtonHeight = 25;
 
 GroupBox* Group(QWidget* parent, const char* name, const QString& caption, const QRect& place)
@@ -30,8 +30,8 @@ struct Column {
 };
 
 // A labelled edit with its caption to the left, labelWidth wide, ending where the field starts.
-LabelledEdit* Field(QWidget* parent, const char* name, const QString& caption, int fieldLeft, int top,
-              int width, int labelWidth, bool readOnly)
+LabelledEdit* Field(QWidget* parent, const char* name, const QString& caption, int fieldLeft,
+                    int top, int width, int labelWidth, bool readOnly)
 {
     auto* edit = new LabelledEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -49,7 +49,7 @@ LabelledEdit* Field(QWidget* parent, const char* name, const QString& caption, i
 }
 
 RadioButton* Radio(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                     int width)
+                   int width)
 {
     auto* radio = new RadioButton(caption, parent);
     radio->setObjectName(QString::fromLatin1(name));

@@ -17,7 +17,8 @@ public:
     virtual bool loadLibrary() { return true; }
     virtual void unloadLibrary() {}
     // Find the box by its USB description (exact, case-sensitive), open and configure it.
-    virtual bool open(int readBufferSize, int writeBufferSize, int baud, const QString& description) = 0;
+    virtual bool open(int readBufferSize, int writeBufferSize, int baud,
+                      const QString& description) = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
     // One write call; returns the number of bytes written (0 when closed or failed).

@@ -50,13 +50,25 @@ bool Channel::OpenBox(int readBufferSize, int writeBufferSize, int baud, const Q
     return d->backend->open(readBufferSize, writeBufferSize, baud, description);
 }
 
-bool Channel::libraryLoaded() const { return d->loaded; }
+bool Channel::libraryLoaded() const
+{
+    return d->loaded;
+}
 
-bool Channel::isOpen() const { return d->loaded && d->backend->isOpen(); }
+bool Channel::isOpen() const
+{
+    return d->loaded && d->backend->isOpen();
+}
 
-bool Channel::deviceGone() const { return isOpen() && d->backend->deviceGone(); }
+bool Channel::deviceGone() const
+{
+    return isOpen() && d->backend->deviceGone();
+}
 
-bool Channel::hasBackend() const { return d->backend != nullptr; }
+bool Channel::hasBackend() const
+{
+    return d->backend != nullptr;
+}
 
 void Channel::setBackend(std::unique_ptr<LinkBackend> backend)
 {
@@ -66,15 +78,30 @@ void Channel::setBackend(std::unique_ptr<LinkBackend> backend)
     d->backend = std::move(backend);
 }
 
-bool Channel::boxReady() const { return d->boxReady; }
+bool Channel::boxReady() const
+{
+    return d->boxReady;
+}
 
-void Channel::setBoxReady(bool ready) { d->boxReady = ready; }
+void Channel::setBoxReady(bool ready)
+{
+    d->boxReady = ready;
+}
 
-LinkBackend& Channel::backend() { return *d->backend; }
+LinkBackend& Channel::backend()
+{
+    return *d->backend;
+}
 
-LinkClock& Channel::clock() { return *d->clock; }
+LinkClock& Channel::clock()
+{
+    return *d->clock;
+}
 
-void Channel::setEventPump(std::function<void()> pump) { d->pump = std::move(pump); }
+void Channel::setEventPump(std::function<void()> pump)
+{
+    d->pump = std::move(pump);
+}
 
 void Channel::setWatchers(std::function<void(int)> answerBytes, std::function<bool()> cancelled)
 {
@@ -82,7 +109,10 @@ void Channel::setWatchers(std::function<void(int)> answerBytes, std::function<bo
     d->cancelled = std::move(cancelled);
 }
 
-bool Channel::cancelled() const { return d->cancelled && d->cancelled(); }
+bool Channel::cancelled() const
+{
+    return d->cancelled && d->cancelled();
+}
 
 int Channel::Write(const QByteArray& frame)
 {
@@ -95,7 +125,8 @@ int Channel::readWithin(QByteArray& out, quint32 waitMs)
 {
     waitMs = qMin(waitMs, quint32(kReadCallMs));  // the event pump runs at least this often
     if (!isOpen()) {
-        // No driver to wait in: take the time, so the loops above keep their timing and do not spin.
+        // No driver to wait in: take the time, so the loops above keep their timing and do not
+        // spin.
         d->clock->sleepMs(int(waitMs));
         return 0;
     }

@@ -57,7 +57,8 @@ public:
     // Long work: answerBytes is told the size of the answer so far after every read that brought
     // bytes; cancelled is asked between read calls, and a true answer ends the read or drain at
     // once (the exchange then fails). Empty functions remove them.
-    void setWatchers(std::function<void(int answerBytes)> answerBytes, std::function<bool()> cancelled);
+    void setWatchers(std::function<void(int answerBytes)> answerBytes,
+                     std::function<bool()> cancelled);
     bool cancelled() const;
 
 private:

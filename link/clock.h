@@ -8,8 +8,8 @@ namespace vek {
 class LinkClock {
 public:
     virtual ~LinkClock() = default;
-    virtual quint32 tickMs() = 0;          // wraps like a 32-bit tick count
-    virtual void sleepMs(int ms) = 0;      // block (real) or advance (virtual)
+    virtual quint32 tickMs() = 0;      // wraps like a 32-bit tick count
+    virtual void sleepMs(int ms) = 0;  // block (real) or advance (virtual)
 };
 
 LinkClock& RealClock();
@@ -20,6 +20,7 @@ public:
     quint32 tickMs() override { return now_; }
     void sleepMs(int ms) override { now_ += quint32(ms); }
     void advance(int ms) { now_ += quint32(ms); }
+
 private:
     quint32 now_;
 };

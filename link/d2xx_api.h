@@ -53,8 +53,8 @@ struct FtDcb {
     std::uint16_t wReserved1;
 };
 static_assert(sizeof(FtDcb) == 28, "DCB must be 28 bytes");
-static_assert(offsetof(FtDcb, XonLim) == 14 && offsetof(FtDcb, ByteSize) == 18 &&
-                  offsetof(FtDcb, XonChar) == 21 && offsetof(FtDcb, wReserved1) == 26,
+static_assert(offsetof(FtDcb, XonLim) == 14 && offsetof(FtDcb, ByteSize) == 18
+                  && offsetof(FtDcb, XonChar) == 21 && offsetof(FtDcb, wReserved1) == 26,
               "DCB layout");
 
 struct FtTimeouts {
@@ -67,9 +67,10 @@ struct FtTimeouts {
 static_assert(sizeof(FtTimeouts) == 20, "timeouts must be five 32-bit words");
 
 using FT_ListDevices_t = FtStatus(VEK_FTAPI*)(void* arg1, void* arg2, FtDword flags);
-using FT_W32_CreateFile_t = FtHandle(VEK_FTAPI*)(const char* name, FtDword access, FtDword shareMode,
-                                                 void* securityAttributes, FtDword create,
-                                                 FtDword attrsAndFlags, void* templateFile);
+using FT_W32_CreateFile_t = FtHandle(VEK_FTAPI*)(const char* name, FtDword access,
+                                                 FtDword shareMode, void* securityAttributes,
+                                                 FtDword create, FtDword attrsAndFlags,
+                                                 void* templateFile);
 using FT_W32_CloseHandle_t = FtBool(VEK_FTAPI*)(FtHandle handle);
 using FT_W32_WriteFile_t = FtBool(VEK_FTAPI*)(FtHandle handle, void* buffer, FtDword size,
                                               FtDword* written, void* overlapped);

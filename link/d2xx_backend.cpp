@@ -26,7 +26,9 @@ bool ValidHandle(FtHandle handle)
 
 }  // namespace
 
-D2xxBackend::D2xxBackend(const QString& libraryName) : library_(libraryName) {}
+D2xxBackend::D2xxBackend(const QString& libraryName) : library_(libraryName)
+{
+}
 
 D2xxBackend::~D2xxBackend()
 {
@@ -47,12 +49,17 @@ QString D2xxBackend::libraryFileName() const
 {
     const QString base = library_.fileName().section(QLatin1Char('/'), -1);
 #if defined(Q_OS_WIN)
-    return base.compare(QLatin1String("FTD2XX"), Qt::CaseInsensitive) == 0 ? QStringLiteral("FTD2XX.DLL")
-                                                                           : base + QStringLiteral(".dll");
+    return base.compare(QLatin1String("FTD2XX"), Qt::CaseInsensitive) == 0
+               ? QStringLiteral("FTD2XX.DLL")
+               : base + QStringLiteral(".dll");
 #elif defined(Q_OS_MACOS)
-    return base.startsWith(QLatin1String("lib")) ? base : QStringLiteral("lib") + base + QStringLiteral(".dylib");
+    return base.startsWith(QLatin1String("lib"))
+               ? base
+               : QStringLiteral("lib") + base + QStringLiteral(".dylib");
 #else
-    return base.startsWith(QLatin1String("lib")) ? base : QStringLiteral("lib") + base + QStringLiteral(".so");
+    return base.startsWith(QLatin1String("lib"))
+               ? base
+               : QStringLiteral("lib") + base + QStringLiteral(".so");
 #endif
 }
 
@@ -64,7 +71,9 @@ QStringList D2xxBackend::deviceDescriptions()
     char buffer[kDescriptionBufferSize + 1];
     for (int index = 0; index <= 10; ++index) {
         std::memset(buffer, 0, sizeof buffer);
-        if (listDevices_(reinterpret_cast<void*>(quintptr(index)), buffer, kListByIndex | kOpenByDescription) != kFtOk)
+        if (listDevices_(reinterpret_cast<void*>(quintptr(index)), buffer,
+                         kListByIndex | kOpenByDescription)
+            != kFtOk)
             continue;
         buffer[kDescriptionBufferSize] = 0;
         found << QString::fromLatin1(buffer);
@@ -124,7 +133,8 @@ void D2xxBackend::unloadLibrary()
     library_.unload();
 }
 
-bool D2xxBackend::open(int readBufferSize, int writeBufferSize, int baud, const QString& description)
+bool D2xxBackend::open(int readBufferSize, int writeBufferSize, int baud,
+                       const QString& description)
 {
     close();  // a second open must not lose the first handle
     failure_.clear();
@@ -149,8 +159,9 @@ bool D2xxBackend::open(int readBufferSize, int writeBufferSize, int baud, const 
     FtHandle handle = createFile_(buffer, kGenericRead | kGenericWrite, 0, nullptr, kOpenExisting,
                                   kFileAttributeNormal | kOpenByDescription, nullptr);
     if (!ValidHandle(handle))
-        return fail(QStringLiteral("The interface box was found but could not be opened: another "
-                                   "program may be using it."));
+        return fail(
+            QStringLiteral("The interface box was found but could not be opened: another "
+                           "program may be using it."));
     handle_ = handle;
     gone_ = false;
 
@@ -263,7 +274,8 @@ int D2xxBackend::readWithin(QByteArray& out, int maxBytes, int waitMs)
             if (got == 0)
                 return 0;
             const int more = queued();
-            return more > 0 && maxBytes > got ? got + readQueued(out, qMin(more, maxBytes - got)) : got;
+            return more > 0 && maxBytes > got ? got + readQueued(out, qMin(more, maxBytes - got))
+                                              : got;
         }
         QThread::msleep(quint64(qMin<qint64>(left, kStepMs)));
     }

@@ -21,7 +21,8 @@ public:
     bool usesLibrary() const override { return true; }
     bool loadLibrary() override;
     void unloadLibrary() override;
-    bool open(int readBufferSize, int writeBufferSize, int baud, const QString& description) override;
+    bool open(int readBufferSize, int writeBufferSize, int baud,
+              const QString& description) override;
     // True while a device handle is stored, even one whose configuration failed.
     bool isOpen() const override { return handle_ != nullptr; }
     void close() override;

@@ -12,9 +12,14 @@
 
 namespace vek {
 
-SerialBackend::SerialBackend(const QString& portName) : portName_(portName) {}
+SerialBackend::SerialBackend(const QString& portName) : portName_(portName)
+{
+}
 
-SerialBackend::~SerialBackend() { close(); }
+SerialBackend::~SerialBackend()
+{
+    close();
+}
 
 QString SerialBackend::name() const
 {
@@ -52,18 +57,17 @@ bool SerialBackend::open(int, int, int baud, const QString& description)
     if (!facts.exists || facts.regularFile || facts.folder)
         return fail(SerialOpenFailureText(location, facts, SerialOpenError::NotFound, QString()));
     if (!serial->open(QIODevice::ReadWrite)) {
-        const SerialOpenError error = serial->error() == QSerialPort::DeviceNotFoundError
-                                          ? SerialOpenError::NotFound
-                                      : serial->error() == QSerialPort::PermissionError
-                                          ? SerialOpenError::PermissionRefused
-                                          : SerialOpenError::Other;
+        const SerialOpenError error =
+            serial->error() == QSerialPort::DeviceNotFoundError ? SerialOpenError::NotFound
+            : serial->error() == QSerialPort::PermissionError   ? SerialOpenError::PermissionRefused
+                                                                : SerialOpenError::Other;
         return fail(SerialOpenFailureText(location, facts, error, serial->errorString()),
                     serial->errorString());
     }
-    const bool configured = serial->setBaudRate(baud) && serial->setDataBits(QSerialPort::Data8) &&
-                            serial->setParity(QSerialPort::NoParity) &&
-                            serial->setStopBits(QSerialPort::OneStop) &&
-                            serial->setFlowControl(QSerialPort::NoFlowControl);
+    const bool configured = serial->setBaudRate(baud) && serial->setDataBits(QSerialPort::Data8)
+                            && serial->setParity(QSerialPort::NoParity)
+                            && serial->setStopBits(QSerialPort::OneStop)
+                            && serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
         const QString system = serial->errorString();
         serial->close();
@@ -86,7 +90,10 @@ QString SerialBackend::inUseText() const
     return QStringLiteral("Serial ") + location_;
 }
 
-bool SerialBackend::isOpen() const { return port_ && port_->isOpen(); }
+bool SerialBackend::isOpen() const
+{
+    return port_ && port_->isOpen();
+}
 
 void SerialBackend::close()
 {
@@ -164,8 +171,8 @@ void SerialBackend::takeError()
     const QSerialPort::SerialPortError error = port_->error();
     // A port whose device went away fails every read and write (hang-up, EIO); a present box
     // that stays silent only lets the waits time out.
-    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
-        error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError)
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+        || error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError)
         gone_ = true;
     port_->clearError();
 }
@@ -173,9 +180,9 @@ void SerialBackend::takeError()
 QString UsbProductOfTty(const QString& sysfsRoot, const QString& ttyName)
 {
     const QString root = QFileInfo(sysfsRoot).canonicalFilePath();
-    QString path = QFileInfo(sysfsRoot + QStringLiteral("/class/tty/") + ttyName +
-                             QStringLiteral("/device"))
-                       .canonicalFilePath();
+    QString path =
+        QFileInfo(sysfsRoot + QStringLiteral("/class/tty/") + ttyName + QStringLiteral("/device"))
+            .canonicalFilePath();
     if (root.isEmpty() || path.isEmpty())
         return {};
     // tty -> interface -> USB device: the product string sits on the device a few levels up.
@@ -221,7 +228,8 @@ SerialPortFacts SerialPortFactsOf(const QString& systemLocation)
 QString SerialOpenFailureText(const QString& port, const SerialPortFacts& facts,
                               SerialOpenError error, const QString& systemText)
 {
-    if (!facts.exists || (error == SerialOpenError::NotFound && !facts.regularFile && !facts.folder))
+    if (!facts.exists
+        || (error == SerialOpenError::NotFound && !facts.regularFile && !facts.folder))
         return QStringLiteral("The serial port %1 does not exist. Is the interface box plugged in?")
             .arg(port);
     if (facts.regularFile)
@@ -233,9 +241,10 @@ QString SerialOpenFailureText(const QString& port, const SerialPortFacts& facts,
         const QString group = facts.group.isEmpty() || facts.group == QLatin1String("root")
                                   ? QStringLiteral("dialout")
                                   : facts.group;
-        return QStringLiteral("You may not open the serial port %1: it belongs to the group %2.\r"
-                              "Add your user to that group with\r    sudo usermod -aG %2 $USER\r"
-                              "then log out and in again.")
+        return QStringLiteral(
+                   "You may not open the serial port %1: it belongs to the group %2.\r"
+                   "Add your user to that group with\r    sudo usermod -aG %2 $USER\r"
+                   "then log out and in again.")
             .arg(port, group);
     }
     if (error == SerialOpenError::PermissionRefused)
@@ -245,7 +254,8 @@ QString SerialOpenFailureText(const QString& port, const SerialPortFacts& facts,
 
 QString SerialSearchFailureText(const QString& description, const QStringList& portsSeen)
 {
-    QString text = QStringLiteral("Interface Box not found!\rNo serial port reports \"%1\".").arg(description);
+    QString text =
+        QStringLiteral("Interface Box not found!\rNo serial port reports \"%1\".").arg(description);
     if (portsSeen.isEmpty())
         return text + QStringLiteral("\rNo serial ports were seen.");
     return text + QStringLiteral("\rSerial ports seen: ") + portsSeen.join(QStringLiteral(", "));
@@ -258,10 +268,13 @@ QStringList DescribeSerialPorts()
     for (const QSerialPortInfo& info : ports) {
         QString about = info.description();
 #ifdef Q_OS_LINUX
-        if (const QString product = UsbProductOfTty(QStringLiteral("/sys"), info.portName()); !product.isEmpty())
+        if (const QString product = UsbProductOfTty(QStringLiteral("/sys"), info.portName());
+            !product.isEmpty())
             about = product;
 #endif
-        seen << (about.isEmpty() ? info.portName() : info.portName() + QStringLiteral(" (") + about + QLatin1Char(')'));
+        seen << (about.isEmpty()
+                     ? info.portName()
+                     : info.portName() + QStringLiteral(" (") + about + QLatin1Char(')'));
     }
     seen.sort();
     return seen;

@@ -19,7 +19,8 @@ public:
     QString name() const override;
     QString portName() const { return portName_; }
     QString inUseText() const override;
-    bool open(int readBufferSize, int writeBufferSize, int baud, const QString& description) override;
+    bool open(int readBufferSize, int writeBufferSize, int baud,
+              const QString& description) override;
     bool isOpen() const override;
     void close() override;
     int write(const QByteArray& bytes) override;
@@ -49,8 +50,8 @@ struct SerialPortFacts {
     bool exists = true;        // false: no such device file
     bool regularFile = false;  // a plain file given as the port
     bool folder = false;
-    bool mayOpen = true;       // the user may read and write it
-    QString group;             // the group that owns the device file ("dialout")
+    bool mayOpen = true;  // the user may read and write it
+    QString group;        // the group that owns the device file ("dialout")
 };
 enum class SerialOpenError { NotFound, PermissionRefused, Other };
 // The message for a port that did not open: missing, not a port, permission refused (naming the

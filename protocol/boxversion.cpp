@@ -18,7 +18,8 @@ quint8 ByteAt(const QByteArray& bytes, int length, int pos)
 
 QString BoxVersionText(quint8 major, quint8 minor, quint8 build)
 {
-    return QString::number(major) + QLatin1Char('.') + QString::number(minor) + QString::number(build);
+    return QString::number(major) + QLatin1Char('.') + QString::number(minor)
+           + QString::number(build);
 }
 
 BoxVersionResult ReadBoxVersion(Channel& channel)
@@ -32,9 +33,9 @@ BoxVersionResult ReadBoxVersion(Channel& channel)
     rec.DataLen = 0;
     result.ok = SendBoxRequest(channel, rec);
     if (result.ok) {
-        result.version = BoxVersionText(ByteAt(rec.InFrame, rec.InLen, 6),
-                                        ByteAt(rec.InFrame, rec.InLen, 7),
-                                        ByteAt(rec.InFrame, rec.InLen, 8));
+        result.version =
+            BoxVersionText(ByteAt(rec.InFrame, rec.InLen, 6), ByteAt(rec.InFrame, rec.InLen, 7),
+                           ByteAt(rec.InFrame, rec.InLen, 8));
         result.message = QStringLiteral("Version: ") + result.version;
     } else {
         result.message = QString::fromLatin1(kBoxVersionErrorMessage);

@@ -16,8 +16,8 @@ QString BoxVersionText(quint8 major, quint8 minor, quint8 build);
 struct BoxVersionResult {
     bool attempted = false;  // false: box not ready, nothing was sent and nothing is shown
     bool ok = false;
-    QString version;         // "1.23" when ok
-    QString message;         // "Version: 1.23", or "Error reading Version"; empty when not attempted
+    QString version;  // "1.23" when ok
+    QString message;  // "Version: 1.23", or "Error reading Version"; empty when not attempted
 };
 
 // Sends 'V' on the channel; does nothing (attempted = false) while its `box ready` is false.

@@ -80,7 +80,8 @@ void SendVekRequest(Channel& channel, ExchangeRecord& rec)
 
     if (rec.InText == QLatin1String(kNoDataText)) {
         rec.Ok = false;
-        LogLine(QStringLiteral("NO DATA End Process Msg: ") + Now().toString(QStringLiteral("hh:mm:ss:zzz")));
+        LogLine(QStringLiteral("NO DATA End Process Msg: ")
+                + Now().toString(QStringLiteral("hh:mm:ss:zzz")));
         return;
     }
 
@@ -128,12 +129,12 @@ bool SendBoxRequest(Channel& channel, ExchangeRecord& rec)
     return rec.Ok;
 }
 
-
 void LogExchange(const ExchangeRecord& rec)
 {
     LogLine(QStringLiteral("OUT ") + BoolToText(rec.Sent) + QStringLiteral(" : ") + rec.OutText);
     LogLine(QStringLiteral("IN  ") + BoolToText(rec.Received) + QStringLiteral(" : ") + rec.InText);
-    LogLine(QStringLiteral("PL  ") + BoolToText(rec.Received) + QStringLiteral(" : ") + rec.PayloadText);
+    LogLine(QStringLiteral("PL  ") + BoolToText(rec.Received) + QStringLiteral(" : ")
+            + rec.PayloadText);
     LogLine(QString());
 }
 

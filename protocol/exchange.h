@@ -10,7 +10,7 @@ class Channel;
 struct ExchangeRecord {
     // request
     quint8 Addr = 0, Cmd = 0, Par1 = 0, Par2 = 0, Par3 = 0;
-    QByteArray Data;       // box request payload, at most 51 bytes
+    QByteArray Data;  // box request payload, at most 51 bytes
     int DataLen = 0;
     // result
     QByteArray OutFrame;

@@ -18,7 +18,7 @@ constexpr quint8 kFrameKindModule = 0x03;
 constexpr quint8 kFrameKindNoData = 0x13;
 constexpr quint8 kFrameKindError = 0x1F;
 
-constexpr int kFrameBufferSize = 10001;   // destination of ExtractFrame
+constexpr int kFrameBufferSize = 10001;  // destination of ExtractFrame
 constexpr int kModuleRequestLength = 14;
 constexpr int kMaxBoxPayload = 51;
 
@@ -37,8 +37,8 @@ quint16 Crc16(const QByteArray& bytes, int first, int last);
 quint16 Crc16(const quint8* bytes, int first, int last);
 
 struct ExtractedFrame {
-    QByteArray frame;      // at most kFrameBufferSize bytes; its size is the frame length
-    bool accepted = false; // a DLE STX and a DLE ETX were seen
+    QByteArray frame;       // at most kFrameBufferSize bytes; its size is the frame length
+    bool accepted = false;  // a DLE STX and a DLE ETX were seen
 };
 // Drops what comes before the first DLE STX, makes doubled DLEs single except in the last three
 // bytes, which are appended as received.

@@ -74,8 +74,9 @@ InfoDialog::~InfoDialog() = default;
 
 QString InfoDialog::CaptionFor(const VersionResource& v)
 {
-    return QStringLiteral("Info Version: ") + v.MajorVersion1 + QStringLiteral(".") + v.MajorVersion2
-           + QStringLiteral(" ") + QStringLiteral("Build") + QStringLiteral(" ") + v.MinorVersion2;
+    return QStringLiteral("Info Version: ") + v.MajorVersion1 + QStringLiteral(".")
+           + v.MajorVersion2 + QStringLiteral(" ") + QStringLiteral("Build") + QStringLiteral(" ")
+           + v.MinorVersion2;
 }
 
 void InfoDialog::FormCreate()
@@ -101,10 +102,14 @@ void InfoDialog::VersionClicked()
     versionButton->setEnabled(false);
     const BoxVersionResult result = ReadBoxVersion(channel_);
     versionButton->setEnabled(true);
-    if (!result.attempted) return;  // box not ready: nothing, without a message
+    if (!result.attempted)
+        return;  // box not ready: nothing, without a message
     ShowMessageDialog(result.message, mkInformation, mbOK);
 }
 
-void InfoDialog::CloseTriggered() { close(); }
+void InfoDialog::CloseTriggered()
+{
+    close();
+}
 
 }  // namespace vek

@@ -9,7 +9,8 @@
 
 namespace vek {
 
-InterfaceBoxDialog::InterfaceBoxDialog(const QList<LinkOffer>& offers, const QString& current, QWidget* parent)
+InterfaceBoxDialog::InterfaceBoxDialog(const QList<LinkOffer>& offers, const QString& current,
+                                       QWidget* parent)
     : QDialog(parent), offers_(offers)
 {
     setObjectName(QStringLiteral("InterfaceBoxDialog"));

@@ -13,7 +13,8 @@ class Button;
 class InterfaceBoxDialog : public QDialog {
     Q_OBJECT
 public:
-    InterfaceBoxDialog(const QList<LinkOffer>& offers, const QString& current, QWidget* parent = nullptr);
+    InterfaceBoxDialog(const QList<LinkOffer>& offers, const QString& current,
+                       QWidget* parent = nullptr);
     // The picked link's choice text; empty when none is selected.
     QString choice() const;
 

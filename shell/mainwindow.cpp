@@ -23,7 +23,9 @@
 namespace vek {
 
 MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
-    : QMainWindow(parent), openDataLog_(options.openDataLog), recent_(options.recentFilesPath),
+    : QMainWindow(parent),
+      openDataLog_(options.openDataLog),
+      recent_(options.recentFilesPath),
       channel_(std::make_unique<Channel>(nullptr))
 {
     // Windows repaint and stay responsive while an answer is awaited; the tools' busy flags
@@ -47,9 +49,11 @@ void MainWindow::BuildControls()
     mainMenu->setObjectName(QStringLiteral("mainMenu"));
     fileMenu = mainMenu->addMenu(QStringLiteral("File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    instrumentAction = fileMenu->addAction(QStringLiteral("VekLink"), this, &MainWindow::InstrumentClicked);
+    instrumentAction =
+        fileMenu->addAction(QStringLiteral("VekLink"), this, &MainWindow::InstrumentClicked);
     instrumentAction->setObjectName(QStringLiteral("instrumentAction"));
-    tagWriterAction = fileMenu->addAction(QStringLiteral("Tag Writer"), this, &MainWindow::TagWriterClicked);
+    tagWriterAction =
+        fileMenu->addAction(QStringLiteral("Tag Writer"), this, &MainWindow::TagWriterClicked);
     tagWriterAction->setObjectName(QStringLiteral("tagWriterAction"));
     BuildDataLogMenu();
     fileMenu->addSeparator();
@@ -57,11 +61,14 @@ void MainWindow::BuildControls()
     exitAction->setObjectName(QStringLiteral("exitAction"));
     optionsMenu = mainMenu->addMenu(QStringLiteral("Options"));
     optionsMenu->setObjectName(QStringLiteral("optionsMenu"));
-    changeUserAction = optionsMenu->addAction(QStringLiteral("Change User"), this, &MainWindow::ChangeUserClicked);
+    changeUserAction =
+        optionsMenu->addAction(QStringLiteral("Change User"), this, &MainWindow::ChangeUserClicked);
     changeUserAction->setObjectName(QStringLiteral("changeUserAction"));
-    connectBoxAction = optionsMenu->addAction(QStringLiteral("Connect to Interface Box"), this, &MainWindow::ConnectBoxClicked);
+    connectBoxAction = optionsMenu->addAction(QStringLiteral("Connect to Interface Box"), this,
+                                              &MainWindow::ConnectBoxClicked);
     connectBoxAction->setObjectName(QStringLiteral("connectBoxAction"));
-    interfaceBoxAction = optionsMenu->addAction(QStringLiteral("Interface Box\u2026"), this, &MainWindow::InterfaceBoxClicked);
+    interfaceBoxAction = optionsMenu->addAction(QStringLiteral("Interface Box\u2026"), this,
+                                                &MainWindow::InterfaceBoxClicked);
     interfaceBoxAction->setObjectName(QStringLiteral("interfaceBoxAction"));
     helpMenu = mainMenu->addMenu(QStringLiteral("Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -128,13 +135,15 @@ void MainWindow::BuildControls()
     statusBar()->addPermanentWidget(linkLabel);
     statusBar()->addPermanentWidget(accessLabel);
 
-    resize(kDesignClientWidth, kDesignClientHeight + mainMenu->sizeHint().height() + statusBar()->sizeHint().height());
+    resize(kDesignClientWidth,
+           kDesignClientHeight + mainMenu->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
 void MainWindow::UpdateStatusBar()
 {
     const bool ready = channel_->boxReady() && channel_->hasBackend() && channel_->isOpen();
-    linkLabel->setText(ready ? channel_->backend().inUseText() : QStringLiteral("No interface box"));
+    linkLabel->setText(ready ? channel_->backend().inUseText()
+                             : QStringLiteral("No interface box"));
     static const char* const levels[] = {"Basic", "Extended", "Full"};
     accessLabel->setText(QString::fromLatin1(levels[qBound(0, accessLevel_, 2)]));
 }
@@ -159,7 +168,8 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
     logPanel->setFixedHeight(settings_.debug ? kLogPanelHeight : 0);
     if (settings_.debug) {
         previousSink_ = SetLogSink([memo = QPointer<Memo>(logView)](const QString& line) {
-            if (memo) memo->appendLine(line);
+            if (memo)
+                memo->appendLine(line);
         });
         logSinkInstalled_ = true;
     }
@@ -181,8 +191,8 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
 
 void MainWindow::StartLink()
 {
-    const OpenLinkResult opened = OpenLink(*channel_, LinkChoice(),
-                                           options_.backendFactory ? options_.backendFactory() : nullptr);
+    const OpenLinkResult opened = OpenLink(
+        *channel_, LinkChoice(), options_.backendFactory ? options_.backendFactory() : nullptr);
     if (!opened.choiceUsable()) {
         // A link choice in the settings file that names no link: no box for this run.
         ShowMessageDialog(opened.refused, mkInformation, mbOK);
@@ -196,7 +206,8 @@ void MainWindow::StartLink()
 
 void MainWindow::Shutdown()
 {
-    if (shutDown_) return;
+    if (shutDown_)
+        return;
     shutDown_ = true;
     CloseTool(instrument_);
     CloseTool(tagWriter_);
@@ -216,7 +227,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         if (tool->CanCancel() && !closePending_) {
             if (AskMessageDialog(QStringLiteral("A download is running. Cancel it and close?"),
-                                 mkConfirmation, mbYesNo, mbNo) != mrYes)
+                                 mkConfirmation, mbYesNo, mbNo)
+                != mrYes)
                 return;
             tool->CancelWork();
         }
@@ -241,14 +253,17 @@ void MainWindow::ToolBusyChanged(bool busy)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == client_ && event->type() == QEvent::Resize) FormResize();
+    if (watched == client_ && event->type() == QEvent::Resize)
+        FormResize();
     return QMainWindow::eventFilter(watched, event);
 }
 
 ToolWindow* MainWindow::CurrentTool() const
 {
-    if (instrument_) return instrument_;
-    if (tagWriter_) return tagWriter_;
+    if (instrument_)
+        return instrument_;
+    if (tagWriter_)
+        return tagWriter_;
     return nullptr;
 }
 
@@ -269,12 +284,14 @@ void MainWindow::FormResize()
         dockPanel->hide();
     }
     toolButtonPanel->setVisible(dockPanel->isHidden());
-    toolButtonPanel->move(qMax(0, (cw - toolButtonPanel->width()) / 2), qMax(0, (ch - toolButtonPanel->height() - logHeight) / 2));
+    toolButtonPanel->move(qMax(0, (cw - toolButtonPanel->width()) / 2),
+                          qMax(0, (ch - toolButtonPanel->height() - logHeight) / 2));
 }
 
 void MainWindow::CloseTool(QPointer<ToolWindow>& tool)
 {
-    if (!tool) return;
+    if (!tool)
+        return;
     ToolWindow* window = tool;
     tool = nullptr;
     window->close();
@@ -285,17 +302,20 @@ void MainWindow::OpenTool(ToolKind kind)
 {
     QPointer<ToolWindow>& chosen = kind == ToolKind::Instrument ? instrument_ : tagWriter_;
     QPointer<ToolWindow>& other = kind == ToolKind::Instrument ? tagWriter_ : instrument_;
-    if (chosen) return;
+    if (chosen)
+        return;
     logView->clear();
     CloseTool(other);
 
     ToolWindow* tool = GetToolFactory(kind)(*this, *channel_, settings_);
-    if (!tool) return;
+    if (!tool)
+        return;
     chosen = tool;
     // The client area holds the tool above the log panel at any window size.
     const QSize outer = tool->OuterSize();
-    client_->setMinimumSize(qMax(toolButtonPanel->width(), outer.width() + 10),
-                            qMax(toolButtonPanel->height(), outer.height() + 10) + logPanel->height());
+    client_->setMinimumSize(
+        qMax(toolButtonPanel->width(), outer.width() + 10),
+        qMax(toolButtonPanel->height(), outer.height() + 10) + logPanel->height());
     const QSize client = tool->ClientSize();
     dockPanel->resize(client.width() + 5, client.height() + 5);
     FormResize();
@@ -321,7 +341,8 @@ void MainWindow::ExitClicked()
 void MainWindow::ChangeUserClicked()
 {
     accessLevel_ = ChooseAccessLevel(settings_, this);
-    if (instrument_) instrument_->ApplyAccessLevel(accessLevel_);
+    if (instrument_)
+        instrument_->ApplyAccessLevel(accessLevel_);
     UpdateStatusBar();
 }
 
@@ -335,7 +356,8 @@ void MainWindow::ConnectBoxClicked()
             tool->BoxReadyChanged();
     }
     UpdateStatusBar();
-    ReportOutcome(channel_->boxReady() ? QStringLiteral("Interface box connected") : QStringLiteral("No interface box"));
+    ReportOutcome(channel_->boxReady() ? QStringLiteral("Interface box connected")
+                                       : QStringLiteral("No interface box"));
 }
 
 QString MainWindow::LinkChoice() const
@@ -352,7 +374,8 @@ void MainWindow::InterfaceBoxClicked()
         return;
     QString error;
     if (!RememberLinkChoice(dialog.choice(), &error))
-        ShowMessageDialog(QStringLiteral("The choice could not be kept for later runs: ") + error, mkWarning, mbOK);
+        ShowMessageDialog(QStringLiteral("The choice could not be kept for later runs: ") + error,
+                          mkWarning, mbOK);
     // Picked now, used now; later runs take it unless --link or the Link key names another.
     options_.linkChoice = dialog.choice();
     ConnectBoxClicked();

@@ -25,13 +25,14 @@ class Memo;
 class Panel;
 
 struct MainWindowOptions {
-    QString iniPath;   // settings file; empty: DefaultIniPath()
+    QString iniPath;        // settings file; empty: DefaultIniPath()
     bool iniNamed = false;  // named with --ini: it must be readable, else a message and defaults
-    QString linkChoice;  // d2xx | serial | serial:PORT | sim; empty: the settings key Link
+    QString linkChoice;     // d2xx | serial | serial:PORT | sim; empty: the settings key Link
     // Makes the link's backend instead of the link choice (tests).
     std::function<std::unique_ptr<LinkBackend>()> backendFactory;
     // Shows a data log file in the viewer; the program sets it (the shell knows no viewer).
-    std::function<void(QWidget* parent, const QString& path, const VekSettings& settings)> openDataLog;
+    std::function<void(QWidget* parent, const QString& path, const VekSettings& settings)>
+        openDataLog;
     // Where the recent files are kept; empty: RecentFilesStorePath().
     QString recentFilesPath;
 };
@@ -43,7 +44,8 @@ public:
     static constexpr int kDesignClientHeight = 552;
     static constexpr int kLogPanelHeight = 142;
 
-    explicit MainWindow(const MainWindowOptions& options = MainWindowOptions(), QWidget* parent = nullptr);
+    explicit MainWindow(const MainWindowOptions& options = MainWindowOptions(),
+                        QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // ToolHost

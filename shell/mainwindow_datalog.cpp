@@ -36,7 +36,7 @@ void MainWindow::BuildDataLogMenu()
 {
     fileMenu->addSeparator();
     openDataLogAction = fileMenu->addAction(QStringLiteral("Open Data Log\u2026"), this,
-                                         &MainWindow::ChooseDataLog);
+                                            &MainWindow::ChooseDataLog);
     openDataLogAction->setObjectName(QStringLiteral("openDataLogAction"));
     openDataLogAction->setShortcut(QKeySequence::Open);
     openDataLogAction->setEnabled(bool(openDataLog_));
@@ -66,9 +66,9 @@ void MainWindow::UpdateRecentFileActions()
 
 void MainWindow::ChooseDataLog()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open Data Log"), DataLogFolder(),
-        QStringLiteral("Data log files (*.DataLog);;All files (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open Data Log"), DataLogFolder(),
+                                     QStringLiteral("Data log files (*.DataLog);;All files (*)"));
     if (!path.isEmpty())
         OpenDataLog(path);
 }
@@ -81,8 +81,9 @@ void MainWindow::OpenDataLog(const QString& path)
         // A recent file that was moved or deleted leaves the list.
         recent_.Remove(path);
         UpdateRecentFileActions();
-        ShowMessageDialog(QStringLiteral("The file %1 cannot be found.").arg(QDir::toNativeSeparators(path)),
-                          mkError, mbOK);
+        ShowMessageDialog(
+            QStringLiteral("The file %1 cannot be found.").arg(QDir::toNativeSeparators(path)),
+            mkError, mbOK);
         return;
     }
     recent_.Add(path);

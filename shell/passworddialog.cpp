@@ -77,7 +77,10 @@ void PasswordDialog::OkClicked()
     accept();
 }
 
-void PasswordDialog::CancelClicked() { reject(); }
+void PasswordDialog::CancelClicked()
+{
+    reject();
+}
 
 void PasswordDialog::reject()
 {

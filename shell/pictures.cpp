@@ -112,7 +112,8 @@ QPixmap IdTagPicture(int size)
     // Antenna coil and chip of the transponder inside.
     p.setPen(QPen(QColor(255, 200, 120), 3));
     p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 3; ++i) p.drawRoundedRect(QRectF(-32 + 6 * i, -30 + 6 * i, 64 - 12 * i, 90 - 12 * i), 14, 14);
+    for (int i = 0; i < 3; ++i)
+        p.drawRoundedRect(QRectF(-32 + 6 * i, -30 + 6 * i, 64 - 12 * i, 90 - 12 * i), 14, 14);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(40, 40, 40));
     p.drawRect(QRectF(-10, 5, 20, 20));

@@ -88,21 +88,11 @@ bool Execute(SimState& state, quint8 cmd, quint8 p1, quint8 p2, quint8 p3)
 {
     NormalizeImage(state);
     switch (cmd) {
-    case CmdSetTemperatureAlarm:
-        state.image[kOffsetTemperatureAlarm] = char(p1);
-        return true;
-    case CmdSetCylinderType:
-        state.image[kOffsetCylinderType] = char(p1);
-        return true;
-    case CmdSetRegulatorLocation:
-        state.image[kOffsetRegulatorLocation] = char(p1);
-        return true;
-    case CmdSetTimeRemaining:
-        state.image[kOffsetTimeRemaining] = char(p1);
-        return true;
-    case CmdSetTagMemory:
-        state.image[kOffsetTagMemory] = char(p1);
-        return true;
+    case CmdSetTemperatureAlarm: state.image[kOffsetTemperatureAlarm] = char(p1); return true;
+    case CmdSetCylinderType: state.image[kOffsetCylinderType] = char(p1); return true;
+    case CmdSetRegulatorLocation: state.image[kOffsetRegulatorLocation] = char(p1); return true;
+    case CmdSetTimeRemaining: state.image[kOffsetTimeRemaining] = char(p1); return true;
+    case CmdSetTagMemory: state.image[kOffsetTagMemory] = char(p1); return true;
     case CmdSetDate: {
         if (!IsBcd(p1) || !IsBcd(p2) || !IsBcd(p3))
             return false;
@@ -127,13 +117,10 @@ bool Execute(SimState& state, quint8 cmd, quint8 p1, quint8 p2, quint8 p3)
         state.image.replace(kStatusBlockSize, kImageSize - kStatusBlockSize,
                             QByteArray(kImageSize - kStatusBlockSize, char(0xFF)));
         return true;
-    case CmdResetInstrument:
-        return p1 == 1;  // the key against a reset by a stray message
+    case CmdResetInstrument: return p1 == 1;  // the key against a reset by a stray message
     case CmdSelfTest:
-    case CmdStartCalibration:
-        return true;
-    default:
-        return false;  // 3 and anything unknown
+    case CmdStartCalibration: return true;
+    default: return false;  // 3 and anything unknown
     }
 }
 
@@ -153,8 +140,7 @@ Answer ModuleAnswer(SimState& state, const SimFaults& faults, const QByteArray& 
     case CmdReadDataMemory:
         return {AnswerFrame(kFrameKindModule, DataMemoryContent(state, faults, p1, p2)),
                 Responder::Module};
-    default:
-        break;
+    default: break;
     }
     const bool accepted = !faults.negativeAck && Execute(state, cmd, p1, p2, p3);
     QByteArray content;
@@ -194,9 +180,7 @@ Answer BoxAnswer(SimState& state, const QByteArray& request)
             content.append(char(payload.size()));
         }
         break;
-    default:
-        content.append(char(kBoxStatusUnknownCommand));
-        break;
+    default: content.append(char(kBoxStatusUnknownCommand)); break;
     }
     return {AnswerFrame(kFrameKindBox, content), Responder::Box};
 }

@@ -35,10 +35,10 @@ struct SimBox::Impl {
     quint32 lastTick = 0;
     quint64 nowMs = 0;
 
-    QByteArray inBuf;           // request bytes not yet making up a frame
-    quint64 inLastUs = 0;       // when the last of them reached the box
-    quint64 inWireFreeUs = 0;   // when the line towards the box is free again
-    std::deque<Queued> out;     // bytes towards the program with their arrival times
+    QByteArray inBuf;          // request bytes not yet making up a frame
+    quint64 inLastUs = 0;      // when the last of them reached the box
+    quint64 inWireFreeUs = 0;  // when the line towards the box is free again
+    std::deque<Queued> out;    // bytes towards the program with their arrival times
     quint64 outWireFreeUs = 0;
     QList<QByteArray> seen;
 
@@ -90,7 +90,8 @@ struct SimBox::Impl {
             push(kStrayBytes, atUs, false);
         quint64 startUs = atUs;
         if (paced)
-            startUs += quint64(a.from == Responder::Module ? kModuleTurnaroundMs : kBoxTurnaroundMs) * 1000;
+            startUs += quint64(a.from == Responder::Module ? kModuleTurnaroundMs : kBoxTurnaroundMs)
+                       * 1000;
         const QByteArray wire = DoubleDle(a.frame);
         if (!faults.splitAnswer) {
             push(wire, startUs, true);
@@ -98,7 +99,8 @@ struct SimBox::Impl {
         }
         const qsizetype half = wire.size() / 2;
         push(wire.left(half), startUs, true);
-        const quint64 resumeUs = (out.empty() ? startUs : out.back().arrivalUs) + kSplitPauseMs * 1000ULL;
+        const quint64 resumeUs =
+            (out.empty() ? startUs : out.back().arrivalUs) + kSplitPauseMs * 1000ULL;
         push(wire.mid(half), resumeUs, true);
     }
 

@@ -76,15 +76,15 @@ struct SimFaults {
 
 struct SimState {
     quint8 instrumentId = 0x1A;
-    QDate date;                    // module clock: date and time, running with the link clock
+    QDate date;  // module clock: date and time, running with the link clock
     QTime time;
-    quint32 serial = 12345;        // 24 bits
+    quint32 serial = 12345;                              // 24 bits
     quint8 fwMajor = 0x03, fwMinor = 0x12, type = 0x01;  // BCD bytes
     quint32 radioSerial = 654321;
     quint8 radioFwMajor = 0x01, radioFwMinor = 0x02, preferredBaseId = 0x2A;
-    QByteArray tag;                // 30 bytes
+    QByteArray tag;                                         // 30 bytes
     quint8 boxFwMajor = 1, boxFwMinor = 2, boxFwBuild = 3;  // 'V' answer bytes 6..8
-    QByteArray image;              // 8192 bytes: 256 pages of 32 bytes
+    QByteArray image;                                       // 8192 bytes: 256 pages of 32 bytes
 };
 
 class SimBox {

@@ -27,6 +27,7 @@ public:
         state_ = state_ * 1103515245u + 12345u;
         return int((state_ >> 16) % quint32(2 * spread + 1)) - spread;
     }
+
 private:
     quint32 state_ = 20050523u;
 };
@@ -155,21 +156,22 @@ QByteArray GenerateDataMemoryImage()
     Noise noise;
     WriteSession(w, {QDate(2005, 5, 23), QTime(8, 15), 34, 4500, 115, 44, 94, "MILLER ANNA", true},
                  noise, [](int t) -> quint8 { return t >= 20 && t <= 22 ? kMotionAlarm : 0; });
-    WriteSession(w, {QDate(2005, 5, 30), QTime(14, 40), 41, 4500, 100, 44, 232, "KOWALSKI PIOTR", true},
-                 noise,
-                 [](int t) -> quint8 {
-                     quint8 f = 0;
-                     if (t >= 10 && t <= 13)
-                         f |= kRadioLost;
-                     if (t >= 25 && t <= 26)
-                         f |= kManualAlarm;
-                     if (t >= 30 && t <= 33)
-                         f |= kEvacuation;
-                     if (t >= 32 && t <= 33)
-                         f |= kEvacuationConfirmed;
-                     return f;
-                 },
-                 15);
+    WriteSession(
+        w, {QDate(2005, 5, 30), QTime(14, 40), 41, 4500, 100, 44, 232, "KOWALSKI PIOTR", true},
+        noise,
+        [](int t) -> quint8 {
+            quint8 f = 0;
+            if (t >= 10 && t <= 13)
+                f |= kRadioLost;
+            if (t >= 25 && t <= 26)
+                f |= kManualAlarm;
+            if (t >= 30 && t <= 33)
+                f |= kEvacuation;
+            if (t >= 32 && t <= 33)
+                f |= kEvacuationConfirmed;
+            return f;
+        },
+        15);
     WriteSession(w, {QDate(2005, 6, 6), QTime(10, 5), 18, 4400, 95, 50, 70, "MILLER ANNA", false},
                  noise, [](int t) -> quint8 { return t >= 12 ? kLowBattery : 0; });
     w.put({0x11, 0x00, 0x00, 0x07});                          // pressure sensor fault ends it

@@ -23,7 +23,8 @@ constexpr int kReadBlock = 4096;
 
 QString ErrnoText(const char* what)
 {
-    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void CloseFd(int& fd)
@@ -78,7 +79,7 @@ bool PtyServer::Impl::openTerminal()
         return false;
     }
     // Raw 9600 8N1, as the box's line: no echo, no line editing, no character translation.
-    termios tio {};
+    termios tio{};
     if (::tcgetattr(slave, &tio) != 0) {
         error = ErrnoText("tcgetattr");
         return false;
@@ -151,7 +152,7 @@ void PtyServer::Impl::run()
             }
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Should not happen while the server holds the terminal open; never spin on it.
-            const timespec pause {0, kIdlePollMs * 1000000L};
+            const timespec pause{0, kIdlePollMs * 1000000L};
             ::nanosleep(&pause, nullptr);
         }
     }

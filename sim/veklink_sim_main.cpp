@@ -65,7 +65,8 @@ int main(int argc, char** argv)
     if (!imagePath.isEmpty()) {
         QString error;
         if (!vek::sim::LoadImageFile(imagePath, image, error)) {
-            std::fprintf(stderr, "veklink-sim: cannot use the image %s\n", error.toLocal8Bit().constData());
+            std::fprintf(stderr, "veklink-sim: cannot use the image %s\n",
+                         error.toLocal8Bit().constData());
             return 1;
         }
     }

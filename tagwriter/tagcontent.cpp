@@ -37,9 +37,8 @@ QString TrimControls(const QString& text)
 QByteArray BuildBaseStationPayload(quint32 baseId)
 {
     // At least six upper-case hex digits; pairs give the high, middle and low byte.
-    const QString hex =
-        PadText(QString::number(baseId & 0xFFFFFF, 16).toUpper(), QStringLiteral("0"), 6,
-                PadSide::Left);
+    const QString hex = PadText(QString::number(baseId & 0xFFFFFF, 16).toUpper(),
+                                QStringLiteral("0"), 6, PadSide::Left);
     const quint8 high = quint8(hex.mid(0, 2).toUInt(nullptr, 16));
     const quint8 middle = quint8(hex.mid(2, 2).toUInt(nullptr, 16));
     const quint8 low = quint8(hex.mid(4, 2).toUInt(nullptr, 16));
@@ -111,8 +110,8 @@ TagContent DecodeTagContent(const QByteArray& answer)
     } else if (text.startsWith(QStringLiteral("B:"))) {
         c.kind = TagKind::Base;
         c.prefixed = true;
-        const quint32 id = (quint32(quint8(raw[4])) << 16) | (quint32(quint8(raw[5])) << 8) |
-                           quint8(raw[6]);
+        const quint32 id =
+            (quint32(quint8(raw[4])) << 16) | (quint32(quint8(raw[5])) << 8) | quint8(raw[6]);
         text = PadText(QString::number(id), QStringLiteral("0"), 8, PadSide::Left);
     }
     c.text = TrimControls(text);

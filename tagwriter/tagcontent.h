@@ -14,18 +14,18 @@ enum class TagKind { Name, Team, Base };  // "N:", "P:", "B:"
 
 enum class TagPayloadError {
     None,
-    Empty,            // "No data to write." (also for blanks only)
-    TextControl,      // a control character (tab, line end, NUL ...)
-    BaseIdDigits,     // "6791: The Base-ID must consist of eight numbers."
-    BaseIdRange,      // not 00000000..16777215 (a minus sign, letters, too large)
-    TextTooLong,      // more than 28 bytes
-    TextNotSingleByte // a character Windows-1252 cannot hold
+    Empty,             // "No data to write." (also for blanks only)
+    TextControl,       // a control character (tab, line end, NUL ...)
+    BaseIdDigits,      // "6791: The Base-ID must consist of eight numbers."
+    BaseIdRange,       // not 00000000..16777215 (a minus sign, letters, too large)
+    TextTooLong,       // more than 28 bytes
+    TextNotSingleByte  // a character Windows-1252 cannot hold
 };
 
 struct TagPayload {
     TagPayloadError error = TagPayloadError::None;
-    QString message;  // the text to show when refused
-    QByteArray bytes; // what 'W' sends when accepted
+    QString message;   // the text to show when refused
+    QByteArray bytes;  // what 'W' sends when accepted
     bool ok() const { return error == TagPayloadError::None; }
 };
 

@@ -20,19 +20,19 @@ inline constexpr const char* kTagWriteError = "Error writing TAG.";
 using TagFailureNotice = std::function<void(const QString&)>;
 
 struct TagReadOutcome {
-    bool ok = false;             // the 'R' request succeeded
-    TagKind kind = TagKind::Name; // the radio button the window checks
-    QString text;                // what "Tag Data" shows
-    QByteArray raw;              // the 30 answer bytes (missing ones 0)
-    QStringList messages;        // "Error reading TAG." when the request failed
+    bool ok = false;               // the 'R' request succeeded
+    TagKind kind = TagKind::Name;  // the radio button the window checks
+    QString text;                  // what "Tag Data" shows
+    QByteArray raw;                // the 30 answer bytes (missing ones 0)
+    QStringList messages;          // "Error reading TAG." when the request failed
 };
 
 struct TagWriteOutcome {
-    bool refused = false;        // nothing was sent; messages holds why
-    bool ok = false;             // the 'W' request succeeded
-    QByteArray payload;          // what was sent
-    QStringList messages;        // the refusal, or "Error writing TAG." then the read-back's
-    TagReadOutcome readBack;     // the read flow run after the write (not after a refusal)
+    bool refused = false;     // nothing was sent; messages holds why
+    bool ok = false;          // the 'W' request succeeded
+    QByteArray payload;       // what was sent
+    QStringList messages;     // the refusal, or "Error writing TAG." then the read-back's
+    TagReadOutcome readBack;  // the read flow run after the write (not after a refusal)
 };
 
 // Each flow sends its requests on channel.

@@ -66,7 +66,8 @@ void TagWriterWindow::BuildControls()
     // from code runs none.
     const auto onToggled = [this](TagKind kind) {
         return [this, kind](bool checked) {
-            if (checked && !checkingFromCode_) RunKindHandler(kind);
+            if (checked && !checkingFromCode_)
+                RunKindHandler(kind);
         };
     };
     connect(nameChoice, &QRadioButton::toggled, this, onToggled(TagKind::Name));
@@ -111,9 +112,15 @@ void TagWriterWindow::BuildControls()
     waitPanel->hide();
 }
 
-QLabel* TagWriterWindow::waitLabel() const { return waitPanel->label(); }
+QLabel* TagWriterWindow::waitLabel() const
+{
+    return waitPanel->label();
+}
 
-CopyAnimation* TagWriterWindow::waitAnimation() const { return waitPanel->animation(); }
+CopyAnimation* TagWriterWindow::waitAnimation() const
+{
+    return waitPanel->animation();
+}
 
 void TagWriterWindow::FormCreate()
 {
@@ -125,13 +132,15 @@ void TagWriterWindow::showEvent(QShowEvent* event)
     ToolWindow::showEvent(event);
     // Spontaneous shows (the main window restored) are no new showing of the window; during
     // a flow the buttons stay as the flow set them.
-    if (!event->spontaneous() && !IsBusy()) FormShow();
+    if (!event->spontaneous() && !IsBusy())
+        FormShow();
 }
 
 void TagWriterWindow::resizeEvent(QResizeEvent* event)
 {
     ToolWindow::resizeEvent(event);
-    if (waitPanel) waitPanel->centerInParent();
+    if (waitPanel)
+        waitPanel->centerInParent();
 }
 
 void TagWriterWindow::FormShow()
@@ -160,7 +169,10 @@ void TagWriterWindow::BaseStationChoiceClicked()
     tagDataEdit->clear();
 }
 
-void TagWriterWindow::TagDataExited() { SetTagDataMaxLength(); }
+void TagWriterWindow::TagDataExited()
+{
+    SetTagDataMaxLength();
+}
 
 void TagWriterWindow::SetTagDataMaxLength()
 {
@@ -219,13 +231,15 @@ TagFailureNotice TagWriterWindow::ShowFailure()
 
 void TagWriterWindow::ReadTagClicked()
 {
-    if (IsBusy()) return;
+    if (IsBusy())
+        return;
     ReadFlow();
 }
 
 void TagWriterWindow::WriteTagClicked()
 {
-    if (IsBusy()) return;
+    if (IsBusy())
+        return;
     WriteFlow();
 }
 

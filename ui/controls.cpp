@@ -49,7 +49,10 @@ Button::Button(QWidget* parent) : QAbstractButton(parent)
     setAttribute(Qt::WA_Hover);
 }
 
-Button::Button(const QString& caption, QWidget* parent) : Button(parent) { setText(caption); }
+Button::Button(const QString& caption, QWidget* parent) : Button(parent)
+{
+    setText(caption);
+}
 
 void Button::setPicture(const QPixmap& picture)
 {
@@ -74,7 +77,10 @@ QSize Button::sizeHint() const
     return QSize(qMax(75, fm.horizontalAdvance(caption) + 16), qMax(25, fm.height() + 8));
 }
 
-QSize Button::minimumSizeHint() const { return QSize(16, 16); }
+QSize Button::minimumSizeHint() const
+{
+    return QSize(16, 16);
+}
 
 void Button::enterEvent(QEnterEvent* event)
 {
@@ -127,8 +133,9 @@ void Button::paintEvent(QPaintEvent*)
             pic = pic.scaled(area.size() * pic.devicePixelRatio(), Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
         const QSize shown = pic.deviceIndependentSize().toSize();
-        const QPoint at = area.topLeft() + QPoint((area.width() - shown.width()) / 2,
-                                                  (area.height() - shown.height()) / 2);
+        const QPoint at =
+            area.topLeft()
+            + QPoint((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2);
         if (!isEnabled()) {
             p.setOpacity(0.45);
         }
@@ -145,7 +152,10 @@ void Button::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------- GroupBox
 
-GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent) { setCaptionBold(true); }
+GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent)
+{
+    setCaptionBold(true);
+}
 
 GroupBox::GroupBox(const QString& caption, QWidget* parent) : GroupBox(parent)
 {
@@ -207,7 +217,8 @@ void PaintIndicatorControl(QAbstractButton* b, bool hot, bool round)
     p.setRenderHint(QPainter::Antialiasing);
     const int y = (b->height() - kIndicator) / 2;
     const QRectF box(0.5, y + 0.5, kIndicator - 1, kIndicator - 1);
-    const QColor face = FaceColor(b->isEnabled(), b->isDown(), hot || b->hasFocus(), Colors().fieldNormal);
+    const QColor face =
+        FaceColor(b->isEnabled(), b->isDown(), hot || b->hasFocus(), Colors().fieldNormal);
     p.setPen(b->isEnabled() ? Colors().border : Colors().disabledText);
     p.setBrush(face);
     if (round)
@@ -232,7 +243,8 @@ void PaintIndicatorControl(QAbstractButton* b, bool hot, bool round)
         }
     }
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QRect textRect(kIndicator + kIndicatorGap, 0, b->width() - kIndicator - kIndicatorGap, b->height());
+    const QRect textRect(kIndicator + kIndicatorGap, 0, b->width() - kIndicator - kIndicatorGap,
+                         b->height());
     p.setPen(b->isEnabled() ? Colors().text : Colors().disabledText);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, b->text());
     if (b->hasFocus()) {
@@ -247,24 +259,71 @@ void PaintIndicatorControl(QAbstractButton* b, bool hot, bool round)
 
 }  // namespace
 
-RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent) { setAttribute(Qt::WA_Hover); }
+RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent)
+{
+    setAttribute(Qt::WA_Hover);
+}
 RadioButton::RadioButton(const QString& caption, QWidget* parent) : RadioButton(parent)
 {
     setText(caption);
 }
-QSize RadioButton::sizeHint() const { return IndicatorSizeHint(this, text()); }
-void RadioButton::paintEvent(QPaintEvent*) { PaintIndicatorControl(this, hot_, true); }
-void RadioButton::enterEvent(QEnterEvent* e) { hot_ = true; update(); QRadioButton::enterEvent(e); }
-void RadioButton::leaveEvent(QEvent* e) { hot_ = false; update(); QRadioButton::leaveEvent(e); }
-bool RadioButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+QSize RadioButton::sizeHint() const
+{
+    return IndicatorSizeHint(this, text());
+}
+void RadioButton::paintEvent(QPaintEvent*)
+{
+    PaintIndicatorControl(this, hot_, true);
+}
+void RadioButton::enterEvent(QEnterEvent* e)
+{
+    hot_ = true;
+    update();
+    QRadioButton::enterEvent(e);
+}
+void RadioButton::leaveEvent(QEvent* e)
+{
+    hot_ = false;
+    update();
+    QRadioButton::leaveEvent(e);
+}
+bool RadioButton::hitButton(const QPoint& pos) const
+{
+    return rect().contains(pos);
+}
 
-CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) { setAttribute(Qt::WA_Hover); }
-CheckBox::CheckBox(const QString& caption, QWidget* parent) : CheckBox(parent) { setText(caption); }
-QSize CheckBox::sizeHint() const { return IndicatorSizeHint(this, text()); }
-void CheckBox::paintEvent(QPaintEvent*) { PaintIndicatorControl(this, hot_, false); }
-void CheckBox::enterEvent(QEnterEvent* e) { hot_ = true; update(); QCheckBox::enterEvent(e); }
-void CheckBox::leaveEvent(QEvent* e) { hot_ = false; update(); QCheckBox::leaveEvent(e); }
-bool CheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent)
+{
+    setAttribute(Qt::WA_Hover);
+}
+CheckBox::CheckBox(const QString& caption, QWidget* parent) : CheckBox(parent)
+{
+    setText(caption);
+}
+QSize CheckBox::sizeHint() const
+{
+    return IndicatorSizeHint(this, text());
+}
+void CheckBox::paintEvent(QPaintEvent*)
+{
+    PaintIndicatorControl(this, hot_, false);
+}
+void CheckBox::enterEvent(QEnterEvent* e)
+{
+    hot_ = true;
+    update();
+    QCheckBox::enterEvent(e);
+}
+void CheckBox::leaveEvent(QEvent* e)
+{
+    hot_ = false;
+    update();
+    QCheckBox::leaveEvent(e);
+}
+bool CheckBox::hitButton(const QPoint& pos) const
+{
+    return rect().contains(pos);
+}
 
 // ---------------------------------------------------------------- Panel, Label, BevelLine
 
@@ -305,8 +364,7 @@ void Panel::paintEvent(QPaintEvent*)
     const QColor light(255, 255, 255);
     const QColor dark = Colors().buttonShadow;
     switch (bevel_) {
-    case Bevel::None:
-        break;
+    case Bevel::None: break;
     case Bevel::Frame:
         p.setPen(Colors().border);
         p.drawRect(r.adjusted(0, 0, -1, -1));

@@ -28,9 +28,9 @@ public:
     explicit Button(QWidget* parent = nullptr);
     explicit Button(const QString& caption, QWidget* parent = nullptr);
 
-    void setCaption(const QString& caption) { setText(caption); }   // "&" marks the accelerator
+    void setCaption(const QString& caption) { setText(caption); }  // "&" marks the accelerator
     QString Caption() const { return text(); }
-    void setPicture(const QPixmap& picture);   // drawn centred (scaled down to fit)
+    void setPicture(const QPixmap& picture);  // drawn centred (scaled down to fit)
     QPixmap picture() const { return picture_; }
     // Default button look (thicker frame); the owner decides what Enter does.
     void setDefault(bool on);
@@ -46,7 +46,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    bool event(QEvent* event) override;   // accelerators press at once
+    bool event(QEvent* event) override;  // accelerators press at once
 
 private:
     QPixmap picture_;
@@ -117,7 +117,7 @@ public:
     QColor color() const { return color_; }
     void setBevel(Bevel bevel);
     Bevel bevel() const { return bevel_; }
-    void setCaption(const QString& caption);   // drawn centred; empty: none
+    void setCaption(const QString& caption);  // drawn centred; empty: none
     QString caption() const { return caption_; }
     void setCaptionColor(const QColor& color);
 
@@ -174,7 +174,7 @@ class ToolBar : public QToolBar {
     Q_OBJECT
 public:
     explicit ToolBar(QWidget* parent = nullptr);
-    QAction* addButton(QAction* action);   // shows the action's icon; its tool tip is the hint
+    QAction* addButton(QAction* action);  // shows the action's icon; its tool tip is the hint
     void addSeparatorItem() { addSeparator(); }
 
 protected:
@@ -190,24 +190,25 @@ class ListView : public QTreeWidget {
     Q_OBJECT
 public:
     explicit ListView(QWidget* parent = nullptr);
-    int addColumn(const QString& caption, int width);   // returns its index
+    int addColumn(const QString& caption, int width);  // returns its index
     void setColumnHeadersVisible(bool visible);
     void setBorderVisible(bool visible);
     void setBackgroundColor(const QColor& color);
     // Appends a row: caption in column 0, sub-items in the next columns. Returns its index.
-    int addItem(const QString& caption, const QStringList& subItems = {}, const QVariant& itemData = {});
+    int addItem(const QString& caption, const QStringList& subItems = {},
+                const QVariant& itemData = {});
     void clearItems();
     int itemCount() const { return topLevelItemCount(); }
     QString caption(int row) const;
-    QString subItem(int row, int index) const;   // index 0 is the first sub-item (column 1)
+    QString subItem(int row, int index) const;  // index 0 is the first sub-item (column 1)
     QVariant itemData(int row) const;
-    int selectedRow() const;                     // -1 when none
-    void setSelectedRow(int row);                // -1 clears the selection
+    int selectedRow() const;       // -1 when none
+    void setSelectedRow(int row);  // -1 clears the selection
 
 signals:
     // For the row that loses the selection (selected false) and for the row that gains it.
     void OnSelectItem(int row, bool selected);
-    void OnDblClick(int row);   // row under the mouse, -1 for the empty part
+    void OnDblClick(int row);  // row under the mouse, -1 for the empty part
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -233,7 +234,7 @@ class CopyAnimation : public QWidget {
     Q_OBJECT
 public:
     explicit CopyAnimation(QWidget* parent = nullptr);
-    void setActive(bool active);   // starts or stops (and rewinds) the animation
+    void setActive(bool active);  // starts or stops (and rewinds) the animation
     bool isActive() const;
     void setStopFrame(int frame);  // last frame before it starts over (31 or 34 in the windows)
     int frame() const { return frame_; }
@@ -255,8 +256,8 @@ class WaitPanel : public QWidget {
     Q_OBJECT
 public:
     explicit WaitPanel(QWidget* parent = nullptr);
-    QLabel* label() const { return label_; }               // "Waitlabel"
-    CopyAnimation* animation() const { return anim_; }   // "Animate1"
+    QLabel* label() const { return label_; }            // "Waitlabel"
+    CopyAnimation* animation() const { return anim_; }  // "Animate1"
     QString text() const;
     // Places the panel (panelSize without the shadow) in the middle of its parent.
     void centerInParent(QSize panelSize = QSize(300, 120));

@@ -18,8 +18,10 @@ namespace vek {
 // ---------------------------------------------------------------- calendar
 
 CalendarDropDown::CalendarDropDown(const QDate& shown, std::function<void(bool, const QDate&)> done,
-                                       QWidget* parent)
-    : QFrame(parent, Qt::Popup), calendar_(new QCalendarWidget(this)), title_(new QLabel(this)),
+                                   QWidget* parent)
+    : QFrame(parent, Qt::Popup),
+      calendar_(new QCalendarWidget(this)),
+      title_(new QLabel(this)),
       done_(std::move(done))
 {
     setObjectName(QStringLiteral("CalendarDropDown"));
@@ -51,15 +53,19 @@ CalendarDropDown::CalendarDropDown(const QDate& shown, std::function<void(bool, 
         connect(b, &QToolButton::clicked, this, std::move(step));
         return b;
     };
-    bar->addWidget(makeStep(QStringLiteral("«"), QStringLiteral("PrevYear"), [this] { stepYears(-1); }));
-    bar->addWidget(makeStep(QStringLiteral("‹"), QStringLiteral("PrevMonth"), [this] { stepMonths(-1); }));
+    bar->addWidget(
+        makeStep(QStringLiteral("«"), QStringLiteral("PrevYear"), [this] { stepYears(-1); }));
+    bar->addWidget(
+        makeStep(QStringLiteral("‹"), QStringLiteral("PrevMonth"), [this] { stepMonths(-1); }));
     title_->setAlignment(Qt::AlignCenter);
     QFont bold = small;
     bold.setBold(true);
     title_->setFont(bold);
     bar->addWidget(title_, 1);
-    bar->addWidget(makeStep(QStringLiteral("›"), QStringLiteral("NextMonth"), [this] { stepMonths(1); }));
-    bar->addWidget(makeStep(QStringLiteral("»"), QStringLiteral("NextYear"), [this] { stepYears(1); }));
+    bar->addWidget(
+        makeStep(QStringLiteral("›"), QStringLiteral("NextMonth"), [this] { stepMonths(1); }));
+    bar->addWidget(
+        makeStep(QStringLiteral("»"), QStringLiteral("NextYear"), [this] { stepYears(1); }));
     layout->addLayout(bar);
 
     calendar_->setNavigationBarVisible(false);
@@ -141,7 +147,8 @@ void CalendarDropDown::hideEvent(QHideEvent* event)
 
 OffsetBox::OffsetBox(bool dateMode, QChar sign, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      dateMode_(dateMode), field_(new QLineEdit(this))
+      dateMode_(dateMode),
+      field_(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("OffsetBox"));
     setModal(true);
@@ -160,7 +167,10 @@ OffsetBox::OffsetBox(bool dateMode, QChar sign, QWidget* parent)
     setFixedHeight(kHeight);
 }
 
-QString OffsetBox::entry() const { return field_->text(); }
+QString OffsetBox::entry() const
+{
+    return field_->text();
+}
 
 bool OffsetBox::eventFilter(QObject* watched, QEvent* event)
 {
@@ -168,22 +178,18 @@ bool OffsetBox::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
-    case Qt::Key_Escape:
-        reject();
-        return true;
+    case Qt::Key_Escape: reject(); return true;
     case Qt::Key_Backspace:
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Home:
     case Qt::Key_End:
-    case Qt::Key_Delete:
-        return false;
-    default:
-        break;
+    case Qt::Key_Delete: return false;
+    default: break;
     }
     const QString text = key->text();
     if (text.size() != 1 || !OffsetKeyAccepted(dateMode_, text.at(0)))
-        return true;   // only digits and the unit letters
+        return true;  // only digits and the unit letters
     if (IsOffsetUnit(dateMode_, text.at(0))) {
         field_->end(false);
         field_->insert(text.toUpper());

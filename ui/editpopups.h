@@ -16,7 +16,7 @@ class CalendarDropDown : public QFrame {
     Q_OBJECT
 public:
     CalendarDropDown(const QDate& shown, std::function<void(bool, const QDate&)> done,
-                       QWidget* parent = nullptr);
+                     QWidget* parent = nullptr);
     ~CalendarDropDown() override;
     QCalendarWidget* calendar() const { return calendar_; }
     void take(const QDate& date);
@@ -42,7 +42,7 @@ class OffsetBox : public QDialog {
     Q_OBJECT
 public:
     OffsetBox(bool dateMode, QChar sign, QWidget* parent = nullptr);
-    QString entry() const;   // e.g. "14D" once a unit letter closed it
+    QString entry() const;  // e.g. "14D" once a unit letter closed it
     QLineEdit* entryField() const { return field_; }
     static constexpr int kHeight = 21;
 

@@ -6,7 +6,10 @@ namespace vek {
 
 namespace {
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 QChar DecimalSeparator(const QLocale& locale)
 {
@@ -23,8 +26,14 @@ QString TextWithoutSelection(const EditKeyState& s)
     return t;
 }
 
-EditKeyResult Insert(const QString& text) { return {EditKeyAction::Insert, text}; }
-EditKeyResult Drop() { return {EditKeyAction::Drop, QString()}; }
+EditKeyResult Insert(const QString& text)
+{
+    return {EditKeyAction::Insert, text};
+}
+EditKeyResult Drop()
+{
+    return {EditKeyAction::Drop, QString()};
+}
 
 EditKeyResult FilterNumeric(const EditStyle& style, const EditKeyState& s, QChar key,
                             const QLocale& locale)
@@ -113,11 +122,20 @@ int NumericDecimals(const QString& keyMask)
     return comma < 0 ? 0 : int(keyMask.size() - comma - 1);
 }
 
-bool TimeHasSeconds(const QString& keyMask) { return keyMask == QStringLiteral("99:99:99"); }
+bool TimeHasSeconds(const QString& keyMask)
+{
+    return keyMask == QStringLiteral("99:99:99");
+}
 
-int TimeMaxLength(const QString& keyMask) { return TimeHasSeconds(keyMask) ? 8 : 5; }
+int TimeMaxLength(const QString& keyMask)
+{
+    return TimeHasSeconds(keyMask) ? 8 : 5;
+}
 
-int DateMaxLength(const QLocale& locale) { return int(ShortDateFormat(locale).size()); }
+int DateMaxLength(const QLocale& locale)
+{
+    return int(ShortDateFormat(locale).size());
+}
 
 QList<int> DateSeparatorPositions(const QLocale& locale)
 {
@@ -134,21 +152,18 @@ EditKeyResult FilterEditKey(const EditStyle& style, const EditKeyState& state, Q
                             const QLocale& locale)
 {
     switch (style.Style) {
-    case ceNumeric:
-        return FilterNumeric(style, state, key, locale);
-    case ceDate:
-        return FilterDate(state, key, locale);
-    case ceTime:
-        return FilterTime(style, state, key, locale);
-    case ceNormal:
-        break;
+    case ceNumeric: return FilterNumeric(style, state, key, locale);
+    case ceDate: return FilterDate(state, key, locale);
+    case ceTime: return FilterTime(style, state, key, locale);
+    case ceNormal: break;
     }
     if (state.text.size() >= state.maxLength && state.selectionLength == 0)
         return Drop();
     return Insert(QString(key));
 }
 
-bool TidyNumericText(const QString& keyMask, const QString& text, QString* out, const QLocale& locale)
+bool TidyNumericText(const QString& keyMask, const QString& text, QString* out,
+                     const QLocale& locale)
 {
     *out = text;
     const int decimals = NumericDecimals(keyMask);
@@ -159,7 +174,7 @@ bool TidyNumericText(const QString& keyMask, const QString& text, QString* out, 
     bool ok = false;
     double value = t.toDouble(&ok);
     if (!ok)
-        value = 0;   // an unreadable number counts as 0, like every conversion of user text
+        value = 0;  // an unreadable number counts as 0, like every conversion of user text
     QString formatted = QString::number(value, 'f', decimals);
     formatted.replace(u'.', DecimalSeparator(locale));
     *out = formatted;
@@ -194,7 +209,7 @@ QTime ParseTimeText(const QString& text, const QLocale& locale)
         }
         values[i] = part.toInt();
     }
-    return QTime(values[0], values[1], values[2]);   // invalid when out of range
+    return QTime(values[0], values[1], values[2]);  // invalid when out of range
 }
 
 bool TidyTimeText(const QString& keyMask, const QString& text, QString* out, const QLocale& locale)
@@ -205,7 +220,7 @@ bool TidyTimeText(const QString& keyMask, const QString& text, QString* out, con
     const QTime time = ParseTimeText(text, locale);
     if (!time.isValid())
         return false;
-    Q_UNUSED(keyMask);   // both forms end as hh:nn:ss
+    Q_UNUSED(keyMask);  // both forms end as hh:nn:ss
     *out = time.toString(LongTimeFormat(locale));
     return true;
 }
@@ -224,7 +239,10 @@ bool IsOffsetUnit(bool dateMode, QChar key)
     return u == u'M' || u == u'S';
 }
 
-bool OffsetKeyAccepted(bool dateMode, QChar key) { return IsDigit(key) || IsOffsetUnit(dateMode, key); }
+bool OffsetKeyAccepted(bool dateMode, QChar key)
+{
+    return IsDigit(key) || IsOffsetUnit(dateMode, key);
+}
 
 namespace {
 
@@ -263,7 +281,7 @@ OffsetResult ApplyDateOffset(const QString& fieldText, QChar sign, const QString
     else if (unit == u'W')
         result = base.addDays(qint64(v) * 7);
     else if (unit == u'M')
-        result = base.addMonths(v);   // keeps the day, stepping back to the month's last day
+        result = base.addMonths(v);  // keeps the day, stepping back to the month's last day
     else
         result = base.addYears(v);
     return {OffsetOutcome::Applied, FormatShortDate(result, locale)};
@@ -293,6 +311,9 @@ int TextAsInteger(const QString& text)
     return ok ? v : 0;
 }
 
-QDate TextAsDate(const QString& text, const QLocale& locale) { return ParseShortDate(text, locale); }
+QDate TextAsDate(const QString& text, const QLocale& locale)
+{
+    return ParseShortDate(text, locale);
+}
 
 }  // namespace vek

@@ -35,17 +35,17 @@ struct EditKeyResult {
 // State of the field when a character arrives.
 struct EditKeyState {
     QString text;
-    int cursor = 0;            // insertion point (start of the selection when there is one)
+    int cursor = 0;  // insertion point (start of the selection when there is one)
     int selectionLength = 0;
-    int maxLength = 32767;     // the field's MaxLength (ceNormal; ceNumeric without a mask)
+    int maxLength = 32767;  // the field's MaxLength (ceNormal; ceNumeric without a mask)
 };
 
 // Numeric style: maximum length (length of the mask; maxLength when the mask is empty) and
 // decimals (characters after the first comma of the mask).
 int NumericMaxLength(const QString& keyMask, int fieldMaxLength);
 int NumericDecimals(const QString& keyMask);
-bool TimeHasSeconds(const QString& keyMask);   // mask "99:99:99"
-int TimeMaxLength(const QString& keyMask);     // 5, or 8 with seconds
+bool TimeHasSeconds(const QString& keyMask);  // mask "99:99:99"
+int TimeMaxLength(const QString& keyMask);    // 5, or 8 with seconds
 int DateMaxLength(const QLocale& locale = QLocale::system());
 // The character positions of the date separators in the short date format (2 and 5 for dd.MM.yyyy).
 QList<int> DateSeparatorPositions(const QLocale& locale = QLocale::system());
@@ -72,7 +72,7 @@ QString CurrentTimeText(const QString& keyMask, const QLocale& locale = QLocale:
 enum class OffsetOutcome { Applied, TooHigh, BadUnit };
 struct OffsetResult {
     OffsetOutcome outcome = OffsetOutcome::BadUnit;
-    QString text;   // the new field text when Applied
+    QString text;  // the new field text when Applied
 };
 // Date units D, W, M, Y (largest numbers 3650, 521, 2400, 200); base: the field's date, or
 // today when it holds none.

@@ -12,8 +12,10 @@ namespace vek {
 int ScreenDpi(const QWidget* widget)
 {
     const QScreen* screen = widget ? widget->screen() : nullptr;
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return 96;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 96;
     // Logical density: with high-DPI scaling Qt already maps device pixels, so a 150 % screen
     // reports 96 here and nothing is scaled twice.
     const int dpi = int(std::lround(screen->logicalDotsPerInch()));
@@ -22,10 +24,13 @@ int ScreenDpi(const QWidget* widget)
 
 void CenterOnScreen(QWidget* form)
 {
-    if (!form) return;
+    if (!form)
+        return;
     const QScreen* screen = form->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
     const QRect area = screen->availableGeometry();
     const QSize outer = form->frameGeometry().size();
     form->move(area.x() + (area.width() - outer.width()) / 2,
@@ -34,12 +39,14 @@ void CenterOnScreen(QWidget* form)
 
 void FitFormToScreen(QWidget* form)
 {
-    if (form) FitFormToScreen(form, ScreenDpi(form));
+    if (form)
+        FitFormToScreen(form, ScreenDpi(form));
 }
 
 void FitFormToScreen(QWidget* form, int dpi)
 {
-    if (!form) return;
+    if (!form)
+        return;
     const Qt::WindowFlags flags = form->windowFlags();
     const bool frameless = flags.testFlag(Qt::FramelessWindowHint);
     const bool customized = flags.testFlag(Qt::CustomizeWindowHint);

@@ -15,7 +15,10 @@ namespace vek {
 
 namespace {
 
-QLocale EditLocale() { return QLocale(); }
+QLocale EditLocale()
+{
+    return QLocale();
+}
 
 // Shows each typed character of a password field as the chosen character.
 class PasswordCharStyle : public QProxyStyle {
@@ -33,7 +36,7 @@ private:
     QChar c_;
 };
 
-constexpr int kFrame = 3;   // outer pixel in the border colour, two in the background colour
+constexpr int kFrame = 3;  // outer pixel in the border colour, two in the background colour
 
 }  // namespace
 
@@ -70,7 +73,7 @@ void BoundLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
     if (!owner_->placing_) {
-        autoWidth_ = false;   // sized by the window: keep its width
+        autoWidth_ = false;  // sized by the window: keep its width
         owner_->placeLabel();
     }
 }
@@ -131,24 +134,17 @@ void LabelledEdit::placeLabel()
     if (!label_ || labelPosition_ == clpHide)
         return;
     const QRect g = geometry();
-    const int h = g.height();   // the label is as high as the field
+    const int h = g.height();  // the label is as high as the field
     const int own = label_->width();
     QRect r;
     switch (labelPosition_) {
-    case clpAbove:
-        r = QRect(g.left(), g.top() - h - labelSpacing_, g.width(), h);
-        break;
-    case clpBelow:
-        r = QRect(g.left(), g.top() + h + labelSpacing_, g.width(), h);
-        break;
-    case clpLeft:
-        r = QRect(g.left() - own - labelSpacing_, g.top() + (h - h) / 2, own, h);
-        break;
+    case clpAbove: r = QRect(g.left(), g.top() - h - labelSpacing_, g.width(), h); break;
+    case clpBelow: r = QRect(g.left(), g.top() + h + labelSpacing_, g.width(), h); break;
+    case clpLeft: r = QRect(g.left() - own - labelSpacing_, g.top() + (h - h) / 2, own, h); break;
     case clpRight:
         r = QRect(g.left() + g.width() + labelSpacing_, g.top() + (h - h) / 2, own, h);
         break;
-    case clpHide:
-        return;
+    case clpHide: return;
     }
     if (label_->geometry() == r)
         return;
@@ -178,11 +174,20 @@ void LabelledEdit::setKeyMask(const QString& mask)
     setCEditStyle(s);
 }
 
-int LabelledEdit::AsInteger() const { return TextAsInteger(text()); }
+int LabelledEdit::AsInteger() const
+{
+    return TextAsInteger(text());
+}
 
-QDate LabelledEdit::AsDate() const { return TextAsDate(text(), EditLocale()); }
+QDate LabelledEdit::AsDate() const
+{
+    return TextAsDate(text(), EditLocale());
+}
 
-void LabelledEdit::SetInteger(int value) { setText(QString::number(value)); }
+void LabelledEdit::SetInteger(int value)
+{
+    setText(QString::number(value));
+}
 
 void LabelledEdit::setPasswordChar(QChar c)
 {
@@ -215,7 +220,8 @@ void LabelledEdit::applyColors()
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         pal.setColor(group, QPalette::Base, bg);
     pal.setColor(QPalette::Text, Colors().text);
-    pal.setColor(QPalette::Disabled, QPalette::Text, valueDisplay_ ? Colors().text : Colors().disabledText);
+    pal.setColor(QPalette::Disabled, QPalette::Text,
+                 valueDisplay_ ? Colors().text : Colors().disabledText);
     setPalette(pal);
     update();
 }
@@ -242,7 +248,10 @@ QSize LabelledEdit::sizeHint() const
     return QSize(121, h);
 }
 
-QSize LabelledEdit::minimumSizeHint() const { return QSize(2 * kFrame + 8, kDesignHeight); }
+QSize LabelledEdit::minimumSizeHint() const
+{
+    return QSize(2 * kFrame + 8, kDesignHeight);
+}
 
 void LabelledEdit::setVisible(bool visible)
 {
@@ -299,11 +308,8 @@ void LabelledEdit::keyPressEvent(QKeyEvent* event)
             openDropDown();
         event->accept();
         return;
-    case Qt::Key_Backspace:
-        QLineEdit::keyPressEvent(event);
-        return;
-    default:
-        break;
+    case Qt::Key_Backspace: QLineEdit::keyPressEvent(event); return;
+    default: break;
     }
 
     const QString typed = event->text();
@@ -321,23 +327,14 @@ void LabelledEdit::keyPressEvent(QKeyEvent* event)
     state.maxLength = maxLength();
     const EditKeyResult r = FilterEditKey(style_, state, typed.at(0), EditLocale());
     switch (r.action) {
-    case EditKeyAction::Drop:
-        return;
-    case EditKeyAction::Insert:
-        insert(r.insert);
-        return;
-    case EditKeyAction::SetToday:
-        setText(FormatShortDate(Today(), EditLocale()));
-        return;
+    case EditKeyAction::Drop: return;
+    case EditKeyAction::Insert: insert(r.insert); return;
+    case EditKeyAction::SetToday: setText(FormatShortDate(Today(), EditLocale())); return;
     case EditKeyAction::SetYesterday:
         setText(FormatShortDate(Today().addDays(-1), EditLocale()));
         return;
-    case EditKeyAction::SetNow:
-        setText(CurrentTimeText(style_.KeyMask, EditLocale()));
-        return;
-    case EditKeyAction::OpenOffset:
-        openOffsetBox(typed.at(0));
-        return;
+    case EditKeyAction::SetNow: setText(CurrentTimeText(style_.KeyMask, EditLocale())); return;
+    case EditKeyAction::OpenOffset: openOffsetBox(typed.at(0)); return;
     }
 }
 
@@ -346,7 +343,7 @@ void LabelledEdit::focusInEvent(QFocusEvent* event)
     QLineEdit::focusInEvent(event);
     applyColors();
     if (entered_)
-        return;   // back from the calendar, the offset box or another program: still inside
+        return;  // back from the calendar, the offset box or another program: still inside
     entered_ = true;
     enterText_ = text();
     selectAll();
@@ -370,9 +367,7 @@ void LabelledEdit::leaveField()
     bool ok = true;
     QString refusal;
     switch (style_.Style) {
-    case ceNumeric:
-        ok = TidyNumericText(style_.KeyMask, text(), &tidy, EditLocale());
-        break;
+    case ceNumeric: ok = TidyNumericText(style_.KeyMask, text(), &tidy, EditLocale()); break;
     case ceDate:
         ok = TidyDateText(text(), &tidy, EditLocale());
         refusal = QStringLiteral("Invalid date format.");
@@ -381,8 +376,7 @@ void LabelledEdit::leaveField()
         ok = TidyTimeText(style_.KeyMask, text(), &tidy, EditLocale());
         refusal = QStringLiteral("Entered time is invalid");
         break;
-    case ceNormal:
-        break;
+    case ceNormal: break;
     }
     if (ok && tidy != text())
         setText(tidy);
@@ -393,7 +387,7 @@ void LabelledEdit::leaveField()
         emit OnChanged(this);
     leaving_ = false;
     if (!ok)
-        setFocus(Qt::OtherFocusReason);   // the refused text stays for correction
+        setFocus(Qt::OtherFocusReason);  // the refused text stays for correction
 }
 
 void LabelledEdit::mousePressEvent(QMouseEvent* event)
@@ -511,11 +505,8 @@ void LabelledEdit::changeEvent(QEvent* event)
         if (label_)
             label_->setFont(font());
         break;
-    case QEvent::ActivationChange:
-        applyColors();
-        break;
-    default:
-        break;
+    case QEvent::ActivationChange: applyColors(); break;
+    default: break;
     }
 }
 

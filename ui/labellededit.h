@@ -1,6 +1,6 @@
 #pragma once
-// LabelledEdit: the labelled edit field of every window: a flat single-line edit with its own caption
-// label (cLabel) and an input style (cEditStyle: ceNormal, ceNumeric, ceDate, ceTime).
+// LabelledEdit: the labelled edit field of every window: a flat single-line edit with its own
+// caption label (cLabel) and an input style (cEditStyle: ceNormal, ceNumeric, ceDate, ceTime).
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +21,7 @@ class BoundLabel : public QLabel {
     Q_OBJECT
 public:
     explicit BoundLabel(LabelledEdit* owner);
-    void setCaption(const QString& caption);   // use this rather than setText: it re-places
+    void setCaption(const QString& caption);  // use this rather than setText: it re-places
     QString Caption() const { return text(); }
     // Design width of the label (used for clpLeft / clpRight); the height follows the field.
     void setLabelWidth(int width);
@@ -48,7 +48,7 @@ public:
 
     // Caption label.
     BoundLabel* cLabel() const { return label_.data(); }
-    void setCLabelCaption(const QString& caption);   // shorthand for cLabel()->setCaption
+    void setCLabelCaption(const QString& caption);  // shorthand for cLabel()->setCaption
     LabelPosition cLabelPosition() const { return labelPosition_; }
     void setCLabelPosition(LabelPosition position);
     int cLabelSpacing() const { return labelSpacing_; }
@@ -59,14 +59,14 @@ public:
     // Input style; setting it takes effect at once (keys and drop-down button), text untouched.
     const EditStyle& cEditStyle() const { return style_; }
     void setCEditStyle(const EditStyle& style);
-    void setEditType(EditType type);         // cEditStyle.Style
+    void setEditType(EditType type);  // cEditStyle.Style
     EditType editType() const { return style_.Style; }
-    void setKeyMask(const QString& mask);      // cEditStyle.KeyMask
+    void setKeyMask(const QString& mask);  // cEditStyle.KeyMask
 
     // Value operations.
-    int AsInteger() const;          // 0 when the text is not a whole number
-    QDate AsDate() const;           // invalid when the text is not a date
-    void SetInteger(int value);     // its decimal text
+    int AsInteger() const;       // 0 when the text is not a whole number
+    QDate AsDate() const;        // invalid when the text is not a date
+    void SetInteger(int value);  // its decimal text
 
     // A field that only shows a value read elsewhere: disabled (no focus, no input, button face
     // background) but its text and caption in the normal text colour, readable as any other.
@@ -80,7 +80,7 @@ public:
     // focus was set (a second request right after a cancelled one) or the style has none.
     bool openDropDown();
     bool hasDropDownButton() const { return style_.Style == ceDate; }
-    QWidget* dropDownWidget() const { return dropDown_; }   // the open calendar, or nullptr
+    QWidget* dropDownWidget() const { return dropDown_; }  // the open calendar, or nullptr
     // Offset box ("+"/"-" in date and time fields): opens it modally over the field.
     void openOffsetBox(QChar sign);
     QWidget* offsetBoxWidget() const { return offsetBox_; }  // the open box, or nullptr
@@ -136,8 +136,8 @@ private:
     QString enterText_;
     bool hot_ = false;
     bool valueDisplay_ = false;
-    bool leaving_ = false;          // tidying / messages in progress
-    bool entered_ = false;          // focus got and not yet left (popups and other programs aside)
+    bool leaving_ = false;  // tidying / messages in progress
+    bool entered_ = false;  // focus got and not yet left (popups and other programs aside)
     QPointer<QWidget> dropDown_;
     QPointer<QWidget> offsetBox_;
     QElapsedTimer lastDropDownCancel_;

@@ -38,12 +38,9 @@ constexpr ButtonDef kExtraButtons[] = {
     {9, "YesToAll", "&Accept all", mrYesToAll},
 };
 constexpr ButtonDef kStandardButtons[] = {
-    {2, "OK", "&OK", mrOk},
-    {0, "Yes", "&Yes", mrYes},
-    {1, "No", "&No", mrNo},
-    {3, "Cancel", "&Cancel", mrCancel},
-    {5, "Retry", "&Repeat", mrRetry},
-    {4, "Abort", "&Cancel", mrAbort},
+    {2, "OK", "&OK", mrOk},           {0, "Yes", "&Yes", mrYes},
+    {1, "No", "&No", mrNo},           {3, "Cancel", "&Cancel", mrCancel},
+    {5, "Retry", "&Repeat", mrRetry}, {4, "Abort", "&Cancel", mrAbort},
 };
 
 QMutex& ResponderMutex()
@@ -181,8 +178,8 @@ QList<MessageButtonInfo> MessageButtons(std::uint16_t buttons)
     QList<MessageButtonInfo> list;
     auto add = [&](const ButtonDef& d) {
         if (buttons & (1u << d.bit))
-            list.append({d.bit, QString::fromLatin1(d.name), QString::fromLatin1(d.caption), d.result,
-                         false, false});
+            list.append({d.bit, QString::fromLatin1(d.name), QString::fromLatin1(d.caption),
+                         d.result, false, false});
     };
     for (const auto& d : kExtraButtons)
         add(d);
@@ -199,8 +196,8 @@ QList<MessageButtonInfo> MessageButtons(std::uint16_t buttons)
             }
         }
     };
-    mark({2, 0, 5}, &MessageButtonInfo::isDefault);   // OK, Yes, Retry
-    mark({3, 1, 2}, &MessageButtonInfo::isCancel);    // Cancel, No, OK
+    mark({2, 0, 5}, &MessageButtonInfo::isDefault);  // OK, Yes, Retry
+    mark({3, 1, 2}, &MessageButtonInfo::isCancel);   // Cancel, No, OK
     for (auto& b : list) {
         if (b.bit <= 5 && b.result == mrCancel)
             b.isCancel = true;
@@ -218,9 +215,9 @@ MessageDialogRequest MakeMessageRequest(const QString& text, int kind, std::uint
     r.caption = MessageCaption(kind);
     r.shown = MessageButtons(buttons);
     // The first shown button of the named ones takes the default from the usual rule.
-    const auto named = std::find_if(r.shown.begin(), r.shown.end(), [&](const MessageButtonInfo& b) {
-        return (defaultButton & (1u << b.bit)) != 0;
-    });
+    const auto named = std::find_if(
+        r.shown.begin(), r.shown.end(),
+        [&](const MessageButtonInfo& b) { return (defaultButton & (1u << b.bit)) != 0; });
     if (named != r.shown.end()) {
         for (auto& b : r.shown)
             b.isDefault = false;
@@ -286,9 +283,15 @@ MessageRecorder::MessageRecorder()
     });
 }
 
-MessageRecorder::~MessageRecorder() { SetMessageResponder(std::move(previous_)); }
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageResponder(std::move(previous_));
+}
 
-void MessageRecorder::queueAnswer(int result) { answers_.append(result); }
+void MessageRecorder::queueAnswer(int result)
+{
+    answers_.append(result);
+}
 
 QStringList MessageRecorder::texts() const
 {
@@ -301,7 +304,7 @@ QStringList MessageRecorder::texts() const
 // ---------------------------------------------------------------- dialog
 
 MessageDialog::MessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent,
-                               std::uint16_t defaultButton)
+                             std::uint16_t defaultButton)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       request_(MakeMessageRequest(text, kind, buttons, defaultButton))
@@ -378,7 +381,8 @@ void MessageDialog::buildLayout()
 {
     const QFontMetrics fm(font());
     const double avgWidth =
-        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))
+        / 52.0;
     const double charHeight = fm.height();
     auto hu = [&](int n) { return qRound(n * avgWidth / 4.0); };
     auto vu = [&](int n) { return qRound(n * charHeight / 8.0); };
@@ -454,7 +458,7 @@ void MessageDialog::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
     if (key == Qt::Key_F4 && (mods & Qt::AltModifier)) {
-        altF4Down_ = true;   // the window stays open
+        altF4Down_ = true;  // the window stays open
         event->accept();
         return;
     }
@@ -494,7 +498,7 @@ void MessageDialog::keyPressEvent(QKeyEvent* event)
             }
         }
     }
-    QWidget::keyPressEvent(event);   // Tab and the rest; not QDialog's own Enter/Escape
+    QWidget::keyPressEvent(event);  // Tab and the rest; not QDialog's own Enter/Escape
 }
 
 void MessageDialog::keyReleaseEvent(QKeyEvent* event)

@@ -15,32 +15,53 @@ namespace vek {
 class Button;
 
 // Kinds.
-enum TMsgDlgKind : std::uint8_t { mkWarning = 0, mkError = 1, mkInformation = 2, mkConfirmation = 3 };
+enum TMsgDlgKind : std::uint8_t {
+    mkWarning = 0,
+    mkError = 1,
+    mkInformation = 2,
+    mkConfirmation = 3
+};
 
 // Button set bits (bit n set: the button is shown). Bits 10 to 15 are ignored.
 enum TMsgDlgBtn : std::uint16_t {
-    mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2, mbCancel = 1u << 3, mbAbort = 1u << 4,
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
     mbRetry = 1u << 5,
     // extra buttons, left of the standard ones
-    mbIgnore = 1u << 6, mbAll = 1u << 7, mbNoToAll = 1u << 8, mbYesToAll = 1u << 9,
+    mbIgnore = 1u << 6,
+    mbAll = 1u << 7,
+    mbNoToAll = 1u << 8,
+    mbYesToAll = 1u << 9,
 };
-constexpr std::uint16_t mbOKOnly = mbOK;          // 4
-constexpr std::uint16_t mbYesNo = mbYes | mbNo;   // 3
+constexpr std::uint16_t mbOKOnly = mbOK;         // 4
+constexpr std::uint16_t mbYesNo = mbYes | mbNo;  // 3
 
 // Results.
 enum TMsgDlgResult : int {
-    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
-    mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10,
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8,
+    mrNoToAll = 9,
+    mrYesToAll = 10,
 };
 
 // One button as shown, in left-to-right order.
 struct MessageButtonInfo {
-    int bit = 0;            // its bit in the button set
-    QString name;           // control name: "OK", "Yes", "No", "Cancel", "Retry", "Abort", "Ignore", ...
-    QString caption;        // with "&" before the accelerator letter
+    int bit = 0;      // its bit in the button set
+    QString name;     // control name: "OK", "Yes", "No", "Cancel", "Retry", "Abort", "Ignore", ...
+    QString caption;  // with "&" before the accelerator letter
     int result = 0;
-    bool isDefault = false; // Enter presses it; has the focus on opening
-    bool isCancel = false;  // Escape presses it
+    bool isDefault = false;  // Enter presses it; has the focus on opening
+    bool isCancel = false;   // Escape presses it
 };
 
 // Everything a shown dialog would carry; handed to a responder instead of showing anything.
@@ -93,7 +114,7 @@ private:
 };
 
 // Pure rules, usable without a window.
-QString MessageCaption(int kind);                         // application title for other kinds
+QString MessageCaption(int kind);  // application title for other kinds
 QList<MessageButtonInfo> MessageButtons(std::uint16_t buttons);  // empty set gives OK alone
 // defaultButton: the bit of the button Enter presses; 0 for the usual rule.
 MessageDialogRequest MakeMessageRequest(const QString& text, int kind, std::uint16_t buttons,
@@ -108,16 +129,16 @@ class MessageDialog : public QDialog {
     Q_OBJECT
 public:
     MessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent = nullptr,
-                   std::uint16_t defaultButton = 0);
+                  std::uint16_t defaultButton = 0);
     ~MessageDialog() override;
 
     const MessageDialogRequest& request() const { return request_; }
     QList<Button*> buttonWidgets() const { return buttons_; }  // left to right
-    Button* buttonByResult(int result) const;   // first button with that result
+    Button* buttonByResult(int result) const;                  // first button with that result
     Button* defaultButton() const { return default_; }
     Button* cancelButton() const { return cancel_; }
-    QWidget* instructionWidget() const { return instr_; }   // control name "Instr"
-    QLabel* iconLabel() const { return icon_; }              // nullptr for kinds without icon
+    QWidget* instructionWidget() const { return instr_; }  // control name "Instr"
+    QLabel* iconLabel() const { return icon_; }            // nullptr for kinds without icon
     bool hasIcon() const { return icon_ != nullptr; }
     QString clipboardText() const;
     // Message width limit in pixels (half the screen's width); tests may read it.

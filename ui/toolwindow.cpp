@@ -6,17 +6,23 @@
 
 namespace vek {
 
-ToolWindow::ToolWindow(ToolHost* host, QWidget* parent) : QWidget(parent), host_(host) {}
+ToolWindow::ToolWindow(ToolHost* host, QWidget* parent) : QWidget(parent), host_(host)
+{
+}
 
 ToolWindow::~ToolWindow() = default;
 
-void ToolWindow::ApplyAccessLevel(int) {}
+void ToolWindow::ApplyAccessLevel(int)
+{
+}
 
 void ToolWindow::SetBusy(bool busy)
 {
-    if (busy == busy_) return;
+    if (busy == busy_)
+        return;
     busy_ = busy;
-    if (host_) host_->ToolBusyChanged(busy);
+    if (host_)
+        host_->ToolBusyChanged(busy);
 }
 
 QSize ToolWindow::OuterSize() const
@@ -63,7 +69,8 @@ void SetToolFactory(ToolKind kind, ToolFactory factory)
 ToolFactory GetToolFactory(ToolKind kind)
 {
     const auto it = Registry().find(kind);
-    if (it != Registry().end()) return it->second;
+    if (it != Registry().end())
+        return it->second;
     return [kind](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
         return new PlaceholderTool(kind, &host);
     };

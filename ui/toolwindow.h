@@ -65,7 +65,8 @@ enum class ToolKind { Instrument, TagWriter };
 
 // A tool gets what it works with from the main window: the channel to the box (the same object
 // for the window's life) and the settings read at start.
-using ToolFactory = std::function<ToolWindow*(ToolHost& host, Channel& channel, const VekSettings& settings)>;
+using ToolFactory =
+    std::function<ToolWindow*(ToolHost& host, Channel& channel, const VekSettings& settings)>;
 
 // Installs the factory of a tool; an empty function restores the placeholder.
 void SetToolFactory(ToolKind kind, ToolFactory factory);

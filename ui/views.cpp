@@ -21,12 +21,12 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent)
     tabBar()->setDrawBase(false);
     const ColorScheme& c = Colors();
     // Flat button tabs in the family's colours.
-    setStyleSheet(QStringLiteral(
-                      "QTabBar::tab { background: %1; border: 1px solid %2; padding: 3px 12px;"
-                      " margin: 2px 2px 2px 0px; }"
-                      "QTabBar::tab:selected { background: %3; }"
-                      "QTabBar::tab:hover { background: %3; }")
-                      .arg(c.buttonFace.name(), c.border.name(), c.fieldFocused.name()));
+    setStyleSheet(
+        QStringLiteral("QTabBar::tab { background: %1; border: 1px solid %2; padding: 3px 12px;"
+                       " margin: 2px 2px 2px 0px; }"
+                       "QTabBar::tab:selected { background: %3; }"
+                       "QTabBar::tab:hover { background: %3; }")
+            .arg(c.buttonFace.name(), c.border.name(), c.fieldFocused.name()));
 }
 
 void PageControl::setTabsVisible(bool visible)
@@ -41,8 +41,9 @@ void PageControl::setTabsVisible(bool visible)
 void PageControl::keyPressEvent(QKeyEvent* event)
 {
     // Without tabs the technician cannot switch pages, not even with Ctrl+Tab.
-    if (!tabsVisible_ && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab
-                          || event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)
+    if (!tabsVisible_
+        && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab
+            || event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)
         && (event->modifiers() & Qt::ControlModifier)) {
         event->ignore();
         return;
@@ -170,7 +171,10 @@ int ListView::addColumn(const QString& caption, int width)
     return index;
 }
 
-void ListView::setColumnHeadersVisible(bool visible) { setHeaderHidden(!visible); }
+void ListView::setColumnHeadersVisible(bool visible)
+{
+    setHeaderHidden(!visible);
+}
 
 void ListView::setBorderVisible(bool visible)
 {
@@ -195,7 +199,10 @@ int ListView::addItem(const QString& caption, const QStringList& subItems, const
     return topLevelItemCount() - 1;
 }
 
-void ListView::clearItems() { clear(); }
+void ListView::clearItems()
+{
+    clear();
+}
 
 QString ListView::caption(int row) const
 {
@@ -232,7 +239,8 @@ void ListView::setSelectedRow(int row)
     item->setSelected(true);
 }
 
-void ListView::selectionChangedRows(const QItemSelection& selected, const QItemSelection& deselected)
+void ListView::selectionChangedRows(const QItemSelection& selected,
+                                    const QItemSelection& deselected)
 {
     auto rows = [](const QItemSelection& s) {
         QList<int> list;

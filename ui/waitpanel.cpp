@@ -54,7 +54,8 @@ CopyAnimation::CopyAnimation(QWidget* parent) : QWidget(parent), timer_(new QTim
 {
     setObjectName(QStringLiteral("Animate1"));
     timer_->setInterval(60);
-    connect(timer_, &QTimer::timeout, this, [this] { setFrame(frame_ >= stopFrame_ ? 0 : frame_ + 1); });
+    connect(timer_, &QTimer::timeout, this,
+            [this] { setFrame(frame_ >= stopFrame_ ? 0 : frame_ + 1); });
 }
 
 void CopyAnimation::setActive(bool active)
@@ -67,7 +68,10 @@ void CopyAnimation::setActive(bool active)
     }
 }
 
-bool CopyAnimation::isActive() const { return timer_->isActive(); }
+bool CopyAnimation::isActive() const
+{
+    return timer_->isActive();
+}
 
 void CopyAnimation::setStopFrame(int frame)
 {
@@ -82,7 +86,10 @@ void CopyAnimation::setFrame(int frame)
     update();
 }
 
-QSize CopyAnimation::sizeHint() const { return QSize(272, 60); }
+QSize CopyAnimation::sizeHint() const
+{
+    return QSize(272, 60);
+}
 
 void CopyAnimation::paintEvent(QPaintEvent*)
 {
@@ -109,9 +116,13 @@ void CopyAnimation::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------- WaitPanel
 
 WaitPanel::WaitPanel(QWidget* parent)
-    : QWidget(parent), label_(new QLabel(this)), anim_(new CopyAnimation(this)),
-      bar_(new QProgressBar(this)), detail_(new QLabel(this)),
-      cancel_(new Button(QStringLiteral("Cancel"), this)), escape_(new QShortcut(QKeySequence(Qt::Key_Escape), this))
+    : QWidget(parent),
+      label_(new QLabel(this)),
+      anim_(new CopyAnimation(this)),
+      bar_(new QProgressBar(this)),
+      detail_(new QLabel(this)),
+      cancel_(new Button(QStringLiteral("Cancel"), this)),
+      escape_(new QShortcut(QKeySequence(Qt::Key_Escape), this))
 {
     bar_->setObjectName(QStringLiteral("WaitProgress"));
     bar_->setRange(0, 100);
@@ -140,10 +151,13 @@ WaitPanel::WaitPanel(QWidget* parent)
     label_->setFont(f);
     label_->setAttribute(Qt::WA_TranslucentBackground);
     resize(300 + kShadowDx, 120 + kShadowDy);
-    hide();   // hidden until ShowWait
+    hide();  // hidden until ShowWait
 }
 
-QString WaitPanel::text() const { return label_->text(); }
+QString WaitPanel::text() const
+{
+    return label_->text();
+}
 
 void WaitPanel::centerInParent(QSize panelSize)
 {
@@ -195,7 +209,8 @@ void WaitPanel::resizeEvent(QResizeEvent*)
     anim_->setGeometry(panel.left() + 8, animTop, panel.width() - 16, animBottom - animTop);
     const int rowHeight = QFontMetrics(detail_->font()).height() + 4;
     bar_->setGeometry(panel.left() + 16, animBottom + 6, panel.width() - 32, 18);
-    detail_->setGeometry(panel.left() + 4, bar_->geometry().bottom() + 3, panel.width() - 8, rowHeight);
+    detail_->setGeometry(panel.left() + 4, bar_->geometry().bottom() + 3, panel.width() - 8,
+                         rowHeight);
     const QSize button(88, 25);
     cancel_->setGeometry(panel.left() + (panel.width() - button.width()) / 2,
                          panel.bottom() - button.height() - 8, button.width(), button.height());

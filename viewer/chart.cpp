@@ -17,14 +17,15 @@ namespace vek {
 namespace {
 
 const char* const kSeriesTitles[SessionChart::kSeriesCount] = {
-    "Pressure psi", "Temperature \u00B0F", "Radio Link", "Evacuation confirmed", "Evacuation",
-    "Low Battery Alarm", "Temperature Alarm", "Manual Alarm", "Motion Alarm"};
+    "Pressure psi",         "Temperature \u00B0F", "Radio Link",
+    "Evacuation confirmed", "Evacuation",          "Low Battery Alarm",
+    "Temperature Alarm",    "Manual Alarm",        "Motion Alarm"};
 
 // Series5 has no colour of its own; green is the first free colour of the usual chart palette.
 const QColor kSeriesColors[SessionChart::kSeriesCount] = {
-    QColor(0, 0, 255),    QColor(0, 0, 0),     QColor(207, 182, 78), QColor(128, 0, 0),
-    QColor(0, 128, 0),    QColor(128, 0, 128), QColor(182, 99, 105), QColor(0, 0, 128),
-    QColor(255, 0, 0)};
+    QColor(0, 0, 255),    QColor(0, 0, 0),   QColor(207, 182, 78),
+    QColor(128, 0, 0),    QColor(0, 128, 0), QColor(128, 0, 128),
+    QColor(182, 99, 105), QColor(0, 0, 128), QColor(255, 0, 0)};
 
 QFont ChartFont(int pixels, bool bold = false)
 {
@@ -48,8 +49,7 @@ double TimeKey(const QDateTime& t)
 // It reads the chart's keys (ascending) and makes only the labels the axis shows.
 class PointLabelTicker : public QCPAxisTicker {
 public:
-    PointLabelTicker(const QList<double>* keys, const QDateTime* start)
-        : keys_(keys), start_(start)
+    PointLabelTicker(const QList<double>* keys, const QDateTime* start) : keys_(keys), start_(start)
     {
     }
 
@@ -102,7 +102,8 @@ protected:
 
     void draw(QCPPainter* painter) override
     {
-        if (!rect_) return;
+        if (!rect_)
+            return;
         const QCPAxis* axis = rect_->axis(QCPAxis::atLeft);
         const QVector<double> ticks = axis->tickVector();
         // First band 92 % transparent, second clear.
@@ -147,7 +148,8 @@ protected:
             return;
         int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
         for (const LaneAxis& lane : lanes_) {
-            if (!lane.rect) continue;
+            if (!lane.rect)
+                continue;
             top = qMin(top, lane.rect->top());
             bottom = qMax(bottom, lane.rect->bottom());
         }
@@ -225,8 +227,8 @@ SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
         g->setName(SeriesTitle(i + 1));
         const QColor color = SeriesColor(i + 1);
         g->setPen(QPen(color, i < 2 ? 3 : 5));
-        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(color, 1),
-                                           QBrush(color), i < 2 ? 6 : 8));
+        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(color, 1), QBrush(color),
+                                           i < 2 ? 6 : 8));
         g->setLineStyle(QCPGraph::lsLine);
         series_[i] = g;
         if (QCPPlottableLegendItem* item = legend->itemWithPlottable(g))
@@ -261,9 +263,12 @@ void SessionChart::SetSeriesActive(int number, bool active)
             // Keep the legend in series order.
             QList<QCPGraph*> order;
             for (QCPGraph* s : series_)
-                if (legend->hasItemWithPlottable(s)) order.append(s);
-            for (QCPGraph* s : order) s->removeFromLegend();
-            for (QCPGraph* s : order) s->addToLegend();
+                if (legend->hasItemWithPlottable(s))
+                    order.append(s);
+            for (QCPGraph* s : order)
+                s->removeFromLegend();
+            for (QCPGraph* s : order)
+                s->addToLegend();
         }
         for (int i = 0; i < kSeriesCount; ++i)
             if (QCPPlottableLegendItem* item = legend->itemWithPlottable(series_[i]))
@@ -324,15 +329,17 @@ void SessionChart::PlotSession(const Session& session)
         series_[i]->data()->set(points[i], sorted);
     samples_ = session.samples;
     if (!sorted)
-        std::stable_sort(samples_.begin(), samples_.end(),
-                         [](const MinuteSample& a, const MinuteSample& b) { return a.minute < b.minute; });
+        std::stable_sort(
+            samples_.begin(), samples_.end(),
+            [](const MinuteSample& a, const MinuteSample& b) { return a.minute < b.minute; });
     start_ = session.start;
 }
 
 QStringList SessionChart::PointLabels(int number) const
 {
-    const QString format = number <= 2 ? LongTimeFormat()
-                                       : QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm");
+    const QString format = number <= 2
+                               ? LongTimeFormat()
+                               : QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm");
     QStringList labels;
     labels.reserve(samples_.size());
     for (const MinuteSample& m : samples_)
@@ -430,10 +437,10 @@ void SessionChart::contextMenuEvent(QContextMenuEvent* event)
         UndoZoom();
         replot();
     });
-    QAction* exportAction = menu.addAction(QStringLiteral("Export\u2026"), this,
-                                           &SessionChart::exportRequested);
-    QAction* printAction = menu.addAction(QStringLiteral("Print\u2026"), this,
-                                          &SessionChart::printRequested);
+    QAction* exportAction =
+        menu.addAction(QStringLiteral("Export\u2026"), this, &SessionChart::exportRequested);
+    QAction* printAction =
+        menu.addAction(QStringLiteral("Print\u2026"), this, &SessionChart::printRequested);
     printAction->setShortcut(QKeySequence::Print);
     exportAction->setEnabled(!keys_.isEmpty());
     menu.exec(event->globalPos());
@@ -451,7 +458,8 @@ int SessionChart::ValueCount(int number) const
 void SessionChart::UndoZoom()
 {
     const QSharedPointer<QCPGraphDataContainer> points = series_[0]->data();
-    if (points->isEmpty()) return;
+    if (points->isEmpty())
+        return;
     const double first = points->constBegin()->key;
     const double last = (points->constEnd() - 1)->key;
     const double pad = qMax(30.0, (last - first) * 0.02);
@@ -461,7 +469,8 @@ void SessionChart::UndoZoom()
 const LaneAxis* SessionChart::Lane(LaneAxis::Kind kind) const
 {
     for (const LaneAxis& lane : lanes_)
-        if (lane.kind == kind) return &lane;
+        if (lane.kind == kind)
+            return &lane;
     return nullptr;
 }
 
@@ -505,7 +514,8 @@ QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
         x->setTickLabels(false);
     }
     const QCPAxis* current = TimeAxis();
-    if (current) x->setRange(current->range());
+    if (current)
+        x->setRange(current->range());
 
     y->setTickLabelFont(ChartFont(11));
     y->setLabelFont(ChartFont(12));
@@ -547,7 +557,10 @@ QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
 
 void SessionChart::SetupChartAxes(bool withTemperature)
 {
-    struct Placement { LaneAxis::Kind kind; int start, end; };
+    struct Placement {
+        LaneAxis::Kind kind;
+        int start, end;
+    };
     QList<Placement> places{{LaneAxis::Flags, 0, 20}};
     if (withTemperature) {
         places.append({LaneAxis::Temperature, 25, 60});
@@ -580,7 +593,9 @@ void SessionChart::SetupChartAxes(bool withTemperature)
     for (int i = 0; i < kSeriesCount; ++i) {
         // Without a temperature axis the switched-off temperature series rests on the pressure
         // lane; it is not drawn there.
-        QCPAxisRect* home = i == 0 ? pressure : i == 1 ? (temperature ? temperature : pressure) : flags;
+        QCPAxisRect* home = i == 0   ? pressure
+                            : i == 1 ? (temperature ? temperature : pressure)
+                                     : flags;
         series_[i]->setKeyAxis(home->axis(QCPAxis::atBottom));
         series_[i]->setValueAxis(home->axis(QCPAxis::atLeft));
     }
@@ -609,7 +624,8 @@ void SessionChart::SetupChartAxes(bool withTemperature)
 
 void SessionChart::SyncTimeRange(const QCPRange& range)
 {
-    if (syncing_) return;
+    if (syncing_)
+        return;
     syncing_ = true;
     for (const LaneAxis& lane : lanes_)
         lane.rect->axis(QCPAxis::atBottom)->setRange(range);

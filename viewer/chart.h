@@ -112,14 +112,14 @@ private:
     QDateTime SampleTime(const MinuteSample& sample) const;
 
     std::array<QCPGraph*, kSeriesCount> series_{};
-    QList<double> keys_;  // of the plotted samples, ascending
+    QList<double> keys_;           // of the plotted samples, ascending
     QList<MinuteSample> samples_;  // in key order
     QDateTime start_;              // of the plotted session
     CursorLine* cursor_ = nullptr;
     std::array<bool, kSeriesCount> active_{};
     QCPTextElement* title_ = nullptr;
     QStringList titleLines_;
-    QCPLayoutGrid* body_ = nullptr;    // lanes on the left, legend on the right
+    QCPLayoutGrid* body_ = nullptr;  // lanes on the left, legend on the right
     QCPLayoutGrid* lanesGrid_ = nullptr;
     QCPMarginGroup* marginGroup_ = nullptr;
     QList<LaneAxis> lanes_;

@@ -83,7 +83,8 @@ QByteArray ChartPng(SessionChart& chart)
 
 QByteArray ChartPdf(SessionChart& chart, const QStringList& extraTitleLines)
 {
-    return WritePdf(chart, 1, [](int) {}, extraTitleLines);
+    return WritePdf(
+        chart, 1, [](int) {}, extraTitleLines);
 }
 
 QByteArray SessionsPdf(SessionChart& chart, const QList<Session>& sessions,
@@ -116,8 +117,8 @@ QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartF
     chart.resize(kDetachedChartSize);
     chart.SetSeriesActive(2, withTemperature);
     chart.SetupChartAxes(withTemperature);
-    const QStringList extra = PrintHeaderLines(summary.serial, summary.cumulativePressurizations,
-                                               summary.cumulativeTime);
+    const QStringList extra =
+        PrintHeaderLines(summary.serial, summary.cumulativePressurizations, summary.cumulativeTime);
     if (all)
         return SessionsPdf(chart, sessions, titles, extra);
     ShowSession(chart, sessions.at(index), titles.value(index));

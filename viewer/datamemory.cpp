@@ -43,16 +43,17 @@ bool ReadStatusBlock(const QByteArray& file, int dataStart, StatusBlock* out, QS
         const quint8 b = ByteAt(file, at);
         if (!IsDecimalBcd(b)) {
             if (error)
-                *error = QStringLiteral("The firmware version byte at file offset %1 is $%2, "
-                                        "which is not a decimal number.")
+                *error = QStringLiteral(
+                             "The firmware version byte at file offset %1 is $%2, "
+                             "which is not a decimal number.")
                              .arg(at)
                              .arg(Hex2(b));
             return false;
         }
         (i == 0 ? s.fwMajor : s.fwMinor) = BcdToInt(b);
     }
-    s.cumulativeTime = (quint32(ByteAt(file, dataStart + 6)) << 16) |
-                       (quint32(ByteAt(file, dataStart + 7)) << 8) | ByteAt(file, dataStart + 8);
+    s.cumulativeTime = (quint32(ByteAt(file, dataStart + 6)) << 16)
+                       | (quint32(ByteAt(file, dataStart + 7)) << 8) | ByteAt(file, dataStart + 8);
     s.cumulativePressurizations =
         (quint32(ByteAt(file, dataStart + 19)) << 8) | ByteAt(file, dataStart + 20);
     *out = s;
@@ -80,7 +81,7 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
         if (left < 4)
             break;  // a cut-off record at the end of the file
         const quint8 kind = quint8(file.at(pos));
-        const qsizetype size = kind == kRecNameTag                                  ? 20
+        const qsizetype size = kind == kRecNameTag                                    ? 20
                                : (kind == kRecPositionTag || kind == kRecCalibration) ? 8
                                                                                       : 4;
         if (left < size)
@@ -89,8 +90,8 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
         const QString prefix = LogPrefix(pos, rec);
         switch (kind) {
         case kRecSessionStart: {
-            const quint32 minutes = (quint32(quint8(rec[1])) << 16) |
-                                    (quint32(quint8(rec[2])) << 8) | quint8(rec[3]);
+            const quint32 minutes =
+                (quint32(quint8(rec[1])) << 16) | (quint32(quint8(rec[2])) << 8) | quint8(rec[3]);
             const QString line =
                 prefix + QStringLiteral(" - ") + RecordTimeText(MinutesToDateTime(minutes));
             walk.recordLog << RecordSeparatorLine() << line;
@@ -98,9 +99,10 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
             break;
         }
         case kRecBaseStation:
-            walk.recordLog << prefix +
-                                  QStringLiteral(
-                                      "  Time information from basestation, indicates successful logon");
+            walk.recordLog
+                << prefix
+                       + QStringLiteral(
+                           "  Time information from basestation, indicates successful logon");
             break;
         case kRecNameTag:
             walk.recordLog << prefix + QStringLiteral("  Firefighter name-Tag data read in");
@@ -110,24 +112,25 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
             walk.recordLog << prefix + QStringLiteral("  Firefighter position-Tag data read in");
             break;
         case kRecError:
-            walk.recordLog << prefix +
-                                  QStringLiteral("  An error has occurred, error code(s) stored here");
+            walk.recordLog << prefix
+                                  + QStringLiteral(
+                                      "  An error has occurred, error code(s) stored here");
             rules.Close();
             break;
         case kRecCalibration:
-            walk.recordLog << prefix +
-                                  QStringLiteral("  New calibration for pressure measurement");
+            walk.recordLog << prefix + QStringLiteral("  New calibration for pressure measurement");
             rules.Close();
             break;
         default:
             if (kind & 0x80) {
                 if (const auto offset = rules.Minute(kind)) {
-                    walk.recordLog << prefix + QStringLiteral("   - ") +
-                                          RecordTimeText(rules.MinuteTime(*offset)) +
-                                          QStringLiteral(
-                                              "  VEK Data, stored once each minute during operation");
-                    rules.AppendSample(DecodeMinuteSample(*offset, quint8(rec[1]),
-                                                          quint8(rec[2]), quint8(rec[3])));
+                    walk.recordLog
+                        << prefix + QStringLiteral("   - ")
+                               + RecordTimeText(rules.MinuteTime(*offset))
+                               + QStringLiteral(
+                                   "  VEK Data, stored once each minute during operation");
+                    rules.AppendSample(DecodeMinuteSample(*offset, quint8(rec[1]), quint8(rec[2]),
+                                                          quint8(rec[3])));
                 }
             }
             break;
@@ -162,8 +165,9 @@ DataMemoryContent LoadDataMemory(const QByteArray& file)
         return c;
     }
     if (file.size() < c.dataStart + kStatusBlockSize) {
-        c.error = QStringLiteral("The file is cut short: its data memory ends after %1 of the %2 "
-                                 "bytes of the status block.")
+        c.error = QStringLiteral(
+                      "The file is cut short: its data memory ends after %1 of the %2 "
+                      "bytes of the status block.")
                       .arg(file.size() - c.dataStart)
                       .arg(kStatusBlockSize);
         return c;

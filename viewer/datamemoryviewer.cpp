@@ -89,12 +89,16 @@ protected:
         for (const Item& item : items_) {
             QRect r = item.rect;
             if (item.anchors & akRight) {
-                if (item.anchors & akLeft) r.setWidth(qMax(20, r.width() + dx));
-                else r.translate(dx, 0);
+                if (item.anchors & akLeft)
+                    r.setWidth(qMax(20, r.width() + dx));
+                else
+                    r.translate(dx, 0);
             }
             if (item.anchors & akBottom) {
-                if (item.anchors & akTop) r.setHeight(qMax(20, r.height() + dy));
-                else r.translate(0, dy);
+                if (item.anchors & akTop)
+                    r.setHeight(qMax(20, r.height() + dy));
+                else
+                    r.translate(0, dy);
             }
             item.control->setGeometry(r);
         }
@@ -125,7 +129,8 @@ QLabel* HeaderLabel(QWidget* parent, const QString& name, const QString& caption
 DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      debugTabs_(settings.debug), withTemperature_(settings.version != 2)
+      debugTabs_(settings.debug),
+      withTemperature_(settings.version != 2)
 {
     setObjectName(QStringLiteral("dataMemoryViewer"));
     setWindowTitle(QStringLiteral("Data Memory"));
@@ -200,24 +205,28 @@ void DataMemoryViewer::BuildDiagramPage()
     page->addWidget(headerPanel);
 
     const int h = kLabelHeight;
-    serialCaption = HeaderLabel(headerPanel, QStringLiteral("Label1"), QStringLiteral("Serial #:"), {12, 6, 178, h});
+    serialCaption = HeaderLabel(headerPanel, QStringLiteral("Label1"), QStringLiteral("Serial #:"),
+                                {12, 6, 178, h});
     serialLabel =
         HeaderLabel(headerPanel, QStringLiteral("serialLabel"), QString(), {192, 6, 226, h});
-    tagCaption = HeaderLabel(headerPanel, QStringLiteral("Label7"), QStringLiteral("TAG:"), {12, 24, 178, h});
+    tagCaption = HeaderLabel(headerPanel, QStringLiteral("Label7"), QStringLiteral("TAG:"),
+                             {12, 24, 178, h});
     tagLabel = HeaderLabel(headerPanel, QStringLiteral("tagLabel"), QString(), {192, 24, 226, h});
-    uploadTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label3"), QStringLiteral("Instrument Upload Time:"),
-                         {12, 42, 178, h});
+    uploadTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label3"),
+                                    QStringLiteral("Instrument Upload Time:"), {12, 42, 178, h});
     uploadTimeLabel =
         HeaderLabel(headerPanel, QStringLiteral("uploadTimeLabel"), QString(), {192, 42, 226, h});
-    pressurizationsCaption = HeaderLabel(headerPanel, QStringLiteral("Label4"), QStringLiteral("Cumulative pressurizations:"),
-                         {420, 6, 202, h});
+    pressurizationsCaption =
+        HeaderLabel(headerPanel, QStringLiteral("Label4"),
+                    QStringLiteral("Cumulative pressurizations:"), {420, 6, 202, h});
     pressurizationsLabel = HeaderLabel(headerPanel, QStringLiteral("pressurizationsLabel"),
                                        QString(), {624, 6, 150, h});
-    cumulativeTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label5"), QStringLiteral("Cumulative Time:"),
-                         {420, 24, 202, h});
+    cumulativeTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label5"),
+                                        QStringLiteral("Cumulative Time:"), {420, 24, 202, h});
     cumulativeTimeLabel = HeaderLabel(headerPanel, QStringLiteral("cumulativeTimeLabel"), QString(),
                                       {624, 24, 139, h});
-    identifierCaption = HeaderLabel(headerPanel, QStringLiteral("Label6"), QStringLiteral("Identifier:"), {780, 54, 160, h});
+    identifierCaption = HeaderLabel(headerPanel, QStringLiteral("Label6"),
+                                    QStringLiteral("Identifier:"), {780, 54, 160, h});
     identifierLabel =
         HeaderLabel(headerPanel, QStringLiteral("identifierLabel"), QString(), {942, 54, 60, h});
     // The tag row belongs to files without sessions; the identifier is never shown.
@@ -319,7 +328,8 @@ void DataMemoryViewer::BuildWindow()
 void DataMemoryViewer::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) LoadFile();
+    if (!event->spontaneous())
+        LoadFile();
 }
 
 void DataMemoryViewer::keyPressEvent(QKeyEvent* event)
@@ -360,10 +370,10 @@ void DataMemoryViewer::LoadFile()
 
     content_ = LoadDataMemory(bytes);
     const UploadHeader& hd = content_.header;
-    const HeaderSummary summary = MakeHeaderSummary(
-        hd.present, hd.serial, hd.uploadDate, hd.uploadTime,
-        content_.status.cumulativePressurizations, content_.status.cumulativeTime,
-        !content_.walk.sessions.isEmpty(), content_.firstNameTag);
+    const HeaderSummary summary =
+        MakeHeaderSummary(hd.present, hd.serial, hd.uploadDate, hd.uploadTime,
+                          content_.status.cumulativePressurizations, content_.status.cumulativeTime,
+                          !content_.walk.sessions.isEmpty(), content_.firstNameTag);
     serialLabel->setText(summary.serial);
     uploadTimeLabel->setText(summary.uploadTime);
     if (!content_.statusOk) {
@@ -381,7 +391,8 @@ void DataMemoryViewer::LoadFile()
     recordLog->moveCursor(QTextCursor::Start);
     for (const SessionRow& r : SessionTableRows(content_.walk.sessions))
         sessionTable->addItem(r.caption, r.subItems, r.minuteLines);
-    for (const SessionRow& r : SessionListRows(content_.walk.sessions, content_.oldFirmware, Today()))
+    for (const SessionRow& r :
+         SessionListRows(content_.walk.sessions, content_.oldFirmware, Today()))
         sessionList->addItem(r.caption, r.subItems, r.minuteLines);
     sessionList->setSelectedRow(-1);
 
@@ -396,7 +407,8 @@ void DataMemoryViewer::LoadFile()
 
 QStringList DataMemoryViewer::PrintTitleLines() const
 {
-    return PrintHeaderLines(serialLabel->text(), pressurizationsLabel->text(), cumulativeTimeLabel->text());
+    return PrintHeaderLines(serialLabel->text(), pressurizationsLabel->text(),
+                            cumulativeTimeLabel->text());
 }
 
 bool DataMemoryViewer::ExportTo(ExportKind kind, const QString& path, QString* error)
@@ -435,10 +447,11 @@ void DataMemoryViewer::ExportWithDialog(ExportKind kind)
     const QString base = QFileInfo(filePath_).completeBaseName();
     const int row = sessionList->selectedRow();
     const QString suggested =
-        QDir(DataLogFolder()).filePath(base.isEmpty() ? QStringLiteral("sessions") : base) +
-        (kind == ExportKind::AllSessionsCsv || row < 0 ? QString()
-                                                       : QStringLiteral("_session%1").arg(row + 1)) +
-        QLatin1String(suffixes[k]);
+        QDir(DataLogFolder()).filePath(base.isEmpty() ? QStringLiteral("sessions") : base)
+        + (kind == ExportKind::AllSessionsCsv || row < 0
+               ? QString()
+               : QStringLiteral("_session%1").arg(row + 1))
+        + QLatin1String(suffixes[k]);
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), suggested,
                                                       QLatin1String(filters[k]));
     if (path.isEmpty())
@@ -481,7 +494,8 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
 void DataMemoryViewer::ShowTableRowMinutes()
 {
     const int row = sessionTable->selectedRow();
-    if (row < 0) return;
+    if (row < 0)
+        return;
     const QStringList lines = sessionTable->itemData(row).toStringList();
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
                     lines.join(QLatin1Char('\n')), QMessageBox::Ok, this);
@@ -499,7 +513,8 @@ void DataMemoryViewer::PrintSession()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     // Cancel means cancel: nothing printed, nothing changed.
-    if (!RunPrinterSetup(printer, this)) return;
+    if (!RunPrinterSetup(printer, this))
+        return;
     const QStringList shown = chart->TitleLines();
     for (const QString& line : PrintTitleLines())
         chart->AppendTitleLine(line);
@@ -507,7 +522,8 @@ void DataMemoryViewer::PrintSession()
     // The window stays as it was: the session line is still the chart's title.
     chart->SetTitle(shown);
     chart->replot();
-    if (!printed) ShowMessageDialog(QStringLiteral("The diagram could not be printed."), mkError, mbOK);
+    if (!printed)
+        ShowMessageDialog(QStringLiteral("The diagram could not be printed."), mkError, mbOK);
 }
 
 }  // namespace vek

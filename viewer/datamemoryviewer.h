@@ -64,31 +64,31 @@ public:
     QAction* exportAction = nullptr;  // its menu: the four exports
     QMenu* exportMenu = nullptr;
     PageControl* pages = nullptr;
-    QWidget* diagramPage = nullptr;   // "Diagram"
-    QWidget* debugPage = nullptr;   // "Debug"
+    QWidget* diagramPage = nullptr;  // "Diagram"
+    QWidget* debugPage = nullptr;    // "Debug"
 
-    Panel* headerPanel = nullptr;      // header
-    QLabel* serialCaption = nullptr;       // "Serial #:"
+    Panel* headerPanel = nullptr;     // header
+    QLabel* serialCaption = nullptr;  // "Serial #:"
     QLabel* serialLabel = nullptr;
-    QLabel* tagCaption = nullptr;       // "TAG:"
+    QLabel* tagCaption = nullptr;  // "TAG:"
     QLabel* tagLabel = nullptr;
-    QLabel* uploadTimeCaption = nullptr;       // "Instrument Upload Time:"
+    QLabel* uploadTimeCaption = nullptr;  // "Instrument Upload Time:"
     QLabel* uploadTimeLabel = nullptr;
-    QLabel* pressurizationsCaption = nullptr;       // "Cumulative pressurizations:"
+    QLabel* pressurizationsCaption = nullptr;  // "Cumulative pressurizations:"
     QLabel* pressurizationsLabel = nullptr;
-    QLabel* cumulativeTimeCaption = nullptr;       // "Cumulative Time:"
+    QLabel* cumulativeTimeCaption = nullptr;  // "Cumulative Time:"
     QLabel* cumulativeTimeLabel = nullptr;
-    QLabel* identifierCaption = nullptr;       // "Identifier:"
+    QLabel* identifierCaption = nullptr;  // "Identifier:"
     QLabel* identifierLabel = nullptr;
 
-    Panel* sessionPanel = nullptr;      // session list with its title bar
-    Panel* sessionTitleBar = nullptr;      // "Session" title bar
+    Panel* sessionPanel = nullptr;     // session list with its title bar
+    Panel* sessionTitleBar = nullptr;  // "Session" title bar
     ListView* sessionList = nullptr;
     SessionChart* chart = nullptr;
 
     Memo* hexView = nullptr;           // hex view
-    Memo* recordLog = nullptr;        // record log
-    ListView* sessionTable = nullptr;       // session table
+    Memo* recordLog = nullptr;         // record log
+    ListView* sessionTable = nullptr;  // session table
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -8,8 +8,8 @@ namespace vek {
 
 QString HexViewLine(qsizetype offset, const QByteArray& sixteen)
 {
-    QString line = PadText(QString::number(offset), QStringLiteral("0"), 8, PadSide::Left) +
-                   QLatin1Char(':');
+    QString line =
+        PadText(QString::number(offset), QStringLiteral("0"), 8, PadSide::Left) + QLatin1Char(':');
     QByteArray shown = sixteen;
     for (qsizetype i = 0; i < sixteen.size(); ++i) {
         line += QLatin1Char(' ') + Hex2(quint8(sixteen.at(i)));

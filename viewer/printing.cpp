@@ -19,7 +19,8 @@ QRectF ChartPrintRect(const QRectF& page, const QSizeF& chartSize, const QMargin
                        page.top() + page.height() * m.top() / 100.0,
                        page.width() * (100.0 - m.left() - m.right()) / 100.0,
                        page.height() * (100.0 - m.top() - m.bottom()) / 100.0);
-    if (chartSize.isEmpty() || inner.isEmpty()) return inner;
+    if (chartSize.isEmpty() || inner.isEmpty())
+        return inner;
     const QSizeF fitted = chartSize.scaled(inner.size(), Qt::KeepAspectRatio);
     return QRectF(inner.left() + (inner.width() - fitted.width()) / 2.0,
                   inner.top() + (inner.height() - fitted.height()) / 2.0, fitted.width(),
@@ -28,7 +29,8 @@ QRectF ChartPrintRect(const QRectF& page, const QSizeF& chartSize, const QMargin
 
 QSizeF ChartPaintSize(const SessionChart& chart)
 {
-    if (chart.width() >= 200 && chart.height() >= 150) return QSizeF(chart.size());
+    if (chart.width() >= 200 && chart.height() >= 150)
+        return QSizeF(chart.size());
     return QSizeF(830, 600);
 }
 
@@ -37,11 +39,13 @@ void PaintChartPage(QCPPainter& painter, const QRectF& page, SessionChart& chart
     // Laid out at the screen width and in the proportions of the page inside its margins, so
     // that the chart fills that area instead of a strip of it.
     const QRectF inner = ChartPrintRect(page, QSizeF(), SessionChart::PrintMarginsPercent());
-    if (inner.isEmpty()) return;
+    if (inner.isEmpty())
+        return;
     const double width = ChartPaintSize(chart).width();
     const QSizeF size(width, width * inner.height() / inner.width());
     const QRectF target = ChartPrintRect(page, size, SessionChart::PrintMarginsPercent());
-    if (target.isEmpty()) return;
+    if (target.isEmpty())
+        return;
     painter.save();
     painter.translate(target.topLeft());
     // The chart is laid out at its screen size and scaled onto the page as a whole; its fonts
@@ -58,7 +62,8 @@ bool PrintChart(QPrinter& printer, SessionChart& chart)
 {
     printer.setFullPage(true);  // margins count from the paper's edge
     QCPPainter painter;
-    if (!painter.begin(&printer)) return false;
+    if (!painter.begin(&printer))
+        return false;
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     PaintChartPage(painter, QRectF(QPointF(0, 0), paper.size()), chart);
     return painter.end();
@@ -66,7 +71,8 @@ bool PrintChart(QPrinter& printer, SessionChart& chart)
 
 bool RunPrinterSetup(QPrinter& printer, QWidget* parent)
 {
-    if (g_setupHandler) return g_setupHandler(printer);
+    if (g_setupHandler)
+        return g_setupHandler(printer);
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     return dialog.exec() == QDialog::Accepted;

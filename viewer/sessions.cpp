@@ -36,7 +36,7 @@ bool MinuteFlag(const MinuteSample& m, int i)
 QString MinuteFlagTitle(int i)
 {
     static const char* const titles[kMinuteFlagCount] = {
-        "Radio Link",        "Evacuation confirmed", "Evacuation", "Low Battery Alarm",
+        "Radio Link",        "Evacuation confirmed", "Evacuation",  "Low Battery Alarm",
         "Temperature Alarm", "Manual Alarm",         "Motion Alarm"};
     return (i >= 0 && i < kMinuteFlagCount) ? QString::fromLatin1(titles[i]) : QString();
 }
@@ -67,8 +67,8 @@ MinuteSample DecodeMinuteSample(qint64 offset, quint8 byte1, quint8 byte2, quint
 
 QString MinuteLine(const MinuteSample& m)
 {
-    QString line = QString::number(m.minute) + QLatin1Char(';') +
-                   QString::number(m.temperatureF) + QLatin1Char(';');
+    QString line = QString::number(m.minute) + QLatin1Char(';') + QString::number(m.temperatureF)
+                   + QLatin1Char(';');
     // The stored bits, b7 first: b7 is the link's "lost" bit.
     line += QLatin1String(m.radioLink ? "0;" : "1;");
     for (int i = 1; i < kMinuteFlagCount; ++i)
@@ -99,10 +99,11 @@ QString SampleReadingText(const QDateTime& time, const MinuteSample& m)
     for (int i = 1; i < kMinuteFlagCount; ++i)
         if (MinuteFlag(m, i))
             active << MinuteFlagTitle(i);
-    return RecordTimeText(time) + QStringLiteral("\nPressure: %1 psi\nTemperature: %2 \u00B0F\nAlarms: ")
-                                      .arg(m.pressurePsi)
-                                      .arg(m.temperatureF) +
-           (active.isEmpty() ? QStringLiteral("none") : active.join(QStringLiteral(", ")));
+    return RecordTimeText(time)
+           + QStringLiteral("\nPressure: %1 psi\nTemperature: %2 \u00B0F\nAlarms: ")
+                 .arg(m.pressurePsi)
+                 .arg(m.temperatureF)
+           + (active.isEmpty() ? QStringLiteral("none") : active.join(QStringLiteral(", ")));
 }
 
 void SessionRules::StartSession(quint32 startMinutes, const QString& startLogLine)
@@ -228,20 +229,20 @@ QString SessionTitle(const QString& caption, const QString& duration, const QStr
 {
     QString title;
     if (caption.contains(QStringLiteral("unavailable"))) {
-        title = QStringLiteral("Session: unavailable - Duration: ") + duration +
-                QStringLiteral(" minutes");
+        title = QStringLiteral("Session: unavailable - Duration: ") + duration
+                + QStringLiteral(" minutes");
     } else {
         const QDate date = ParseShortDate(caption.left(10), locale);
         if (!date.isValid()) {
             title = QStringLiteral("Session: ") + caption;
         } else {
-            title = QStringLiteral("Session: ") +
-                    QStringLiteral("%1 %2 %3")
-                        .arg(date.day(), 2, 10, QLatin1Char('0'))
-                        .arg(locale.monthName(date.month(), QLocale::ShortFormat))
-                        .arg(date.year(), 4, 10, QLatin1Char('0')) +
-                    QLatin1Char(' ') + caption.mid(11, 5) + QStringLiteral(" - Duration: ") +
-                    duration + QStringLiteral(" minutes");
+            title = QStringLiteral("Session: ")
+                    + QStringLiteral("%1 %2 %3")
+                          .arg(date.day(), 2, 10, QLatin1Char('0'))
+                          .arg(locale.monthName(date.month(), QLocale::ShortFormat))
+                          .arg(date.year(), 4, 10, QLatin1Char('0'))
+                    + QLatin1Char(' ') + caption.mid(11, 5) + QStringLiteral(" - Duration: ")
+                    + duration + QStringLiteral(" minutes");
         }
     }
     if (!name.isEmpty())
@@ -256,8 +257,8 @@ HeaderSummary MakeHeaderSummary(bool hasUploadHeader, const QString& serialSlot,
 {
     HeaderSummary h;
     h.serial = hasUploadHeader ? serialSlot : QStringLiteral("----");
-    h.uploadTime = hasUploadHeader ? dateSlot + QLatin1Char(' ') + timeSlot
-                                   : QStringLiteral("----");
+    h.uploadTime =
+        hasUploadHeader ? dateSlot + QLatin1Char(' ') + timeSlot : QStringLiteral("----");
     h.cumulativePressurizations = QString::number(cumulativePressurizations);
     h.cumulativeTime = QString::number(cumulativeMinutes) + QStringLiteral(" minutes");
     h.tagVisible = !anySession;

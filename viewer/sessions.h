@@ -47,7 +47,7 @@ MinuteSample DecodeMinuteSample(qint64 offset, quint8 byte1, quint8 byte2, quint
 QString MinuteLine(const MinuteSample& sample);
 
 struct Session {
-    QDateTime start;       // as stored: 2000-01-01 00:00 plus startMinutes
+    QDateTime start;  // as stored: 2000-01-01 00:00 plus startMinutes
     QList<MinuteSample> samples;
     QString stamp;         // "yyyymmddhhmm"
     QString startText;     // "dd.mm.yyyy hh:mm"
@@ -57,7 +57,10 @@ struct Session {
     QString name;          // first name tag taken into the session; empty if none
     qint64 durationMinutes() const { return samples.isEmpty() ? 0 : samples.last().minute + 1; }
     // Time of a sample: the stored start plus its offset.
-    QDateTime SampleTime(const MinuteSample& sample) const { return start.addSecs(sample.minute * 60); }
+    QDateTime SampleTime(const MinuteSample& sample) const
+    {
+        return start.addSecs(sample.minute * 60);
+    }
 };
 
 QStringList MinuteLines(const Session& session);

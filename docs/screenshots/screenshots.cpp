@@ -59,7 +59,8 @@ void WithModal(const char* className, const std::function<void()>& open,
             return;
         }
         for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-            if (b->text().remove(u'&') == QLatin1String("Yes") || b->text().remove(u'&') == QLatin1String("OK")) {
+            if (b->text().remove(u'&') == QLatin1String("Yes")
+                || b->text().remove(u'&') == QLatin1String("OK")) {
                 b->click();
                 return;
             }
@@ -118,31 +119,36 @@ int main(int argc, char** argv)
     Click(main.instrumentTool(), "readSettingsButton");
     Save(&main, QStringLiteral("instrument.png"));
 
-    WithModal("vek::DataMemoryViewer", [&] { Click(main.instrumentTool(), "showDataButton"); },
-              [](QWidget* viewer) {
-                  viewer->resize(1000, 700);
-                  // The first session charted, as a technician sees it after one click.
-                  if (auto* form = qobject_cast<vek::DataMemoryViewer*>(viewer))
-                      form->sessionList->setSelectedRow(0);
-                  QCoreApplication::processEvents();
-                  Save(viewer, QStringLiteral("viewer.png"));
-                  viewer->close();
-              },
-              QStringLiteral("message.png"));
+    WithModal(
+        "vek::DataMemoryViewer", [&] { Click(main.instrumentTool(), "showDataButton"); },
+        [](QWidget* viewer) {
+            viewer->resize(1000, 700);
+            // The first session charted, as a technician sees it after one click.
+            if (auto* form = qobject_cast<vek::DataMemoryViewer*>(viewer))
+                form->sessionList->setSelectedRow(0);
+            QCoreApplication::processEvents();
+            Save(viewer, QStringLiteral("viewer.png"));
+            viewer->close();
+        },
+        QStringLiteral("message.png"));
 
     main.TagWriterClicked();
     QCoreApplication::processEvents();
     Click(main.tagWriterTool(), "readTagButton");
     Save(&main, QStringLiteral("tagwriter.png"));
 
-    WithModal("vek::InfoDialog", [&] { main.InfoClicked(); }, [](QWidget* info) {
-        Save(info, QStringLiteral("info.png"));
-        info->close();
-    });
-    WithModal("vek::PasswordDialog", [&] { main.ChangeUserClicked(); }, [](QWidget* pwd) {
-        Save(pwd, QStringLiteral("password.png"));
-        pwd->close();
-    });
+    WithModal(
+        "vek::InfoDialog", [&] { main.InfoClicked(); },
+        [](QWidget* info) {
+            Save(info, QStringLiteral("info.png"));
+            info->close();
+        });
+    WithModal(
+        "vek::PasswordDialog", [&] { main.ChangeUserClicked(); },
+        [](QWidget* pwd) {
+            Save(pwd, QStringLiteral("password.png"));
+            pwd->close();
+        });
 
     main.ExitClicked();
     return g_failures == 0 ? 0 : 1;

@@ -49,7 +49,8 @@ private slots:
         const PasswordCheck check = CheckPasswordEntry(entry, s);
         QCOMPARE(check.level, level);
         QCOMPARE(check.accepted, level != 0);
-        QCOMPARE(check.message, level != 0 ? QString() : QStringLiteral("Invalid value for password."));
+        QCOMPARE(check.message,
+                 level != 0 ? QString() : QStringLiteral("Invalid value for password."));
         QCOMPARE(ChooseAccessLevelResult(entry, s), level);
     }
 
@@ -61,11 +62,16 @@ private slots:
 
     void unconfiguredLevelsCannotBeReached()
     {
-        QCOMPARE(AccessLevelForEntry(QStringLiteral("LEVELONE"), Settings(QString(), QString())), 0);
+        QCOMPARE(AccessLevelForEntry(QStringLiteral("LEVELONE"), Settings(QString(), QString())),
+                 0);
         QCOMPARE(AccessLevelForEntry(QStringLiteral("LEVELTWOXX"), Settings(l1, QString())), 0);
         QCOMPARE(AccessLevelForEntry(QString(), Settings(QString(), QString())), 0);
-        QCOMPARE(AccessLevelForEntry(QStringLiteral("LEVELONE"), Settings(QStringLiteral("LEVELONE"), QString())), 0);
-        QCOMPARE(AccessLevelForEntry(QStringLiteral("x"), Settings(QStringLiteral("$argon2id$garbage"), QString())), 0);
+        QCOMPARE(AccessLevelForEntry(QStringLiteral("LEVELONE"),
+                                     Settings(QStringLiteral("LEVELONE"), QString())),
+                 0);
+        QCOMPARE(AccessLevelForEntry(QStringLiteral("x"),
+                                     Settings(QStringLiteral("$argon2id$garbage"), QString())),
+                 0);
     }
 
     void cancelGivesLevelZero()

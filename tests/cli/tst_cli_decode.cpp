@@ -59,8 +59,8 @@ const char* const kMinuteTail = "  VEK Data, stored once each minute during oper
 // sample, each time the start plus the offset. Empty when they agree, else the first difference.
 QString SamplesAgainstMinuteLines(const QJsonObject& decoded)
 {
-    static const char* const flags[] = {"radioLink",        "evacuationConfirmed", "evacuation",
-                                        "lowBatteryAlarm",  "temperatureAlarm",    "manualAlarm",
+    static const char* const flags[] = {"radioLink",       "evacuationConfirmed", "evacuation",
+                                        "lowBatteryAlarm", "temperatureAlarm",    "manualAlarm",
                                         "motionAlarm"};
     for (const QJsonValue& sv : decoded.value("sessions").toArray()) {
         const QJsonObject s = sv.toObject();
@@ -76,8 +76,8 @@ QString SamplesAgainstMinuteLines(const QJsonObject& decoded)
             return QStringLiteral("startIso ") + s.value("startIso").toString();
         for (qsizetype i = 0; i < samples.size(); ++i) {
             const QJsonObject m = samples[i].toObject();
-            QString line = QString::number(m.value("minute").toInteger()) + u';' +
-                           QString::number(m.value("temperatureF").toInt()) + u';';
+            QString line = QString::number(m.value("minute").toInteger()) + u';'
+                           + QString::number(m.value("temperatureF").toInt()) + u';';
             for (int f = 0; f < 7; ++f) {
                 if (!m.value(flags[f]).isBool())
                     return QStringLiteral("no flag ") + QLatin1String(flags[f]);
@@ -156,8 +156,12 @@ private:
 void TestCliDecode::goldenJson()
 {
     DataMemoryFixture f;
-    f.setTotals(345, 12).setFirmware(0x03, 0x13)
-        .start(kMarch5th2010At1407).nameTag("ANNA").minute(0).minute(1, 23, 0x40, 3000);
+    f.setTotals(345, 12)
+        .setFirmware(0x03, 0x13)
+        .start(kMarch5th2010At1407)
+        .nameTag("ANNA")
+        .minute(0)
+        .minute(1, 23, 0x40, 3000);
     QCOMPARE(f.bytes().size(), 96);
     const QString path = save(f, QStringLiteral("golden.bin"));
     const Run r = RunCli({QStringLiteral("decode"), path, QStringLiteral("--json")});
@@ -229,10 +233,10 @@ void TestCliDecode::goldenJson()
     "00000016: 00 00 00 00 0C 00 00 00 | 00 00 00 00 00 00 03 13 | ................",
     "00000032: 00 00 00 00 00 00 00 00 | 00 00 00 00 00 00 00 00 | ................",
     "00000048: 00 00 00 00 00 00 00 00 | 00 00 00 00 00 00 00 00 | ................",
-    "00000064: 01 51 A9 CF 03 41 4E 4E | 41 20 20 20 20 20 20 20 | .Q)") +
-        QByteArray("\xC2\xA9\xC3\x8F") + QByteArray(R"(.ANNA       ",
-    "00000080: 20 20 20 20 20 20 20 00 | 80 17 01 2C 81 17 41 2C |        .)") +
-        QByteArray("\xE2\x82\xAC") + QByteArray(R"(..,\u0081.A,"
+    "00000064: 01 51 A9 CF 03 41 4E 4E | 41 20 20 20 20 20 20 20 | .Q)")
+                                + QByteArray("\xC2\xA9\xC3\x8F") + QByteArray(R"(.ANNA       ",
+    "00000080: 20 20 20 20 20 20 20 00 | 80 17 01 2C 81 17 41 2C |        .)")
+                                + QByteArray("\xE2\x82\xAC") + QByteArray(R"(..,\u0081.A,"
   ]
 }
 )");
@@ -254,15 +258,28 @@ void TestCliDecode::everyRecordKind()
     if (withHeader)
         f.header("05.03.2010", "15:00", "0815");
     f.setTotals(1000, 3)
-        .other(0x00).start(kMarch5th2010At1407).baseStation(0x010203).nameTag("M\xFCLLER", 0x7E)
-        .minute(0, 19, 0x80, 5110).positionTag().minute(1, 255, 0x02, 0).other(0x13).minute(2)
-        .error(0x000042).minute(3)
-        .start(kMarch5th2010At1407 + 100).minute(0).calibration().minute(1)
-        .start(kMarch5th2010At1407 + 200).kindMinute(0xFF);
+        .other(0x00)
+        .start(kMarch5th2010At1407)
+        .baseStation(0x010203)
+        .nameTag("M\xFCLLER", 0x7E)
+        .minute(0, 19, 0x80, 5110)
+        .positionTag()
+        .minute(1, 255, 0x02, 0)
+        .other(0x13)
+        .minute(2)
+        .error(0x000042)
+        .minute(3)
+        .start(kMarch5th2010At1407 + 100)
+        .minute(0)
+        .calibration()
+        .minute(1)
+        .start(kMarch5th2010At1407 + 200)
+        .kindMinute(0xFF);
     const int base = withHeader ? 84 : 0;
     const QJsonObject o = decodeJson(save(f, withHeader ? "kinds.DataLog" : "kinds.bin"));
     QCOMPARE(o.value("header").toBool(), withHeader);
-    QCOMPARE(o.value("serial").toString(), withHeader ? QStringLiteral("0815") : QStringLiteral("----"));
+    QCOMPARE(o.value("serial").toString(),
+             withHeader ? QStringLiteral("0815") : QStringLiteral("----"));
     QCOMPARE(o.value("uploadTime").toString(),
              withHeader ? QStringLiteral("05.03.2010 15:00") : QStringLiteral("----"));
     QCOMPARE(o.value("cumulativeTime").toInt(), 1000);
@@ -298,8 +315,10 @@ void TestCliDecode::everyRecordKind()
     const QJsonObject s0 = sessions[0].toObject();
     QCOMPARE(s0.value("name").toString(), QString::fromUtf8("M\xC3\xBCLLER            "));
     QCOMPARE(s0.value("duration").toInt(), 3);
-    QCOMPARE(s0.value("minutes").toArray().at(0).toString(), QStringLiteral("0;32;1;0;0;0;0;0;0;5110;"));
-    QCOMPARE(s0.value("minutes").toArray().at(1).toString(), QStringLiteral("1;171;0;0;0;0;0;0;1;0;"));
+    QCOMPARE(s0.value("minutes").toArray().at(0).toString(),
+             QStringLiteral("0;32;1;0;0;0;0;0;0;5110;"));
+    QCOMPARE(s0.value("minutes").toArray().at(1).toString(),
+             QStringLiteral("1;171;0;0;0;0;0;0;1;0;"));
     const QJsonObject s1 = sessions[1].toObject();
     QCOMPARE(s1.value("stamp").toString(), QStringLiteral("201003051547"));
     QCOMPARE(s1.value("startMinutes").toInt(), int(kMarch5th2010At1407 + 100));
@@ -314,8 +333,9 @@ void TestCliDecode::everyRecordKind()
 
 void TestCliDecode::headerOnlyFile()
 {
-    const QByteArray header = DataMemoryFixture::slot("-1-") + DataMemoryFixture::slot("05.03.2010") +
-                              DataMemoryFixture::slot("14:30") + DataMemoryFixture::slot("123456");
+    const QByteArray header = DataMemoryFixture::slot("-1-") + DataMemoryFixture::slot("05.03.2010")
+                              + DataMemoryFixture::slot("14:30")
+                              + DataMemoryFixture::slot("123456");
     const QString path = dir_.filePath(QStringLiteral("header-only.DataLog"));
     {
         QFile file(path);
@@ -339,21 +359,32 @@ void TestCliDecode::badFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("folder") << "folder" << "is a folder";
-    QTest::newRow("fifo without writer") << "fifo" << "not a regular file";
-    QTest::newRow("/dev/zero") << "zero" << "not a regular file";
-    QTest::newRow("sparse 3 GB file") << "huge" << "too large";
-    QTest::newRow("one byte above a data log file") << "8277" << "too large";
-    QTest::newRow("empty file") << "empty" << "The file holds no data memory.";
-    QTest::newRow("cut inside the status block") << "cut" << "The file is cut short";
-    QTest::newRow("unreadable") << "unreadable" << "Cannot open";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("fifo without writer") << "fifo"
+                                         << "not a regular file";
+    QTest::newRow("/dev/zero") << "zero"
+                               << "not a regular file";
+    QTest::newRow("sparse 3 GB file") << "huge"
+                                      << "too large";
+    QTest::newRow("one byte above a data log file") << "8277"
+                                                    << "too large";
+    QTest::newRow("empty file") << "empty"
+                                << "The file holds no data memory.";
+    QTest::newRow("cut inside the status block") << "cut"
+                                                 << "The file is cut short";
+    QTest::newRow("unreadable") << "unreadable"
+                                << "Cannot open";
 }
 
 void TestCliDecode::badFiles()
 {
     QFETCH(QString, kind);
     QFETCH(QString, message);
-    QString path = dir_.filePath(QStringLiteral("bad-%1.DataLog").arg(QTest::currentDataTag()).replace(u' ', u'_').replace(u'/', u'_'));
+    QString path = dir_.filePath(QStringLiteral("bad-%1.DataLog")
+                                     .arg(QTest::currentDataTag())
+                                     .replace(u' ', u'_')
+                                     .replace(u'/', u'_'));
     QFile f(path);
     if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
@@ -406,7 +437,10 @@ void TestCliDecode::settingsFileNamed()
     } else if (kind != "missing") {
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(kind == "good" ? QByteArray("[Settings]\nDebug=0\n") : QByteArray("\x7F" "ELF\0\0\0", 7));
+        f.write(kind == "good" ? QByteArray("[Settings]\nDebug=0\n")
+                               : QByteArray("\x7F"
+                                            "ELF\0\0\0",
+                                            7));
     }
     DataMemoryFixture data;
     data.header().start(kMarch5th2010At1407).minutes(0, 2);
@@ -426,8 +460,10 @@ void TestCliDecode::outputCannotBeWritten_data()
 {
     QTest::addColumn<QString>("redirect");
     QTest::addColumn<QString>("message");
-    QTest::newRow("full device") << ">/dev/full" << "could not be written";
-    QTest::newRow("closed standard output") << ">&-" << "standard output is closed";
+    QTest::newRow("full device") << ">/dev/full"
+                                 << "could not be written";
+    QTest::newRow("closed standard output") << ">&-"
+                                            << "standard output is closed";
 }
 
 void TestCliDecode::outputCannotBeWritten()
@@ -461,9 +497,12 @@ void TestCliDecode::tagWithoutSession()
 void TestCliDecode::oldFirmwareCaptions()
 {
     DataMemoryFixture f;
-    f.header().setFirmware(0x02, 0x11)
-        .start(QDateTime(QDate(2009, 6, 1), QTime(10, 0))).minutes(0, 5)
-        .start(QDateTime(QDate(2010, 1, 1), QTime(8, 0))).minutes(0, 5);
+    f.header()
+        .setFirmware(0x02, 0x11)
+        .start(QDateTime(QDate(2009, 6, 1), QTime(10, 0)))
+        .minutes(0, 5)
+        .start(QDateTime(QDate(2010, 1, 1), QTime(8, 0)))
+        .minutes(0, 5);
     const QString path = save(f, QStringLiteral("old.DataLog"));
     // The command itself, in this process on a fixed clock: on 14.12.2026 the decade window
     // runs from 21.12.2016 to 21.12.2026.
@@ -480,17 +519,22 @@ void TestCliDecode::oldFirmwareCaptions()
     QCOMPARE(o.value("oldFirmware").toBool(), true);
     const QJsonArray sessions = o.value("sessions").toArray();
     QCOMPARE(sessions.size(), 2);
-    QCOMPARE(sessions[0].toObject().value("caption").toString(), QStringLiteral("01.06.2019 10:00 - 6 min."));
+    QCOMPARE(sessions[0].toObject().value("caption").toString(),
+             QStringLiteral("01.06.2019 10:00 - 6 min."));
     QCOMPARE(sessions[0].toObject().value("title").toString(),
              QStringLiteral("Session: 01 Jun 2019 10:00 - Duration: 6 minutes"));
     QCOMPARE(sessions[0].toObject().value("start").toString(), QStringLiteral("01.06.2009 10:00"));
     // As stored against as shown: the caption's decade correction, none for the second session.
-    QCOMPARE(sessions[0].toObject().value("startIso").toString(), QStringLiteral("2009-06-01T10:00:00"));
-    QCOMPARE(sessions[0].toObject().value("shownStartIso").toString(), QStringLiteral("2019-06-01T10:00:00"));
-    QCOMPARE(sessions[1].toObject().value("startIso").toString(), QStringLiteral("2010-01-01T08:00:00"));
+    QCOMPARE(sessions[0].toObject().value("startIso").toString(),
+             QStringLiteral("2009-06-01T10:00:00"));
+    QCOMPARE(sessions[0].toObject().value("shownStartIso").toString(),
+             QStringLiteral("2019-06-01T10:00:00"));
+    QCOMPARE(sessions[1].toObject().value("startIso").toString(),
+             QStringLiteral("2010-01-01T08:00:00"));
     QVERIFY(sessions[1].toObject().value("shownStartIso").isNull());
     QCOMPARE(SamplesAgainstMinuteLines(o), QString());
-    QCOMPARE(sessions[1].toObject().value("caption").toString(), QStringLiteral("unavailable - 6 min."));
+    QCOMPARE(sessions[1].toObject().value("caption").toString(),
+             QStringLiteral("unavailable - 6 min."));
     QCOMPARE(sessions[1].toObject().value("title").toString(),
              QStringLiteral("Session: unavailable - Duration: 6 minutes"));
 }

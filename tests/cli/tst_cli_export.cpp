@@ -67,8 +67,12 @@ void TestCliExport::initTestCase()
     QVERIFY(dir_.isValid());
     DataMemoryFixture f;
     f.header("05.03.2010", "15:00", "0815")
-        .start(kMarch5th2010At1407).nameTag("SMITH, \"JO\"").minute(0).minute(1, 30, 0x08, 2500)
-        .start(kMarch5th2010At1407 + 30).minutes(0, 2);
+        .start(kMarch5th2010At1407)
+        .nameTag("SMITH, \"JO\"")
+        .minute(0)
+        .minute(1, 30, 0x08, 2500)
+        .start(kMarch5th2010At1407 + 30)
+        .minutes(0, 2);
     log_ = dir_.filePath(QStringLiteral("0815_20100305_1500.DataLog"));
     QVERIFY(f.save(log_));
     sessions_ = vek::LoadDataMemory(f.bytes()).walk.sessions;
@@ -78,18 +82,22 @@ void TestCliExport::initTestCase()
 void TestCliExport::writesTheViewersCsv()
 {
     const QString one = dir_.filePath(QStringLiteral("one.csv"));
-    QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--session"), QStringLiteral("2"),
-                     QStringLiteral("--csv"), one}), 0);
+    QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--session"),
+                     QStringLiteral("2"), QStringLiteral("--csv"), one}),
+             0);
     QCOMPARE(ReadAll(one), vek::SessionCsv(sessions_[1]));
     QCOMPARE(ReadAll(one).count("\r\n"), 4);  // header and three minutes
 
     const QString all = dir_.filePath(QStringLiteral("all.csv"));
-    QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--all"), QStringLiteral("--csv"), all}), 0);
+    QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--all"),
+                     QStringLiteral("--csv"), all}),
+             0);
     QCOMPARE(ReadAll(all), vek::AllSessionsCsv(sessions_));
     QVERIFY(ReadAll(all).contains("1,\"SMITH, \"\"JO\"\"       \","));
     // Written again over an older file.
-    QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--session"), QStringLiteral("1"),
-                     QStringLiteral("--csv"), all}), 0);
+    QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--session"),
+                     QStringLiteral("1"), QStringLiteral("--csv"), all}),
+             0);
     QCOMPARE(ReadAll(all), vek::SessionCsv(sessions_[0]));
 }
 
@@ -99,10 +107,14 @@ void TestCliExport::drawsTheViewersChart_data()
     QTest::addColumn<QStringList>("choice");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QList<int>>("pages");  // sessions drawn, from 0
-    QTest::newRow("png of session 1") << 1 << QStringList{"--session", "1"} << "one.png" << QList<int>{0};
-    QTest::newRow("pdf of session 2") << 1 << QStringList{"--session", "2"} << "two.pdf" << QList<int>{1};
-    QTest::newRow("pdf of all, a page each") << 1 << QStringList{"--all"} << "all.pdf" << QList<int>{0, 1};
-    QTest::newRow("pdf without temperature") << 2 << QStringList{"--session", "1"} << "v2.pdf" << QList<int>{0};
+    QTest::newRow("png of session 1")
+        << 1 << QStringList{"--session", "1"} << "one.png" << QList<int>{0};
+    QTest::newRow("pdf of session 2")
+        << 1 << QStringList{"--session", "2"} << "two.pdf" << QList<int>{1};
+    QTest::newRow("pdf of all, a page each")
+        << 1 << QStringList{"--all"} << "all.pdf" << QList<int>{0, 1};
+    QTest::newRow("pdf without temperature")
+        << 2 << QStringList{"--session", "1"} << "v2.pdf" << QList<int>{0};
 }
 
 void TestCliExport::drawsTheViewersChart()
@@ -120,10 +132,11 @@ void TestCliExport::drawsTheViewersChart()
     settings.close();
     // Global options before the command are passed over in finding what it draws.
     QByteArray err;
-    QCOMPARE(RunCli(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), log_} + choice
-                        + QStringList{png ? QStringLiteral("--png") : QStringLiteral("--pdf"), path},
-                    &err),
-             0);
+    QCOMPARE(
+        RunCli(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), log_} + choice
+                   + QStringList{png ? QStringLiteral("--png") : QStringLiteral("--pdf"), path},
+               &err),
+        0);
     QVERIFY2(!err.contains("veklink-cli:"), err.constData());
     if (png) {
         const QImage image(path);
@@ -177,7 +190,8 @@ void TestCliExport::refused_data()
     QTest::newRow("file missing") << "missing.DataLog" << s1 << csv << 3;
     QTest::newRow("file is a folder") << "." << s1 << csv << 3;
     QTest::newRow("output is a folder") << "log" << s1 << QStringList{"--csv", "folder"} << 3;
-    QTest::newRow("png: session past the last") << "log" << QStringList{"--session", "3"} << png << 2;
+    QTest::newRow("png: session past the last")
+        << "log" << QStringList{"--session", "3"} << png << 2;
     QTest::newRow("pdf: session 0") << "log" << QStringList{"--session", "0"} << pdf << 2;
     QTest::newRow("png of all sessions") << "log" << QStringList{"--all"} << png << 2;
     QTest::newRow("two outputs") << "log" << s1 << csv + png << 2;

@@ -47,7 +47,8 @@ class TestCliFlows : public QObject {
         p.closeWriteChannel();
         p.waitForFinished(120000);
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+                QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
 private slots:
@@ -58,8 +59,10 @@ private slots:
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Settings]\nLink=Simulator\n[Access]\n");
-        f.write(("Level1=" + HashPassword(QStringLiteral("ONE"), HashStrength::Minimum) + "\n").toLatin1());
-        f.write(("Level2=" + HashPassword(QStringLiteral("TWO"), HashStrength::Minimum) + "\n").toLatin1());
+        f.write(("Level1=" + HashPassword(QStringLiteral("ONE"), HashStrength::Minimum) + "\n")
+                    .toLatin1());
+        f.write(("Level2=" + HashPassword(QStringLiteral("TWO"), HashStrength::Minimum) + "\n")
+                    .toLatin1());
     }
 
     void boxVersion()
@@ -79,7 +82,8 @@ private slots:
         QCOMPARE(o.value("firmware").toString(), QStringLiteral("03.12"));
         QCOMPARE(o.value("type").toString(), QStringLiteral("01"));
         QVERIFY2(QRegularExpression(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"))
-                     .match(o.value("time").toString()).hasMatch(),
+                     .match(o.value("time").toString())
+                     .hasMatch(),
                  qPrintable(o.value("time").toString()));
         const QJsonObject radio = o.value("radioModule").toObject();
         QCOMPARE(radio.value("serialId").toString(), QStringLiteral("654321"));
@@ -108,52 +112,63 @@ private slots:
             << QStringList{"write", "--cylinder", "3000"} << "one" << 4 << "grants level 1";
         QTest::newRow("service, wrong password")
             << QStringList{"service", "selftest"} << "THREE" << 4 << "Invalid value for password.";
-        QTest::newRow("bad choice") << QStringList{"write", "--cylinder", "1234"} << QString() << 2 << "--cylinder";
+        QTest::newRow("bad choice")
+            << QStringList{"write", "--cylinder", "1234"} << QString() << 2 << "--cylinder";
         QTest::newRow("temperature out of range")
             << QStringList{"write", "--temperature", "200"} << "TWO" << 2 << "120 to 180";
-        QTest::newRow("base not eight digits") << QStringList{"tag", "write", "--base", "1234"} << QString() << 2
-                                               << "6791: The Base-ID must consist of eight numbers.";
+        QTest::newRow("base not eight digits")
+            << QStringList{"tag", "write", "--base", "1234"} << QString() << 2
+            << "6791: The Base-ID must consist of eight numbers.";
         QTest::newRow("base above three bytes")
             << QStringList{"tag", "write", "--base", "16777216"} << QString() << 2 << "16777215";
-        QTest::newRow("empty name") << QStringList{"tag", "write", "--name", ""} << QString() << 2
-                                    << "No data to write.";
-        QTest::newRow("unknown link") << QStringList{"--link", "usb3", "box-version"} << QString() << 2
-                                      << "Unknown link";
+        QTest::newRow("empty name")
+            << QStringList{"tag", "write", "--name", ""} << QString() << 2 << "No data to write.";
+        QTest::newRow("unknown link")
+            << QStringList{"--link", "usb3", "box-version"} << QString() << 2 << "Unknown link";
         // Dates and times are refused as given, never bent into something else.
-        QTest::newRow("date after 2099") << QStringList{"write", "--date", "2100-01-01", "--time", "10:00"}
-                                         << QString() << 2 << "from 2000 to 2099";
-        QTest::newRow("date 9999-12-31") << QStringList{"write", "--date", "9999-12-31", "--time", "10:00"}
-                                         << QString() << 2 << "from 2000 to 2099";
-        QTest::newRow("date before 2000") << QStringList{"write", "--date", "1999-12-31", "--time", "10:00"}
-                                          << QString() << 2 << "from 2000 to 2099";
-        QTest::newRow("time of five digits") << QStringList{"write", "--date", "2024-01-01", "--time", "12345"}
-                                             << QString() << 2 << "--time takes hh:nn";
-        QTest::newRow("time with a letter") << QStringList{"write", "--date", "2024-01-01", "--time", "12x34"}
-                                            << QString() << 2 << "--time takes hh:nn";
-        QTest::newRow("time with seconds") << QStringList{"write", "--date", "2024-01-01", "--time", "12:34:56"}
-                                           << QString() << 2 << "--time takes hh:nn";
+        QTest::newRow("date after 2099")
+            << QStringList{"write", "--date", "2100-01-01", "--time", "10:00"} << QString() << 2
+            << "from 2000 to 2099";
+        QTest::newRow("date 9999-12-31")
+            << QStringList{"write", "--date", "9999-12-31", "--time", "10:00"} << QString() << 2
+            << "from 2000 to 2099";
+        QTest::newRow("date before 2000")
+            << QStringList{"write", "--date", "1999-12-31", "--time", "10:00"} << QString() << 2
+            << "from 2000 to 2099";
+        QTest::newRow("time of five digits")
+            << QStringList{"write", "--date", "2024-01-01", "--time", "12345"} << QString() << 2
+            << "--time takes hh:nn";
+        QTest::newRow("time with a letter")
+            << QStringList{"write", "--date", "2024-01-01", "--time", "12x34"} << QString() << 2
+            << "--time takes hh:nn";
+        QTest::newRow("time with seconds")
+            << QStringList{"write", "--date", "2024-01-01", "--time", "12:34:56"} << QString() << 2
+            << "--time takes hh:nn";
         QTest::newRow("hour 24") << QStringList{"write", "--date", "2024-01-01", "--time", "24:00"}
                                  << QString() << 2 << "--time takes hh:nn";
         QTest::newRow("date with a time after it")
-            << QStringList{"write", "--date", "2024-02-29T10:00", "--time", "10:00"} << QString() << 2
+            << QStringList{"write", "--date", "2024-02-29T10:00", "--time", "10:00"} << QString()
+            << 2 << "--date takes";
+        QTest::newRow("no such day")
+            << QStringList{"write", "--date", "2023-02-29", "--time", "10:00"} << QString() << 2
             << "--date takes";
-        QTest::newRow("no such day") << QStringList{"write", "--date", "2023-02-29", "--time", "10:00"}
-                                     << QString() << 2 << "--date takes";
-        QTest::newRow("empty date with a time") << QStringList{"write", "--date", "", "--time", "10:00"}
-                                                << QString() << 2 << "--date takes";
-        QTest::newRow("time without a date") << QStringList{"write", "--time", "10:00"} << QString() << 2
-                                             << "--time needs --date";
+        QTest::newRow("empty date with a time")
+            << QStringList{"write", "--date", "", "--time", "10:00"} << QString() << 2
+            << "--date takes";
+        QTest::newRow("time without a date")
+            << QStringList{"write", "--time", "10:00"} << QString() << 2 << "--time needs --date";
         // Tag texts carry no hidden bytes.
-        QTest::newRow("name of spaces") << QStringList{"tag", "write", "--name", "   "} << QString() << 2
-                                        << "No data to write.";
-        QTest::newRow("team of spaces") << QStringList{"tag", "write", "--team", " "} << QString() << 2
-                                        << "No data to write.";
-        QTest::newRow("tab in a team") << QStringList{"tag", "write", "--team", "Truck\t7"} << QString() << 2
-                                       << "control characters";
-        QTest::newRow("line end in a name") << QStringList{"tag", "write", "--name", "Jo\nDoe"} << QString()
-                                            << 2 << "control characters";
+        QTest::newRow("name of spaces") << QStringList{"tag", "write", "--name", "   "} << QString()
+                                        << 2 << "No data to write.";
+        QTest::newRow("team of spaces")
+            << QStringList{"tag", "write", "--team", " "} << QString() << 2 << "No data to write.";
+        QTest::newRow("tab in a team") << QStringList{"tag", "write", "--team", "Truck\t7"}
+                                       << QString() << 2 << "control characters";
+        QTest::newRow("line end in a name") << QStringList{"tag", "write", "--name", "Jo\nDoe"}
+                                            << QString() << 2 << "control characters";
         QTest::newRow("download into a folder")
-            << QStringList{"download", "--out", QDir::tempPath()} << QString() << 2 << "is a folder";
+            << QStringList{"download", "--out", QDir::tempPath()} << QString() << 2
+            << "is a folder";
     }
     void refusals()
     {
@@ -203,7 +218,8 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QFileInfo fifo(out + taken);
         QVERIFY(fifo.exists() && !fifo.isFile());  // still the FIFO
-        QVERIFY(!QFileInfo::exists(out + (taken.isEmpty() ? QStringLiteral(".incomplete") : QString())));
+        QVERIFY(!QFileInfo::exists(
+            out + (taken.isEmpty() ? QStringLiteral(".incomplete") : QString())));
     }
 
     void boxVanishesMidDownload()
@@ -220,7 +236,8 @@ private slots:
         QMap<QString, QByteArray> good;
         const QDateTime now = QDateTime::currentDateTime();
         for (int m = 0; m < 3; ++m) {
-            const QString name = QStringLiteral("12345_") + now.addSecs(60 * m).toString(QStringLiteral("yyyyMMdd_hhmm"));
+            const QString name = QStringLiteral("12345_")
+                                 + now.addSecs(60 * m).toString(QStringLiteral("yyyyMMdd_hhmm"));
             const QByteArray bytes = QByteArray("\x03-1-") + QByteArray(8272, char('A' + m));
             QFile f(home + QStringLiteral("/DataLog/") + name + QStringLiteral(".DataLog"));
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
@@ -228,9 +245,10 @@ private slots:
         }
 
         QProcess p;
-        p.start(program, {QStringLiteral("--ini"), ini, QStringLiteral("--link"),
-                          QStringLiteral("Serial:") + server.slavePath(), QStringLiteral("download"),
-                          QStringLiteral("--pages"), QStringLiteral("0")});
+        p.start(program,
+                {QStringLiteral("--ini"), ini, QStringLiteral("--link"),
+                 QStringLiteral("Serial:") + server.slavePath(), QStringLiteral("download"),
+                 QStringLiteral("--pages"), QStringLiteral("0")});
         QVERIFY(p.waitForStarted());
         // Wait for the one data memory request, then let part of the answer go out.
         bool asked = false;
@@ -257,8 +275,9 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), it.value());
         }
-        const QStringList incomplete = QDir(home + QStringLiteral("/DataLog"))
-                                           .entryList({QStringLiteral("*_incomplete.DataLog")}, QDir::Files);
+        const QStringList incomplete =
+            QDir(home + QStringLiteral("/DataLog"))
+                .entryList({QStringLiteral("*_incomplete.DataLog")}, QDir::Files);
         QCOMPARE(incomplete.size(), 1);
         QVERIFY(good.contains(incomplete.first().chopped(int(qstrlen("_incomplete.DataLog")))));
         QVERIFY2(err.contains(incomplete.first()), qPrintable(err));
@@ -266,28 +285,35 @@ private slots:
         QVERIFY(partial.open(QIODevice::ReadOnly));
         const QByteArray bytes = partial.readAll();
         QVERIFY(bytes.size() >= 84 && bytes.size() < 84 + 8192);
-        QCOMPARE(bytes.mid(63, 6), QByteArray("\x05" "12345"));
+        QCOMPARE(bytes.mid(63, 6), QByteArray("\x05"
+                                              "12345"));
     }
 
     void linkStartFailure()
     {
         // No FTDI library on a test machine, or no box behind it.
-        const Run r = cli({QStringLiteral("--link"), QStringLiteral("d2xx"), QStringLiteral("box-version")});
+        const Run r =
+            cli({QStringLiteral("--link"), QStringLiteral("d2xx"), QStringLiteral("box-version")});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err == QStringLiteral("Error loading libftd2xx.so!\n")
                      || r.err == QStringLiteral("Interface Box not found!\n"),
                  qPrintable(r.err));
     }
 
-    // The window's texts, one a line, exit status 1; --log adds the system's words where there are some.
+    // The window's texts, one a line, exit status 1; --log adds the system's words where there are
+    // some.
     void connectionFailures_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");  // %1: the port
         QTest::addColumn<bool>("systemText");  // --log adds "System error: ..."
-        QTest::newRow("missing port") << "missing" << "The serial port %1 does not exist. Is the interface box plugged in?" << false;
-        QTest::newRow("plain file") << "file" << "%1 is not a serial port: it is a plain file." << false;
-        QTest::newRow("port in use") << "busy" << "The serial port %1 is in use by another program." << true;
+        QTest::newRow("missing port")
+            << "missing"
+            << "The serial port %1 does not exist. Is the interface box plugged in?" << false;
+        QTest::newRow("plain file") << "file"
+                                    << "%1 is not a serial port: it is a plain file." << false;
+        QTest::newRow("port in use") << "busy"
+                                     << "The serial port %1 is in use by another program." << true;
     }
 
     void connectionFailures()
@@ -308,7 +334,8 @@ private slots:
             holder = std::make_unique<vek::SerialBackend>(port);
             QVERIFY(holder->open(2048, 2048, 9600, QString()));
         }
-        const QStringList args{QStringLiteral("--link"), QStringLiteral("Serial:") + port, QStringLiteral("read")};
+        const QStringList args{QStringLiteral("--link"), QStringLiteral("Serial:") + port,
+                               QStringLiteral("read")};
         Run r = cli(args);
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, message.arg(port) + QLatin1Char('\n'));
@@ -316,7 +343,8 @@ private slots:
         QCOMPARE(r.code, 1);
         const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(lines.contains(message.arg(port)), qPrintable(r.err));
-        const qsizetype system = lines.indexOf(QRegularExpression(QStringLiteral("^System error: .+")));
+        const qsizetype system =
+            lines.indexOf(QRegularExpression(QStringLiteral("^System error: .+")));
         QVERIFY2((system >= 0) == systemText, qPrintable(r.err));
     }
 
@@ -336,9 +364,9 @@ private slots:
         QVERIFY(outDir.isValid());
         const QString out = outDir.filePath(QStringLiteral("memory.DataLog"));
         QProcess p;
-        p.start(QStringLiteral(VEKLINK_CLI), {QStringLiteral("--ini"), ini, QStringLiteral("download"),
-                                              QStringLiteral("--pages"), QStringLiteral("7"),
-                                              QStringLiteral("--out"), out});
+        p.start(QStringLiteral(VEKLINK_CLI),
+                {QStringLiteral("--ini"), ini, QStringLiteral("download"),
+                 QStringLiteral("--pages"), QStringLiteral("7"), QStringLiteral("--out"), out});
         QVERIFY(p.waitForStarted());
         // Identity, then a few of the 37 blocks (each some 0.7 s).
         QTest::qWait(3000);
@@ -350,12 +378,14 @@ private slots:
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(err, QStringLiteral("Cancelled.\n"));
         QVERIFY(p.readAllStandardOutput().isEmpty());
-        QCOMPARE(QDir(outDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                 QStringList());
+        QCOMPARE(
+            QDir(outDir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
 
         // The next download works.
-        const Run again = cli({QStringLiteral("download"), QStringLiteral("--pages"), QStringLiteral("0"),
-                               QStringLiteral("--out"), out});
+        const Run again = cli({QStringLiteral("download"), QStringLiteral("--pages"),
+                               QStringLiteral("0"), QStringLiteral("--out"), out});
         QCOMPARE(again.code, 0);
         QCOMPARE(QFileInfo(out).size(), qint64(84 + 8192));
     }
@@ -375,7 +405,8 @@ private slots:
         QVERIFY(master >= 0);
         QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
         const QString slave = QString::fromLocal8Bit(::ptsname(master));
-        const int keep = ::open(qPrintable(slave), O_RDWR | O_NOCTTY);  // no hang-up when the child ends
+        const int keep =
+            ::open(qPrintable(slave), O_RDWR | O_NOCTTY);  // no hang-up when the child ends
         QVERIFY(keep >= 0);
         QTemporaryDir outDir;
         const QString out = outDir.filePath(QStringLiteral("memory.DataLog"));
@@ -384,8 +415,10 @@ private slots:
         QStringList args{QStringLiteral("--ini"), ini};
         if (quiet)
             args << QStringLiteral("--quiet");
-        p.start(QStringLiteral(VEKLINK_CLI), args + QStringList{QStringLiteral("download"), QStringLiteral("--pages"),
-                                                              QStringLiteral("0"), QStringLiteral("--out"), out});
+        p.start(QStringLiteral(VEKLINK_CLI),
+                args
+                    + QStringList{QStringLiteral("download"), QStringLiteral("--pages"),
+                                  QStringLiteral("0"), QStringLiteral("--out"), out});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         QByteArray seen;
@@ -402,15 +435,18 @@ private slots:
         // The terminal turns "\n" into "\r\n".
         QVERIFY2(seen.startsWith("\rPage 0 of 256    0 %"), seen.constData());
         QVERIFY2(seen.contains("\rPage 256 of 256  100 %"), seen.constData());
-        QVERIFY2(QRegularExpression(QStringLiteral("100 % *\r\n$")).match(QString::fromLatin1(seen)).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("100 % *\r\n$"))
+                     .match(QString::fromLatin1(seen))
+                     .hasMatch(),
                  seen.constData());
         QCOMPARE(seen.count('\n'), 1);
     }
 
     void hashPassword()
     {
-        const Run r = cli({QStringLiteral("hash-password"), QStringLiteral("--level"), QStringLiteral("1")},
-                          QString(), "Secret Word\n");
+        const Run r =
+            cli({QStringLiteral("hash-password"), QStringLiteral("--level"), QStringLiteral("1")},
+                QString(), "Secret Word\n");
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith(QStringLiteral("Level1=$argon2id$")));
         QVERIFY(VerifyPassword(r.out.trimmed().mid(7), QStringLiteral("secret word")));
@@ -418,11 +454,12 @@ private slots:
 
     void writeAtLevelTwo()
     {
-        const Run r = cli({"write", "--password-stdin", "--json", "--pc-time", "--temperature", "150",
-                           "--cylinder", "3000", "--location", "bmr"},
+        const Run r = cli({"write", "--password-stdin", "--json", "--pc-time", "--temperature",
+                           "150", "--cylinder", "3000", "--location", "bmr"},
                           QString(), "two\n");
         QCOMPARE(r.code, 0);
-        const QJsonObject s = QJsonDocument::fromJson(r.out.toUtf8()).object().value("settings").toObject();
+        const QJsonObject s =
+            QJsonDocument::fromJson(r.out.toUtf8()).object().value("settings").toObject();
         QCOMPARE(s.value("temperature").toInt(), 150);
         QCOMPARE(s.value("temperatureAlarm").toBool(), true);
         QCOMPARE(s.value("cylinderType").toString(), QStringLiteral("3000 PSI"));
@@ -443,7 +480,8 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray file = f.readAll();
         QCOMPARE(file.size(), 84 + 8192);
-        QCOMPARE(file.mid(63, 6), QByteArray("\x05" "12345"));
+        QCOMPARE(file.mid(63, 6), QByteArray("\x05"
+                                             "12345"));
     }
 };
 

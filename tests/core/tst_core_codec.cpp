@@ -43,18 +43,18 @@ void TestCodec::rawToFahrenheit_data()
     QTest::addColumn<int>("raw");
     QTest::addColumn<int>("expected");
     QTest::newRow("row 15") << 222 << 160;
-    QTest::newRow("half up to even") << 233 << 164;    // 160 + 3.5
-    QTest::newRow("half down to even") << 21 << 36;    // 32 + 4.5
+    QTest::newRow("half up to even") << 233 << 164;  // 160 + 3.5
+    QTest::newRow("half down to even") << 21 << 36;  // 32 + 4.5
     QTest::newRow("first row") << 19 << 32;
     QTest::newRow("last row") << 255 << 171;
-    QTest::newRow("zero below table") << 0 << -11;     // 32 - 42.75
-    QTest::newRow("one, -40.5 to even") << 1 << -8;    // 32 - 40.5
-    QTest::newRow("18 below table") << 18 << 30;       // 32 - 2.25
+    QTest::newRow("zero below table") << 0 << -11;   // 32 - 42.75
+    QTest::newRow("one, -40.5 to even") << 1 << -8;  // 32 - 40.5
+    QTest::newRow("18 below table") << 18 << 30;     // 32 - 2.25
     QTest::newRow("252") << 252 << 170;
     QTest::newRow("254") << 254 << 171;
     QTest::newRow("above table") << 256 << -999;
-    QTest::newRow("negative") << -100 << -236;         // 32 - 267.75
-    QTest::newRow("-3, -49.5 to even") << -3 << -18;   // 32 - 49.5
+    QTest::newRow("negative") << -100 << -236;        // 32 - 267.75
+    QTest::newRow("-3, -49.5 to even") << -3 << -18;  // 32 - 49.5
 }
 
 void TestCodec::rawToFahrenheit()
@@ -75,9 +75,9 @@ void TestCodec::fahrenheitToRaw_data()
     QTest::newRow("171 last row") << 171 << 255;
     QTest::newRow("172 above") << 172 << -1;
     QTest::newRow("32 first row") << 32 << 19;
-    QTest::newRow("20 below table") << 20 << 14;       // 19 - 5.33
-    QTest::newRow("exact below table") << -22 << -5;   // 19 - 24
-    QTest::newRow("well below table") << -59 << -21;   // 19 - 40.44
+    QTest::newRow("20 below table") << 20 << 14;      // 19 - 5.33
+    QTest::newRow("exact below table") << -22 << -5;  // 19 - 24
+    QTest::newRow("well below table") << -59 << -21;  // 19 - 40.44
 }
 
 void TestCodec::fahrenheitToRaw()
@@ -221,23 +221,27 @@ void TestCodec::expandDecadeDate_data()
     const QDate t(2014, 3, 10);  // window 17.03.2004 .. 17.03.2014
     QTest::newRow("brought forward") << t << QDate(2004, 3, 5) << std::optional(QDate(2014, 3, 5));
     QTest::newRow("inside stays") << t << QDate(2004, 3, 20) << std::optional(QDate(2004, 3, 20));
-    QTest::newRow("window start included") << t << QDate(2004, 3, 17) << std::optional(QDate(2004, 3, 17));
-    QTest::newRow("day before start") << t << QDate(2004, 3, 16) << std::optional(QDate(2014, 3, 16));
-    QTest::newRow("one decade from 2000") << t << QDate(2000, 1, 1) << std::optional(QDate(2010, 1, 1));
-    QTest::newRow("last stored day") << t << QDate(2009, 12, 31) << std::optional(QDate(2009, 12, 31));
+    QTest::newRow("window start included")
+        << t << QDate(2004, 3, 17) << std::optional(QDate(2004, 3, 17));
+    QTest::newRow("day before start")
+        << t << QDate(2004, 3, 16) << std::optional(QDate(2014, 3, 16));
+    QTest::newRow("one decade from 2000")
+        << t << QDate(2000, 1, 1) << std::optional(QDate(2010, 1, 1));
+    QTest::newRow("last stored day")
+        << t << QDate(2009, 12, 31) << std::optional(QDate(2009, 12, 31));
     QTest::newRow("after 2009") << t << QDate(2010, 1, 1) << std::optional<QDate>();
     QTest::newRow("29 February") << QDate(2023, 1, 1) << QDate(2000, 2, 29)
                                  << std::optional(QDate(2020, 2, 29));  // not via 28.02.2010
-    QTest::newRow("29 February over 2014") << QDate(2024, 3, 10) << QDate(2004, 2, 29)
-                                           << std::optional(QDate(2024, 2, 29));
-    QTest::newRow("29 February into a common year") << QDate(2019, 1, 1) << QDate(2008, 2, 29)
-                                                    << std::optional(QDate(2018, 2, 28));
-    QTest::newRow("end is today plus 7") << QDate(2019, 12, 24) << QDate(2009, 12, 31)
-                                         << std::optional(QDate(2009, 12, 31));
-    QTest::newRow("window start passes the stored date") << QDate(2019, 12, 25) << QDate(2009, 12, 31)
-                                      << std::optional(QDate(2019, 12, 31));
-    QTest::newRow("PC clock before 24.12.2009") << QDate(2005, 1, 1) << QDate(2009, 6, 1)
-                                                << std::optional<QDate>();
+    QTest::newRow("29 February over 2014")
+        << QDate(2024, 3, 10) << QDate(2004, 2, 29) << std::optional(QDate(2024, 2, 29));
+    QTest::newRow("29 February into a common year")
+        << QDate(2019, 1, 1) << QDate(2008, 2, 29) << std::optional(QDate(2018, 2, 28));
+    QTest::newRow("end is today plus 7")
+        << QDate(2019, 12, 24) << QDate(2009, 12, 31) << std::optional(QDate(2009, 12, 31));
+    QTest::newRow("window start passes the stored date")
+        << QDate(2019, 12, 25) << QDate(2009, 12, 31) << std::optional(QDate(2019, 12, 31));
+    QTest::newRow("PC clock before 24.12.2009")
+        << QDate(2005, 1, 1) << QDate(2009, 6, 1) << std::optional<QDate>();
     QTest::newRow("far past") << t << QDate(1504, 3, 20) << std::optional(QDate(2004, 3, 20));
 }
 
@@ -336,8 +340,8 @@ void TestCodec::settingsPage()
     page[kOffsetRegulatorLocation] = char(location);
     page[kOffsetTimeRemaining] = char(timeRemaining);
     const InstrumentSettings s = DecodeSettingsPage(page);
-    QCOMPARE(CylinderText(s.cylinder) + "|" + TagMemoryText(s.tagMemory) + "|" + LocationText(s.location)
-                 + "|" + TimeRemainingText(s.timeRemaining),
+    QCOMPARE(CylinderText(s.cylinder) + "|" + TagMemoryText(s.tagMemory) + "|"
+                 + LocationText(s.location) + "|" + TimeRemainingText(s.timeRemaining),
              texts);
     // Read codes that name a choice write back as themselves.
     if (s.cylinder != Cylinder::None)

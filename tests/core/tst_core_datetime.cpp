@@ -23,13 +23,34 @@ void TestDateTime::formats_data()
     QTest::addColumn<QString>("shortDate");
     QTest::addColumn<QString>("longTime");
     QTest::addColumn<QString>("sample");  // 5 March 2014
-    QTest::newRow("de_DE") << "de_DE" << "dd.MM.yyyy" << "HH:mm:ss" << "05.03.2014";
-    QTest::newRow("en_GB") << "en_GB" << "dd/MM/yyyy" << "HH:mm:ss" << "05/03/2014";
-    QTest::newRow("en_US") << "en_US" << "MM/dd/yyyy" << "HH:mm:ss" << "03/05/2014";
-    QTest::newRow("C, month names") << "C" << "dd.MM.yyyy" << "HH:mm:ss" << "05.03.2014";
-    QTest::newRow("sv_SE, year first") << "sv_SE" << "yyyy-MM-dd" << "HH:mm:ss" << "2014-03-05";
-    QTest::newRow("fi_FI, point in time") << "fi_FI" << "dd.MM.yyyy" << "HH.mm.ss" << "05.03.2014";
-    QTest::newRow("bg_BG, quoted literal") << "bg_BG" << "dd.MM.yyyy" << "HH:mm:ss" << "05.03.2014";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "dd.MM.yyyy"
+                           << "HH:mm:ss"
+                           << "05.03.2014";
+    QTest::newRow("en_GB") << "en_GB"
+                           << "dd/MM/yyyy"
+                           << "HH:mm:ss"
+                           << "05/03/2014";
+    QTest::newRow("en_US") << "en_US"
+                           << "MM/dd/yyyy"
+                           << "HH:mm:ss"
+                           << "03/05/2014";
+    QTest::newRow("C, month names") << "C"
+                                    << "dd.MM.yyyy"
+                                    << "HH:mm:ss"
+                                    << "05.03.2014";
+    QTest::newRow("sv_SE, year first") << "sv_SE"
+                                       << "yyyy-MM-dd"
+                                       << "HH:mm:ss"
+                                       << "2014-03-05";
+    QTest::newRow("fi_FI, point in time") << "fi_FI"
+                                          << "dd.MM.yyyy"
+                                          << "HH.mm.ss"
+                                          << "05.03.2014";
+    QTest::newRow("bg_BG, quoted literal") << "bg_BG"
+                                           << "dd.MM.yyyy"
+                                           << "HH:mm:ss"
+                                           << "05.03.2014";
 }
 
 void TestDateTime::formats()
@@ -51,16 +72,26 @@ void TestDateTime::normalise_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("short year") << "dd.MM.yy" << "dd.MM.yyyy";
-    QTest::newRow("one-digit parts") << "M/d/yy" << "MM/dd/yyyy";
-    QTest::newRow("year first, trailing point") << "yyyy. MM. dd." << "yyyy.MM.dd";
-    QTest::newRow("quoted literal") << "d.MM.yy 'г'." << "dd.MM.yyyy";
-    QTest::newRow("quoted separator-like text") << "'x/'dd-MM-yyyy" << "dd-MM-yyyy";
-    QTest::newRow("weekday in front") << "ddd dd/MM/yyyy" << "dd/MM/yyyy";
-    QTest::newRow("month names") << "d MMM yyyy" << "dd.MM.yyyy";
-    QTest::newRow("no year") << "dd.MM" << "dd.MM.yyyy";
-    QTest::newRow("no separator") << "yyyyMMdd" << "dd.MM.yyyy";
-    QTest::newRow("empty") << "" << "dd.MM.yyyy";
+    QTest::newRow("short year") << "dd.MM.yy"
+                                << "dd.MM.yyyy";
+    QTest::newRow("one-digit parts") << "M/d/yy"
+                                     << "MM/dd/yyyy";
+    QTest::newRow("year first, trailing point") << "yyyy. MM. dd."
+                                                << "yyyy.MM.dd";
+    QTest::newRow("quoted literal") << "d.MM.yy 'г'."
+                                    << "dd.MM.yyyy";
+    QTest::newRow("quoted separator-like text") << "'x/'dd-MM-yyyy"
+                                                << "dd-MM-yyyy";
+    QTest::newRow("weekday in front") << "ddd dd/MM/yyyy"
+                                      << "dd/MM/yyyy";
+    QTest::newRow("month names") << "d MMM yyyy"
+                                 << "dd.MM.yyyy";
+    QTest::newRow("no year") << "dd.MM"
+                             << "dd.MM.yyyy";
+    QTest::newRow("no separator") << "yyyyMMdd"
+                                  << "dd.MM.yyyy";
+    QTest::newRow("empty") << ""
+                           << "dd.MM.yyyy";
 }
 
 void TestDateTime::normalise()
@@ -75,17 +106,28 @@ void TestDateTime::parse_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("expected");
-    QTest::newRow("one-digit parts") << "de_DE" << "1.3.2014" << QDate(2014, 3, 1);
-    QTest::newRow("blanks around") << "de_DE" << " 15.03.2024 " << QDate(2024, 3, 15);
-    QTest::newRow("two-digit year") << "de_DE" << "15.03.24" << QDate(2024, 3, 15);
-    QTest::newRow("31 February") << "de_DE" << "31.02.2014" << QDate();
-    QTest::newRow("month 0") << "de_DE" << "05.00.2014" << QDate();
-    QTest::newRow("wrong separator") << "de_DE" << "05/03/2014" << QDate();
-    QTest::newRow("letters") << "de_DE" << "05.Mar.2014" << QDate();
-    QTest::newRow("three-digit year") << "de_DE" << "05.03.201" << QDate();
-    QTest::newRow("empty") << "de_DE" << "" << QDate();
-    QTest::newRow("US order") << "en_US" << "12/31/2009" << QDate(2009, 12, 31);
-    QTest::newRow("US order, day 31 as month") << "en_US" << "31/12/2009" << QDate();
+    QTest::newRow("one-digit parts") << "de_DE"
+                                     << "1.3.2014" << QDate(2014, 3, 1);
+    QTest::newRow("blanks around") << "de_DE"
+                                   << " 15.03.2024 " << QDate(2024, 3, 15);
+    QTest::newRow("two-digit year") << "de_DE"
+                                    << "15.03.24" << QDate(2024, 3, 15);
+    QTest::newRow("31 February") << "de_DE"
+                                 << "31.02.2014" << QDate();
+    QTest::newRow("month 0") << "de_DE"
+                             << "05.00.2014" << QDate();
+    QTest::newRow("wrong separator") << "de_DE"
+                                     << "05/03/2014" << QDate();
+    QTest::newRow("letters") << "de_DE"
+                             << "05.Mar.2014" << QDate();
+    QTest::newRow("three-digit year") << "de_DE"
+                                      << "05.03.201" << QDate();
+    QTest::newRow("empty") << "de_DE"
+                           << "" << QDate();
+    QTest::newRow("US order") << "en_US"
+                              << "12/31/2009" << QDate(2009, 12, 31);
+    QTest::newRow("US order, day 31 as month") << "en_US"
+                                               << "31/12/2009" << QDate();
 }
 
 void TestDateTime::parse()

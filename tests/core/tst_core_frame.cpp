@@ -69,11 +69,12 @@ void TestFrame::boxRequest_data()
     QTest::addColumn<int>("letter");
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("firmware version") << int('V') << QByteArray() << Hex("10 02 01 01 56 00 00 10 03");
+    QTest::newRow("firmware version")
+        << int('V') << QByteArray() << Hex("10 02 01 01 56 00 00 10 03");
     QTest::newRow("write tag") << int('W') << QByteArray("N:Bob")
                                << Hex("10 02 01 06 57 4E 3A 42 6F 62 00 00 10 03");
-    QTest::newRow("DLE in payload not doubled") << int('W') << Hex("10 10")
-                                                << Hex("10 02 01 03 57 10 10 00 00 10 03");
+    QTest::newRow("DLE in payload not doubled")
+        << int('W') << Hex("10 10") << Hex("10 02 01 03 57 10 10 00 00 10 03");
     QByteArray full(51, 'a');
     QTest::newRow("51 bytes") << int('W') << full
                               << Hex("10 02 01 34 57") + full + Hex("00 00 10 03");
@@ -121,34 +122,35 @@ void TestFrame::extract_data()
                                          << Hex("10 02 03 04 10 05 06 07 AA BB 10 03") << true;
     QTest::newRow("two doubled DLE in a row") << Hex("10 02 03 04 10 10 10 10 05 AA BB 10 03")
                                               << Hex("10 02 03 04 10 10 05 AA BB 10 03") << true;
-    QTest::newRow("two doubled DLE, then 03 is content") << Hex("10 02 03 10 10 10 10 03 AA BB CC")
-                                                         << Hex("10 02 03 10 10 03 AA BB CC") << false;
-    QTest::newRow("doubled DLE before 03 is content") << Hex("10 02 03 03 10 10 03 06 AA BB 10 03")
-                                                      << Hex("10 02 03 03 10 03 06 AA BB 10 03") << true;
+    QTest::newRow("two doubled DLE, then 03 is content")
+        << Hex("10 02 03 10 10 10 10 03 AA BB CC") << Hex("10 02 03 10 10 03 AA BB CC") << false;
+    QTest::newRow("doubled DLE before 03 is content")
+        << Hex("10 02 03 03 10 10 03 06 AA BB 10 03") << Hex("10 02 03 03 10 03 06 AA BB 10 03")
+        << true;
     QTest::newRow("same without final DLE ETX") << Hex("10 02 03 03 10 10 03 06 AA BB 10 04")
                                                 << Hex("10 02 03 03 10 03 06 AA BB 10 04") << false;
-    QTest::newRow("leading bytes dropped") << Hex("FF 00 10 02 13 00 10 03")
-                                           << Hex("10 02 13 00 10 03") << true;
+    QTest::newRow("leading bytes dropped")
+        << Hex("FF 00 10 02 13 00 10 03") << Hex("10 02 13 00 10 03") << true;
     QTest::newRow("no DLE ETX") << Hex("10 02 01 02 03") << Hex("10 02 01 02 03") << false;
-    QTest::newRow("doubled DLE as last CRC byte") << Hex("10 02 03 04 AA 10 10 10 03")
-                                                  << Hex("10 02 03 04 AA 10 10 03") << true;
+    QTest::newRow("doubled DLE as last CRC byte")
+        << Hex("10 02 03 04 AA 10 10 10 03") << Hex("10 02 03 04 AA 10 10 03") << true;
     QTest::newRow("nothing") << QByteArray() << QByteArray() << false;
     QTest::newRow("one byte") << Hex("10") << Hex("10") << false;
     QTest::newRow("DLE ETX alone") << Hex("10 03") << Hex("10 03") << false;
     QTest::newRow("three bytes") << Hex("10 02 03") << Hex("10 02 03") << false;
     QTest::newRow("start within last three") << Hex("AA BB 10 02 03") << Hex("10 02 03") << false;
-    QTest::newRow("early end, tail kept") << Hex("10 02 01 10 03 FF FE FD FC")
-                                          << Hex("10 02 01 10 03 FF FE FD FC") << true;
-    QTest::newRow("end seen before the start counts") << Hex("AA 10 03 10 02 EE EE EE")
-                                             << Hex("10 02 EE EE EE") << true;
-    QTest::newRow("end before start only") << Hex("AA 10 03 BB CC DD EE")
-                                           << Hex("CC DD EE") << false;
-    QTest::newRow("ETX after escaped DLE is no end") << Hex("10 02 01 10 10 03 AA BB CC")
-                                                     << Hex("10 02 01 10 03 AA BB CC") << false;
-    QTest::newRow("second start") << Hex("10 02 10 02 01 10 03")
-                                  << Hex("10 02 10 02 01 10 03") << true;
-    QTest::newRow("DLE DLE STX") << Hex("AA 10 10 02 05 06 10 03")
-                                 << Hex("10 02 05 06 10 03") << true;
+    QTest::newRow("early end, tail kept")
+        << Hex("10 02 01 10 03 FF FE FD FC") << Hex("10 02 01 10 03 FF FE FD FC") << true;
+    QTest::newRow("end seen before the start counts")
+        << Hex("AA 10 03 10 02 EE EE EE") << Hex("10 02 EE EE EE") << true;
+    QTest::newRow("end before start only")
+        << Hex("AA 10 03 BB CC DD EE") << Hex("CC DD EE") << false;
+    QTest::newRow("ETX after escaped DLE is no end")
+        << Hex("10 02 01 10 10 03 AA BB CC") << Hex("10 02 01 10 03 AA BB CC") << false;
+    QTest::newRow("second start") << Hex("10 02 10 02 01 10 03") << Hex("10 02 10 02 01 10 03")
+                                  << true;
+    QTest::newRow("DLE DLE STX") << Hex("AA 10 10 02 05 06 10 03") << Hex("10 02 05 06 10 03")
+                                 << true;
 }
 
 void TestFrame::extract()

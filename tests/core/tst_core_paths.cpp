@@ -107,12 +107,15 @@ void TestPaths::writeFailsLeavesOldFile()
             if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
                 _exit(125);
         });
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("writeFailsLeavesOldFile")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("writeFailsLeavesOldFile")});
         QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
         const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
         // The child really ran the case, and not as root.
-        QVERIFY2(output.contains("PASS   : TestPaths::writeFailsLeavesOldFile()"), output.constData());
+        QVERIFY2(output.contains("PASS   : TestPaths::writeFailsLeavesOldFile()"),
+                 output.constData());
         return;
     }
     QTemporaryDir dir;
@@ -176,7 +179,8 @@ static bool MakeTarget(const QString& kind, const QString& path, const QString& 
     if (kind == "folder")
         return QDir().mkpath(path);
     if (kind == "link to fifo")
-        return ::mkfifo(QFile::encodeName(scratch).constData(), 0600) == 0 && QFile::link(scratch, path);
+        return ::mkfifo(QFile::encodeName(scratch).constData(), 0600) == 0
+               && QFile::link(scratch, path);
     return false;
 }
 
@@ -184,9 +188,12 @@ void TestPaths::writeRefusesOtherThanRegularFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("fifo") << "fifo" << "not a regular file";
-    QTest::newRow("folder") << "folder" << "is a folder";
-    QTest::newRow("symbolic link to a fifo") << "link to fifo" << "not a regular file";
+    QTest::newRow("fifo") << "fifo"
+                          << "not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("symbolic link to a fifo") << "link to fifo"
+                                             << "not a regular file";
 }
 
 void TestPaths::writeRefusesOtherThanRegularFiles()
@@ -204,8 +211,9 @@ void TestPaths::writeRefusesOtherThanRegularFiles()
     const QFileInfo after(path);
     QVERIFY(!after.isFile());
     QCOMPARE(after.isDir(), kind == "folder");
-    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(),
-             kind == "link to fifo" ? 2 : 1);
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(),
+        kind == "link to fifo" ? 2 : 1);
     QVERIFY(CheckWriteTarget(dir.filePath("new.DataLog")));
 }
 
@@ -235,10 +243,11 @@ void TestPaths::readRegularFile()
     QTemporaryDir dir;
     QString path = dir.filePath("input.DataLog");
     QByteArray contents;
-    if (kind == "regular" || kind == "limit" || kind == "over" || kind == "unreadable" || kind == "empty") {
+    if (kind == "regular" || kind == "limit" || kind == "over" || kind == "unreadable"
+        || kind == "empty") {
         contents = kind == "regular" || kind == "unreadable" ? QByteArray("\x03-1-data")
                    : kind == "empty"                         ? QByteArray()
-                                                             : QByteArray(kind == "over" ? kLimit + 1 : kLimit, 'x');
+                                     : QByteArray(kind == "over" ? kLimit + 1 : kLimit, 'x');
         QVERIFY(WriteFileAtomically(path, contents));
     } else if (kind == "huge") {
         QFile f(path);

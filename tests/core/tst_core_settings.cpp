@@ -63,18 +63,18 @@ void TestSettings::parse_data()
     QTest::newRow("debug yes") << QByteArray("[Settings]\nDebug=yes\n") << false << 1 << 0 << "";
     QTest::newRow("debug on") << QByteArray("[Settings]\nDebug=on\n") << false << 1 << 0 << "";
     QTest::newRow("debug 2") << QByteArray("[Settings]\nDebug=2\n") << false << 1 << 0 << "";
-    QTest::newRow("not integers")
-        << QByteArray("[Settings]\nVersion=two\nReadPageCount=2.5\n") << false << 1 << 0 << "";
-    QTest::newRow("empty values")
-        << QByteArray("[Settings]\nDebug=\nVersion=\nReadPageCount=\nLink=\n") << false << 1 << 0
-        << "";
+    QTest::newRow("not integers") << QByteArray("[Settings]\nVersion=two\nReadPageCount=2.5\n")
+                                  << false << 1 << 0 << "";
+    QTest::newRow("empty values") << QByteArray(
+        "[Settings]\nDebug=\nVersion=\nReadPageCount=\nLink=\n")
+                                  << false << 1 << 0 << "";
     QTest::newRow("zero version") << QByteArray("[Settings]\nVersion=0\n") << false << 0 << 0 << "";
-    QTest::newRow("page count")
-        << QByteArray("[Settings]\nReadPageCount=12\n") << false << 1 << 12 << "";
-    QTest::newRow("blanks, comments, CRLF")
-        << QByteArray("; settings\r\n\r\n[ Settings ]\r\n# note\r\n  Debug = True \r\nVersion = 2\r\n"
-                      "Link = Serial:/dev/ttyUSB0 \r\n")
-        << true << 2 << 0 << "Serial:/dev/ttyUSB0";
+    QTest::newRow("page count") << QByteArray("[Settings]\nReadPageCount=12\n") << false << 1 << 12
+                                << "";
+    QTest::newRow("blanks, comments, CRLF") << QByteArray(
+        "; settings\r\n\r\n[ Settings ]\r\n# note\r\n  Debug = True \r\nVersion = 2\r\n"
+        "Link = Serial:/dev/ttyUSB0 \r\n") << true
+                                            << 2 << 0 << "Serial:/dev/ttyUSB0";
     QTest::newRow("other section")
         << QByteArray("[Other]\nDebug=True\nVersion=2\n[Settings]\nReadPageCount=4\n") << false << 1
         << 4 << "";
@@ -82,9 +82,10 @@ void TestSettings::parse_data()
         << QByteArray("[Settings]\nVersion=2\nVersion=3\n") << false << 2 << 0 << "";
     QTest::newRow("key before any section")
         << QByteArray("Debug=True\n[Settings]\n") << false << 1 << 0 << "";
-    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF[Settings]\nDebug=True\n") << true << 1 << 0
-                               << "";
-    QTest::newRow("quoted") << QByteArray("[Settings]\nLink=\"Serial\"\n") << false << 1 << 0 << "Serial";
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF[Settings]\nDebug=True\n") << true << 1
+                               << 0 << "";
+    QTest::newRow("quoted") << QByteArray("[Settings]\nLink=\"Serial\"\n") << false << 1 << 0
+                            << "Serial";
 }
 
 void TestSettings::parse()
@@ -108,7 +109,8 @@ void TestSettings::accessHashes()
     // Hash lines hold "=" and "$" themselves; only the first "=" separates the key.
     const QByteArray l1 = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo";
     const QByteArray l2 = "$argon2id$v=19$m=65536,t=2,p=1$b3RoZXJzYWx0$b3RoZXJoYXNo";
-    const QString path = writeIni("[Settings]\nDebug=False\n[ACCESS]\nlevel1=" + l1 + "\nLevel2 = " + l2 + "\n");
+    const QString path =
+        writeIni("[Settings]\nDebug=False\n[ACCESS]\nlevel1=" + l1 + "\nLevel2 = " + l2 + "\n");
     const VekSettings s = LoadSettings(path);
     QCOMPARE(s.level1Hash, QString::fromLatin1(l1));
     QCOMPARE(s.level2Hash, QString::fromLatin1(l2));
@@ -128,12 +130,18 @@ void TestSettings::unusableFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");  // empty: readable
-    QTest::newRow("good file") << "good" << "";
-    QTest::newRow("empty file") << "empty" << "";
-    QTest::newRow("missing") << "missing" << "does not exist";
-    QTest::newRow("folder") << "folder" << "is a folder";
-    QTest::newRow("fifo") << "fifo" << "not a regular file";
-    QTest::newRow("binary bytes") << "binary" << "holds bytes";
+    QTest::newRow("good file") << "good"
+                               << "";
+    QTest::newRow("empty file") << "empty"
+                                << "";
+    QTest::newRow("missing") << "missing"
+                             << "does not exist";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("fifo") << "fifo"
+                          << "not a regular file";
+    QTest::newRow("binary bytes") << "binary"
+                                  << "holds bytes";
 }
 
 void TestSettings::unusableFile()

@@ -61,13 +61,20 @@ void TestShell::padText_data()
     QTest::addColumn<int>("minLength");
     QTest::addColumn<bool>("left");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("7 to 2") << "7" << "0" << 2 << true << "07";
-    QTest::newRow("829 unchanged") << "829" << "0" << 2 << true << "829";
-    QTest::newRow("serial to 8") << "74565" << "0" << 8 << true << "00074565";
-    QTest::newRow("tag text right") << "Bob" << " " << 6 << false << "Bob   ";
-    QTest::newRow("whole fill each step") << "ab" << "xy" << 5 << true << "xyxyab";
-    QTest::newRow("empty text") << "" << "0" << 3 << true << "000";
-    QTest::newRow("empty fill") << "ab" << "" << 5 << false << "ab";
+    QTest::newRow("7 to 2") << "7"
+                            << "0" << 2 << true << "07";
+    QTest::newRow("829 unchanged") << "829"
+                                   << "0" << 2 << true << "829";
+    QTest::newRow("serial to 8") << "74565"
+                                 << "0" << 8 << true << "00074565";
+    QTest::newRow("tag text right") << "Bob"
+                                    << " " << 6 << false << "Bob   ";
+    QTest::newRow("whole fill each step") << "ab"
+                                          << "xy" << 5 << true << "xyxyab";
+    QTest::newRow("empty text") << ""
+                                << "0" << 3 << true << "000";
+    QTest::newRow("empty fill") << "ab"
+                                << "" << 5 << false << "ab";
 }
 
 void TestShell::padText()

@@ -35,7 +35,9 @@ struct Fixture {
     {
         if (wire.isEmpty())
             return;
-        backend->onWrite = [this, wire](const QByteArray&, quint32 now) { backend->arrive(now + 30, wire); };
+        backend->onWrite = [this, wire](const QByteArray&, quint32 now) {
+            backend->arrive(now + 30, wire);
+        };
     }
     int writeIndex() const { return int(events.indexOf("write")); }
 
@@ -104,61 +106,89 @@ void TestExchange::moduleRequest_data()
     QTest::addColumn<QString>("extraLine");
 
     const QByteArray infoFrame = Frame(Hex("030d1a001403070524003039031201"));
-    QTest::newRow("instrument data (1)") << 1 << infoFrame << infoFrame << -1 << true << true << true << 13
-                                         << "$1A$00$14$03$07$05$24$00$30$39$03$12$01" << "";
+    QTest::newRow("instrument data (1)") << 1 << infoFrame << infoFrame << -1 << true << true
+                                         << true << 13 << "$1A$00$14$03$07$05$24$00$30$39$03$12$01"
+                                         << "";
     const QByteArray radio = Frame(Hex("0308000009fbf101022a"));
-    QTest::newRow("radio module data (15)") << 15 << radio << radio << -1 << true << true << true << 8
-                                            << "$00$00$09$FB$F1$01$02$2A" << "";
+    QTest::newRow("radio module data (15)")
+        << 15 << radio << radio << -1 << true << true << true << 8 << "$00$00$09$FB$F1$01$02$2A"
+        << "";
     const QByteArray ack = Frame(Hex("03031a0706")), nak = Frame(Hex("03031a0715"));
-    QTest::newRow("self test accepted (7)") << 7 << ack << ack << -1 << true << true << true << 3 << "$1A$07$06" << "";
-    QTest::newRow("self test refused (7)") << 7 << nak << nak << -1 << true << true << false << 3 << "$1A$07$15" << "";
+    QTest::newRow("self test accepted (7)")
+        << 7 << ack << ack << -1 << true << true << true << 3 << "$1A$07$06"
+        << "";
+    QTest::newRow("self test refused (7)")
+        << 7 << nak << nak << -1 << true << true << false << 3 << "$1A$07$15"
+        << "";
     // Both ends of the commands that must be acknowledged.
     const QByteArray ack3 = Frame(Hex("03031a0306")), nak3 = Frame(Hex("03031a0315"));
-    QTest::newRow("first command accepted (3)") << 3 << ack3 << ack3 << -1 << true << true << true << 3 << "$1A$03$06" << "";
-    QTest::newRow("first command refused (3)") << 3 << nak3 << nak3 << -1 << true << true << false << 3 << "$1A$03$15" << "";
+    QTest::newRow("first command accepted (3)")
+        << 3 << ack3 << ack3 << -1 << true << true << true << 3 << "$1A$03$06"
+        << "";
+    QTest::newRow("first command refused (3)")
+        << 3 << nak3 << nak3 << -1 << true << true << false << 3 << "$1A$03$15"
+        << "";
     const QByteArray ack14 = Frame(Hex("03031a0e06")), nak14 = Frame(Hex("03031a0e00"));
-    QTest::newRow("tag memory accepted (14)") << 14 << ack14 << ack14 << -1 << true << true << true << 3 << "$1A$0E$06" << "";
-    QTest::newRow("tag memory refused (14)") << 14 << nak14 << nak14 << -1 << true << true << false << 3 << "$1A$0E$00" << "";
+    QTest::newRow("tag memory accepted (14)")
+        << 14 << ack14 << ack14 << -1 << true << true << true << 3 << "$1A$0E$06"
+        << "";
+    QTest::newRow("tag memory refused (14)")
+        << 14 << nak14 << nak14 << -1 << true << true << false << 3 << "$1A$0E$00"
+        << "";
 
     const QByteArray page = Frame(PageContent(false)), swapped = Frame(PageContent(true));
     const QString pageText = BytesToHexText(page.mid(6, 32));
-    QTest::newRow("data page (2)") << 2 << Wire(page) << page << -1 << true << true << true << 32 << pageText << "";
-    QTest::newRow("data page, CRC bytes swapped") << 2 << Wire(swapped) << swapped << -1 << true << true << false
-                                                  << 32 << pageText << "";
+    QTest::newRow("data page (2)")
+        << 2 << Wire(page) << page << -1 << true << true << true << 32 << pageText << "";
+    QTest::newRow("data page, CRC bytes swapped")
+        << 2 << Wire(swapped) << swapped << -1 << true << true << false << 32 << pageText << "";
     const QByteArray tiny = Hex("1002001003");
-    QTest::newRow("data page, frame too short for a CRC") << 2 << tiny << tiny << -1 << true << true << false << 0
-                                                          << "" << "";
+    QTest::newRow("data page, frame too short for a CRC")
+        << 2 << tiny << tiny << -1 << true << true << false << 0 << ""
+        << "";
 
     const QByteArray noData = Hex("100213001003");
     QTest::newRow("NO DATA") << 1 << noData << noData << -1 << true << true << false << 0 << ""
                              << "NO DATA End Process Msg: 14:03:07:045";
-    QTest::newRow("NO DATA to a command") << 5 << noData << noData << -1 << true << true << false << 0 << ""
-                                          << "NO DATA End Process Msg: 14:03:07:045";
+    QTest::newRow("NO DATA to a command")
+        << 5 << noData << noData << -1 << true << true << false << 0 << ""
+        << "NO DATA End Process Msg: 14:03:07:045";
 
-    const QByteArray f0 = Frame(Hex("1f01f0")), f1 = Frame(Hex("1f01f1")), f2 = Frame(Hex("1f01f2")),
-                     f3 = Frame(Hex("1f01f3"));
+    const QByteArray f0 = Frame(Hex("1f01f0")), f1 = Frame(Hex("1f01f1")),
+                     f2 = Frame(Hex("1f01f2")), f3 = Frame(Hex("1f01f3"));
     QTest::newRow("error F2 to code 1") << 1 << f2 << f2 << -1 << true << true << true << 1 << "$F2"
                                         << "ERROR : Invalid address byte";
-    QTest::newRow("error F0 to code 5") << 5 << f0 << f0 << -1 << true << true << false << 3 << "$F0$00$00"
-                                        << "ERROR : Invalid message length";
-    QTest::newRow("error F1 to code 4") << 4 << f1 << f1 << -1 << true << true << false << 3 << "$F1$00$00"
-                                        << "ERROR : CRC mismatch on request";
-    QTest::newRow("other error code") << 1 << f3 << f3 << -1 << true << true << true << 1 << "$F3" << "";
+    QTest::newRow("error F0 to code 5")
+        << 5 << f0 << f0 << -1 << true << true << false << 3 << "$F0$00$00"
+        << "ERROR : Invalid message length";
+    QTest::newRow("error F1 to code 4")
+        << 4 << f1 << f1 << -1 << true << true << false << 3 << "$F1$00$00"
+        << "ERROR : CRC mismatch on request";
+    QTest::newRow("other error code") << 1 << f3 << f3 << -1 << true << true << true << 1 << "$F3"
+                                      << "";
 
-    QTest::newRow("no answer, command") << 5 << QByteArray() << QByteArray() << -1 << true << false << false << 3
-                                        << "$00$00$00" << "";
-    QTest::newRow("no answer, data request") << 1 << QByteArray() << QByteArray() << -1 << true << false << false
-                                             << 0 << "" << "";
-    QTest::newRow("no answer, data page") << 2 << QByteArray() << QByteArray() << -1 << true << false << false << 0
-                                          << "" << "";
+    QTest::newRow("no answer, command")
+        << 5 << QByteArray() << QByteArray() << -1 << true << false << false << 3 << "$00$00$00"
+        << "";
+    QTest::newRow("no answer, data request")
+        << 1 << QByteArray() << QByteArray() << -1 << true << false << false << 0 << ""
+        << "";
+    QTest::newRow("no answer, data page")
+        << 2 << QByteArray() << QByteArray() << -1 << true << false << false << 0 << ""
+        << "";
     const QByteArray cut = Hex("100203031a07060000");
-    QTest::newRow("answer without DLE ETX") << 7 << cut << cut << -1 << true << false << false << 3 << "$1A$07$06"
-                                            << "";
-    QTest::newRow("answer without DLE STX") << 7 << ack.mid(2) << ack.right(3) << -1 << true << false << false << 3
-                                            << "$00$00$00" << "";
-    QTest::newRow("write incomplete") << 7 << ack << ack << 5 << false << true << false << 3 << "$1A$07$06" << "";
-    QTest::newRow("noise before the frame") << 7 << Hex("ff00") + ack << ack << -1 << true << true << true << 3
-                                            << "$1A$07$06" << "";
+    QTest::newRow("answer without DLE ETX")
+        << 7 << cut << cut << -1 << true << false << false << 3 << "$1A$07$06"
+        << "";
+    QTest::newRow("answer without DLE STX")
+        << 7 << ack.mid(2) << ack.right(3) << -1 << true << false << false << 3 << "$00$00$00"
+        << "";
+    QTest::newRow("write incomplete")
+        << 7 << ack << ack << 5 << false << true << false << 3 << "$1A$07$06"
+        << "";
+    QTest::newRow("noise before the frame")
+        << 7 << Hex("ff00") + ack << ack << -1 << true << true << true << 3 << "$1A$07$06"
+        << "";
 }
 
 void TestExchange::moduleRequest()
@@ -272,21 +302,25 @@ void TestExchange::boxRequest_data()
     QTest::addColumn<int>("payloadLen");
 
     const QString version = "$10$02$01$01$56$00$00$10$03";
-    QTest::newRow("firmware version 'V'") << int('V') << QByteArray() << 0 << version
-                                          << Frame(Hex("010556000102 03")) << true << 2;
-    QTest::newRow("status 0, 11 bytes") << int('W') << QByteArray() << 0 << "$10$02$01$01$57$00$00$10$03"
-                                        << Frame(Hex("01035700 05")) << true << 0;
+    QTest::newRow("firmware version 'V'")
+        << int('V') << QByteArray() << 0 << version << Frame(Hex("010556000102 03")) << true << 2;
+    QTest::newRow("status 0, 11 bytes")
+        << int('W') << QByteArray() << 0 << "$10$02$01$01$57$00$00$10$03"
+        << Frame(Hex("01035700 05")) << true << 0;
     const QByteArray tag = Hex("012152021e") + QByteArray(30, 'T');
-    QTest::newRow("status other than 0") << int('R') << QByteArray() << 0 << "$10$02$01$01$52$00$00$10$03"
-                                         << Frame(tag) << false << 30;
-    QTest::newRow("NO DATA is not special here") << int('V') << QByteArray() << 0 << version << Hex("100213001003")
-                                                 << false << 0;
-    QTest::newRow("Data shorter than DataLen") << int('W') << QByteArray("AB") << 4
-                                               << "$10$02$01$05$57$41$42$00$00$00$00$10$03"
-                                               << Frame(Hex("01035700 04")) << true << 0;
-    QTest::newRow("payload byte 0x10 sent once") << int('W') << Hex("10") << 1 << "$10$02$01$02$57$10$00$00$10$03"
-                                                 << Frame(Hex("01035700 01")) << true << 0;
-    const QString longOut = "$10$02$01$34$57" + BytesToHexText(QByteArray(51, 'x')) + "$00$00$10$03";
+    QTest::newRow("status other than 0")
+        << int('R') << QByteArray() << 0 << "$10$02$01$01$52$00$00$10$03" << Frame(tag) << false
+        << 30;
+    QTest::newRow("NO DATA is not special here")
+        << int('V') << QByteArray() << 0 << version << Hex("100213001003") << false << 0;
+    QTest::newRow("Data shorter than DataLen")
+        << int('W') << QByteArray("AB") << 4 << "$10$02$01$05$57$41$42$00$00$00$00$10$03"
+        << Frame(Hex("01035700 04")) << true << 0;
+    QTest::newRow("payload byte 0x10 sent once")
+        << int('W') << Hex("10") << 1 << "$10$02$01$02$57$10$00$00$10$03"
+        << Frame(Hex("01035700 01")) << true << 0;
+    const QString longOut =
+        "$10$02$01$34$57" + BytesToHexText(QByteArray(51, 'x')) + "$00$00$10$03";
     QTest::newRow("DataLen over 51") << int('W') << QByteArray(60, 'x') << 60 << longOut
                                      << Frame(Hex("01035700 33")) << true << 0;
 }
@@ -334,8 +368,8 @@ void TestExchange::boxRequestWithoutAnswer()
     QVERIFY(!rec.Received);
     QCOMPARE(rec.InLen, 0);
     QCOMPARE(rec.PayloadLen, 0);
-    QCOMPARE(ExchangeLines(rec), (QStringList{"OUT TRUE : $10$02$01$01$56$00$00$10$03", "IN  FALSE : ",
-                                              "PL  FALSE : ", ""}));
+    QCOMPARE(ExchangeLines(rec), (QStringList{"OUT TRUE : $10$02$01$01$56$00$00$10$03",
+                                              "IN  FALSE : ", "PL  FALSE : ", ""}));
 }
 
 // Results of an earlier exchange do not leak into the next one on the same record.

@@ -71,11 +71,13 @@ void TestSimExchange::moduleFaults_data()
     QTest::newRow("self test") << 7 << "" << true << true << 3 << "";
     QTest::newRow("self test refused") << 7 << "negativeAck" << true << false << 3 << "";
     QTest::newRow("NO DATA") << 1 << "noData" << true << false << 0 << "NO DATA End Process Msg: ";
-    QTest::newRow("module unplugged") << 7 << "moduleUnplugged" << true << false << 0 << "NO DATA End Process Msg: ";
+    QTest::newRow("module unplugged")
+        << 7 << "moduleUnplugged" << true << false << 0 << "NO DATA End Process Msg: ";
     QTest::newRow("data page with a wrong CRC") << 2 << "corruptCrc" << true << false << 32 << "";
     QTest::newRow("no answer") << 1 << "noAnswer" << false << false << 0 << "";
     QTest::newRow("stray bytes before the answer") << 1 << "staleBytes" << true << true << 13 << "";
-    QTest::newRow("address byte refused") << 1 << "badAddress" << true << true << 1 << "ERROR : Invalid address byte";
+    QTest::newRow("address byte refused")
+        << 1 << "badAddress" << true << true << 1 << "ERROR : Invalid address byte";
 }
 
 void TestSimExchange::moduleFaults()

@@ -100,8 +100,10 @@ private slots:
 
     void pageLogLine()
     {
-        QCOMPARE(PageReadLogLine(0, 7), QStringLiteral("StartPage:0  Pagecount:7  AnzRead:,0,1,2,3,4,5,6"));
-        QCOMPARE(PageReadLogLine(252, 4), QStringLiteral("StartPage:252  Pagecount:4  AnzRead:,252,253,254,255"));
+        QCOMPARE(PageReadLogLine(0, 7),
+                 QStringLiteral("StartPage:0  Pagecount:7  AnzRead:,0,1,2,3,4,5,6"));
+        QCOMPARE(PageReadLogLine(252, 4),
+                 QStringLiteral("StartPage:252  Pagecount:4  AnzRead:,252,253,254,255"));
         QCOMPARE(PageReadLogLine(0, 0), QStringLiteral("StartPage:0  Pagecount:0  AnzRead:"));
     }
 
@@ -113,7 +115,8 @@ private slots:
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(out.ok);
         QCOMPARE(rig.requests(), QList<QByteArray>{BuildModuleRequest(0x1A, 0x02, 0, 0xFF, 0)});
-        QCOMPARE(out.path, QDir(DataLogFolder()).filePath(QStringLiteral("12345_20100902_1530.DataLog")));
+        QCOMPARE(out.path,
+                 QDir(DataLogFolder()).filePath(QStringLiteral("12345_20100902_1530.DataLog")));
         const QByteArray file = ReadAll(out.path);
         QCOMPARE(file.size(), kUploadHeaderSize + 8192);
         QCOMPARE(file.mid(kUploadHeaderSize), rig.state().image);
@@ -123,8 +126,12 @@ private slots:
         QByteArray header(kUploadHeaderSize, '\0');
         header.replace(0, 4, QByteArray("\x03-1-"));
         header.replace(21, 1 + date.size(), char(date.size()) + date);
-        header.replace(42, 6, QByteArray("\x05" "15:30"));
-        header.replace(63, 6, QByteArray("\x05" "12345"));
+        header.replace(42, 6,
+                       QByteArray("\x05"
+                                  "15:30"));
+        header.replace(63, 6,
+                       QByteArray("\x05"
+                                  "12345"));
         QCOMPARE(file.left(kUploadHeaderSize), header);
     }
 
@@ -161,19 +168,23 @@ private slots:
         rig.box().faults().noAnswer = !badCrc;
         InstrumentFlows flows(*rig.channel);
         Known(flows, 0);
-        const DownloadOutcome out = flows.DownloadDataMemory(outPath.isEmpty() ? QString() : target);
+        const DownloadOutcome out =
+            flows.DownloadDataMemory(outPath.isEmpty() ? QString() : target);
         QVERIFY(!out.ok);
         QVERIFY(!out.saveFailed);
         QVERIFY(out.fileWritten);
         QVERIFY(out.incomplete);
         QCOMPARE(ReadAll(target), good);
-        QCOMPARE(out.path, outPath.isEmpty()
-                               ? QDir(DataLogFolder()).filePath(QStringLiteral("12345_20100902_1530_incomplete.DataLog"))
-                               : target + QStringLiteral(".incomplete"));
+        QCOMPARE(out.path,
+                 outPath.isEmpty()
+                     ? QDir(DataLogFolder())
+                           .filePath(QStringLiteral("12345_20100902_1530_incomplete.DataLog"))
+                     : target + QStringLiteral(".incomplete"));
         // The message names the file; the one request reports nothing else itself.
-        QCOMPARE(out.messages, (QList<FlowMessage>{
-                                   {2, QStringLiteral("What arrived was saved as an incomplete data log file: ")
-                                           + QDir::toNativeSeparators(out.path)}}));
+        QCOMPARE(out.messages,
+                 (QList<FlowMessage>{
+                     {2, QStringLiteral("What arrived was saved as an incomplete data log file: ")
+                             + QDir::toNativeSeparators(out.path)}}));
         const QByteArray file = ReadAll(out.path);
         QCOMPARE(file.size(), kUploadHeaderSize + payloadBytes);
         QCOMPARE(file.left(4), QByteArray("\x03-1-"));
@@ -181,7 +192,8 @@ private slots:
         // A complete download still replaces the file of the same name.
         rig.box().faults().corruptCrc = false;
         rig.box().faults().noAnswer = false;
-        const DownloadOutcome again = flows.DownloadDataMemory(outPath.isEmpty() ? QString() : target);
+        const DownloadOutcome again =
+            flows.DownloadDataMemory(outPath.isEmpty() ? QString() : target);
         QVERIFY(again.ok);
         QVERIFY(!again.incomplete);
         QCOMPARE(again.path, target);
@@ -210,12 +222,12 @@ private slots:
         // The hook runs before every request: make the first ones of each block fail.
         int pumps = 0;
         flows.setHooks(PumpOnly([&] {
-                            ++pumps;
-                            if (pumps == 1)
-                                rig.box().faults().failNextRequests = inBlocks;
-                            else if (pumps == inBlocks + 2)  // first try of the final block
-                                rig.box().faults().failNextRequests = inFinal;
-                        }));
+            ++pumps;
+            if (pumps == 1)
+                rig.box().faults().failNextRequests = inBlocks;
+            else if (pumps == inBlocks + 2)  // first try of the final block
+                rig.box().faults().failNextRequests = inFinal;
+        }));
         const DownloadOutcome out = flows.DownloadDataMemory();
         QCOMPARE(out.ok, ok);
         if (ok) {
@@ -242,7 +254,8 @@ private slots:
         QVERIFY(!paged.fileWritten);
         QCOMPARE(rig.requests().size(), 5);  // the first block, asked five times
         QCOMPARE(paged.messages, (QList<FlowMessage>{{1, kCommunicationError}}));
-        QVERIFY(rig.log.contains(QStringLiteral("StartPage:0  Pagecount:7  short answer: 192 of 224 bytes")));
+        QVERIFY(rig.log.contains(
+            QStringLiteral("StartPage:0  Pagecount:7  short answer: 192 of 224 bytes")));
         QVERIFY(QDir(DataLogFolder()).entryList(QDir::Files).isEmpty());
 
         Known(flows, 0);
@@ -272,17 +285,17 @@ private slots:
         quint32 unpluggedAt = 0;
         qsizetype requestsAtUnplug = 0;
         flows.setHooks(PumpOnly([&] {
-                            if (++pumps == 3) {
-                                rig.box().faults().boxUnplugged = true;
-                                unpluggedAt = rig.clock.tickMs();
-                                requestsAtUnplug = rig.requests().size();
-                            }
-                        }));
+            if (++pumps == 3) {
+                rig.box().faults().boxUnplugged = true;
+                unpluggedAt = rig.clock.tickMs();
+                requestsAtUnplug = rig.requests().size();
+            }
+        }));
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(!out.ok);
         QCOMPARE(out.requests, 3);
         QCOMPARE(rig.requests().size(), requestsAtUnplug);  // the third never reached the box
-        QCOMPARE(rig.clock.tickMs(), unpluggedAt);  // no drain, no waiting for an answer
+        QCOMPARE(rig.clock.tickMs(), unpluggedAt);          // no drain, no waiting for an answer
         QVERIFY(!out.fileWritten);
         QCOMPARE(out.messages, (QList<FlowMessage>{{1, kCommunicationError}}));
         QCOMPARE(rig.log.filter(QRegularExpression("^OUT FALSE : ")).size(), 1);
@@ -328,7 +341,8 @@ private slots:
         InstrumentFlows flows(*rig.channel);
         DownloadOutcome out = flows.LoadNewData();
         QCOMPARE(out.messages,
-                 (QList<FlowMessage>{{2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}}));
+                 (QList<FlowMessage>{
+                     {2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}}));
         QVERIFY(rig.requests().isEmpty());
 
         // Paged download that fails: once from the download, once from "Show Data Memory".
@@ -340,7 +354,8 @@ private slots:
         out = flows.LoadNewData();
         QVERIFY(!out.ok);
         QCOMPARE(rig.requests().value(0), BuildModuleRequest(0, 0x01, 0, 0, 0));  // identity first
-        QCOMPARE(out.messages, (QList<FlowMessage>{{1, kCommunicationError}, {1, kCommunicationError}}));
+        QCOMPARE(out.messages,
+                 (QList<FlowMessage>{{1, kCommunicationError}, {1, kCommunicationError}}));
 
         // One request that fails: the error first, then where what arrived was kept.
         flows.setPageCount(0);

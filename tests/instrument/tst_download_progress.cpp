@@ -24,7 +24,8 @@ void Known(InstrumentFlows& flows, int pages)
 // Everything in the data log folder, hidden and temporary files included.
 QStringList DataLogEntries()
 {
-    return QDir(DataLogFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(DataLogFolder())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 }  // namespace
@@ -77,7 +78,8 @@ private slots:
         QVERIFY2(movesBeforeEnd >= 10, qPrintable(QString::number(movesBeforeEnd)));
     }
 
-    // The estimate follows the wire: 8 KiB at 9600 baud is some 9 s, plus the pauses of 37 requests.
+    // The estimate follows the wire: 8 KiB at 9600 baud is some 9 s, plus the pauses of 37
+    // requests.
     void timeLeftFromTheWireRate()
     {
         SimRig rig(true);
@@ -95,7 +97,9 @@ private slots:
             if (p.done >= 128) {
                 const int rest = tookSeconds / 2;
                 QVERIFY2(qAbs(p.secondsLeft - rest) <= rest / 3 + 1,
-                         qPrintable(QStringLiteral("%1 s left said, about %2 s took").arg(p.secondsLeft).arg(rest)));
+                         qPrintable(QStringLiteral("%1 s left said, about %2 s took")
+                                        .arg(p.secondsLeft)
+                                        .arg(rest)));
                 break;
             }
         }

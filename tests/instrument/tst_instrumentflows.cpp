@@ -43,17 +43,18 @@ private slots:
         rig.state().date = QDate(2013, 5, 3);
         rig.state().time = QTime(9, 15, 0);
         rig.state().image = sim::GenerateDataMemoryImage();
-        rig.state().image[4] = char(254);   // raw 254 -> 171 F, shown as 180
-        rig.state().image[5] = char(0xBB);  // 3000 PSI
-        rig.state().image[12] = char(0xAA); // keep tag
-        rig.state().image[13] = char(0xAA); // BMR
-        rig.state().image[15] = char(0x01); // no such choice
+        rig.state().image[4] = char(254);    // raw 254 -> 171 F, shown as 180
+        rig.state().image[5] = char(0xBB);   // 3000 PSI
+        rig.state().image[12] = char(0xAA);  // keep tag
+        rig.state().image[13] = char(0xAA);  // BMR
+        rig.state().image[15] = char(0x01);  // no such choice
 
         InstrumentFlows flows(*rig.channel);
         const FlowOutcome out = flows.ReadInstrument(true);
         QVERIFY(out.ok);
         QVERIFY(out.messages.isEmpty());
-        QCOMPARE(rig.requests(), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F), Req(0x1A, 0x02)}));
+        QCOMPARE(rig.requests(),
+                 (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F), Req(0x1A, 0x02)}));
 
         QVERIFY(flows.identity());
         const InstrumentIdentity& id = *flows.identity();
@@ -85,7 +86,8 @@ private slots:
         QCOMPARE(dump.readAll(), rig.state().image.left(32));
         QCOMPARE(rig.log.size(), 16);
         QVERIFY(rig.log[0].startsWith(QStringLiteral("USB IN --> $10$02")));
-        QCOMPARE(rig.log[1], QStringLiteral("OUT TRUE : $10$02$03$06$00$01$00$00$00$04$00$00$10$03"));
+        QCOMPARE(rig.log[1],
+                 QStringLiteral("OUT TRUE : $10$02$03$06$00$01$00$00$00$04$00$00$10$03"));
         QVERIFY(rig.log[2].startsWith(QStringLiteral("IN  TRUE : $10$02")));
         QVERIFY(rig.log[3].startsWith(QStringLiteral("PL  TRUE : $1A$00$09$15$03$05$13")));
         QCOMPARE(rig.log[4], QString());
@@ -98,18 +100,25 @@ private slots:
     // The texts window and command-line tool show: bytes as sent, even when they are no BCD.
     void identityTexts_data()
     {
-        QTest::addColumn<int>("address");   // -1: none read yet
+        QTest::addColumn<int>("address");  // -1: none read yet
         QTest::addColumn<int>("hour");
         QTest::addColumn<int>("minute");
         QTest::addColumn<int>("serial");
         QTest::addColumn<QString>("addressText");
         QTest::addColumn<QString>("timeText");
         QTest::addColumn<QString>("clipboard");
-        QTest::newRow("read") << 0x1A << 0x09 << 0x15 << 12345 << "1A" << "09:15" << "00012345";
-        QTest::newRow("every instrument") << 0 << 0x23 << 0x59 << 0 << "0" << "23:59" << "00000000";
-        QTest::newRow("no BCD") << 0x0F << 0x1A << 0xFF << 16777215 << "0F" << "1A:FF"
+        QTest::newRow("read") << 0x1A << 0x09 << 0x15 << 12345 << "1A"
+                              << "09:15"
+                              << "00012345";
+        QTest::newRow("every instrument") << 0 << 0x23 << 0x59 << 0 << "0"
+                                          << "23:59"
+                                          << "00000000";
+        QTest::newRow("no BCD") << 0x0F << 0x1A << 0xFF << 16777215 << "0F"
+                                << "1A:FF"
                                 << "16777215";
-        QTest::newRow("nothing read") << -1 << 0 << 0 << 7 << "" << "00:00" << "00000007";
+        QTest::newRow("nothing read") << -1 << 0 << 0 << 7 << ""
+                                      << "00:00"
+                                      << "00000007";
     }
     void identityTexts()
     {
@@ -167,7 +176,8 @@ private slots:
         QTest::addColumn<QDate>("shown");  // invalid: empty field
         // PC date 10 March 2014: the decade window runs from 17 March 2004 to 17 March 2014.
         QTest::newRow("old, expands") << 0x02 << 0x11 << QDate(2004, 3, 5) << QDate(2014, 3, 5);
-        QTest::newRow("old, window start") << 0x02 << 0x11 << QDate(2004, 3, 17) << QDate(2004, 3, 17);
+        QTest::newRow("old, window start")
+            << 0x02 << 0x11 << QDate(2004, 3, 17) << QDate(2004, 3, 17);
         QTest::newRow("old, stays") << 0x01 << 0x99 << QDate(2004, 3, 20) << QDate(2004, 3, 20);
         QTest::newRow("old, after 2009") << 0x03 << 0x12 << QDate(2011, 1, 1) << QDate();
         QTest::newRow("new, as stored") << 0x03 << 0x13 << QDate(2004, 3, 5) << QDate(2004, 3, 5);
@@ -290,12 +300,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("position");
-        QTest::newRow("95") << "95" << "120" << 0;
-        QTest::newRow("200") << "200" << "180" << 6;
-        QTest::newRow("125") << "125" << "125" << 1;
-        QTest::newRow("170") << "170" << "170" << 5;
-        QTest::newRow("letters") << "abc" << "120" << 0;
-        QTest::newRow("empty") << "" << "120" << 0;
+        QTest::newRow("95") << "95"
+                            << "120" << 0;
+        QTest::newRow("200") << "200"
+                             << "180" << 6;
+        QTest::newRow("125") << "125"
+                             << "125" << 1;
+        QTest::newRow("170") << "170"
+                             << "170" << 5;
+        QTest::newRow("letters") << "abc"
+                                 << "120" << 0;
+        QTest::newRow("empty") << ""
+                               << "120" << 0;
     }
     void temperatureField()
     {
@@ -319,8 +335,9 @@ private slots:
         InstrumentEntries entries = flows.entries();
         entries.date = FormatShortDate(QDate(2024, 6, 15));
         entries.time = QStringLiteral("09:41");
-        entries.settings = {true, 180, Cylinder::Psi3000, TimeRemaining::LowAlarm,
-                            RegulatorLocation::BMR, TagMemory::Keep};
+        entries.settings = {
+            true,           180, Cylinder::Psi3000, TimeRemaining::LowAlarm, RegulatorLocation::BMR,
+            TagMemory::Keep};
         const int before = rig.requests().size();
         rig.log.clear();
 
@@ -328,9 +345,9 @@ private slots:
         QVERIFY(out.ok);
         const QList<QByteArray> sent = rig.requests().mid(before);
         QCOMPARE(sent, (QList<QByteArray>{Req(0, 0x08, 0x15, 0x06, 0x24), Req(0, 0x09, 0x09, 0x41),
-                                          Req(0, 0x05, 0xBB), Req(0, 0x06, 0xAA), Req(0, 0x04, 0xFF),
-                                          Req(0, 0x0D, 0xAA), Req(0, 0x0E, 0xAA), Req(0, 0x01),
-                                          Req(0x1A, 0x02)}));
+                                          Req(0, 0x05, 0xBB), Req(0, 0x06, 0xAA),
+                                          Req(0, 0x04, 0xFF), Req(0, 0x0D, 0xAA),
+                                          Req(0, 0x0E, 0xAA), Req(0, 0x01), Req(0x1A, 0x02)}));
         // The date request's OUT line is written a second time after its exchange.
         QCOMPARE(rig.log[5], QStringLiteral("OUT TRUE : ") + BytesToHexText(sent[0]));
         QCOMPARE(rig.log[5], rig.log[1]);
@@ -365,8 +382,8 @@ private slots:
         rig.failAfter(okBefore);
         if (okBefore == 0)
             rig.box().faults().failNextRequests = 1;
-        const FlowOutcome out =
-            flows.WriteSettings({FormatShortDate(QDate(2005, 1, 2)), QStringLiteral("10:00"), false});
+        const FlowOutcome out = flows.WriteSettings(
+            {FormatShortDate(QDate(2005, 1, 2)), QStringLiteral("10:00"), false});
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
         QCOMPARE(rig.requests().size(), okBefore + 1);
@@ -385,7 +402,8 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::newRow("1999") << FormatShortDate(QDate(1999, 12, 31)) << "10:00";
         QTest::newRow("2100") << FormatShortDate(QDate(2100, 1, 1)) << "10:00";
-        QTest::newRow("no date") << "31.31.31x" << "10:00";
+        QTest::newRow("no date") << "31.31.31x"
+                                 << "10:00";
         QTest::newRow("hour 24") << FormatShortDate(QDate(2020, 1, 1)) << "24:00";
         QTest::newRow("minute 60") << FormatShortDate(QDate(2020, 1, 1)) << "10:60";
         QTest::newRow("one digit") << FormatShortDate(QDate(2020, 1, 1)) << "9:05";
@@ -393,7 +411,8 @@ private slots:
         QTest::newRow("five digits") << FormatShortDate(QDate(2020, 1, 1)) << "12345";
         QTest::newRow("letter as separator") << FormatShortDate(QDate(2020, 1, 1)) << "12x34";
         QTest::newRow("text after the minutes") << FormatShortDate(QDate(2020, 1, 1)) << "12:34x";
-        QTest::newRow("seconds after another separator") << FormatShortDate(QDate(2020, 1, 1)) << "12:34.56";
+        QTest::newRow("seconds after another separator")
+            << FormatShortDate(QDate(2020, 1, 1)) << "12:34.56";
         // Old firmware folds dates into a decade; the range is checked before that.
         QTest::newRow("2100, old firmware") << FormatShortDate(QDate(2100, 1, 1)) << "10:00";
         QTest::newRow("9999, old firmware") << FormatShortDate(QDate(9999, 12, 31)) << "10:00";
@@ -428,12 +447,15 @@ private slots:
         QTest::addColumn<QByteArray>("dateRequest");
         QTest::addColumn<QByteArray>("timeRequest");
         const QString may3 = FormatShortDate(QDate(2013, 5, 3));
-        QTest::newRow("old firmware folds") << 0x02 << 0x11 << may3 << false
-                                            << Req(0, 0x08, 0x03, 0x05, 0x03) << Req(0, 0x09, 0x12, 0x30);
-        QTest::newRow("new firmware as typed") << 0x03 << 0x13 << may3 << false
-                                               << Req(0, 0x08, 0x03, 0x05, 0x13) << Req(0, 0x09, 0x12, 0x30);
-        QTest::newRow("empty date: PC clock") << 0x04 << 0x00 << QString() << false
-                                              << Req(0, 0x08, 0x10, 0x03, 0x14) << Req(0, 0x09, 0x08, 0x05);
+        QTest::newRow("old firmware folds")
+            << 0x02 << 0x11 << may3 << false << Req(0, 0x08, 0x03, 0x05, 0x03)
+            << Req(0, 0x09, 0x12, 0x30);
+        QTest::newRow("new firmware as typed")
+            << 0x03 << 0x13 << may3 << false << Req(0, 0x08, 0x03, 0x05, 0x13)
+            << Req(0, 0x09, 0x12, 0x30);
+        QTest::newRow("empty date: PC clock")
+            << 0x04 << 0x00 << QString() << false << Req(0, 0x08, 0x10, 0x03, 0x14)
+            << Req(0, 0x09, 0x08, 0x05);
         QTest::newRow("use PC date") << 0x04 << 0x00 << may3 << true
                                      << Req(0, 0x08, 0x10, 0x03, 0x14) << Req(0, 0x09, 0x08, 0x05);
     }
@@ -462,7 +484,8 @@ private slots:
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<bool>("reportsFailure");
         QTest::newRow("selftest") << int(ServiceCommand::SelfTest) << Req(0x1A, 0x07) << false;
-        QTest::newRow("calibration") << int(ServiceCommand::Calibration) << Req(0x1A, 0x0C) << false;
+        QTest::newRow("calibration")
+            << int(ServiceCommand::Calibration) << Req(0x1A, 0x0C) << false;
         QTest::newRow("reset") << int(ServiceCommand::Reset) << Req(0x1A, 0x0A, 1) << false;
         QTest::newRow("clear log") << int(ServiceCommand::ClearLog) << Req(0x1A, 0x0B) << true;
     }
@@ -499,10 +522,10 @@ private slots:
         InstrumentFlows flows(*rig.channel);
         QList<bool> started;
         flows.setHooks(PumpOnly([&] {
-                            started << flows.ReadInstrument(true).ran << flows.WriteSettings({}).ran
-                                    << flows.RunServiceCommand(ServiceCommand::SelfTest).ran
-                                    << flows.LoadNewData().ran;
-                        }));
+            started << flows.ReadInstrument(true).ran << flows.WriteSettings({}).ran
+                    << flows.RunServiceCommand(ServiceCommand::SelfTest).ran
+                    << flows.LoadNewData().ran;
+        }));
         QVERIFY(flows.ReadInstrument(true).ran);
         QVERIFY(!started.isEmpty());
         QVERIFY(!started.contains(true));

@@ -7,12 +7,11 @@
 #include <QtTest>
 
 using namespace vek;
-using vek::test::SimRig;
 using vek::test::BasePayload;
+using vek::test::SimRig;
 using vek::test::Tag;
 
 namespace {
-
 
 }  // namespace
 
@@ -26,11 +25,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("team, three letters") << int(TagKind::Team) << "T12" << QByteArray("P:T12") << "T12";
-        QTest::newRow("name as typed") << int(TagKind::Name) << "anna b" << QByteArray("N:anna b") << "anna b";
-        QTest::newRow("base 1") << int(TagKind::Base) << "00000001" << BasePayload(0, 0, 1) << "00000001";
-        QTest::newRow("base max") << int(TagKind::Base) << "16777215" << BasePayload(0xFF, 0xFF, 0xFF)
-                                  << "16777215";
+        QTest::newRow("team, three letters")
+            << int(TagKind::Team) << "T12" << QByteArray("P:T12") << "T12";
+        QTest::newRow("name as typed")
+            << int(TagKind::Name) << "anna b" << QByteArray("N:anna b") << "anna b";
+        QTest::newRow("base 1") << int(TagKind::Base) << "00000001" << BasePayload(0, 0, 1)
+                                << "00000001";
+        QTest::newRow("base max") << int(TagKind::Base) << "16777215"
+                                  << BasePayload(0xFF, 0xFF, 0xFF) << "16777215";
         QTest::newRow("base with 0x20 and 0x10 bytes")
             << int(TagKind::Base) << "02101264" << BasePayload(0x20, 0x10, 0x10) << "02101264";
     }
@@ -47,13 +49,15 @@ private slots:
         QVERIFY(out.ok);
         QVERIFY(out.messages.isEmpty());
         QCOMPARE(out.payload, payload);
-        QCOMPARE(rig.requests(), (QList<QByteArray>{BuildBoxRequest('W', payload), BuildBoxRequest('R', {})}));
+        QCOMPARE(rig.requests(),
+                 (QList<QByteArray>{BuildBoxRequest('W', payload), BuildBoxRequest('R', {})}));
         QVERIFY(out.readBack.ok);
         QCOMPARE(int(out.readBack.kind), kind);
         QCOMPARE(out.readBack.text, shown);
         // Two exchange logs: the write's and the read-back's.
         QCOMPARE(rig.log.size(), 10);
-        QCOMPARE(rig.log[1], QStringLiteral("OUT TRUE : ") + BytesToHexText(BuildBoxRequest('W', payload)));
+        QCOMPARE(rig.log[1],
+                 QStringLiteral("OUT TRUE : ") + BytesToHexText(BuildBoxRequest('W', payload)));
         QCOMPARE(rig.log[6], QStringLiteral("OUT TRUE : $10$02$01$01$52$00$00$10$03"));
     }
 
@@ -62,8 +66,10 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty name") << int(TagKind::Name) << "" << "No data to write.";
-        QTest::newRow("empty base") << int(TagKind::Base) << "" << "No data to write.";
+        QTest::newRow("empty name") << int(TagKind::Name) << ""
+                                    << "No data to write.";
+        QTest::newRow("empty base") << int(TagKind::Base) << ""
+                                    << "No data to write.";
         QTest::newRow("seven digits") << int(TagKind::Base) << "1234567" << kTagBaseIdDigitsText();
         QTest::newRow("nine digits") << int(TagKind::Base) << "123456789" << kTagBaseIdDigitsText();
     }
@@ -103,10 +109,12 @@ private slots:
         QTest::addColumn<QByteArray>("tag");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
-        QTest::newRow("N: and spaces") << Tag("N:                            ") << int(TagKind::Name) << "";
+        QTest::newRow("N: and spaces")
+            << Tag("N:                            ") << int(TagKind::Name) << "";
         QTest::newRow("no prefix") << Tag("  HELLO WORLD  ") << int(TagKind::Name) << "HELLO WORLD";
         QTest::newRow("team") << Tag("P:ENGINE 7") << int(TagKind::Team) << "ENGINE 7";
-        QTest::newRow("base with zero bytes") << BasePayload(0, 0, 0).left(30) << int(TagKind::Base) << "00000000";
+        QTest::newRow("base with zero bytes")
+            << BasePayload(0, 0, 0).left(30) << int(TagKind::Base) << "00000000";
         QTest::newRow("empty tag") << Tag("") << int(TagKind::Name) << "";
     }
     void readDecodes()
@@ -144,7 +152,8 @@ private slots:
         rig.box().faults().noAnswer = false;
         rig.box().faults().failNextRequests = 1;
         rig.state().tag = Tag("N:KEPT");
-        const TagWriteOutcome write = WriteTagFlow(*rig.channel, TagKind::Name, QStringLiteral("NEW"));
+        const TagWriteOutcome write =
+            WriteTagFlow(*rig.channel, TagKind::Name, QStringLiteral("NEW"));
         QVERIFY(!write.ok);
         QCOMPARE(write.messages, QStringList{kTagWriteError});
         QVERIFY(write.readBack.ok);

@@ -76,9 +76,9 @@ double TextContrast(QWidget* w, QColor background)
 
 // Hooks of "Show Data Memory" for one test.
 struct DataLogHooks {
-    QStringList opened;       // path|serial per viewer opening
+    QStringList opened;  // path|serial per viewer opening
     QString pickResult;
-    QStringList pickCalls;    // folder|filter per dialog
+    QStringList pickCalls;  // folder|filter per dialog
     explicit DataLogHooks(InstrumentWindow& window)
     {
         window.setDataLogViewer([this](QWidget*, const QString& path, const QString& serial) {
@@ -97,10 +97,7 @@ class TestInstrumentWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        SetClockOverride(kPcNow);
-    }
+    void init() { SetClockOverride(kPcNow); }
 
     void readSettingsFillsControls()
     {
@@ -120,7 +117,8 @@ private slots:
         w->ReadSettingsClicked();
 
         QCOMPARE(messages.count(), 0);
-        QCOMPARE(rig.requests(), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F), Req(0x1A, 0x02)}));
+        QCOMPARE(rig.requests(),
+                 (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F), Req(0x1A, 0x02)}));
         QCOMPARE(w->addressEdit->text(), QStringLiteral("1A"));
         QCOMPARE(w->serialEdit->text(), QStringLiteral("12345"));
         QCOMPARE(w->hourEdit->text() + w->minuteEdit->text(), QStringLiteral("0915"));
@@ -391,7 +389,7 @@ private slots:
         const quint8 raw150 = quint8(FahrenheitToRaw(150, 0));
         QVERIFY(raw150 != quint8(FahrenheitToRaw(120, 0)));
         rig.state().image[4] = char(raw150);
-        rig.state().image[5] = char(0xBB);   // 3000 PSI
+        rig.state().image[5] = char(0xBB);  // 3000 PSI
         MessageRecorder messages;
         Window w(rig, 1);
         QTest::mouseClick(w->readSettingsButton, Qt::LeftButton);
@@ -444,7 +442,8 @@ private slots:
             const double contrast = TextContrast(field, Colors().buttonFace);
             QVERIFY2(contrast >= 4.5, qPrintable(field->objectName() + QString::number(contrast)));
             const double captionContrast = TextContrast(field->cLabel(), Colors().buttonFace);
-            QVERIFY2(captionContrast >= 4.5, qPrintable(field->objectName() + QString::number(captionContrast)));
+            QVERIFY2(captionContrast >= 4.5,
+                     qPrintable(field->objectName() + QString::number(captionContrast)));
         }
     }
 
@@ -497,7 +496,7 @@ private slots:
 
         w->ReadSettingsClicked();
         const int before = rig.requests().size();
-        messages.queueAnswer(mrYes);   // the question of "Clear Log Data Memory"
+        messages.queueAnswer(mrYes);  // the question of "Clear Log Data Memory"
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(rig.requests().mid(before), QList<QByteArray>{request});
         QCOMPARE(Reported(messages), QStringList());
@@ -507,13 +506,14 @@ private slots:
         rig.box().faults().noAnswer = true;
         messages.queueAnswer(mrYes);
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(Reported(messages), reported ? QStringList{QStringLiteral("Communication Error.")} : QStringList());
+        QCOMPARE(Reported(messages),
+                 reported ? QStringList{QStringLiteral("Communication Error.")} : QStringList());
         QVERIFY(!w->IsBusy());
     }
 
     void clearLogAsksFirst_data()
     {
-        QTest::addColumn<int>("answer");   // 0: none queued, the default button
+        QTest::addColumn<int>("answer");  // 0: none queued, the default button
         QTest::addColumn<bool>("sent");
         QTest::newRow("Yes") << int(mrYes) << true;
         QTest::newRow("No") << int(mrNo) << false;
@@ -533,10 +533,12 @@ private slots:
         if (answer != 0)
             messages.queueAnswer(answer);
         QTest::mouseClick(w->clearLogButton, Qt::LeftButton);
-        QCOMPARE(messages.texts(), QStringList{QStringLiteral(
-                     "Clear the data memory of instrument 1A? Sessions that were not downloaded are lost.")});
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("Clear the data memory of instrument 1A? Sessions that "
+                                            "were not downloaded are lost.")});
         QCOMPARE(messages.last().kind, int(mkConfirmation));
-        QCOMPARE(messages.last().buttonNames(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        QCOMPARE(messages.last().buttonNames(),
+                 (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
         QCOMPARE(messages.last().defaultResult(), int(mrNo));
         QCOMPARE(rig.requests().mid(before),
                  sent ? QList<QByteArray>{Req(0x1A, 0x0B)} : QList<QByteArray>());
@@ -568,7 +570,7 @@ private slots:
         w->WriteSettingsClicked();
         rig.onRead = nullptr;
         QVERIFY(clicks > 0);
-        QCOMPARE(messages.count(), 0);   // "Load new Data?" was never asked
+        QCOMPARE(messages.count(), 0);  // "Load new Data?" was never asked
         // The write's seven commands and its read-back, nothing else.
         QCOMPARE(rig.requests().size() - before, 7 + 3);
         QCOMPARE(w.host.busy, (QList<bool>{true, false, true, false}));
@@ -579,10 +581,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("position");
-        QTest::newRow("below") << "95" << "120" << 0;
-        QTest::newRow("above") << "200" << "180" << 6;
-        QTest::newRow("between steps") << "125" << "125" << 1;
-        QTest::newRow("a step") << "150" << "150" << 3;
+        QTest::newRow("below") << "95"
+                               << "120" << 0;
+        QTest::newRow("above") << "200"
+                               << "180" << 6;
+        QTest::newRow("between steps") << "125"
+                                       << "125" << 1;
+        QTest::newRow("a step") << "150"
+                                << "150" << 3;
     }
 
     void temperatureField()
@@ -701,8 +707,9 @@ private slots:
         SetMessageResponder(recorder);
         // "Load new Data?", the identity read's failure before the download, the download's after,
         // then where what arrived went.
-        QCOMPARE(messages.texts().mid(0, 3), (QStringList{QStringLiteral("Load new Data?"), QStringLiteral("Communication Error."),
-                                                         QStringLiteral("Communication Error.")}));
+        QCOMPARE(messages.texts().mid(0, 3), (QStringList{QStringLiteral("Load new Data?"),
+                                                          QStringLiteral("Communication Error."),
+                                                          QStringLiteral("Communication Error.")}));
         QCOMPARE(downloadsBefore, (QList<int>{0, 0, 1, 1}));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
         // The failed identity read keeps the instrument read before.
@@ -712,7 +719,8 @@ private slots:
         // the header that was written went: never over a good file.
         const QStringList texts = messages.texts();
         QCOMPARE(texts.size(), 4);
-        QVERIFY2(texts.last().startsWith(QStringLiteral("What arrived was saved as an incomplete data log file: "))
+        QVERIFY2(texts.last().startsWith(
+                     QStringLiteral("What arrived was saved as an incomplete data log file: "))
                      && texts.last().endsWith(QStringLiteral("_incomplete.DataLog")),
                  qPrintable(texts.last()));
         QCOMPARE(messages.last().kind, int(mkInformation));
@@ -729,8 +737,9 @@ private slots:
         DataLogHooks hooks(*w.form);
         messages.queueAnswer(mrYes);
         w->ShowDataClicked();
-        QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Load new Data?"),
-                                                QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}));
+        QCOMPARE(messages.texts(),
+                 (QStringList{QStringLiteral("Load new Data?"),
+                              QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}));
         QCOMPARE(messages.last().kind, int(mkInformation));
         QVERIFY(rig.requests().isEmpty());
         QVERIFY(hooks.opened.isEmpty() && hooks.pickCalls.isEmpty());
@@ -768,7 +777,8 @@ private slots:
         w->ShowDataClicked();
 
         QCOMPARE(messages.count(), 1);
-        QCOMPARE(hooks.pickCalls, QStringList{DataLogFolder() + QStringLiteral("/|VEK DataLog|*.DataLog")});
+        QCOMPARE(hooks.pickCalls,
+                 QStringList{DataLogFolder() + QStringLiteral("/|VEK DataLog|*.DataLog")});
         QCOMPARE(hooks.opened, cancel ? QStringList() : QStringList{saved + QLatin1Char('|')});
         SetDataRootOverride(QString());
     }
@@ -786,7 +796,8 @@ private slots:
         SimRig rig;
         Window w(rig, level);
         w->ReadSettingsClicked();
-        QCOMPARE(w->size(), QSize(InstrumentWindow::kDesignClientWidth, InstrumentWindow::kDesignClientHeight));
+        QCOMPARE(w->size(), QSize(InstrumentWindow::kDesignClientWidth,
+                                  InstrumentWindow::kDesignClientHeight));
         // Every shown control lies inside the window and inside its group.
         for (QWidget* child : w->findChildren<QWidget*>()) {
             if (!child->isVisibleTo(w.form.get()) || child->isWindow())
@@ -796,9 +807,11 @@ private slots:
         }
         const QImage image = w->grab().toImage();
         QVERIFY(!image.isNull());
-        image.save(QDir::temp().filePath(QStringLiteral("veklink-instrument-level%1.png").arg(level)));
+        image.save(
+            QDir::temp().filePath(QStringLiteral("veklink-instrument-level%1.png").arg(level)));
         w->ShowWait(QStringLiteral("Reading Data..."), true);
-        w->grab().toImage().save(QDir::temp().filePath(QStringLiteral("veklink-instrument-wait.png")));
+        w->grab().toImage().save(
+            QDir::temp().filePath(QStringLiteral("veklink-instrument-wait.png")));
         w->ShowWait(QStringLiteral("Reading Data..."), false);
     }
 };

@@ -45,7 +45,8 @@ private slots:
             main.show();
             QCOMPARE(messages.count(), 0);
             main.InstrumentClicked();
-            QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
+            QPointer<InstrumentWindow> tool =
+                qobject_cast<InstrumentWindow*>(main.instrumentTool());
             QVERIFY(tool);
             QCOMPARE(tool->parentWidget(), main.dockPanel);
             QCOMPARE(main.dockPanel->size(), QSize(InstrumentWindow::kDesignClientWidth + 5,
@@ -93,7 +94,7 @@ private slots:
     {
         QTest::addColumn<int>("level");
         QTest::addColumn<bool>("writeEnabled");
-        QTest::newRow("basic") << 0 << false;   // down from 2: the read made before no longer counts
+        QTest::newRow("basic") << 0 << false;  // down from 2: the read made before no longer counts
         QTest::newRow("extended") << 1 << true;
         QTest::newRow("full") << 2 << true;
     }
@@ -113,7 +114,8 @@ private slots:
         QFile ini(options.iniPath);
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(("[Access]\nLevel1=" + HashPassword(QStringLiteral("ONE"), HashStrength::Minimum)
-                   + "\nLevel2=" + HashPassword(QStringLiteral("TWO"), HashStrength::Minimum) + "\n")
+                   + "\nLevel2=" + HashPassword(QStringLiteral("TWO"), HashStrength::Minimum)
+                   + "\n")
                       .toLatin1());
         ini.close();
         options.backendFactory = [] { return std::make_unique<SimBackend>(); };
@@ -122,7 +124,8 @@ private slots:
             main.resize(900, 620);
             main.show();
             main.InstrumentClicked();
-            QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
+            QPointer<InstrumentWindow> tool =
+                qobject_cast<InstrumentWindow*>(main.instrumentTool());
             QVERIFY(tool);
             QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
             QVERIFY(tool->writeSettingsButton->isEnabled());
@@ -157,7 +160,8 @@ private slots:
 
             const QString shots = qEnvironmentVariable("VEK_SHOTS");
             if (!shots.isEmpty())
-                QVERIFY(main.grab().save(shots + QStringLiteral("/instrument-level%1.png").arg(level)));
+                QVERIFY(
+                    main.grab().save(shots + QStringLiteral("/instrument-level%1.png").arg(level)));
             main.close();
         }
         SetToolFactory(ToolKind::Instrument, {});
@@ -183,7 +187,8 @@ void TestInstrumentWindowDocked::cancelDownload()
     ini.close();
     options.backendFactory = [] { return std::make_unique<SimBackend>(); };
     const auto dataLogEntries = [] {
-        return QDir(DataLogFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return QDir(DataLogFolder())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     };
     {
         MainWindow main(options);
@@ -192,7 +197,8 @@ void TestInstrumentWindowDocked::cancelDownload()
         main.InstrumentClicked();
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
-        tool->setDataLogViewer([&](QWidget*, const QString& path, const QString&) { viewed << path; });
+        tool->setDataLogViewer(
+            [&](QWidget*, const QString& path, const QString&) { viewed << path; });
         tool->ReadSettingsClicked();
         QCOMPARE(tool->addressEdit->text(), QStringLiteral("1A"));
         QCOMPARE(tool->PageCount(), 7);
@@ -204,7 +210,8 @@ void TestInstrumentWindowDocked::cancelDownload()
         QTimer probe;
         connect(&probe, &QTimer::timeout, [&] {
             WaitPanel* panel = tool ? tool->waitPanel : nullptr;
-            if (!panel || !panel->isVisible() || percentAtCancel >= 0 || panel->progressBar()->value() < 5)
+            if (!panel || !panel->isVisible() || percentAtCancel >= 0
+                || panel->progressBar()->value() < 5)
                 return;
             cancelShown = panel->cancelButton()->isVisible() && panel->cancelButton()->isEnabled();
             percentAtCancel = panel->progressBar()->value();
@@ -220,7 +227,8 @@ void TestInstrumentWindowDocked::cancelDownload()
         probe.stop();
         QVERIFY(cancelShown);
         QVERIFY(percentAtCancel >= 5 && percentAtCancel < 100);
-        QVERIFY2(detailAtCancel.startsWith(QStringLiteral("Page ")) && detailAtCancel.contains(QStringLiteral(" left")),
+        QVERIFY2(detailAtCancel.startsWith(QStringLiteral("Page "))
+                     && detailAtCancel.contains(QStringLiteral(" left")),
                  qPrintable(detailAtCancel));
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Load new Data?")});
         QVERIFY(viewed.isEmpty());
@@ -266,9 +274,10 @@ void TestInstrumentWindowDocked::cancelDownload()
         probe.stop();
         QCOMPARE(stage, 2);
         QVERIFY(openAfterNo);
-        QCOMPARE(messages.texts(), (QStringList{QStringLiteral("Load new Data?"),
-                                                QStringLiteral("A download is running. Cancel it and close?"),
-                                                QStringLiteral("A download is running. Cancel it and close?")}));
+        QCOMPARE(messages.texts(),
+                 (QStringList{QStringLiteral("Load new Data?"),
+                              QStringLiteral("A download is running. Cancel it and close?"),
+                              QStringLiteral("A download is running. Cancel it and close?")}));
         QTRY_VERIFY(main.IsShutDown());
         QVERIFY(viewed.isEmpty());
         QCOMPARE(dataLogEntries(), QStringList());

@@ -43,13 +43,13 @@ private slots:
         w->ShowDataClicked();
         poll.stop();
         QVERIFY(seen);
-        QCOMPARE(fileShown, QDir(DataLogFolder()).filePath(QStringLiteral("12345_20140310_0805.DataLog")));
+        QCOMPARE(fileShown,
+                 QDir(DataLogFolder()).filePath(QStringLiteral("12345_20140310_0805.DataLog")));
         QVERIFY(serialShown.contains(QStringLiteral("12345")));
         // Freed when it closed.
         for (QWidget* top : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<DataMemoryViewer*>(top));
     }
-
 };
 
 QTEST_MAIN(TestInstrumentWindowViewer)

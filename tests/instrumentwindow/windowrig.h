@@ -26,7 +26,10 @@ struct Window {
     Host host;
     Channel noBox{nullptr};
     std::unique_ptr<InstrumentWindow> form;
-    explicit Window(int level = 0, const VekSettings& settings = {}) : Window(noBox, level, settings) {}
+    explicit Window(int level = 0, const VekSettings& settings = {})
+        : Window(noBox, level, settings)
+    {
+    }
     explicit Window(SimRig& rig, int level = 0, const VekSettings& settings = {})
         : Window(*rig.channel, level, settings)
     {

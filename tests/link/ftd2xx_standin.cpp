@@ -96,7 +96,8 @@ STANDIN_EXPORT FtStatus FT_ListDevices(void* arg1, void* arg2, FtDword flags)
 }
 
 STANDIN_EXPORT FtHandle FT_W32_CreateFile(const char* name, FtDword access, FtDword shareMode,
-                                          void* security, FtDword create, FtDword flags, void* templ)
+                                          void* security, FtDword create, FtDword flags,
+                                          void* templ)
 {
     std::lock_guard lock(g_mutex);
     Record(QStringLiteral("CreateFile \"%1\" %2 %3 %4 %5 %6 %7")
@@ -107,13 +108,15 @@ STANDIN_EXPORT FtHandle FT_W32_CreateFile(const char* name, FtDword access, FtDw
                .arg(Hex(flags))
                .arg(templ ? "template" : "null"));
     const FtHandle invalid = reinterpret_cast<FtHandle>(intptr_t(-1));
-    if (Fails("CreateFile") || !name || !(flags & kOpenByDescription) ||
-        !Devices().contains(QString::fromLatin1(name)))
+    if (Fails("CreateFile") || !name || !(flags & kOpenByDescription)
+        || !Devices().contains(QString::fromLatin1(name)))
         return invalid;
     auto* device = new Device;
     device->box.setPaced(true);
-    device->box.faults().boxUnplugged = qEnvironmentVariable("VEK_FTD2XX_UNPLUGGED") == QLatin1String("1");
-    device->box.faults().noAnswer = qEnvironmentVariable("VEK_FTD2XX_NOANSWER") == QLatin1String("1");
+    device->box.faults().boxUnplugged =
+        qEnvironmentVariable("VEK_FTD2XX_UNPLUGGED") == QLatin1String("1");
+    device->box.faults().noAnswer =
+        qEnvironmentVariable("VEK_FTD2XX_NOANSWER") == QLatin1String("1");
     // What the driver reports before the program sets its own values.
     std::memset(&device->dcb, 0x5A, sizeof device->dcb);
     g_open.append(device);
@@ -175,30 +178,31 @@ STANDIN_EXPORT FtBool FT_W32_SetCommState(FtHandle handle, FtDcb* dcb)
     Device* device = Find(handle);
     if (!device || !dcb)
         return 0;
-    Record(QStringLiteral("SetCommState DCBlength=%1 BaudRate=%2 flags=%3 wReserved=%4 XonLim=%5 "
-                          "XoffLim=%6 ByteSize=%7 Parity=%8 StopBits=%9")
-               .arg(dcb->DCBlength)
-               .arg(dcb->BaudRate)
-               .arg(Hex(dcb->flags))
-               .arg(dcb->wReserved)
-               .arg(dcb->XonLim)
-               .arg(dcb->XoffLim)
-               .arg(dcb->ByteSize)
-               .arg(dcb->Parity)
-               .arg(dcb->StopBits) +
-           QStringLiteral(" XonChar=%1 XoffChar=%2 ErrorChar=%3 EofChar=%4 EvtChar=%5 wReserved1=%6")
-               .arg(Hex(quint8(dcb->XonChar)), Hex(quint8(dcb->XoffChar)))
-               .arg(int(dcb->ErrorChar))
-               .arg(int(dcb->EofChar))
-               .arg(int(dcb->EvtChar))
-               .arg(dcb->wReserved1));
+    Record(
+        QStringLiteral("SetCommState DCBlength=%1 BaudRate=%2 flags=%3 wReserved=%4 XonLim=%5 "
+                       "XoffLim=%6 ByteSize=%7 Parity=%8 StopBits=%9")
+            .arg(dcb->DCBlength)
+            .arg(dcb->BaudRate)
+            .arg(Hex(dcb->flags))
+            .arg(dcb->wReserved)
+            .arg(dcb->XonLim)
+            .arg(dcb->XoffLim)
+            .arg(dcb->ByteSize)
+            .arg(dcb->Parity)
+            .arg(dcb->StopBits)
+        + QStringLiteral(" XonChar=%1 XoffChar=%2 ErrorChar=%3 EofChar=%4 EvtChar=%5 wReserved1=%6")
+              .arg(Hex(quint8(dcb->XonChar)), Hex(quint8(dcb->XoffChar)))
+              .arg(int(dcb->ErrorChar))
+              .arg(int(dcb->EofChar))
+              .arg(int(dcb->EvtChar))
+              .arg(dcb->wReserved1));
     device->dcb = *dcb;
     return Fails("SetCommState") ? 0 : 1;
 }
 #endif
 
-STANDIN_EXPORT FtBool FT_W32_WriteFile(FtHandle handle, void* buffer, FtDword size, FtDword* written,
-                                       void* overlapped)
+STANDIN_EXPORT FtBool FT_W32_WriteFile(FtHandle handle, void* buffer, FtDword size,
+                                       FtDword* written, void* overlapped)
 {
     std::lock_guard lock(g_mutex);
     Device* device = Find(handle);
@@ -208,7 +212,8 @@ STANDIN_EXPORT FtBool FT_W32_WriteFile(FtHandle handle, void* buffer, FtDword si
         return 0;
     if (device->box.faults().boxUnplugged)
         return 0;  // the driver refuses writes to a device that has gone
-    *written = FtDword(device->box.receive(QByteArray(static_cast<const char*>(buffer), int(size)), Tick()));
+    *written = FtDword(
+        device->box.receive(QByteArray(static_cast<const char*>(buffer), int(size)), Tick()));
     return 1;
 }
 
@@ -228,8 +233,8 @@ STANDIN_EXPORT FtStatus FT_GetQueueStatus(FtHandle handle, FtDword* rxBytes)
 
 // Whatever arrives until the total read limit has passed, or less time when the block fills up.
 // The wait is a sleep until the next byte is due, never a busy loop.
-STANDIN_EXPORT FtBool FT_W32_ReadFile(FtHandle handle, void* buffer, FtDword size, FtDword* returned,
-                                      void* overlapped)
+STANDIN_EXPORT FtBool FT_W32_ReadFile(FtHandle handle, void* buffer, FtDword size,
+                                      FtDword* returned, void* overlapped)
 {
     std::unique_lock lock(g_mutex);
     Device* device = Find(handle);
@@ -238,7 +243,8 @@ STANDIN_EXPORT FtBool FT_W32_ReadFile(FtHandle handle, void* buffer, FtDword siz
     if (!device || !buffer || !returned || overlapped)
         return 0;
     const FtTimeouts t = device->timeouts;
-    const quint32 deadline = Tick() + t.ReadTotalTimeoutConstant + t.ReadTotalTimeoutMultiplier * size;
+    const quint32 deadline =
+        Tick() + t.ReadTotalTimeoutConstant + t.ReadTotalTimeoutMultiplier * size;
     char* out = static_cast<char*>(buffer);
     FtDword got = 0;
     for (;;) {

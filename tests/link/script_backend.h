@@ -15,7 +15,9 @@ namespace vek::test {
 class ScriptBackend : public LinkBackend {
 public:
     explicit ScriptBackend(VirtualClock* clock, QStringList* events = nullptr)
-        : clock_(clock), events_(events ? events : &ownEvents_) {}
+        : clock_(clock), events_(events ? events : &ownEvents_)
+    {
+    }
 
     // Behaviour
     bool library = true;
@@ -87,8 +89,8 @@ public:
             int next = -1;
             for (int i = 0; i < arrivals_.size(); ++i) {
                 const qint32 fromStart = qint32(arrivals_[i].at - start);
-                if (fromStart <= kReadCallMs &&
-                    (next < 0 || qint32(arrivals_[i].at - arrivals_[next].at) < 0))
+                if (fromStart <= kReadCallMs
+                    && (next < 0 || qint32(arrivals_[i].at - arrivals_[next].at) < 0))
                     next = i;
             }
             if (next < 0)

@@ -30,8 +30,8 @@ struct Fixture {
     ~Fixture() { SetLogSink(previousSink); }
     bool open()
     {
-        return channel->LoadFtdiLibrary() &&
-               channel->OpenBox(2048, 2048, 9600, QString::fromLatin1(kBoxDescription));
+        return channel->LoadFtdiLibrary()
+               && channel->OpenBox(2048, 2048, 9600, QString::fromLatin1(kBoxDescription));
     }
     int countOf(const QString& event) const { return int(events.count(event)); }
 
@@ -43,7 +43,10 @@ struct Fixture {
     LogSink previousSink;
 };
 
-QByteArray Bytes(int n, char fill) { return QByteArray(n, fill); }
+QByteArray Bytes(int n, char fill)
+{
+    return QByteArray(n, fill);
+}
 
 }  // namespace
 
@@ -75,33 +78,36 @@ void TestChannel::readAnswer_data()
     QTest::addColumn<int>("leftOver");  // bytes left for the next read
 
     const QByteArray a = Bytes(14, 'a'), b = Bytes(9, 'b');
-    QTest::newRow("silent box, 4000 ms") << 1000u << 4000 << Arrivals{} << QByteArray() << 4000 << 4000 << 0;
-    QTest::newRow("silent box, tick count wraps") << 0xFFFFF000u << 10000 << Arrivals{} << QByteArray() << 10000
-                                                  << 10000 << 0;
-    QTest::newRow("answer in one part") << 1000u << 10000 << Arrivals{{30, a}} << a << 230 << 230 << 0;
-    QTest::newRow("answer ends on the tick wrap") << 0xFFFFFF00u << 10000 << Arrivals{{100, a}} << a << 300 << 300
-                                                  << 0;
-    QTest::newRow("two parts, 150 ms apart") << 1000u << 10000 << Arrivals{{30, a}, {180, b}} << a + b << 380 << 380
-                                             << 0;
-    QTest::newRow("two parts, 199 ms apart") << 1000u << 10000 << Arrivals{{30, a}, {229, b}} << a + b << 429 << 429
-                                             << 0;
-    QTest::newRow("two parts, 150 ms apart across the tick wrap") << 0xFFFFFF00u << 10000
-                                                                  << Arrivals{{200, a}, {350, b}} << a + b << 550
-                                                                  << 550 << 0;
-    QTest::newRow("two parts, 200 ms apart") << 1000u << 10000 << Arrivals{{30, a}, {230, b}} << a << 230 << 230
-                                             << int(b.size());
-    QTest::newRow("two parts, 420 ms apart") << 1000u << 10000 << Arrivals{{30, a}, {450, b}} << a << 230 << 230
-                                             << int(b.size());
-    QTest::newRow("answer just before the limit") << 1000u << 4000 << Arrivals{{3900, a}} << a << 4100 << 4100 << 0;
-    QTest::newRow("answer just after the limit") << 1000u << 4000 << Arrivals{{4100, a}} << QByteArray() << 4000
-                                                 << 4000 << int(a.size());
+    QTest::newRow("silent box, 4000 ms")
+        << 1000u << 4000 << Arrivals{} << QByteArray() << 4000 << 4000 << 0;
+    QTest::newRow("silent box, tick count wraps")
+        << 0xFFFFF000u << 10000 << Arrivals{} << QByteArray() << 10000 << 10000 << 0;
+    QTest::newRow("answer in one part")
+        << 1000u << 10000 << Arrivals{{30, a}} << a << 230 << 230 << 0;
+    QTest::newRow("answer ends on the tick wrap")
+        << 0xFFFFFF00u << 10000 << Arrivals{{100, a}} << a << 300 << 300 << 0;
+    QTest::newRow("two parts, 150 ms apart")
+        << 1000u << 10000 << Arrivals{{30, a}, {180, b}} << a + b << 380 << 380 << 0;
+    QTest::newRow("two parts, 199 ms apart")
+        << 1000u << 10000 << Arrivals{{30, a}, {229, b}} << a + b << 429 << 429 << 0;
+    QTest::newRow("two parts, 150 ms apart across the tick wrap")
+        << 0xFFFFFF00u << 10000 << Arrivals{{200, a}, {350, b}} << a + b << 550 << 550 << 0;
+    QTest::newRow("two parts, 200 ms apart")
+        << 1000u << 10000 << Arrivals{{30, a}, {230, b}} << a << 230 << 230 << int(b.size());
+    QTest::newRow("two parts, 420 ms apart")
+        << 1000u << 10000 << Arrivals{{30, a}, {450, b}} << a << 230 << 230 << int(b.size());
+    QTest::newRow("answer just before the limit")
+        << 1000u << 4000 << Arrivals{{3900, a}} << a << 4100 << 4100 << 0;
+    QTest::newRow("answer just after the limit")
+        << 1000u << 4000 << Arrivals{{4100, a}} << QByteArray() << 4000 << 4000 << int(a.size());
     Arrivals stream;
     QByteArray streamed;
     for (int t = 100; t <= 6000; t += 150) {
         stream.append({t, Bytes(3, char('A' + (t / 150) % 26))});
         streamed += stream.last().bytes;
     }
-    QTest::newRow("stream past the limit") << 1000u << 4000 << stream << streamed << 6150 << 6150 << 0;
+    QTest::newRow("stream past the limit")
+        << 1000u << 4000 << stream << streamed << 6150 << 6150 << 0;
 }
 
 void TestChannel::readAnswer()
@@ -152,17 +158,18 @@ void TestChannel::drainInput_data()
 
     QTest::newRow("nothing waiting") << 500 << Arrivals{} << 500 << 500 << 0;
     QTest::newRow("stale bytes at once") << 500 << Arrivals{{0, Bytes(5, 's')}} << 500 << 500 << 0;
-    QTest::newRow("stale bytes just before the minimum") << 500 << Arrivals{{450, Bytes(3, 's')}} << 650 << 650
-                                                         << 0;
+    QTest::newRow("stale bytes just before the minimum")
+        << 500 << Arrivals{{450, Bytes(3, 's')}} << 650 << 650 << 0;
     Arrivals until2000, endless;
     for (int t = 0; t <= 2000; t += 100)
         until2000.append({t, Bytes(2, 's')});
     for (int t = 0; t <= 20000; t += 100)
         endless.append({t, Bytes(2, 's')});
     QTest::newRow("bytes until 2000 ms") << 500 << until2000 << 2200 << 2200 << 0;
-    QTest::newRow("bytes without end stop at 5000 ms") << 500 << endless << 5000 << 5000
-                                                       << (20000 - 5000) / 100 * 2 + 2;
-    QTest::newRow("bytes after the minimum are left") << 500 << Arrivals{{900, Bytes(4, 'n')}} << 500 << 500 << 4;
+    QTest::newRow("bytes without end stop at 5000 ms")
+        << 500 << endless << 5000 << 5000 << (20000 - 5000) / 100 * 2 + 2;
+    QTest::newRow("bytes after the minimum are left")
+        << 500 << Arrivals{{900, Bytes(4, 'n')}} << 500 << 500 << 4;
 }
 
 void TestChannel::drainInput()
@@ -247,8 +254,10 @@ void TestChannel::oversizedAnswer_data()
     QTest::addColumn<Arrivals>("arrivals");
     QTest::addColumn<bool>("taken");
 
-    QTest::newRow("exactly the buffer") << 0 << Arrivals{{20, Bytes(kReceiveBufferSize, 'x')}} << true;
-    QTest::newRow("one byte more") << 0 << Arrivals{{20, Bytes(kReceiveBufferSize + 1, 'x')}} << false;
+    QTest::newRow("exactly the buffer")
+        << 0 << Arrivals{{20, Bytes(kReceiveBufferSize, 'x')}} << true;
+    QTest::newRow("one byte more")
+        << 0 << Arrivals{{20, Bytes(kReceiveBufferSize + 1, 'x')}} << false;
     QTest::newRow("fills what is left exactly") << 4000 << Arrivals{{20, Bytes(6000, 'x')}} << true;
     QTest::newRow("more than is left") << 4000 << Arrivals{{20, Bytes(6001, 'x')}} << false;
     Arrivals stream;
@@ -290,8 +299,10 @@ void TestChannel::vanishedDevice_data()
     QTest::addColumn<int>("elapsed");
 
     QTest::newRow("gone before the request") << -1 << Arrivals{} << QByteArray() << 0;
-    QTest::newRow("gone while waiting for the answer") << 1234 << Arrivals{} << QByteArray() << 1234;
-    QTest::newRow("gone in the middle of the answer") << 100 << Arrivals{{30, "part"}} << QByteArray("part") << 100;
+    QTest::newRow("gone while waiting for the answer")
+        << 1234 << Arrivals{} << QByteArray() << 1234;
+    QTest::newRow("gone in the middle of the answer")
+        << 100 << Arrivals{{30, "part"}} << QByteArray("part") << 100;
 }
 
 // A device that has gone ends the exchange at once; only a present but silent one waits.

@@ -126,12 +126,18 @@ void TestD2xx::configurationStepFails_data()
     QTest::addColumn<bool>("handleKept");
     QTest::addColumn<QString>("message");
     const QString config = "The interface box could not be configured (FT_W32_%1 failed).";
-    QTest::newRow("CreateFile") << "CreateFile" << "CreateFile" << false
-                                << "The interface box was found but could not be opened: another program may be using it.";
-    QTest::newRow("SetCommTimeouts") << "SetCommTimeouts" << "SetCommTimeouts" << true << config.arg("SetCommTimeouts");
-    QTest::newRow("SetupComm") << "SetupComm" << "SetupComm" << true << config.arg("SetupComm");
-    QTest::newRow("GetCommState") << "GetCommState" << "GetCommState" << true << config.arg("GetCommState");
-    QTest::newRow("SetCommState") << "SetCommState" << "SetCommState" << true << config.arg("SetCommState");
+    QTest::newRow("CreateFile")
+        << "CreateFile"
+        << "CreateFile" << false
+        << "The interface box was found but could not be opened: another program may be using it.";
+    QTest::newRow("SetCommTimeouts") << "SetCommTimeouts"
+                                     << "SetCommTimeouts" << true << config.arg("SetCommTimeouts");
+    QTest::newRow("SetupComm") << "SetupComm"
+                               << "SetupComm" << true << config.arg("SetupComm");
+    QTest::newRow("GetCommState") << "GetCommState"
+                                  << "GetCommState" << true << config.arg("GetCommState");
+    QTest::newRow("SetCommState") << "SetCommState"
+                                  << "SetCommState" << true << config.arg("SetCommState");
 }
 
 void TestD2xx::configurationStepFails()
@@ -161,10 +167,12 @@ void TestD2xx::missingEntryPoint()
     QVERIFY(channel.libraryLoaded());
     QVERIFY(!result.boxReady);
     QCOMPARE(result.messages.size(), 1);
-    QVERIFY2(QRegularExpression("^The D2XX library \\S*ftd2xx_partial\\S* has no FT_W32_SetCommState: "
-                                "it cannot serve the interface box\\.$")
-                 .match(result.messages.first()).hasMatch(),
-             qPrintable(result.messages.first()));
+    QVERIFY2(
+        QRegularExpression("^The D2XX library \\S*ftd2xx_partial\\S* has no FT_W32_SetCommState: "
+                           "it cannot serve the interface box\\.$")
+            .match(result.messages.first())
+            .hasMatch(),
+        qPrintable(result.messages.first()));
     LinkShutdown(channel);
 }
 

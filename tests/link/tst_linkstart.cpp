@@ -41,14 +41,16 @@ void TestLinkStart::startUp_data()
     QTest::addColumn<QStringList>("events");
 
     const QString open = QStringLiteral("open:") + kBoxDescription;
-    QTest::newRow("library and box") << true << true << true << true << QStringList{} << QStringList{"load", open};
-    QTest::newRow("no library") << true << false << true << false << QStringList{"Error loading FTD2XX.DLL!"}
-                                << QStringList{"load"};
-    QTest::newRow("library, no box") << true << true << false << false << QStringList{"Interface Box not found!"}
-                                     << QStringList{"load", open};
-    QTest::newRow("no library needed, no box") << false << true << false << false
-                                               << QStringList{"Interface Box not found!"}
-                                               << QStringList{"load", open};
+    QTest::newRow("library and box")
+        << true << true << true << true << QStringList{} << QStringList{"load", open};
+    QTest::newRow("no library") << true << false << true << false
+                                << QStringList{"Error loading FTD2XX.DLL!"} << QStringList{"load"};
+    QTest::newRow("library, no box")
+        << true << true << false << false << QStringList{"Interface Box not found!"}
+        << QStringList{"load", open};
+    QTest::newRow("no library needed, no box")
+        << false << true << false << false << QStringList{"Interface Box not found!"}
+        << QStringList{"load", open};
 }
 
 void TestLinkStart::startUp()
@@ -105,23 +107,38 @@ void TestLinkStart::createBackend_data()
     QTest::addColumn<QString>("name");  // empty: refused
 
 #ifdef Q_OS_LINUX
-    QTest::newRow("default") << "" << "Serial";  // the kernel's driver owns the box there
+    QTest::newRow("default") << ""
+                             << "Serial";  // the kernel's driver owns the box there
 #else
-    QTest::newRow("default") << "" << "D2XX";
+    QTest::newRow("default") << ""
+                             << "D2XX";
 #endif
-    QTest::newRow("D2XX") << "D2XX" << "D2XX";
-    QTest::newRow("d2xx") << "d2xx" << "D2XX";
-    QTest::newRow("Serial") << "Serial" << "Serial";
-    QTest::newRow("SERIAL") << "SERIAL" << "Serial";
-    QTest::newRow("serial with a path") << "serial:/dev/pts/7" << "Serial:/dev/pts/7";
-    QTest::newRow("port name kept as given") << "Serial:ttyUSB0" << "Serial:ttyUSB0";
-    QTest::newRow("Windows port") << "SERIAL:COM3" << "Serial:COM3";
-    QTest::newRow("Simulator") << "Simulator" << "Simulator";
-    QTest::newRow("sim") << "sim" << "Simulator";
-    QTest::newRow("SIM") << "SIM" << "Simulator";
-    QTest::newRow("serial without port") << "serial:" << "";
-    QTest::newRow("unknown") << "usb" << "";
-    QTest::newRow("d2xx with a port") << "d2xx:COM1" << "";
+    QTest::newRow("D2XX") << "D2XX"
+                          << "D2XX";
+    QTest::newRow("d2xx") << "d2xx"
+                          << "D2XX";
+    QTest::newRow("Serial") << "Serial"
+                            << "Serial";
+    QTest::newRow("SERIAL") << "SERIAL"
+                            << "Serial";
+    QTest::newRow("serial with a path") << "serial:/dev/pts/7"
+                                        << "Serial:/dev/pts/7";
+    QTest::newRow("port name kept as given") << "Serial:ttyUSB0"
+                                             << "Serial:ttyUSB0";
+    QTest::newRow("Windows port") << "SERIAL:COM3"
+                                  << "Serial:COM3";
+    QTest::newRow("Simulator") << "Simulator"
+                               << "Simulator";
+    QTest::newRow("sim") << "sim"
+                         << "Simulator";
+    QTest::newRow("SIM") << "SIM"
+                         << "Simulator";
+    QTest::newRow("serial without port") << "serial:"
+                                         << "";
+    QTest::newRow("unknown") << "usb"
+                             << "";
+    QTest::newRow("d2xx with a port") << "d2xx:COM1"
+                                      << "";
 }
 
 void TestLinkStart::createBackend()
@@ -167,8 +184,9 @@ void TestLinkStart::openLinkOnOneChannel()
     const OpenLinkResult again = OpenLink(channel, QString(), std::move(second));
     QVERIFY(!again.start.boxReady);
     QVERIFY(!channel.boxReady());
-    QCOMPARE(seen, (QStringList{QStringLiteral("close"), QStringLiteral("unload"), QStringLiteral("load"),
-                                QStringLiteral("open:") + QString::fromLatin1(kBoxDescription)}));
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("close"), QStringLiteral("unload"), QStringLiteral("load"),
+                          QStringLiteral("open:") + QString::fromLatin1(kBoxDescription)}));
 
     LinkShutdown(channel);
     QVERIFY(!channel.boxReady());
@@ -181,7 +199,8 @@ void TestLinkStart::usbProductOfTty()
     QVERIFY(dir.isValid());
     const QString root = dir.path();
     auto makeDevice = [&](const QString& usbDevice, const QString& tty, const QByteArray& product) {
-        const QString iface = root + "/devices/pci0000:00/usb1/" + usbDevice + "/" + usbDevice + ":1.0";
+        const QString iface =
+            root + "/devices/pci0000:00/usb1/" + usbDevice + "/" + usbDevice + ":1.0";
         QVERIFY(QDir().mkpath(iface + "/" + tty));
         if (!product.isNull()) {
             QFile f(root + "/devices/pci0000:00/usb1/" + usbDevice + "/product");
@@ -196,7 +215,8 @@ void TestLinkStart::usbProductOfTty()
     makeDevice("1-3", "ttyUSB2", "vek(r) tx reader / id tag writer\n");
     QVERIFY(QDir().mkpath(root + "/devices/platform/serial8250/tty/ttyS0"));
     QVERIFY(QDir().mkpath(root + "/class/tty/ttyS0"));
-    QVERIFY(QFile::link(root + "/devices/platform/serial8250/tty/ttyS0", root + "/class/tty/ttyS0/device"));
+    QVERIFY(QFile::link(root + "/devices/platform/serial8250/tty/ttyS0",
+                        root + "/class/tty/ttyS0/device"));
 
     QCOMPARE(UsbProductOfTty(root, "ttyUSB0"), QString("FT232R USB UART"));
     QCOMPARE(UsbProductOfTty(root, "ttyUSB1"), QString(kBoxDescription));
@@ -213,11 +233,25 @@ void TestLinkStart::effectiveLinkChoice_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("remembered");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("nothing named") << "" << "" << "" << DefaultLinkChoice();
-    QTest::newRow("remembered") << "" << "" << "Serial:/dev/ttyUSB1" << "Serial:/dev/ttyUSB1";
-    QTest::newRow("key over remembered") << "" << "D2XX" << "Serial:/dev/ttyUSB1" << "D2XX";
-    QTest::newRow("argument over all") << "sim" << "D2XX" << "Serial" << "sim";
-    QTest::newRow("blank key") << "" << "  " << "Simulator" << "Simulator";
+    QTest::newRow("nothing named") << ""
+                                   << ""
+                                   << "" << DefaultLinkChoice();
+    QTest::newRow("remembered") << ""
+                                << ""
+                                << "Serial:/dev/ttyUSB1"
+                                << "Serial:/dev/ttyUSB1";
+    QTest::newRow("key over remembered") << ""
+                                         << "D2XX"
+                                         << "Serial:/dev/ttyUSB1"
+                                         << "D2XX";
+    QTest::newRow("argument over all") << "sim"
+                                       << "D2XX"
+                                       << "Serial"
+                                       << "sim";
+    QTest::newRow("blank key") << ""
+                               << "  "
+                               << "Simulator"
+                               << "Simulator";
 }
 
 void TestLinkStart::effectiveLinkChoice()
@@ -246,20 +280,27 @@ void TestLinkStart::serialFailureText_data()
     const int notFound = int(SerialOpenError::NotFound);
     const int permission = int(SerialOpenError::PermissionRefused);
     const int other = int(SerialOpenError::Other);
-    const QString refused = "You may not open the serial port /dev/ttyUSB0: it belongs to the group %1.\r"
-                            "Add your user to that group with\r    sudo usermod -aG %1 $USER\r"
-                            "then log out and in again.";
-    QTest::newRow("missing") << false << true << "" << notFound
-                             << "The serial port /dev/ttyUSB0 does not exist. Is the interface box plugged in?";
-    QTest::newRow("gone between look and open") << true << true << "dialout" << notFound
-                             << "The serial port /dev/ttyUSB0 does not exist. Is the interface box plugged in?";
-    QTest::newRow("permission, dialout") << true << false << "dialout" << permission << refused.arg("dialout");
-    QTest::newRow("permission, uucp") << true << false << "uucp" << permission << refused.arg("uucp");
-    QTest::newRow("permission, owned by root") << true << false << "root" << permission << refused.arg("dialout");
+    const QString refused =
+        "You may not open the serial port /dev/ttyUSB0: it belongs to the group %1.\r"
+        "Add your user to that group with\r    sudo usermod -aG %1 $USER\r"
+        "then log out and in again.";
+    QTest::newRow("missing")
+        << false << true << "" << notFound
+        << "The serial port /dev/ttyUSB0 does not exist. Is the interface box plugged in?";
+    QTest::newRow("gone between look and open")
+        << true << true << "dialout" << notFound
+        << "The serial port /dev/ttyUSB0 does not exist. Is the interface box plugged in?";
+    QTest::newRow("permission, dialout")
+        << true << false << "dialout" << permission << refused.arg("dialout");
+    QTest::newRow("permission, uucp")
+        << true << false << "uucp" << permission << refused.arg("uucp");
+    QTest::newRow("permission, owned by root")
+        << true << false << "root" << permission << refused.arg("dialout");
     QTest::newRow("in use") << true << true << "dialout" << permission
                             << "The serial port /dev/ttyUSB0 is in use by another program.";
-    QTest::newRow("other") << true << true << "dialout" << other
-                           << "The serial port /dev/ttyUSB0 could not be opened: Input/output error";
+    QTest::newRow("other")
+        << true << true << "dialout" << other
+        << "The serial port /dev/ttyUSB0 could not be opened: Input/output error";
 }
 
 void TestLinkStart::serialFailureText()
@@ -273,7 +314,9 @@ void TestLinkStart::serialFailureText()
     facts.exists = exists;
     facts.mayOpen = mayOpen;
     facts.group = group;
-    QCOMPARE(SerialOpenFailureText("/dev/ttyUSB0", facts, SerialOpenError(error), "Input/output error"), expected);
+    QCOMPARE(
+        SerialOpenFailureText("/dev/ttyUSB0", facts, SerialOpenError(error), "Input/output error"),
+        expected);
 }
 
 void TestLinkStart::libraryMissingMessage()
@@ -295,7 +338,8 @@ void TestLinkStart::rememberedChoice()
     QStandardPaths::setTestModeEnabled(true);
     QFile::remove(RememberedLinkPath());
     QCOMPARE(RememberedLinkChoice(), QString());
-    QVERIFY(RememberedLinkPath().startsWith(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+    QVERIFY(RememberedLinkPath().startsWith(
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
     QString error;
     QVERIFY2(RememberLinkChoice(" Serial:/dev/ttyUSB1 ", &error), qPrintable(error));
     QCOMPARE(RememberedLinkChoice(), QString("Serial:/dev/ttyUSB1"));

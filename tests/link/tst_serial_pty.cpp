@@ -101,9 +101,13 @@ void TestSerialPty::openFailures_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");  // %1: the port
-    QTest::newRow("missing port") << "missing" << "The serial port %1 does not exist. Is the interface box plugged in?";
-    QTest::newRow("plain file") << "file" << "%1 is not a serial port: it is a plain file.";
-    QTest::newRow("folder") << "folder" << "%1 is not a serial port: it is a folder.";
+    QTest::newRow("missing port")
+        << "missing"
+        << "The serial port %1 does not exist. Is the interface box plugged in?";
+    QTest::newRow("plain file") << "file"
+                                << "%1 is not a serial port: it is a plain file.";
+    QTest::newRow("folder") << "folder"
+                            << "%1 is not a serial port: it is a folder.";
 }
 
 void TestSerialPty::openFailures()
@@ -141,8 +145,10 @@ void TestSerialPty::portInUse()
     Channel second(std::make_unique<SerialBackend>(server_.slavePath()));
     const LinkStartResult result = LinkStartUp(second);
     QVERIFY(!result.boxReady);
-    QCOMPARE(result.messages,
-             QStringList{QString("The serial port %1 is in use by another program.").arg(server_.slavePath())});
+    QCOMPARE(
+        result.messages,
+        QStringList{
+            QString("The serial port %1 is in use by another program.").arg(server_.slavePath())});
     QCOMPARE(result.details.size(), 1);
     QVERIFY(!result.details.first().isEmpty());
     LinkShutdown(second);

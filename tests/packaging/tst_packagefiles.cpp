@@ -64,7 +64,8 @@ QStringList CliCommandNames()
     if (!p.waitForFinished(30000))
         return {};
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    const QString commands = help.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    const QString commands =
+        help.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
     QStringList names;
     static const QRegularExpression commandLine(QStringLiteral(R"(^  ([a-z][a-z-]*))"),
                                                 QRegularExpression::MultilineOption);
@@ -109,8 +110,10 @@ void TestPackageFiles::udevRuleMatchesTheBox()
 
     const QList<UdevKey>& tty = rules[0];
     QCOMPARE(Value(tty, QStringLiteral("SUBSYSTEM"), QStringLiteral("==")), QStringLiteral("tty"));
-    QCOMPARE(Value(tty, QStringLiteral("ATTRS{idVendor}"), QStringLiteral("==")), QStringLiteral("0403"));
-    QCOMPARE(Value(tty, QStringLiteral("ATTRS{idProduct}"), QStringLiteral("==")), QStringLiteral("6001"));
+    QCOMPARE(Value(tty, QStringLiteral("ATTRS{idVendor}"), QStringLiteral("==")),
+             QStringLiteral("0403"));
+    QCOMPARE(Value(tty, QStringLiteral("ATTRS{idProduct}"), QStringLiteral("==")),
+             QStringLiteral("6001"));
     QCOMPARE(Value(tty, QStringLiteral("ATTRS{product}"), QStringLiteral("==")), description);
     QCOMPARE(Value(tty, QStringLiteral("GROUP"), QStringLiteral("=")), QStringLiteral("dialout"));
     QCOMPARE(Value(tty, QStringLiteral("MODE"), QStringLiteral("=")), QStringLiteral("0660"));
@@ -118,9 +121,12 @@ void TestPackageFiles::udevRuleMatchesTheBox()
     // The USB device itself (not its interfaces), matched on its own attributes.
     const QList<UdevKey>& usb = rules[1];
     QCOMPARE(Value(usb, QStringLiteral("SUBSYSTEM"), QStringLiteral("==")), QStringLiteral("usb"));
-    QCOMPARE(Value(usb, QStringLiteral("ENV{DEVTYPE}"), QStringLiteral("==")), QStringLiteral("usb_device"));
-    QCOMPARE(Value(usb, QStringLiteral("ATTR{idVendor}"), QStringLiteral("==")), QStringLiteral("0403"));
-    QCOMPARE(Value(usb, QStringLiteral("ATTR{idProduct}"), QStringLiteral("==")), QStringLiteral("6001"));
+    QCOMPARE(Value(usb, QStringLiteral("ENV{DEVTYPE}"), QStringLiteral("==")),
+             QStringLiteral("usb_device"));
+    QCOMPARE(Value(usb, QStringLiteral("ATTR{idVendor}"), QStringLiteral("==")),
+             QStringLiteral("0403"));
+    QCOMPARE(Value(usb, QStringLiteral("ATTR{idProduct}"), QStringLiteral("==")),
+             QStringLiteral("6001"));
     QCOMPARE(Value(usb, QStringLiteral("ATTR{product}"), QStringLiteral("==")), description);
     QCOMPARE(Value(usb, QStringLiteral("GROUP"), QStringLiteral("=")), QStringLiteral("plugdev"));
     QCOMPARE(Value(usb, QStringLiteral("MODE"), QStringLiteral("=")), QStringLiteral("0660"));
@@ -129,10 +135,12 @@ void TestPackageFiles::udevRuleMatchesTheBox()
     const QString udevadm = QStandardPaths::findExecutable(QStringLiteral("udevadm"));
     if (!udevadm.isEmpty()) {
         QProcess p;
-        p.start(udevadm, {QStringLiteral("verify"), Packaging(QStringLiteral("udev/60-veklink.rules"))});
+        p.start(udevadm,
+                {QStringLiteral("verify"), Packaging(QStringLiteral("udev/60-veklink.rules"))});
         QVERIFY(p.waitForFinished(30000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (!err.contains(QStringLiteral("Unknown command")) && !err.contains(QStringLiteral("unknown command")))
+        if (!err.contains(QStringLiteral("Unknown command"))
+            && !err.contains(QStringLiteral("unknown command")))
             QVERIFY2(p.exitCode() == 0, qPrintable(err));
     }
 }
@@ -153,7 +161,8 @@ void TestPackageFiles::desktopEntryAndIcons()
         QCOMPARE(reader.size(), QSize(size, size));
     }
 
-    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString validate =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validate.isEmpty())
         QSKIP("desktop-file-validate is not installed (Debian package desktop-file-utils)");
     QProcess p;
@@ -170,9 +179,12 @@ void TestPackageFiles::manPagesAndCompletionCoverEveryCommand()
     const QString man = ReadText(Packaging(QStringLiteral("man/veklink-cli.1"))).remove(u'\\');
     const QString completion = ReadText(Packaging(QStringLiteral("completion/veklink-cli")));
     const QRegularExpression commandList(QStringLiteral("local commands=\"([^\"]*)\""));
-    const QStringList completed = commandList.match(completion).captured(1).split(u' ', Qt::SkipEmptyParts);
+    const QStringList completed =
+        commandList.match(completion).captured(1).split(u' ', Qt::SkipEmptyParts);
     for (const QString& c : commands) {
-        QVERIFY2(QRegularExpression(QStringLiteral("\\n\\.(B|BR) \"?%1\\b").arg(c)).match(man).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("\\n\\.(B|BR) \"?%1\\b").arg(c))
+                     .match(man)
+                     .hasMatch(),
                  qPrintable(QStringLiteral("veklink-cli.1 does not describe ") + c));
         QVERIFY2(completed.contains(c), qPrintable(QStringLiteral("no completion for ") + c));
     }

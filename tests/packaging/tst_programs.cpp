@@ -83,9 +83,10 @@ void TestPrograms::windowProgramHelpNamesOptionsAndKeys()
 {
     const Run help = Start(QStringLiteral(VEKLINK_BINARY), {QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
-    for (const char* word : {"--link", "--ini", "d2xx", "serial:PORT", "sim", "[Settings] Debug",
-                             "[Settings] Version", "[Settings] ReadPageCount", "[Settings] Link",
-                             "[Access]   Level1", "[Access]   Level2", "hash-password", "veklink-cli"})
+    for (const char* word :
+         {"--link", "--ini", "d2xx", "serial:PORT", "sim", "[Settings] Debug", "[Settings] Version",
+          "[Settings] ReadPageCount", "[Settings] Link", "[Access]   Level1", "[Access]   Level2",
+          "hash-password", "veklink-cli"})
         QVERIFY2(help.out.contains(QLatin1String(word)), word);
 }
 
@@ -111,7 +112,8 @@ void TestPrograms::windowProgramWithoutDisplay()
     QTemporaryDir home;
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-    const Run run = Start(QStringLiteral(VEKLINK_BINARY), {QStringLiteral("--link"), QStringLiteral("sim")}, env);
+    const Run run = Start(QStringLiteral(VEKLINK_BINARY),
+                          {QStringLiteral("--link"), QStringLiteral("sim")}, env);
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(run.err.count(u'\n'), 1);
@@ -129,13 +131,16 @@ void TestPrograms::displayMissing_data()
     QTest::newRow("nothing") << QStringList{} << QStringList{"veklink"} << true;
     QTest::newRow("empty DISPLAY") << QStringList{"DISPLAY="} << QStringList{"veklink"} << true;
     QTest::newRow("X11") << QStringList{"DISPLAY=:0"} << QStringList{"veklink"} << false;
-    QTest::newRow("Wayland") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{"veklink"} << false;
-    QTest::newRow("platform in environment") << QStringList{"QT_QPA_PLATFORM=offscreen"}
-                                             << QStringList{"veklink"} << false;
-    QTest::newRow("platform argument") << QStringList{} << QStringList{"veklink", "-platform", "vnc"} << false;
+    QTest::newRow("Wayland") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{"veklink"}
+                             << false;
+    QTest::newRow("platform in environment")
+        << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{"veklink"} << false;
+    QTest::newRow("platform argument")
+        << QStringList{} << QStringList{"veklink", "-platform", "vnc"} << false;
     QTest::newRow("platform argument, two dashes")
         << QStringList{} << QStringList{"veklink", "--platform", "offscreen"} << false;
-    QTest::newRow("other arguments") << QStringList{} << QStringList{"veklink", "--link", "sim"} << true;
+    QTest::newRow("other arguments")
+        << QStringList{} << QStringList{"veklink", "--link", "sim"} << true;
 }
 
 void TestPrograms::displayMissing()

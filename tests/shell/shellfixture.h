@@ -32,11 +32,13 @@ inline QString Level2Hash()
 }
 
 // Writes an ini file into dir and returns its path.
-inline QString WriteIni(const QTemporaryDir& dir, const QString& settingsLines, bool withPasswords = true)
+inline QString WriteIni(const QTemporaryDir& dir, const QString& settingsLines,
+                        bool withPasswords = true)
 {
     const QString path = dir.filePath(QStringLiteral("veklink.ini"));
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
     QString text = QStringLiteral("[Settings]\n") + settingsLines + QStringLiteral("\n");
     if (withPasswords)
         text += QStringLiteral("[Access]\nLevel1=") + Level1Hash() + QStringLiteral("\nLevel2=")
@@ -79,16 +81,20 @@ protected:
     }
 };
 
-inline void InstallStubTools(QSize instrumentSize = QSize(600, 400), QSize tagSize = QSize(500, 300))
+inline void InstallStubTools(QSize instrumentSize = QSize(600, 400),
+                             QSize tagSize = QSize(500, 300))
 {
-    vek::SetToolFactory(vek::ToolKind::Instrument, [instrumentSize](vek::ToolHost& host, vek::Channel&, const vek::VekSettings&) {
-        ++StubTool::created;
-        return new StubTool(vek::ToolKind::Instrument, host, instrumentSize);
-    });
-    vek::SetToolFactory(vek::ToolKind::TagWriter, [tagSize](vek::ToolHost& host, vek::Channel&, const vek::VekSettings&) {
-        ++StubTool::created;
-        return new StubTool(vek::ToolKind::TagWriter, host, tagSize);
-    });
+    vek::SetToolFactory(
+        vek::ToolKind::Instrument,
+        [instrumentSize](vek::ToolHost& host, vek::Channel&, const vek::VekSettings&) {
+            ++StubTool::created;
+            return new StubTool(vek::ToolKind::Instrument, host, instrumentSize);
+        });
+    vek::SetToolFactory(vek::ToolKind::TagWriter,
+                        [tagSize](vek::ToolHost& host, vek::Channel&, const vek::VekSettings&) {
+                            ++StubTool::created;
+                            return new StubTool(vek::ToolKind::TagWriter, host, tagSize);
+                        });
 }
 
 // The library loads, but no attached device is the box.
@@ -118,7 +124,8 @@ void WhenModal(std::function<void(T*)> action, int triesLeft = 500)
             action(w);
             return;
         }
-        if (triesLeft > 0) WhenModal<T>(action, triesLeft - 1);
+        if (triesLeft > 0)
+            WhenModal<T>(action, triesLeft - 1);
     });
 }
 

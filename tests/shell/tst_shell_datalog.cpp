@@ -62,7 +62,9 @@ std::unique_ptr<MainWindow> TestShellDataLog::makeForm()
     options.iniPath = WriteIni(*dir_, QString());
     options.linkChoice = QStringLiteral("sim");
     options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
-    options.openDataLog = [this](QWidget*, const QString& path, const VekSettings&) { opened_.append(path); };
+    options.openDataLog = [this](QWidget*, const QString& path, const VekSettings&) {
+        opened_.append(path);
+    };
     return std::make_unique<MainWindow>(options);
 }
 
@@ -76,7 +78,8 @@ QString TestShellDataLog::touch(const QString& name)
 void TestShellDataLog::storeIsTheUsersConfigurationNotTheSettingsFile()
 {
     const QString store = RecentFilesStorePath();
-    QVERIFY(store.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/'));
+    QVERIFY(store.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                             + u'/'));
     QVERIFY(QFileInfo(store).fileName() != QLatin1String("veklink.ini"));
     QVERIFY(QFileInfo(store).absoluteFilePath() != QFileInfo(DefaultIniPath()).absoluteFilePath());
 }
@@ -87,7 +90,11 @@ void TestShellDataLog::recentFilesSurviveRestart()
     for (int i = 1; i <= 6; ++i)
         files << touch(QStringLiteral("%1_20261214_093%1.DataLog").arg(i));
     const QString ini = WriteIni(*dir_, QString());
-    const QByteArray iniBefore = [&] { QFile f(ini); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray iniBefore = [&] {
+        QFile f(ini);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     {
         auto form = makeForm();
         QCOMPARE(form->openDataLogAction->text(), QStringLiteral("Open Data Log\u2026"));
@@ -180,7 +187,8 @@ void TestShellDataLog::startUpFile()
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VEKLINK_BINARY),
             {QStringLiteral("--link"), QStringLiteral("sim"), QStringLiteral("--ini"),
-             WriteIni(*dir_, QString()), QStringLiteral("-platform"), QStringLiteral("offscreen"), file});
+             WriteIni(*dir_, QString()), QStringLiteral("-platform"), QStringLiteral("offscreen"),
+             file});
     QVERIFY(p.waitForStarted());
     const QString store = dir_->filePath(QStringLiteral("xdg/VekLink/recent.ini"));
     // The program waits in the viewer; poll its store (not a speed check: the limit is generous).

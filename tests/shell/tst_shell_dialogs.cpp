@@ -86,9 +86,9 @@ void TestShellDialogs::passwordEntry()
 
 void TestShellDialogs::chooseAccessLevel_data()
 {
-    QTest::addColumn<QString>("first");    // typed, then Enter
-    QTest::addColumn<QString>("finish");   // "cancel", "escape", "closebox", "enter"
-    QTest::addColumn<QString>("second");   // typed before finish "enter"
+    QTest::addColumn<QString>("first");   // typed, then Enter
+    QTest::addColumn<QString>("finish");  // "cancel", "escape", "closebox", "enter"
+    QTest::addColumn<QString>("second");  // typed before finish "enter"
     QTest::addColumn<int>("level");
     QTest::newRow("level 2") << kLevel2Password << "none" << QString() << 2;
     QTest::newRow("wrong then cancel") << QStringLiteral("XXX") << "cancel" << QString() << 0;
@@ -111,7 +111,8 @@ void TestShellDialogs::chooseAccessLevel()
             QTest::keyClicks(form->passwordEdit, first);
             QTest::keyClick(form->passwordEdit, Qt::Key_Return);
         }
-        if (!form->isVisible()) return;
+        if (!form->isVisible())
+            return;
         if (finish == QLatin1String("cancel")) {
             QTest::mouseClick(form->cancelButton, Qt::LeftButton);
         } else if (finish == QLatin1String("escape")) {
@@ -158,12 +159,14 @@ void TestShellDialogs::fitFormToScreen_data()
     QTest::addColumn<QSize>("expected");
     QTest::addColumn<QSize>("expectedMinimum");
     QTest::newRow("96 dpi") << false << 96 << QSize(0, 0) << QSize(401, 76) << QSize(0, 0);
-    QTest::newRow("120 dpi sizeable") << false << 120 << QSize(0, 0) << QSize(501, 95) << QSize(0, 0);
+    QTest::newRow("120 dpi sizeable")
+        << false << 120 << QSize(0, 0) << QSize(501, 95) << QSize(0, 0);
     // (292*120+48)/96 = 365, (73*120+48)/96 = 91
-    QTest::newRow("120 dpi with limits") << false << 120 << QSize(300, 100) << QSize(501, 95)
-                                         << QSize(365, 91);
+    QTest::newRow("120 dpi with limits")
+        << false << 120 << QSize(300, 100) << QSize(501, 95) << QSize(365, 91);
     // No frame, no caption: the whole stored size is scaled: (409*120+48)/96, (103*120+48)/96.
-    QTest::newRow("120 dpi frameless") << true << 120 << QSize(0, 0) << QSize(511, 129) << QSize(0, 0);
+    QTest::newRow("120 dpi frameless")
+        << true << 120 << QSize(0, 0) << QSize(511, 129) << QSize(0, 0);
 }
 
 void TestShellDialogs::fitFormToScreen()
@@ -211,13 +214,20 @@ void TestShellDialogs::captionsAsDesigned_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("warning") << "message 0" << "0072: Warning";
-    QTest::newRow("error") << "message 1" << "0073: Error";
-    QTest::newRow("information") << "message 2" << "Information";
-    QTest::newRow("confirmation") << "message 3" << "Confirmation";
-    QTest::newRow("other kind") << "message 9" << "VekLink";
-    QTest::newRow("password") << "password" << "Password";
-    QTest::newRow("info") << "info" << "Info Version: 10.02 Build 07";
+    QTest::newRow("warning") << "message 0"
+                             << "0072: Warning";
+    QTest::newRow("error") << "message 1"
+                           << "0073: Error";
+    QTest::newRow("information") << "message 2"
+                                 << "Information";
+    QTest::newRow("confirmation") << "message 3"
+                                  << "Confirmation";
+    QTest::newRow("other kind") << "message 9"
+                                << "VekLink";
+    QTest::newRow("password") << "password"
+                              << "Password";
+    QTest::newRow("info") << "info"
+                          << "Info Version: 10.02 Build 07";
 }
 
 void TestShellDialogs::captionsAsDesigned()
@@ -334,7 +344,8 @@ void TestShellDialogs::renderWindows()
 {
     // Pictures for looking at the layout: only when a folder is named.
     const QString dir = qEnvironmentVariable("VEK_SHELL_RENDER_DIR");
-    if (dir.isEmpty()) QSKIP("VEK_SHELL_RENDER_DIR not set");
+    if (dir.isEmpty())
+        QSKIP("VEK_SHELL_RENDER_DIR not set");
     PasswordDialog pwd(settings_);
     pwd.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pwd));

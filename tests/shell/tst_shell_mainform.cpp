@@ -44,7 +44,8 @@ private slots:
     void renderWindows();
 
 private:
-    std::unique_ptr<MainWindow> makeForm(const QString& settingsLines, const QString& link = QStringLiteral("sim"));
+    std::unique_ptr<MainWindow> makeForm(const QString& settingsLines,
+                                         const QString& link = QStringLiteral("sim"));
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
@@ -73,7 +74,8 @@ void TestShellMainForm::cleanup()
     dir_.reset();
 }
 
-std::unique_ptr<MainWindow> TestShellMainForm::makeForm(const QString& settingsLines, const QString& link)
+std::unique_ptr<MainWindow> TestShellMainForm::makeForm(const QString& settingsLines,
+                                                        const QString& link)
 {
     MainWindowOptions options;
     options.iniPath = WriteIni(*dir_, settingsLines);
@@ -83,21 +85,23 @@ std::unique_ptr<MainWindow> TestShellMainForm::makeForm(const QString& settingsL
 
 void TestShellMainForm::startUp_data()
 {
-    QTest::addColumn<QString>("link");        // --link; "nobox": a backend whose open fails
-    QTest::addColumn<QString>("settingLink"); // the settings key Link
+    QTest::addColumn<QString>("link");         // --link; "nobox": a backend whose open fails
+    QTest::addColumn<QString>("settingLink");  // the settings key Link
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("ready");
 #ifdef Q_OS_WIN
     const QString noLibrary = QStringLiteral("Error loading FTD2XX.DLL!");
 #else
-    const QString noLibrary = QStringLiteral("Error loading libftd2xx.so!");  // the platform's own file
+    const QString noLibrary =
+        QStringLiteral("Error loading libftd2xx.so!");  // the platform's own file
 #endif
     QTest::newRow("no library") << "d2xx" << QString() << QStringList{noLibrary} << false;
-    QTest::newRow("no box") << "nobox" << QString() << QStringList{"Interface Box not found!"} << false;
+    QTest::newRow("no box") << "nobox" << QString() << QStringList{"Interface Box not found!"}
+                            << false;
     QTest::newRow("simulator") << "sim" << QString() << QStringList{} << true;
     QTest::newRow("simulator from settings") << QString() << "Simulator" << QStringList{} << true;
-    QTest::newRow("command line wins") << "d2xx" << "Simulator" << QStringList{noLibrary}
-                                       << false;
+    QTest::newRow("command line wins") << "d2xx"
+                                       << "Simulator" << QStringList{noLibrary} << false;
 }
 
 void TestShellMainForm::namedSettingsFileUnreadable_data()
@@ -167,14 +171,17 @@ void TestShellMainForm::startUp()
     bool mainWindowVisibleAtMessage = false;
     const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
         shown.append(r.text);
-        if (r.kind != mkInformation || r.buttons != mbOK) shown.append(QStringLiteral("<wrong kind>"));
+        if (r.kind != mkInformation || r.buttons != mbOK)
+            shown.append(QStringLiteral("<wrong kind>"));
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<MainWindow*>(w) && w->isVisible()) mainWindowVisibleAtMessage = true;
+            if (qobject_cast<MainWindow*>(w) && w->isVisible())
+                mainWindowVisibleAtMessage = true;
         return int(mrOk);
     });
 
     MainWindowOptions options;
-    options.iniPath = WriteIni(*dir_, settingLink.isEmpty() ? QString() : QStringLiteral("Link=") + settingLink);
+    options.iniPath =
+        WriteIni(*dir_, settingLink.isEmpty() ? QString() : QStringLiteral("Link=") + settingLink);
     NoBoxBackend* nobox = nullptr;
     if (link == QLatin1String("nobox")) {
         options.backendFactory = [&nobox]() {
@@ -190,7 +197,8 @@ void TestShellMainForm::startUp()
 
     QCOMPARE(shown, messages);
     QVERIFY(!mainWindowVisibleAtMessage);  // the link's messages come before the window
-    if (nobox) QCOMPARE(nobox->opens, 1);
+    if (nobox)
+        QCOMPARE(nobox->opens, 1);
     Channel& channel = form->LinkChannel();
     QCOMPARE(channel.boxReady(), ready);
     QCOMPARE(channel.isOpen(), ready);
@@ -384,7 +392,8 @@ void TestShellMainForm::layout()
     QCOMPARE(form->logPanel->geometry(), QRect(0, ch - log, cw, log));
     // Picture buttons centred in the area above the log panel.
     QCOMPARE(form->toolButtonPanel->size(), QSize(643, 319));
-    QCOMPARE(form->toolButtonPanel->pos(), QPoint(qMax(0, (cw - 643) / 2), qMax(0, (ch - 319 - log) / 2)));
+    QCOMPARE(form->toolButtonPanel->pos(),
+             QPoint(qMax(0, (cw - 643) / 2), qMax(0, (ch - 319 - log) / 2)));
     QCOMPARE(form->instrumentButton->geometry(), QRect(42, 30, 255, 255));
     QCOMPARE(form->tagWriterButton->geometry(), QRect(348, 30, 255, 255));
 
@@ -487,7 +496,8 @@ void TestShellMainForm::infoAndExit()
     QVERIFY(caption.startsWith(QStringLiteral("Info Version: ")));
     QVERIFY(modal);
     // The info window is destroyed when it closes.
-    for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<InfoDialog*>(w));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<InfoDialog*>(w));
 
     form->exitAction->trigger();
     QVERIFY(form->IsShutDown());
@@ -497,7 +507,8 @@ void TestShellMainForm::infoAndExit()
 void TestShellMainForm::renderWindows()
 {
     const QString dir = qEnvironmentVariable("VEK_SHELL_RENDER_DIR");
-    if (dir.isEmpty()) QSKIP("VEK_SHELL_RENDER_DIR not set");
+    if (dir.isEmpty())
+        QSKIP("VEK_SHELL_RENDER_DIR not set");
     auto form = makeForm(QStringLiteral("Debug=True"));
     form->resize(1100, 800);
     form->show();

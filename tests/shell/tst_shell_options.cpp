@@ -18,9 +18,12 @@ void TestShellOptions::dataLogFile_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("file");
     QTest::newRow("none") << QStringList{"--link", "sim"} << QString();
-    QTest::newRow("file alone") << QStringList{"/d/12345_20261214_0930.DataLog"} << "/d/12345_20261214_0930.DataLog";
-    QTest::newRow("after options") << QStringList{"--link", "sim", "--ini", "a.ini", "x.DataLog"} << "x.DataLog";
-    QTest::newRow("option values are no file") << QStringList{"--ini", "a.DataLog", "--link", "sim"} << QString();
+    QTest::newRow("file alone") << QStringList{"/d/12345_20261214_0930.DataLog"}
+                                << "/d/12345_20261214_0930.DataLog";
+    QTest::newRow("after options")
+        << QStringList{"--link", "sim", "--ini", "a.ini", "x.DataLog"} << "x.DataLog";
+    QTest::newRow("option values are no file")
+        << QStringList{"--ini", "a.DataLog", "--link", "sim"} << QString();
 }
 
 void TestShellOptions::dataLogFile()
@@ -41,16 +44,19 @@ void TestShellOptions::parse_data()
     QTest::newRow("none") << QStringList{} << true << QString() << QString();
     QTest::newRow("sim") << QStringList{"--link", "sim"} << true << "sim" << QString();
     QTest::newRow("equals") << QStringList{"--link=serial:/dev/ttyUSB0", "--ini=/x/a.ini"} << true
-                            << "serial:/dev/ttyUSB0" << "/x/a.ini";
-    QTest::newRow("upper case keyword") << QStringList{"--link", "D2XX"} << true << "D2XX" << QString();
-    QTest::newRow("last wins") << QStringList{"--link", "d2xx", "--link", "serial"} << true << "serial"
-                               << QString();
-    QTest::newRow("serial without port") << QStringList{"--link", "serial:"} << false << QString()
-                                         << QString();
-    QTest::newRow("unknown link") << QStringList{"--link", "usb"} << false << QString() << QString();
+                            << "serial:/dev/ttyUSB0"
+                            << "/x/a.ini";
+    QTest::newRow("upper case keyword")
+        << QStringList{"--link", "D2XX"} << true << "D2XX" << QString();
+    QTest::newRow("last wins") << QStringList{"--link", "d2xx", "--link", "serial"} << true
+                               << "serial" << QString();
+    QTest::newRow("serial without port")
+        << QStringList{"--link", "serial:"} << false << QString() << QString();
+    QTest::newRow("unknown link") << QStringList{"--link", "usb"} << false << QString()
+                                  << QString();
     QTest::newRow("missing value") << QStringList{"--ini"} << false << QString() << QString();
-    QTest::newRow("toolkit arguments pass") << QStringList{"-platform", "offscreen", "--link", "sim"} << true
-                                            << "sim" << QString();
+    QTest::newRow("toolkit arguments pass")
+        << QStringList{"-platform", "offscreen", "--link", "sim"} << true << "sim" << QString();
 }
 
 void TestShellOptions::parse()

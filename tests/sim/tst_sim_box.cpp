@@ -205,11 +205,14 @@ void TestSimBox::settingsWrittenAndReadBack_data()
     QTest::addColumn<int>("cmd");
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("offset");
-    QTest::newRow("temperature alarm") << int(CmdSetTemperatureAlarm) << 0xFF << kOffsetTemperatureAlarm;
+    QTest::newRow("temperature alarm")
+        << int(CmdSetTemperatureAlarm) << 0xFF << kOffsetTemperatureAlarm;
     QTest::newRow("alarm off") << int(CmdSetTemperatureAlarm) << 0 << kOffsetTemperatureAlarm;
     QTest::newRow("cylinder 3000") << int(CmdSetCylinderType) << 0xBB << kOffsetCylinderType;
-    QTest::newRow("location BMR") << int(CmdSetRegulatorLocation) << 0xAA << kOffsetRegulatorLocation;
-    QTest::newRow("time remaining 0 psi") << int(CmdSetTimeRemaining) << 0x00 << kOffsetTimeRemaining;
+    QTest::newRow("location BMR") << int(CmdSetRegulatorLocation) << 0xAA
+                                  << kOffsetRegulatorLocation;
+    QTest::newRow("time remaining 0 psi")
+        << int(CmdSetTimeRemaining) << 0x00 << kOffsetTimeRemaining;
     QTest::newRow("tag memory keep") << int(CmdSetTagMemory) << 0xAA << kOffsetTagMemory;
 }
 
@@ -283,7 +286,8 @@ void TestSimBox::clockRunsWithTick()
     quint32 tick = 100;
     Exchange(box, BuildModuleRequest(0, CmdReadInstrumentData, 0, 0, 0), tick);  // tick 100 seen
     tick = 100 + 150000;  // two and a half minutes later
-    const QByteArray data = DataOf(Exchange(box, BuildModuleRequest(0, CmdReadInstrumentData, 0, 0, 0), tick));
+    const QByteArray data =
+        DataOf(Exchange(box, BuildModuleRequest(0, CmdReadInstrumentData, 0, 0, 0), tick));
     QCOMPARE(data.mid(2, 5).toHex(' '), QByteArray("00 01 01 01 06"));
 }
 
@@ -397,7 +401,8 @@ void TestSimBox::errorAnswers()
         QCOMPARE(At(r.frame, 4), quint8(0x1A));
         return;
     }
-    QCOMPARE(r.frame.toHex(' '), QByteArray("10 02 1f 01 ") + QByteArray::number(code, 16) + " 00 00 10 03");
+    QCOMPARE(r.frame.toHex(' '),
+             QByteArray("10 02 1f 01 ") + QByteArray::number(code, 16) + " 00 00 10 03");
 }
 
 void TestSimBox::lengthBytePastTheEnd()
@@ -613,7 +618,8 @@ void TestSimBox::splitAnswerTiming()
 
 void TestSimBox::pacing()
 {
-    // 10 bits a byte at 9600 baud: the 14-byte request, the turnaround, then the answer byte by byte.
+    // 10 bits a byte at 9600 baud: the 14-byte request, the turnaround, then the answer byte by
+    // byte.
     const double byteMs = 10.0 * 1000.0 / 9600.0;
     SimBox box;
     box.setPaced(true);

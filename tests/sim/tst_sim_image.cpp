@@ -44,7 +44,8 @@ QList<Session> Walk(const QByteArray& image, int* endOfRecords)
         int size = 4;
         if (kind == 0x01) {
             Session s;
-            s.startMinutes = quint32(At(image, pos + 1)) << 16 | quint32(At(image, pos + 2)) << 8 | At(image, pos + 3);
+            s.startMinutes = quint32(At(image, pos + 1)) << 16 | quint32(At(image, pos + 2)) << 8
+                             | At(image, pos + 3);
             sessions.append(s);
         } else if (kind == 0x03) {
             size = 20;
@@ -54,8 +55,8 @@ QList<Session> Walk(const QByteArray& image, int* endOfRecords)
             size = 8;
         } else if (kind & 0x80) {
             const quint8 b2 = At(image, pos + 2);
-            sessions.last().minutes.append(
-                {kind & 0x7F, At(image, pos + 1), quint8(b2 & 0xFE), ((b2 & 1) * 256 + At(image, pos + 3)) * 10});
+            sessions.last().minutes.append({kind & 0x7F, At(image, pos + 1), quint8(b2 & 0xFE),
+                                            ((b2 & 1) * 256 + At(image, pos + 3)) * 10});
         }
         pos += size;
         *endOfRecords = pos;
@@ -84,7 +85,7 @@ void TestSimImage::statusBlock()
     QCOMPARE(image.size(), kImageSize);
     QCOMPARE(image, GenerateDataMemoryImage());
     QCOMPARE(image.mid(kOffsetCumulativeTime, 3).toHex(), QByteArray("00492e"));  // 18734 minutes
-    QCOMPARE(image.mid(kOffsetPressurizations, 2).toHex(), QByteArray("019c"));  // 412
+    QCOMPARE(image.mid(kOffsetPressurizations, 2).toHex(), QByteArray("019c"));   // 412
     QCOMPARE(image.mid(kOffsetFirmwareMajor, 2).toHex(), QByteArray("0312"));
     const InstrumentSettings s = DecodeSettingsPage(image.left(kPageSize));
     QVERIFY(s.temperatureAlarm);
@@ -153,11 +154,13 @@ void TestSimImage::fromFileBytes_data()
     header.replace(0, 4, QByteArray("\x03-1-", 4));
     QTest::newRow("image") << image << true << image << QString();
     QTest::newRow("data log file") << header + image << true << image << QString();
-    QTest::newRow("same size, no header") << QByteArray(kUploadHeaderSize, 'x') + image << false << QByteArray()
-                                          << QStringLiteral("no upload header");
-    QTest::newRow("too short") << QByteArray(100, '\0') << false << QByteArray() << QStringLiteral("100 bytes");
+    QTest::newRow("same size, no header") << QByteArray(kUploadHeaderSize, 'x') + image << false
+                                          << QByteArray() << QStringLiteral("no upload header");
+    QTest::newRow("too short") << QByteArray(100, '\0') << false << QByteArray()
+                               << QStringLiteral("100 bytes");
     QTest::newRow("paged download with a page twice")
-        << header + image + image.right(kPageSize) << false << QByteArray() << QStringLiteral("8308 bytes");
+        << header + image + image.right(kPageSize) << false << QByteArray()
+        << QStringLiteral("8308 bytes");
     QTest::newRow("empty") << QByteArray() << false << QByteArray() << QStringLiteral("0 bytes");
 }
 
@@ -200,7 +203,8 @@ void TestSimImage::loadFile()
         f.write(QByteArray(20000, '\0'));
     }
     QVERIFY(!LoadImageFile(big, out, error));
-    QVERIFY2(error.contains(QStringLiteral("20000 bytes")) && error.contains(big), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("20000 bytes")) && error.contains(big),
+             qPrintable(error));
 
     const QString missing = dir.filePath(QStringLiteral("missing.bin"));
     QVERIFY(!LoadImageFile(missing, out, error));

@@ -21,7 +21,7 @@ int OpenRaw(const QString& path)
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    termios tio {};
+    termios tio{};
     ::tcgetattr(fd, &tio);
     ::cfmakeraw(&tio);
     ::tcsetattr(fd, TCSANOW, &tio);
@@ -33,7 +33,7 @@ QByteArray ReadAnswer(int fd)
 {
     QByteArray got;
     for (;;) {
-        pollfd p {fd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 5000) <= 0)
             return got;
         char block[4096];
@@ -79,7 +79,8 @@ void TestSimPty::serverAnswersOnTheTerminal()
     QCOMPARE(quint8(data.frame.at(4)), quint8(0x1A));
 
     server.withBox([](SimBox& box) { box.faults().moduleUnplugged = true; });
-    QCOMPARE(Exchange(fd, BuildModuleRequest(0, 0x01, 0, 0, 0)), QByteArray("\x10\x02\x13\x00\x10\x03", 6));
+    QCOMPARE(Exchange(fd, BuildModuleRequest(0, 0x01, 0, 0, 0)),
+             QByteArray("\x10\x02\x13\x00\x10\x03", 6));
 
     const ExtractedFrame version = ExtractFrame(Exchange(fd, BuildBoxRequest('V', {})));
     QVERIFY(version.accepted);
@@ -94,7 +95,8 @@ void TestSimPty::serverAnswersOnTheTerminal()
 void TestSimPty::programServesUntilTerminated()
 {
     QProcess sim;
-    sim.start(QStringLiteral(VEKLINK_SIM_PROGRAM), {QStringLiteral("--pty"), QStringLiteral("--fast")});
+    sim.start(QStringLiteral(VEKLINK_SIM_PROGRAM),
+              {QStringLiteral("--pty"), QStringLiteral("--fast")});
     QVERIFY(sim.waitForStarted());
     QByteArray line;
     while (!line.contains('\n') && sim.waitForReadyRead(5000))
@@ -124,7 +126,8 @@ void TestSimPty::programRefusesBadImage()
     f.write(QByteArray(1000, '\0'));
     f.close();
     QProcess sim;
-    sim.start(QStringLiteral(VEKLINK_SIM_PROGRAM), {QStringLiteral("--pty"), QStringLiteral("--image"), file});
+    sim.start(QStringLiteral(VEKLINK_SIM_PROGRAM),
+              {QStringLiteral("--pty"), QStringLiteral("--image"), file});
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitCode(), 1);
     QVERIFY(sim.readAllStandardOutput().isEmpty());

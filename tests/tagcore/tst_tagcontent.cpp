@@ -38,7 +38,8 @@ void TestTagContent::payloads_data()
     QTest::addColumn<QByteArray>("bytes");
     using E = TagPayloadError;
 
-    QTest::newRow("team, three letters") << TagKind::Team << "abc" << E::None << QByteArray("P:abc");
+    QTest::newRow("team, three letters")
+        << TagKind::Team << "abc" << E::None << QByteArray("P:abc");
     QTest::newRow("name as typed, no trimming")
         << TagKind::Name << " Jo Doe " << E::None << QByteArray("N: Jo Doe ");
     QTest::newRow("name in Windows-1252")
@@ -46,36 +47,38 @@ void TestTagContent::payloads_data()
         << QByteArray("N:M\xFCller \x80");
     QTest::newRow("28 characters fill 30 bytes")
         << TagKind::Name << QString(28, u'x') << E::None << QByteArray("N:") + QByteArray(28, 'x');
-    QTest::newRow("29 characters") << TagKind::Team << QString(29, u'x') << E::TextTooLong
-                                   << QByteArray();
+    QTest::newRow("29 characters")
+        << TagKind::Team << QString(29, u'x') << E::TextTooLong << QByteArray();
     QTest::newRow("character outside the code page")
         << TagKind::Name << QString::fromUtf8("\xC4\x81") << E::TextNotSingleByte << QByteArray();
     QTest::newRow("empty name") << TagKind::Name << "" << E::Empty << QByteArray();
     QTest::newRow("empty base") << TagKind::Base << "" << E::Empty << QByteArray();
     QTest::newRow("name of spaces only") << TagKind::Name << "   " << E::Empty << QByteArray();
-    QTest::newRow("team of spaces only") << TagKind::Team << QString(28, u' ') << E::Empty << QByteArray();
+    QTest::newRow("team of spaces only")
+        << TagKind::Team << QString(28, u' ') << E::Empty << QByteArray();
     QTest::newRow("base of spaces only") << TagKind::Base << "        " << E::Empty << QByteArray();
     QTest::newRow("tab in a name") << TagKind::Name << "Jo\tDoe" << E::TextControl << QByteArray();
-    QTest::newRow("line end in a team") << TagKind::Team << "Truck 7\n" << E::TextControl << QByteArray();
-    QTest::newRow("NUL in a name") << TagKind::Name << QString::fromLatin1("Jo\0Doe", 6) << E::TextControl
-                                   << QByteArray();
+    QTest::newRow("line end in a team") << TagKind::Team << "Truck 7\n"
+                                        << E::TextControl << QByteArray();
+    QTest::newRow("NUL in a name")
+        << TagKind::Name << QString::fromLatin1("Jo\0Doe", 6) << E::TextControl << QByteArray();
     QTest::newRow("DEL in a name") << TagKind::Name << "Jo\x7F" << E::TextControl << QByteArray();
 
     QTest::newRow("base 1") << TagKind::Base << "00000001" << E::None << Base(1, 0, 0, 1);
-    QTest::newRow("base 16777215") << TagKind::Base << "16777215" << E::None
-                                   << Base(0xFF, 0xFF, 0xFF, 0xFF);
-    QTest::newRow("base 0x123456") << TagKind::Base << "01193046" << E::None
-                                   << Base(0x56, 0x12, 0x34, 0x56);
-    QTest::newRow("base seven digits") << TagKind::Base << "1234567" << E::BaseIdDigits
-                                       << QByteArray();
-    QTest::newRow("base nine digits") << TagKind::Base << "123456789" << E::BaseIdDigits
-                                      << QByteArray();
+    QTest::newRow("base 16777215")
+        << TagKind::Base << "16777215" << E::None << Base(0xFF, 0xFF, 0xFF, 0xFF);
+    QTest::newRow("base 0x123456")
+        << TagKind::Base << "01193046" << E::None << Base(0x56, 0x12, 0x34, 0x56);
+    QTest::newRow("base seven digits")
+        << TagKind::Base << "1234567" << E::BaseIdDigits << QByteArray();
+    QTest::newRow("base nine digits")
+        << TagKind::Base << "123456789" << E::BaseIdDigits << QByteArray();
     QTest::newRow("base 16777216") << TagKind::Base << "16777216" << E::BaseIdRange << QByteArray();
     QTest::newRow("base 99999999") << TagKind::Base << "99999999" << E::BaseIdRange << QByteArray();
-    QTest::newRow("base with minus") << TagKind::Base << "-1234567" << E::BaseIdRange
-                                     << QByteArray();
-    QTest::newRow("base with letters") << TagKind::Base << "12a45678" << E::BaseIdRange
-                                       << QByteArray();
+    QTest::newRow("base with minus")
+        << TagKind::Base << "-1234567" << E::BaseIdRange << QByteArray();
+    QTest::newRow("base with letters")
+        << TagKind::Base << "12a45678" << E::BaseIdRange << QByteArray();
 }
 
 void TestTagContent::payloads()
@@ -108,12 +111,12 @@ void TestTagContent::decode_data()
     const QByteArray zeros(30, '\0');
     auto tag = [&](const QByteArray& content) { return content + zeros.left(30 - content.size()); };
 
-    QTest::newRow("N: and spaces") << QByteArray("N:") + QByteArray(28, ' ') << TagKind::Name
-                                   << true << "";
-    QTest::newRow("team padded with zeros") << tag("P:Truck 7") << TagKind::Team << true
-                                            << "Truck 7";
-    QTest::newRow("blanks around prefix and text") << tag("\x01  N:  Bob \x1F") << TagKind::Name
-                                                   << true << "Bob";
+    QTest::newRow("N: and spaces")
+        << QByteArray("N:") + QByteArray(28, ' ') << TagKind::Name << true << "";
+    QTest::newRow("team padded with zeros")
+        << tag("P:Truck 7") << TagKind::Team << true << "Truck 7";
+    QTest::newRow("blanks around prefix and text")
+        << tag("\x01  N:  Bob \x1F") << TagKind::Name << true << "Bob";
     QTest::newRow("inner zero bytes stay") << tag(QByteArray("N:AB\0CD", 7)) << TagKind::Name
                                            << true << QString::fromLatin1("AB\0CD", 5);
     QTest::newRow("P: before N:") << tag("P:N:x") << TagKind::Team << true << "N:x";
@@ -122,15 +125,15 @@ void TestTagContent::decode_data()
     QTest::newRow("no prefix: whole trimmed text")
         << QByteArray("HELLO WORLD 1234567890 ABCDEFG") << TagKind::Name << false
         << "HELLO WORLD 1234567890 ABCDEFG";
-    QTest::newRow("only the first 30 bytes") << QByteArray(30, 'A') + "BBBB" << TagKind::Name
-                                             << false << QString(30, u'A');
+    QTest::newRow("only the first 30 bytes")
+        << QByteArray(30, 'A') + "BBBB" << TagKind::Name << false << QString(30, u'A');
     QTest::newRow("empty answer") << QByteArray() << TagKind::Name << false << "";
-    QTest::newRow("lower-case prefix is no prefix") << tag("n:abc") << TagKind::Name << false
-                                                    << "n:abc";
+    QTest::newRow("lower-case prefix is no prefix")
+        << tag("n:abc") << TagKind::Name << false << "n:abc";
     QTest::newRow("base station") << Base(0x56, 0x12, 0x34, 0x56) << TagKind::Base << true
                                   << "01193046";
-    QTest::newRow("base station, short answer") << QByteArray("B:\x07 \x00", 5) << TagKind::Base
-                                                << true << "00000000";
+    QTest::newRow("base station, short answer")
+        << QByteArray("B:\x07 \x00", 5) << TagKind::Base << true << "00000000";
 }
 
 void TestTagContent::decode()
@@ -149,8 +152,8 @@ void TestTagContent::baseIdRoundTrip_data()
 {
     QTest::addColumn<QString>("id");
     // Bytes of 0x20 and below (zeros included) must survive the trimming of the text.
-    for (const char* id : {"00000000", "00000001", "00000032", "02105376", "00008192",
-                           "16777215", "00131072", "00000255"})
+    for (const char* id : {"00000000", "00000001", "00000032", "02105376", "00008192", "16777215",
+                           "00131072", "00000255"})
         QTest::newRow(id) << QString::fromLatin1(id);
 }
 

@@ -17,14 +17,13 @@
 #include <QtTest>
 
 using namespace vek;
-using vek::test::SimRig;
 using vek::test::BasePayload;
+using vek::test::SimRig;
 using vek::test::Tag;
 
 namespace {
 
 const QString kDigitsText = QStringLiteral("6791: The Base-ID must consist of eight numbers.");
-
 
 class FakeHost : public ToolHost {
 public:
@@ -63,7 +62,7 @@ struct WindowRig {
     std::unique_ptr<TagWriterWindow> form;
     QList<Snapshot> messages;
     QList<int> exchangesLoggedAtMessage;  // "OUT" lines already in the log when each message shows
-    QList<Snapshot> waits;   // one per read call of an answer
+    QList<Snapshot> waits;                // one per read call of an answer
     MessageResponder previous;
 
     explicit WindowRig(const QByteArray& tag = Tag("N:OLD"), bool boxReady = true)
@@ -88,7 +87,8 @@ struct WindowRig {
     QStringList messageTexts() const
     {
         QStringList t;
-        for (const Snapshot& s : messages) t << s.message;
+        for (const Snapshot& s : messages)
+            t << s.message;
         return t;
     }
     void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -195,18 +195,23 @@ private slots:
         QTest::addColumn<TagKind>("kind");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("style");
-        QTest::newRow("name then spaces") << Tag("N:" + QByteArray(28, ' ')) << TagKind::Name << "" << int(ceNormal);
-        QTest::newRow("name") << Tag("N:MILLER ANNA") << TagKind::Name << "MILLER ANNA" << int(ceNormal);
+        QTest::newRow("name then spaces")
+            << Tag("N:" + QByteArray(28, ' ')) << TagKind::Name << "" << int(ceNormal);
+        QTest::newRow("name") << Tag("N:MILLER ANNA") << TagKind::Name << "MILLER ANNA"
+                              << int(ceNormal);
         QTest::newRow("team") << Tag("P:T12") << TagKind::Team << "T12" << int(ceNormal);
-        QTest::newRow("no prefix") << Tag("  HELLO WORLD ") << TagKind::Name << "HELLO WORLD" << int(ceNormal);
+        QTest::newRow("no prefix")
+            << Tag("  HELLO WORLD ") << TagKind::Name << "HELLO WORLD" << int(ceNormal);
         QTest::newRow("no prefix, 30 characters")
-            << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123") << TagKind::Name << "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"
-            << int(ceNormal);
+            << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123") << TagKind::Name
+            << "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123" << int(ceNormal);
         QTest::newRow("empty tag") << Tag("") << TagKind::Name << "" << int(ceNormal);
-        QTest::newRow("base 1") << BasePayload(0, 0, 1) << TagKind::Base << "00000001" << int(ceNumeric);
-        QTest::newRow("base max") << BasePayload(0xFF, 0xFF, 0xFF) << TagKind::Base << "16777215" << int(ceNumeric);
-        QTest::newRow("base, bytes of 0x20 and 0") << BasePayload(0x20, 0x00, 0x00) << TagKind::Base << "02097152"
-                                                   << int(ceNumeric);
+        QTest::newRow("base 1") << BasePayload(0, 0, 1) << TagKind::Base << "00000001"
+                                << int(ceNumeric);
+        QTest::newRow("base max") << BasePayload(0xFF, 0xFF, 0xFF) << TagKind::Base << "16777215"
+                                  << int(ceNumeric);
+        QTest::newRow("base, bytes of 0x20 and 0")
+            << BasePayload(0x20, 0x00, 0x00) << TagKind::Base << "02097152" << int(ceNumeric);
     }
     void readShowsWhatTheTagHolds()
     {
@@ -270,7 +275,8 @@ private slots:
         rig.click(rig.form->writeTagButton);
 
         const QList<QByteArray> sent = rig.sim.requests();
-        QCOMPARE(sent, (QList<QByteArray>{BuildBoxRequest('W', payload), BuildBoxRequest('R', {})}));
+        QCOMPARE(sent,
+                 (QList<QByteArray>{BuildBoxRequest('W', payload), BuildBoxRequest('R', {})}));
         QCOMPARE(rig.sim.state().tag, Tag(payload));
         QCOMPARE(rig.kind(), kind);
         QCOMPARE(rig.text(), shown);
@@ -280,9 +286,11 @@ private slots:
         QStringList waitTexts;
         for (const Snapshot& s : rig.waits) {
             QVERIFY(s.waitVisible && s.busy && !s.readEnabled && !s.writeEnabled);
-            if (waitTexts.isEmpty() || waitTexts.last() != s.waitText) waitTexts << s.waitText;
+            if (waitTexts.isEmpty() || waitTexts.last() != s.waitText)
+                waitTexts << s.waitText;
         }
-        QCOMPARE(waitTexts, (QStringList{QStringLiteral("Writing Data..."), QStringLiteral("Reading Data...")}));
+        QCOMPARE(waitTexts, (QStringList{QStringLiteral("Writing Data..."),
+                                         QStringLiteral("Reading Data...")}));
         QCOMPARE(rig.host.busyChanges, (QList<bool>{true, false}));
         rig.verifyIdle();
     }
@@ -424,7 +432,8 @@ private slots:
         QCOMPARE(rig.text().size(), 30);
         // Writing it back is refused: prefix and text no longer fit the tag.
         rig.click(rig.form->writeTagButton);
-        QCOMPARE(rig.messageTexts(), QStringList{"The text must not be longer than 28 characters."});
+        QCOMPARE(rig.messageTexts(),
+                 QStringList{"The text must not be longer than 28 characters."});
         QCOMPARE(rig.sim.requests().size(), 1);
         rig.form->tagDataEdit->setText(QStringLiteral("short"));
         rig.form->TagDataExited();
@@ -442,15 +451,17 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("[Settings]\nDebug=1\n");
         }
-        MessageRecorder startMessages;   // "Interface Box not found!" from the main window's own link
+        MessageRecorder
+            startMessages;  // "Interface Box not found!" from the main window's own link
         MainWindowOptions options;
         options.iniPath = ini;
         options.backendFactory = [] { return std::make_unique<NoBox>(); };
         MainWindow main(options);
         // The tag writer talks to the simulated box instead.
-        SetToolFactory(ToolKind::TagWriter, [&sim](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
-            return new TagWriterWindow(&host, *sim.channel);
-        });
+        SetToolFactory(ToolKind::TagWriter,
+                       [&sim](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
+                           return new TagWriterWindow(&host, *sim.channel);
+                       });
         main.show();
         main.TagWriterClicked();
         auto* form = qobject_cast<TagWriterWindow*>(main.tagWriterTool());
@@ -461,7 +472,8 @@ private slots:
 
         QList<bool> menusAtWait;
         sim.onRead = [&] {
-            menusAtWait << (main.fileMenu->menuAction()->isEnabled() || main.optionsMenu->menuAction()->isEnabled()
+            menusAtWait << (main.fileMenu->menuAction()->isEnabled()
+                            || main.optionsMenu->menuAction()->isEnabled()
                             || main.helpMenu->menuAction()->isEnabled());
         };
         QTest::mouseClick(form->readTagButton, Qt::LeftButton);
@@ -474,20 +486,24 @@ private slots:
         QCOMPARE(form->tagDataEdit->text(), QStringLiteral("T12"));
         // The exchange log went to the log panel.
         const QStringList lines = main.logView->lines();
-        QVERIFY(lines.contains(QStringLiteral("OUT TRUE : ") + BytesToHexText(BuildBoxRequest('R', {}))));
+        QVERIFY(lines.contains(QStringLiteral("OUT TRUE : ")
+                               + BytesToHexText(BuildBoxRequest('R', {}))));
         SetToolFactory(ToolKind::TagWriter, {});
     }
 
     void render()
     {
-        const QString path = qEnvironmentVariable(
-            "VEK_TAGWRITER_RENDER_DIR", QDir::temp().filePath(QStringLiteral("veklink-tagwriter-render")));
+        const QString path =
+            qEnvironmentVariable("VEK_TAGWRITER_RENDER_DIR",
+                                 QDir::temp().filePath(QStringLiteral("veklink-tagwriter-render")));
         QVERIFY(QDir().mkpath(path));
         WindowRig rig(Tag("N:MILLER ANNA"));
         rig.click(rig.form->readTagButton);
         QVERIFY(rig.form->grab().save(QDir(path).filePath(QStringLiteral("tagwriter-idle.png"))));
         // The wait panel as it stands while a request is under way.
-        rig.sim.onRead = [&] { rig.form->grab().save(QDir(path).filePath(QStringLiteral("tagwriter-wait.png"))); };
+        rig.sim.onRead = [&] {
+            rig.form->grab().save(QDir(path).filePath(QStringLiteral("tagwriter-wait.png")));
+        };
         rig.click(rig.form->readTagButton);
         QVERIFY(QFile::exists(QDir(path).filePath(QStringLiteral("tagwriter-wait.png"))));
         qInfo("rendered to %s", qPrintable(path));

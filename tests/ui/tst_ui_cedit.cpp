@@ -33,7 +33,8 @@ struct Fixture {
         other = new LabelledEdit(&window);
         other->setGeometry(150, 80, 120, 19);
         QObject::connect(edit, &LabelledEdit::OnExit, [this] { events << "exit:" + edit->text(); });
-        QObject::connect(edit, &LabelledEdit::OnChanged, [this] { events << "changed:" + edit->text(); });
+        QObject::connect(edit, &LabelledEdit::OnChanged,
+                         [this] { events << "changed:" + edit->text(); });
         window.show();
         QApplication::setActiveWindow(&window);
         if (!QTest::qWaitForWindowActive(&window))
@@ -63,13 +64,34 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("afterLeaving");
-        QTest::newRow("date 15032024") << int(ceDate) << "" << "15032024" << "15.03.2024" << "15.03.2024";
-        QTest::newRow("numeric 999") << int(ceNumeric) << "999" << "1804" << "180" << "180";
-        QTest::newRow("numeric minus") << int(ceNumeric) << "999" << "1-" << "1" << "1";
-        QTest::newRow("numeric decimals") << int(ceNumeric) << "99,99" << "7" << "7" << "7,00";
-        QTest::newRow("numeric 8 digits") << int(ceNumeric) << "99999999" << "12345678x9" << "12345678" << "12345678";
-        QTest::newRow("time 2345") << int(ceTime) << "" << "2345" << "23:45" << "23:45:00";
-        QTest::newRow("time seconds") << int(ceTime) << "99:99:99" << "070809" << "07:08:09" << "07:08:09";
+        QTest::newRow("date 15032024") << int(ceDate) << ""
+                                       << "15032024"
+                                       << "15.03.2024"
+                                       << "15.03.2024";
+        QTest::newRow("numeric 999") << int(ceNumeric) << "999"
+                                     << "1804"
+                                     << "180"
+                                     << "180";
+        QTest::newRow("numeric minus") << int(ceNumeric) << "999"
+                                       << "1-"
+                                       << "1"
+                                       << "1";
+        QTest::newRow("numeric decimals") << int(ceNumeric) << "99,99"
+                                          << "7"
+                                          << "7"
+                                          << "7,00";
+        QTest::newRow("numeric 8 digits") << int(ceNumeric) << "99999999"
+                                          << "12345678x9"
+                                          << "12345678"
+                                          << "12345678";
+        QTest::newRow("time 2345") << int(ceTime) << ""
+                                   << "2345"
+                                   << "23:45"
+                                   << "23:45:00";
+        QTest::newRow("time seconds") << int(ceTime) << "99:99:99"
+                                      << "070809"
+                                      << "07:08:09"
+                                      << "07:08:09";
     }
     void typingRules()
     {
@@ -114,11 +136,17 @@ private slots:
         QTest::addColumn<int>("signKey");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("+14D") << int(ceDate) << "25.12.2023" << int(Qt::Key_Plus) << "14D" << "08.01.2024";
-        QTest::newRow("-1M") << int(ceDate) << "31.03.2024" << int(Qt::Key_Minus) << "1M" << "29.02.2024";
-        QTest::newRow("letters dropped") << int(ceDate) << "25.12.2023" << int(Qt::Key_Plus) << "1x4S-D" << "08.01.2024";
-        QTest::newRow("+30M") << int(ceTime) << "23:45" << int(Qt::Key_Plus) << "30M" << "00:15:00";
-        QTest::newRow("+2S") << int(ceTime) << "23:45" << int(Qt::Key_Plus) << "2s" << "01:45:00";
+        QTest::newRow("+14D") << int(ceDate) << "25.12.2023" << int(Qt::Key_Plus) << "14D"
+                              << "08.01.2024";
+        QTest::newRow("-1M") << int(ceDate) << "31.03.2024" << int(Qt::Key_Minus) << "1M"
+                             << "29.02.2024";
+        QTest::newRow("letters dropped")
+            << int(ceDate) << "25.12.2023" << int(Qt::Key_Plus) << "1x4S-D"
+            << "08.01.2024";
+        QTest::newRow("+30M") << int(ceTime) << "23:45" << int(Qt::Key_Plus) << "30M"
+                              << "00:15:00";
+        QTest::newRow("+2S") << int(ceTime) << "23:45" << int(Qt::Key_Plus) << "2s"
+                             << "01:45:00";
     }
     void offsetBox()
     {
@@ -176,8 +204,10 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("date") << int(ceDate) << "32.13.2024" << "Invalid date format.";
-        QTest::newRow("time") << int(ceTime) << "25:61" << "Entered time is invalid";
+        QTest::newRow("date") << int(ceDate) << "32.13.2024"
+                              << "Invalid date format.";
+        QTest::newRow("time") << int(ceTime) << "25:61"
+                              << "Entered time is invalid";
     }
     void refusalKeepsFocus()
     {
@@ -211,7 +241,7 @@ private slots:
         f.leave();
         QCOMPARE(f.events, QStringList{"exit:abc"});
         f.edit->setFocus();
-        QTest::keyClicks(f.edit, QStringLiteral("x"));   // all selected on entry: replaced
+        QTest::keyClicks(f.edit, QStringLiteral("x"));  // all selected on entry: replaced
         f.leave();
         QCOMPARE(f.events, (QStringList{"exit:abc", "exit:x", "changed:x"}));
     }
@@ -233,7 +263,8 @@ private slots:
     {
         Fixture f(ceNormal);
         QList<int> seen;
-        connect(f.edit, &LabelledEdit::OnKeyDown, this, [&](LabelledEdit*, int key, Qt::KeyboardModifiers) { seen << key; });
+        connect(f.edit, &LabelledEdit::OnKeyDown, this,
+                [&](LabelledEdit*, int key, Qt::KeyboardModifiers) { seen << key; });
         f.edit->setText(QStringLiteral("abc"));
         QTest::keyClick(f.edit, Qt::Key_Return);
         QCOMPARE(seen, QList<int>{Qt::Key_Return});
@@ -346,7 +377,8 @@ private slots:
         img = f.edit->grab().toImage();
         const int bx = f.edit->width() - 1 - LabelledEdit::kDropDownWidth;
         QCOMPARE(QColor(img.pixel(bx + 2, 3)), QColor(240, 240, 240));
-        QCOMPARE(QColor(img.pixel(bx + LabelledEdit::kDropDownWidth / 2, f.edit->height() / 2)), QColor(0, 0, 0));
+        QCOMPARE(QColor(img.pixel(bx + LabelledEdit::kDropDownWidth / 2, f.edit->height() / 2)),
+                 QColor(0, 0, 0));
         f.other->setEnabled(false);
         QCOMPARE(f.other->backgroundColor(), QColor(240, 240, 240));
     }
@@ -362,7 +394,7 @@ private slots:
         edit.setText(QStringLiteral("15.03.2024"));
         QCOMPARE(edit.AsDate(), QDate(2024, 3, 15));
         edit.setEditType(ceNumeric);
-        QCOMPARE(edit.text(), QStringLiteral("15.03.2024"));   // style change leaves the text
+        QCOMPARE(edit.text(), QStringLiteral("15.03.2024"));  // style change leaves the text
     }
 };
 

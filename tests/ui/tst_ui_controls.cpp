@@ -22,9 +22,12 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QList<QPair<int, bool>> seen;
-        connect(list, &ListView::OnSelectItem, this, [&](int row, bool on) { seen.append({row, on}); });
+        connect(list, &ListView::OnSelectItem, this, [&](int row, bool on) {
+            seen.append({row, on});
+        });
 
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->topLevelItem(1)).center());
         QCOMPARE(seen, (QList<QPair<int, bool>>{{1, true}}));
         QCOMPARE(list->selectedRow(), 1);
         QCOMPARE(list->itemData(1).toInt(), 10);
@@ -41,7 +44,8 @@ private slots:
 
         int doubleClicked = -2;
         connect(list, &ListView::OnDblClick, this, [&](int row) { doubleClicked = row; });
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->topLevelItem(0)).center());
         QCOMPARE(doubleClicked, 0);
         QCOMPARE(list->caption(0), QStringLiteral("Session 0"));
     }
@@ -84,7 +88,7 @@ private slots:
         QCOMPARE(wait->size(), QSize(306, 128));
         QCOMPARE(wait->pos(), QPoint(160, 144));
         window.show();
-        QVERIFY(!wait->isVisible());   // hidden until asked
+        QVERIFY(!wait->isVisible());  // hidden until asked
         auto* other = new QWidget(&window);
         other->setGeometry(wait->geometry());
         other->show();
@@ -92,7 +96,8 @@ private slots:
         QVERIFY(wait->isVisible());
         QCOMPARE(wait->label()->text(), QStringLiteral("Reading Data..."));
         QVERIFY(wait->label()->font().bold());
-        QCOMPARE(window.childAt(wait->geometry().center()), static_cast<QWidget*>(wait->animation()));
+        QCOMPARE(window.childAt(wait->geometry().center()),
+                 static_cast<QWidget*>(wait->animation()));
         QVERIFY(wait->animation()->isActive());
         ShowWait(wait, QStringLiteral("Reading Data..."), false);
         QVERIFY(!wait->isVisible());

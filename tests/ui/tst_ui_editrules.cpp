@@ -46,28 +46,72 @@ private slots:
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("numeric 999 takes 180") << int(ceNumeric) << "999" << "180" << "180";
-        QTest::newRow("numeric 999 refuses 4th digit") << int(ceNumeric) << "999" << "1804" << "180";
-        QTest::newRow("numeric minus first") << int(ceNumeric) << "999" << "-12" << "-12";
-        QTest::newRow("numeric minus after digit") << int(ceNumeric) << "999" << "1-2" << "12";
-        QTest::newRow("numeric minus once") << int(ceNumeric) << "999" << "--1" << "-1";
-        QTest::newRow("numeric 8 digits") << int(ceNumeric) << "99999999" << "123456789" << "12345678";
-        QTest::newRow("numeric digits only") << int(ceNumeric) << "99999999" << "1a2 b,3.4+" << "1234";
-        QTest::newRow("numeric separator typed in") << int(ceNumeric) << "999,99" << "12345" << "123,45";
-        QTest::newRow("numeric decimals full") << int(ceNumeric) << "999,99" << "123456" << "123,45";
-        QTest::newRow("numeric own separator") << int(ceNumeric) << "999,99" << "1,5" << "1,5";
-        QTest::newRow("numeric separator not first") << int(ceNumeric) << "999,99" << ",5" << "5";
-        QTest::newRow("numeric separator once") << int(ceNumeric) << "999,99" << "1,,5" << "1,5";
-        QTest::newRow("numeric no decimals no separator") << int(ceNumeric) << "999" << "1,5" << "15";
-        QTest::newRow("date separators typed in") << int(ceDate) << "" << "15032024" << "15.03.2024";
-        QTest::newRow("date own separators") << int(ceDate) << "" << "15.03.2024" << "15.03.2024";
-        QTest::newRow("date full length") << int(ceDate) << "" << "150320245" << "15.03.2024";
-        QTest::newRow("date other letters dropped") << int(ceDate) << "" << "1a5x" << "15";
-        QTest::newRow("time separator typed in") << int(ceTime) << "" << "2345" << "23:45";
-        QTest::newRow("time five characters") << int(ceTime) << "" << "23456" << "23:45";
-        QTest::newRow("time own separator dropped") << int(ceTime) << "" << "12:3" << "12:3";
-        QTest::newRow("time with seconds") << int(ceTime) << "99:99:99" << "2345017" << "23:45:01";
-        QTest::newRow("normal any char") << int(ceNormal) << "" << "a-,.T+" << "a-,.T+";
+        QTest::newRow("numeric 999 takes 180") << int(ceNumeric) << "999"
+                                               << "180"
+                                               << "180";
+        QTest::newRow("numeric 999 refuses 4th digit") << int(ceNumeric) << "999"
+                                                       << "1804"
+                                                       << "180";
+        QTest::newRow("numeric minus first") << int(ceNumeric) << "999"
+                                             << "-12"
+                                             << "-12";
+        QTest::newRow("numeric minus after digit") << int(ceNumeric) << "999"
+                                                   << "1-2"
+                                                   << "12";
+        QTest::newRow("numeric minus once") << int(ceNumeric) << "999"
+                                            << "--1"
+                                            << "-1";
+        QTest::newRow("numeric 8 digits") << int(ceNumeric) << "99999999"
+                                          << "123456789"
+                                          << "12345678";
+        QTest::newRow("numeric digits only") << int(ceNumeric) << "99999999"
+                                             << "1a2 b,3.4+"
+                                             << "1234";
+        QTest::newRow("numeric separator typed in") << int(ceNumeric) << "999,99"
+                                                    << "12345"
+                                                    << "123,45";
+        QTest::newRow("numeric decimals full") << int(ceNumeric) << "999,99"
+                                               << "123456"
+                                               << "123,45";
+        QTest::newRow("numeric own separator") << int(ceNumeric) << "999,99"
+                                               << "1,5"
+                                               << "1,5";
+        QTest::newRow("numeric separator not first") << int(ceNumeric) << "999,99"
+                                                     << ",5"
+                                                     << "5";
+        QTest::newRow("numeric separator once") << int(ceNumeric) << "999,99"
+                                                << "1,,5"
+                                                << "1,5";
+        QTest::newRow("numeric no decimals no separator") << int(ceNumeric) << "999"
+                                                          << "1,5"
+                                                          << "15";
+        QTest::newRow("date separators typed in") << int(ceDate) << ""
+                                                  << "15032024"
+                                                  << "15.03.2024";
+        QTest::newRow("date own separators") << int(ceDate) << ""
+                                             << "15.03.2024"
+                                             << "15.03.2024";
+        QTest::newRow("date full length") << int(ceDate) << ""
+                                          << "150320245"
+                                          << "15.03.2024";
+        QTest::newRow("date other letters dropped") << int(ceDate) << ""
+                                                    << "1a5x"
+                                                    << "15";
+        QTest::newRow("time separator typed in") << int(ceTime) << ""
+                                                 << "2345"
+                                                 << "23:45";
+        QTest::newRow("time five characters") << int(ceTime) << ""
+                                              << "23456"
+                                              << "23:45";
+        QTest::newRow("time own separator dropped") << int(ceTime) << ""
+                                                    << "12:3"
+                                                    << "12:3";
+        QTest::newRow("time with seconds") << int(ceTime) << "99:99:99"
+                                           << "2345017"
+                                           << "23:45:01";
+        QTest::newRow("normal any char") << int(ceNormal) << ""
+                                         << "a-,.T+"
+                                         << "a-,.T+";
     }
     void typing()
     {
@@ -88,11 +132,13 @@ private slots:
         QCOMPARE(r.action, EditKeyAction::Insert);
         QCOMPARE(r.insert, QStringLiteral("5"));
         s.selectionLength = 0;
-        QCOMPARE(FilterEditKey(Style(ceNumeric, "999"), s, u'5', kGerman).action, EditKeyAction::Drop);
+        QCOMPARE(FilterEditKey(Style(ceNumeric, "999"), s, u'5', kGerman).action,
+                 EditKeyAction::Drop);
         // A minus at the very front of a number without one.
         s.text = QStringLiteral("12");
         s.cursor = 0;
-        QCOMPARE(FilterEditKey(Style(ceNumeric, "999"), s, u'-', kGerman).action, EditKeyAction::Insert);
+        QCOMPARE(FilterEditKey(Style(ceNumeric, "999"), s, u'-', kGerman).action,
+                 EditKeyAction::Insert);
         // Full date, selection replaced without a separator pushed in.
         s.text = QStringLiteral("15.03.2024");
         s.cursor = 0;
@@ -104,12 +150,15 @@ private slots:
         s.text = QStringLiteral("12,34");
         s.cursor = 0;
         s.selectionLength = 5;
-        QCOMPARE(FilterEditKey(Style(ceNumeric, "99,99"), s, u'5', kGerman).action, EditKeyAction::Drop);
+        QCOMPARE(FilterEditKey(Style(ceNumeric, "99,99"), s, u'5', kGerman).action,
+                 EditKeyAction::Drop);
         s.text = QStringLiteral("123,45");
         s.selectionLength = 6;
-        QCOMPARE(FilterEditKey(Style(ceNumeric, "999,99"), s, u'5', kGerman).action, EditKeyAction::Drop);
+        QCOMPARE(FilterEditKey(Style(ceNumeric, "999,99"), s, u'5', kGerman).action,
+                 EditKeyAction::Drop);
         s.text = QStringLiteral("1234,5");
-        QCOMPARE(FilterEditKey(Style(ceNumeric, "999,99"), s, u'5', kGerman).action, EditKeyAction::Insert);
+        QCOMPARE(FilterEditKey(Style(ceNumeric, "999,99"), s, u'5', kGerman).action,
+                 EditKeyAction::Insert);
     }
 
     void letterActions_data()
@@ -134,7 +183,8 @@ private slots:
         QFETCH(int, type);
         QFETCH(QChar, key);
         QFETCH(int, action);
-        QCOMPARE(int(FilterEditKey(Style(EditType(type)), EditKeyState{}, key, kGerman).action), action);
+        QCOMPARE(int(FilterEditKey(Style(EditType(type)), EditKeyState{}, key, kGerman).action),
+                 action);
     }
 
     void tidy_data()
@@ -144,19 +194,32 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("date kept") << int(ceDate) << "" << "15.03.2024" << true << "15.03.2024";
-        QTest::newRow("date short parts") << int(ceDate) << "" << "1.3.2024" << true << "01.03.2024";
-        QTest::newRow("date invalid") << int(ceDate) << "" << "32.13.2024" << false << "32.13.2024";
-        QTest::newRow("date 29 Feb non-leap") << int(ceDate) << "" << "29.02.2023" << false << "29.02.2023";
-        QTest::newRow("date empty") << int(ceDate) << "" << "" << true << "";
-        QTest::newRow("time long format") << int(ceTime) << "" << "23:45" << true << "23:45:00";
-        QTest::newRow("time short parts") << int(ceTime) << "" << "7:5" << true << "07:05:00";
-        QTest::newRow("time invalid hour") << int(ceTime) << "" << "24:00" << false << "24:00";
-        QTest::newRow("time no separator") << int(ceTime) << "" << "2345" << false << "2345";
-        QTest::newRow("time seconds mask") << int(ceTime) << "99:99:99" << "23:45:01" << true << "23:45:01";
-        QTest::newRow("numeric decimals") << int(ceNumeric) << "999,99" << "12,5" << true << "12,50";
-        QTest::newRow("numeric whole") << int(ceNumeric) << "999,99" << "12" << true << "12,00";
-        QTest::newRow("numeric no comma untouched") << int(ceNumeric) << "999" << "012" << true << "012";
+        QTest::newRow("date kept") << int(ceDate) << ""
+                                   << "15.03.2024" << true << "15.03.2024";
+        QTest::newRow("date short parts") << int(ceDate) << ""
+                                          << "1.3.2024" << true << "01.03.2024";
+        QTest::newRow("date invalid") << int(ceDate) << ""
+                                      << "32.13.2024" << false << "32.13.2024";
+        QTest::newRow("date 29 Feb non-leap") << int(ceDate) << ""
+                                              << "29.02.2023" << false << "29.02.2023";
+        QTest::newRow("date empty") << int(ceDate) << ""
+                                    << "" << true << "";
+        QTest::newRow("time long format") << int(ceTime) << ""
+                                          << "23:45" << true << "23:45:00";
+        QTest::newRow("time short parts") << int(ceTime) << ""
+                                          << "7:5" << true << "07:05:00";
+        QTest::newRow("time invalid hour") << int(ceTime) << ""
+                                           << "24:00" << false << "24:00";
+        QTest::newRow("time no separator") << int(ceTime) << ""
+                                           << "2345" << false << "2345";
+        QTest::newRow("time seconds mask") << int(ceTime) << "99:99:99"
+                                           << "23:45:01" << true << "23:45:01";
+        QTest::newRow("numeric decimals") << int(ceNumeric) << "999,99"
+                                          << "12,5" << true << "12,50";
+        QTest::newRow("numeric whole") << int(ceNumeric) << "999,99"
+                                       << "12" << true << "12,00";
+        QTest::newRow("numeric no comma untouched") << int(ceNumeric) << "999"
+                                                    << "012" << true << "012";
     }
     void tidy()
     {
@@ -187,23 +250,39 @@ private slots:
         QTest::addColumn<QString>("expected");
         const int ok = int(OffsetOutcome::Applied), high = int(OffsetOutcome::TooHigh);
         QTest::newRow("+14D") << true << "25.12.2023" << QChar(u'+') << "14D" << ok << "08.01.2024";
-        QTest::newRow("-1M to leap day") << true << "31.03.2024" << QChar(u'-') << "1M" << ok << "29.02.2024";
-        QTest::newRow("+1M to 28 Feb") << true << "31.01.2023" << QChar(u'+') << "1m" << ok << "28.02.2023";
-        QTest::newRow("+1Y from leap day") << true << "29.02.2024" << QChar(u'+') << "1Y" << ok << "28.02.2025";
+        QTest::newRow("-1M to leap day")
+            << true << "31.03.2024" << QChar(u'-') << "1M" << ok << "29.02.2024";
+        QTest::newRow("+1M to 28 Feb")
+            << true << "31.01.2023" << QChar(u'+') << "1m" << ok << "28.02.2023";
+        QTest::newRow("+1Y from leap day")
+            << true << "29.02.2024" << QChar(u'+') << "1Y" << ok << "28.02.2025";
         QTest::newRow("+2W") << true << "01.01.2024" << QChar(u'+') << "2W" << ok << "15.01.2024";
-        QTest::newRow("no number counts 0") << true << "01.01.2024" << QChar(u'+') << "D" << ok << "01.01.2024";
-        QTest::newRow("empty field: today") << true << "" << QChar(u'-') << "1D" << ok << "09.06.2024";
-        QTest::newRow("3650D limit") << true << "01.01.2000" << QChar(u'+') << "3650D" << ok << "29.12.2009";
-        QTest::newRow("3651D too high") << true << "01.01.2000" << QChar(u'+') << "3651D" << high << "";
-        QTest::newRow("522W too high") << true << "01.01.2000" << QChar(u'+') << "522W" << high << "";
-        QTest::newRow("2401M too high") << true << "01.01.2000" << QChar(u'+') << "2401M" << high << "";
-        QTest::newRow("201Y too high") << true << "01.01.2000" << QChar(u'-') << "201Y" << high << "";
-        QTest::newRow("200Y limit") << true << "01.01.2000" << QChar(u'+') << "200Y" << ok << "01.01.2200";
-        QTest::newRow("+30M wraps midnight") << false << "23:45" << QChar(u'+') << "30M" << ok << "00:15:00";
-        QTest::newRow("+2S adds hours") << false << "23:45" << QChar(u'+') << "2S" << ok << "01:45:00";
-        QTest::newRow("-20M back over midnight") << false << "00:10" << QChar(u'-') << "20M" << ok << "23:50:00";
-        QTest::newRow("seconds dropped") << false << "10:00:30" << QChar(u'+') << "1M" << ok << "10:01:00";
-        QTest::newRow("big minutes no limit") << false << "10:00" << QChar(u'+') << "100000M" << ok << "20:40:00";
+        QTest::newRow("no number counts 0")
+            << true << "01.01.2024" << QChar(u'+') << "D" << ok << "01.01.2024";
+        QTest::newRow("empty field: today")
+            << true << "" << QChar(u'-') << "1D" << ok << "09.06.2024";
+        QTest::newRow("3650D limit")
+            << true << "01.01.2000" << QChar(u'+') << "3650D" << ok << "29.12.2009";
+        QTest::newRow("3651D too high")
+            << true << "01.01.2000" << QChar(u'+') << "3651D" << high << "";
+        QTest::newRow("522W too high")
+            << true << "01.01.2000" << QChar(u'+') << "522W" << high << "";
+        QTest::newRow("2401M too high")
+            << true << "01.01.2000" << QChar(u'+') << "2401M" << high << "";
+        QTest::newRow("201Y too high")
+            << true << "01.01.2000" << QChar(u'-') << "201Y" << high << "";
+        QTest::newRow("200Y limit")
+            << true << "01.01.2000" << QChar(u'+') << "200Y" << ok << "01.01.2200";
+        QTest::newRow("+30M wraps midnight")
+            << false << "23:45" << QChar(u'+') << "30M" << ok << "00:15:00";
+        QTest::newRow("+2S adds hours")
+            << false << "23:45" << QChar(u'+') << "2S" << ok << "01:45:00";
+        QTest::newRow("-20M back over midnight")
+            << false << "00:10" << QChar(u'-') << "20M" << ok << "23:50:00";
+        QTest::newRow("seconds dropped")
+            << false << "10:00:30" << QChar(u'+') << "1M" << ok << "10:01:00";
+        QTest::newRow("big minutes no limit")
+            << false << "10:00" << QChar(u'+') << "100000M" << ok << "20:40:00";
         QTest::newRow("empty time: now") << false << "" << QChar(u'+') << "1S" << ok << "13:07:00";
     }
     void offsets()

@@ -25,14 +25,15 @@ private slots:
         QTest::newRow("Yes No") << 3 << QStringList{"Yes", "No"} << 6 << 7;
         QTest::newRow("empty set") << 0 << QStringList{"OK"} << 1 << 1;
         QTest::newRow("high bits only") << 0xFC00 << QStringList{"OK"} << 1 << 1;
-        QTest::newRow("bit order ignored") << int(mbAbort | mbRetry | mbCancel | mbNo | mbYes | mbOK)
-                                           << QStringList{"OK", "Yes", "No", "Cancel", "Retry", "Abort"}
-                                           << 1 << 2;
+        QTest::newRow("bit order ignored")
+            << int(mbAbort | mbRetry | mbCancel | mbNo | mbYes | mbOK)
+            << QStringList{"OK", "Yes", "No", "Cancel", "Retry", "Abort"} << 1 << 2;
         QTest::newRow("all ten") << 0x3FF
-                                 << QStringList{"Ignore", "All", "NoToAll", "YesToAll", "OK", "Yes",
-                                                "No", "Cancel", "Retry", "Abort"}
+                                 << QStringList{"Ignore", "All", "NoToAll", "YesToAll", "OK",
+                                                "Yes",    "No",  "Cancel",  "Retry",    "Abort"}
                                  << 1 << 2;
-        QTest::newRow("Retry Abort") << int(mbRetry | mbAbort) << QStringList{"Retry", "Abort"} << 4 << 0;
+        QTest::newRow("Retry Abort")
+            << int(mbRetry | mbAbort) << QStringList{"Retry", "Abort"} << 4 << 0;
         QTest::newRow("No Cancel") << int(mbNo | mbCancel) << QStringList{"No", "Cancel"} << 0 << 2;
         QTest::newRow("extra only") << int(mbIgnore) << QStringList{"Ignore"} << 0 << 0;
     }
@@ -42,7 +43,8 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(int, defaultResult);
         QFETCH(int, cancelResult);
-        const MessageDialogRequest r = MakeMessageRequest(QStringLiteral("x"), 2, std::uint16_t(buttons));
+        const MessageDialogRequest r =
+            MakeMessageRequest(QStringLiteral("x"), 2, std::uint16_t(buttons));
         QCOMPARE(r.buttonNames(), names);
         QCOMPARE(r.defaultResult(), defaultResult);
         QCOMPARE(r.cancelResult(), cancelResult);
@@ -83,8 +85,10 @@ private slots:
         }
         QVERIFY(dlg.hasIcon());
         QCOMPARE(dlg.iconLabel()->size(), QSize(32, 32));
-        const QImage expected = dlg.style()->standardIcon(QStyle::StandardPixmap(icon), nullptr, &dlg)
-                                    .pixmap(32, 32).toImage();
+        const QImage expected = dlg.style()
+                                    ->standardIcon(QStyle::StandardPixmap(icon), nullptr, &dlg)
+                                    .pixmap(32, 32)
+                                    .toImage();
         QCOMPARE(dlg.iconLabel()->pixmap().toImage(), expected);
         QCOMPARE(dlg.instructionWidget()->y(), dlg.iconLabel()->y());
         QVERIFY(dlg.instructionWidget()->x() > dlg.iconLabel()->geometry().right());
@@ -105,10 +109,12 @@ private slots:
         QTest::newRow("YesNo Escape") << 3 << int(Qt::Key_Escape) << 0 << 7;
         QTest::newRow("YesNo N") << 3 << int(Qt::Key_N) << 0 << 7;
         QTest::newRow("YesNo Y") << 3 << int(Qt::Key_Y) << 0 << 6;
-        QTest::newRow("YesNoCancel Escape") << int(mbYes | mbNo | mbCancel) << int(Qt::Key_Escape) << 0 << 2;
+        QTest::newRow("YesNoCancel Escape")
+            << int(mbYes | mbNo | mbCancel) << int(Qt::Key_Escape) << 0 << 2;
         QTest::newRow("Retry R") << int(mbRetry | mbCancel) << int(Qt::Key_R) << 0 << 4;
         QTest::newRow("Retry Enter") << int(mbRetry | mbCancel) << int(Qt::Key_Return) << 0 << 4;
-        QTest::newRow("no cancel button Escape") << int(mbRetry | mbAbort) << int(Qt::Key_Escape) << 0 << 2;
+        QTest::newRow("no cancel button Escape")
+            << int(mbRetry | mbAbort) << int(Qt::Key_Escape) << 0 << 2;
     }
     void keys()
     {
@@ -139,7 +145,8 @@ private slots:
         // A question whose harmless answer is No: Enter answers No.
         QFETCH(int, key);
         QFETCH(int, result);
-        const MessageDialogRequest r = MakeMessageRequest(QStringLiteral("Clear?"), mkConfirmation, mbYesNo, mbNo);
+        const MessageDialogRequest r =
+            MakeMessageRequest(QStringLiteral("Clear?"), mkConfirmation, mbYesNo, mbNo);
         QCOMPARE(r.buttonNames(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
         QCOMPARE(r.defaultResult(), int(mrNo));
         QCOMPARE(r.cancelResult(), int(mrNo));
@@ -169,8 +176,9 @@ private slots:
         MessageDialog probe(QStringLiteral("x"), 2, 0x3FF);
         QCOMPARE(probe.buttonWidgets().size(), 10);
         const QList<int> expected{5, 8, 9, 10, 1, 6, 7, 2, 4, 3};
-        const QStringList captions{"&Ignore", "&Everything", "&Reject all", "&Accept all", "&OK",
-                                   "&Yes", "&No", "&Cancel", "&Repeat", "&Cancel"};
+        const QStringList captions{"&Ignore", "&Everything", "&Reject all", "&Accept all",
+                                   "&OK",     "&Yes",        "&No",         "&Cancel",
+                                   "&Repeat", "&Cancel"};
         for (int i = 0; i < expected.size(); ++i) {
             MessageDialog dlg(QStringLiteral("x"), 2, 0x3FF);
             dlg.show();
@@ -218,9 +226,11 @@ private slots:
         MessageDialog dlg(QStringLiteral("No data to write."), 2, mbOK);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        QTest::keyClick(dlg.focusWidget() ? dlg.focusWidget() : &dlg, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(dlg.focusWidget() ? dlg.focusWidget() : &dlg, Qt::Key_C,
+                        Qt::ControlModifier);
         QVERIFY(dlg.isVisible());
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Information\nNo data to write.\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Information\nNo data to write.\n"));
     }
 
     void carriageReturnStartsNewLine()
@@ -245,7 +255,8 @@ private slots:
         QCOMPARE(dlg.wrapWidth(), screenWidth / 2);
         QVERIFY(dlg.instructionWidget()->width() <= screenWidth / 2);
         QVERIFY(dlg.instructionWidget()->width() > screenWidth / 2 - 150);
-        QVERIFY(dlg.instructionWidget()->height() > 4 * QFontMetrics(dlg.instructionWidget()->font()).height());
+        QVERIFY(dlg.instructionWidget()->height()
+                > 4 * QFontMetrics(dlg.instructionWidget()->font()).height());
         QVERIFY(dlg.width() <= screenWidth);
 
         // One unbroken word wraps too, instead of widening the window.
@@ -261,15 +272,17 @@ private slots:
         QCOMPARE(buttons.size(), 3);
         QVERIFY(dlg.width() >= 350);
         const QFontMetrics fm(dlg.font());
-        const double avg = fm.horizontalAdvance(
-                               QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+        const double avg = fm.horizontalAdvance(QStringLiteral(
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))
+                           / 52.0;
         // Right-aligned, 10 horizontal units plus 4 pixels from the right border.
         QCOMPARE(dlg.width() - (buttons.last()->geometry().right() + 1), qRound(10 * avg / 4) + 4);
         for (int i = 0; i < buttons.size(); ++i) {
             QVERIFY(buttons[i]->width() >= 60);
             QCOMPARE(buttons[i]->y(), buttons[0]->y());
             if (i > 0)
-                QCOMPARE(buttons[i]->x() - buttons[i - 1]->geometry().right() - 1, qRound(4 * avg / 4));
+                QCOMPARE(buttons[i]->x() - buttons[i - 1]->geometry().right() - 1,
+                         qRound(4 * avg / 4));
         }
         // The grey band starts above the buttons and reaches the bottom.
         QVERIFY(dlg.bandTop() < buttons[0]->y());
@@ -333,7 +346,7 @@ private slots:
         QCOMPARE(result, 7);
         QCoreApplication::processEvents();
         for (QWidget* w : QApplication::topLevelWidgets())
-            QVERIFY(!qobject_cast<MessageDialog*>(w));   // destroyed before returning
+            QVERIFY(!qobject_cast<MessageDialog*>(w));  // destroyed before returning
     }
 };
 

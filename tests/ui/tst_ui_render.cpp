@@ -26,8 +26,8 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        const QString path = qEnvironmentVariable("VEK_UI_RENDER_DIR",
-                                                  QDir::temp().filePath(QStringLiteral("veklink-ui-render")));
+        const QString path = qEnvironmentVariable(
+            "VEK_UI_RENDER_DIR", QDir::temp().filePath(QStringLiteral("veklink-ui-render")));
         QVERIFY(QDir().mkpath(path));
         dir_ = QDir(path);
         qInfo("rendering to %s", qPrintable(path));
@@ -75,13 +75,17 @@ private slots:
             e->setText(text);
             return e;
         };
-        LabelledEdit* focused = make(QStringLiteral("Date"), ceDate, 10, QStringLiteral("15.03.2024"));
+        LabelledEdit* focused =
+            make(QStringLiteral("Date"), ceDate, 10, QStringLiteral("15.03.2024"));
         make(QStringLiteral("Time"), ceTime, 35, QStringLiteral("23:45:00"));
-        LabelledEdit* temp = make(QStringLiteral("Temperature"), ceNumeric, 60, QStringLiteral("160"));
+        LabelledEdit* temp =
+            make(QStringLiteral("Temperature"), ceNumeric, 60, QStringLiteral("160"));
         temp->setKeyMask(QStringLiteral("999"));
-        LabelledEdit* disabled = make(QStringLiteral("Instr. ID"), ceNormal, 85, QStringLiteral("12345"));
+        LabelledEdit* disabled =
+            make(QStringLiteral("Instr. ID"), ceNormal, 85, QStringLiteral("12345"));
         disabled->setEnabled(false);
-        LabelledEdit* pwd = make(QStringLiteral("Password"), ceNormal, 110, QStringLiteral("SECRET"));
+        LabelledEdit* pwd =
+            make(QStringLiteral("Password"), ceNormal, 110, QStringLiteral("SECRET"));
         pwd->setPasswordChar(u'#');
         auto* above = new LabelledEdit(&w);
         above->setCLabelPosition(clpAbove);
@@ -121,7 +125,8 @@ private slots:
 
         auto* bar = new ToolBar(&w);
         bar->setGeometry(0, 0, 820, 34);
-        bar->addButton(new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close window"), bar));
+        bar->addButton(
+            new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close window"), bar));
         bar->addSeparatorItem();
         bar->addButton(new QAction(DrawToolImage(ToolImage::Print), QStringLiteral("Print"), bar));
         bar->addButton(new QAction(DrawToolImage(ToolImage::Open), QStringLiteral("Open"), bar));
@@ -184,7 +189,8 @@ private slots:
         list->setBackgroundColor(Colors().fieldNormal);
         list->setBorderVisible(false);
         for (int i = 0; i < 6; ++i)
-            list->addItem(QStringLiteral("0%1.03.2024").arg(i + 1), {QStringLiteral("Session %1").arg(i), "5 min"});
+            list->addItem(QStringLiteral("0%1.03.2024").arg(i + 1),
+                          {QStringLiteral("Session %1").arg(i), "5 min"});
         list->setSelectedRow(2);
         pages->addPage(list, QStringLiteral("Diagram"));
         auto* memo = new Memo;
@@ -215,7 +221,8 @@ private slots:
         QVERIFY(!wait->animation()->isActive());
 
         pages->setTabsVisible(false);
-        QCOMPARE(pages->currentWidget()->mapTo(pages, QPoint(0, 0)).y(), 0);   // no room left for tabs
+        QCOMPARE(pages->currentWidget()->mapTo(pages, QPoint(0, 0)).y(),
+                 0);  // no room left for tabs
         save(pages, QStringLiteral("pages-without-tabs"));
     }
 };

@@ -9,17 +9,24 @@ namespace vektest {
 
 class DataMemoryFixture {
 public:
-    DataMemoryFixture() { status_ = QByteArray(64, '\0'); setFirmware(0x04, 0x00); }
+    DataMemoryFixture()
+    {
+        status_ = QByteArray(64, '\0');
+        setFirmware(0x04, 0x00);
+    }
 
     // The 84-byte upload header: marker "-1-", date, time and serial slots.
     DataMemoryFixture& header(const QByteArray& date = "05.03.2010",
-                              const QByteArray& time = "14:30",
-                              const QByteArray& serial = "123456")
+                              const QByteArray& time = "14:30", const QByteArray& serial = "123456")
     {
         header_ = slot("-1-") + slot(date) + slot(time) + slot(serial);
         return *this;
     }
-    DataMemoryFixture& rawHeader(const QByteArray& bytes) { header_ = bytes; return *this; }
+    DataMemoryFixture& rawHeader(const QByteArray& bytes)
+    {
+        header_ = bytes;
+        return *this;
+    }
     DataMemoryFixture& setFirmware(quint8 majorByte, quint8 minorByte)
     {
         status_[30] = char(majorByte);
@@ -35,7 +42,11 @@ public:
         status_[20] = char(pressurizations);
         return *this;
     }
-    DataMemoryFixture& statusByte(int offset, quint8 value) { status_[offset] = char(value); return *this; }
+    DataMemoryFixture& statusByte(int offset, quint8 value)
+    {
+        status_[offset] = char(value);
+        return *this;
+    }
 
     DataMemoryFixture& start(quint32 minutes)
     {
@@ -55,7 +66,8 @@ public:
                                   int psi = 3000)
     {
         const int p = psi / 10;
-        return rec({char(kind), char(rawTemp), char((flagBits & 0xFE) | ((p >> 8) & 1)), char(p & 0xFF)});
+        return rec(
+            {char(kind), char(rawTemp), char((flagBits & 0xFE) | ((p >> 8) & 1)), char(p & 0xFF)});
     }
     DataMemoryFixture& minutes(int from, int to)
     {
@@ -71,7 +83,8 @@ public:
         r += char(last);
         return rec(r);
     }
-    DataMemoryFixture& positionTag(const QByteArray& seven = QByteArray("\x10\x20\x30\x40\x50\x60\x70", 7))
+    DataMemoryFixture& positionTag(
+        const QByteArray& seven = QByteArray("\x10\x20\x30\x40\x50\x60\x70", 7))
     {
         return rec(QByteArray(1, 0x04) + seven.leftJustified(7, '\0', true));
     }
@@ -83,13 +96,21 @@ public:
     {
         return rec({0x11, char(code >> 16), char(code >> 8), char(code)});
     }
-    DataMemoryFixture& calibration(const QByteArray& seven = QByteArray("\x01\x02\x03\x04\x05\x06\x07", 7))
+    DataMemoryFixture& calibration(
+        const QByteArray& seven = QByteArray("\x01\x02\x03\x04\x05\x06\x07", 7))
     {
         return rec(QByteArray(1, 0x12) + seven.leftJustified(7, '\0', true));
     }
     DataMemoryFixture& other(quint8 kind) { return rec({char(kind), 0x11, 0x22, 0x33}); }
-    DataMemoryFixture& rec(const QByteArray& bytes) { records_ += bytes; return *this; }
-    DataMemoryFixture& rec(std::initializer_list<char> bytes) { return rec(QByteArray(bytes.begin(), int(bytes.size()))); }
+    DataMemoryFixture& rec(const QByteArray& bytes)
+    {
+        records_ += bytes;
+        return *this;
+    }
+    DataMemoryFixture& rec(std::initializer_list<char> bytes)
+    {
+        return rec(QByteArray(bytes.begin(), int(bytes.size())));
+    }
 
     QByteArray bytes() const { return header_ + status_ + records_; }
     int dataStart() const { return header_.isEmpty() ? 0 : 84; }

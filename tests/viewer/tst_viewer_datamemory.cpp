@@ -80,10 +80,10 @@ void TestDataMemory::workedExample()
     const QString startLine =
         QStringLiteral("[%1]  -  01 51 A9 CF  - 05.03.2010 14:07").arg(startPos);
     QCOMPARE(log[1], startLine);
-    QCOMPARE(log[2], QStringLiteral("[%1]  -  80 17 01 2C    - 05.03.2010 14:07").arg(startPos + 4) +
-                         kMinuteTail);
-    QCOMPARE(log[7], QStringLiteral("[%1]  -  85 17 41 2C    - 05.03.2010 14:12").arg(startPos + 24) +
-                         kMinuteTail);
+    QCOMPARE(log[2], QStringLiteral("[%1]  -  80 17 01 2C    - 05.03.2010 14:07").arg(startPos + 4)
+                         + kMinuteTail);
+    QCOMPARE(log[7], QStringLiteral("[%1]  -  85 17 41 2C    - 05.03.2010 14:12").arg(startPos + 24)
+                         + kMinuteTail);
 
     QCOMPARE(c.walk.sessions.size(), 1);
     const Session& s = c.walk.sessions[0];
@@ -117,7 +117,8 @@ void TestDataMemory::recordKinds_data()
         << "[72]  -  02 0A 0B 0C   Time information from basestation, indicates successful logon"
         << true;
     QByteArray name("\x03", 1);
-    name += QByteArray("\x01\x51\xA9\xCF", 4) + QByteArray("MUELLER JO") + QByteArray("\x82\x00\x00\x00\x7F", 5);
+    name += QByteArray("\x01\x51\xA9\xCF", 4) + QByteArray("MUELLER JO")
+            + QByteArray("\x82\x00\x00\x00\x7F", 5);
     QTest::newRow("name tag takes 20 bytes")
         << name
         << "[72]  -  03 01 51 A9 CF 4D 55 45 4C 4C 45 52 20 4A 4F 82 00 00 00 7F   Firefighter "
@@ -126,9 +127,10 @@ void TestDataMemory::recordKinds_data()
     QTest::newRow("position tag takes 8 bytes")
         << QByteArray("\x04\x01\x02\x03\x80\x17\x00\x2C", 8)
         << "[72]  -  04 01 02 03 80 17 00 2C   Firefighter position-Tag data read in" << true;
-    QTest::newRow("error closes")
-        << QByteArray("\x11\x00\x00\x05", 4)
-        << "[72]  -  11 00 00 05   An error has occurred, error code(s) stored here" << false;
+    QTest::newRow("error closes") << QByteArray(
+        "\x11\x00\x00\x05",
+        4) << "[72]  -  11 00 00 05   An error has occurred, error code(s) stored here"
+                                  << false;
     QTest::newRow("calibration takes 8 bytes and closes")
         << QByteArray("\x12\x01\x02\x03\x01\x51\xA9\xCF", 8)
         << "[72]  -  12 01 02 03 01 51 A9 CF   New calibration for pressure measurement" << false;
@@ -151,13 +153,14 @@ void TestDataMemory::recordKinds()
     f.minute(1);
     const RecordWalk w = DecodeDataMemory(f.bytes(), 0);
 
-    QStringList expected{kSeparator, QStringLiteral("[64]  -  01 51 A9 CF  - 05.03.2010 14:07"),
-                         QStringLiteral("[68]  -  80 17 01 2C    - 05.03.2010 14:07") + kMinuteTail};
+    QStringList expected{
+        kSeparator, QStringLiteral("[64]  -  01 51 A9 CF  - 05.03.2010 14:07"),
+        QStringLiteral("[68]  -  80 17 01 2C    - 05.03.2010 14:07") + kMinuteTail};
     if (!expectedLine.isEmpty())
         expected << expectedLine;
     if (probeAccepted)
-        expected << QStringLiteral("[%1]  -  81 17 01 2C    - 05.03.2010 14:08").arg(probePos) +
-                        kMinuteTail;
+        expected << QStringLiteral("[%1]  -  81 17 01 2C    - 05.03.2010 14:08").arg(probePos)
+                        + kMinuteTail;
     QCOMPARE(w.recordLog, expected);
     QCOMPARE(w.sessions.size(), 1);
     QCOMPARE(w.sessions[0].duration, probeAccepted ? QStringLiteral("2") : QStringLiteral("1"));
@@ -240,9 +243,8 @@ void TestDataMemory::firmwareByteNotDecimal()
 
 void TestDataMemory::headerOnlyFile()
 {
-    const QByteArray file =
-        DataMemoryFixture::slot("-1-") + DataMemoryFixture::slot("05.03.2010") +
-        DataMemoryFixture::slot("14:30") + DataMemoryFixture::slot("123456");
+    const QByteArray file = DataMemoryFixture::slot("-1-") + DataMemoryFixture::slot("05.03.2010")
+                            + DataMemoryFixture::slot("14:30") + DataMemoryFixture::slot("123456");
     QCOMPARE(file.size(), 84);
     // What a failed download leaves: the header is read, but it is no empty memory of firmware 0.0.
     const DataMemoryContent c = LoadDataMemory(file);
@@ -276,11 +278,16 @@ void TestDataMemory::shortFiles_data()
     const QByteArray status = DataMemoryFixture().bytes();  // 64 bytes, firmware 4.0
     QTest::newRow("empty file") << QByteArray() << "The file holds no data memory.";
     QTest::newRow("header only") << header << "The file holds no data memory.";
-    QTest::newRow("header and 9 status bytes")
-        << header + status.left(9) << "The file is cut short: its data memory ends after 9 of the 64 bytes of the status block.";
-    QTest::newRow("header and 63 status bytes") << header + status.left(63) << "The file is cut short: its data memory ends after 63 of the 64 bytes of the status block.";
+    QTest::newRow("header and 9 status bytes") << header + status.left(9)
+                                               << "The file is cut short: its data memory ends "
+                                                  "after 9 of the 64 bytes of the status block.";
+    QTest::newRow("header and 63 status bytes") << header + status.left(63)
+                                                << "The file is cut short: its data memory ends "
+                                                   "after 63 of the 64 bytes of the status block.";
     QTest::newRow("header and status block") << header + status << "";
-    QTest::newRow("raw image, 1 byte") << status.left(1) << "The file is cut short: its data memory ends after 1 of the 64 bytes of the status block.";
+    QTest::newRow("raw image, 1 byte") << status.left(1)
+                                       << "The file is cut short: its data memory ends after 1 of "
+                                          "the 64 bytes of the status block.";
     QTest::newRow("raw image, status block") << status << "";
 }
 
@@ -302,18 +309,18 @@ void TestDataMemory::minuteLine_data()
     QTest::addColumn<quint8>("b2");
     QTest::addColumn<quint8>("b3");
     QTest::addColumn<QString>("line");
-    QTest::newRow("worked example") << 5 << quint8(0x17) << quint8(0x41) << quint8(0x2C)
-                                    << "5;41;0;1;0;0;0;0;0;3000;";
+    QTest::newRow("worked example")
+        << 5 << quint8(0x17) << quint8(0x41) << quint8(0x2C) << "5;41;0;1;0;0;0;0;0;3000;";
     QTest::newRow("top pressure") << 0 << quint8(19) << quint8(0x01) << quint8(0xFF)
                                   << "0;32;0;0;0;0;0;0;0;5110;";
-    QTest::newRow("zero pressure, hottest") << 7 << quint8(255) << quint8(0x00) << quint8(0x00)
-                                            << "7;171;0;0;0;0;0;0;0;0;";
-    QTest::newRow("raw 0 below the table") << 0 << quint8(0) << quint8(0) << quint8(1)
-                                           << "0;-11;0;0;0;0;0;0;0;10;";
-    QTest::newRow("each flag in its field") << 254 << quint8(21) << quint8(0xFE) << quint8(0)
-                                            << "254;36;1;1;1;1;1;1;1;0;";
-    QTest::newRow("radio lost only") << 1 << quint8(23) << quint8(0x80) << quint8(0)
-                                     << "1;41;1;0;0;0;0;0;0;0;";
+    QTest::newRow("zero pressure, hottest")
+        << 7 << quint8(255) << quint8(0x00) << quint8(0x00) << "7;171;0;0;0;0;0;0;0;0;";
+    QTest::newRow("raw 0 below the table")
+        << 0 << quint8(0) << quint8(0) << quint8(1) << "0;-11;0;0;0;0;0;0;0;10;";
+    QTest::newRow("each flag in its field")
+        << 254 << quint8(21) << quint8(0xFE) << quint8(0) << "254;36;1;1;1;1;1;1;1;0;";
+    QTest::newRow("radio lost only")
+        << 1 << quint8(23) << quint8(0x80) << quint8(0) << "1;41;1;0;0;0;0;0;0;0;";
     QTest::newRow("motion only") << 1 << quint8(23) << quint8(0x02) << quint8(0)
                                  << "1;41;0;0;0;0;0;0;1;0;";
 }
@@ -369,7 +376,9 @@ void TestDataMemory::findFirstNameTag()
     QCOMPARE(FindFirstNameTag(file, 84).size(), 18);
 
     DataMemoryFixture g;
-    g.other(0x00).nameTag("M\xFC" "LLER");  // Windows-1252 u-umlaut
+    g.other(0x00).nameTag(
+        "M\xFC"
+        "LLER");  // Windows-1252 u-umlaut
     QCOMPARE(FindFirstNameTag(g.bytes(), 0), QString::fromUtf8("M\xC3\xBCLLER            "));
     const DataMemoryContent c = LoadDataMemory(g.bytes());
     QVERIFY(c.walk.sessions.isEmpty());
@@ -379,7 +388,12 @@ void TestDataMemory::findFirstNameTag()
     none.header().start(1).baseStation().minute(0);
     QCOMPARE(FindFirstNameTag(none.bytes(), 84), QString());
     // A name tag cut off by the end of the file gives nothing.
-    QCOMPARE(FindFirstNameTag(QByteArray(64, '\0') + QByteArray("\x03" "ABC", 4), 0), QString());
+    QCOMPARE(FindFirstNameTag(QByteArray(64, '\0')
+                                  + QByteArray("\x03"
+                                               "ABC",
+                                               4),
+                              0),
+             QString());
 }
 
 void TestDataMemory::hexLines()
@@ -388,7 +402,10 @@ void TestDataMemory::hexLines()
         "00000000: 00 00 00 00 00 00 00 00 | 00 00 00 00 00 00 00 00 | ................");
     QCOMPARE(HexViewLine(0, QByteArray(16, '\0')), zeros);
 
-    QByteArray mixed("\x1F\x20\x41\x7F\x80\xE9\x00\x0A" "abcdefgh", 16);
+    QByteArray mixed(
+        "\x1F\x20\x41\x7F\x80\xE9\x00\x0A"
+        "abcdefgh",
+        16);
     QCOMPARE(HexViewLine(160, mixed),
              QString::fromUtf8("00000160: 1F 20 41 7F 80 E9 00 0A | 61 62 63 64 65 66 67 68 | . A"
                                "\x7F\xE2\x82\xAC\xC3\xA9..abcdefgh"));
@@ -499,8 +516,20 @@ void TestDataMemory::arbitraryBytesNeverBreakTheWalk()
     }
     // Every cut of a file that holds every record kind.
     DataMemoryFixture f;
-    f.header().start(5).minute(0).nameTag("A").positionTag().baseStation().minute(1).error()
-        .start(9).minute(0).calibration().other(0x33).start(12).minutes(0, 3);
+    f.header()
+        .start(5)
+        .minute(0)
+        .nameTag("A")
+        .positionTag()
+        .baseStation()
+        .minute(1)
+        .error()
+        .start(9)
+        .minute(0)
+        .calibration()
+        .other(0x33)
+        .start(12)
+        .minutes(0, 3);
     const QByteArray whole = f.bytes();
     for (int cut = 0; cut <= whole.size(); ++cut) {
         check(whole.left(cut));

@@ -11,8 +11,9 @@ using vektest::kMarch5th2010At1407;
 
 namespace {
 
-const char* const kHeader = "time,minute,pressure_psi,temperature_f,Radio Link,Evacuation confirmed,"
-                            "Evacuation,Low Battery Alarm,Temperature Alarm,Manual Alarm,Motion Alarm";
+const char* const kHeader =
+    "time,minute,pressure_psi,temperature_f,Radio Link,Evacuation confirmed,"
+    "Evacuation,Low Battery Alarm,Temperature Alarm,Manual Alarm,Motion Alarm";
 
 QList<Session> Decode(const DataMemoryFixture& f)
 {
@@ -34,13 +35,20 @@ void TestSessionExport::csvField_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
-    QTest::newRow("plain") << "ANNA" << "ANNA";
-    QTest::newRow("spaces kept") << " A B " << " A B ";
-    QTest::newRow("comma") << "SMITH, J" << "\"SMITH, J\"";
-    QTest::newRow("quote doubled") << "O\"NEIL" << "\"O\"\"NEIL\"";
-    QTest::newRow("line break") << "A\nB" << "\"A\nB\"";
-    QTest::newRow("carriage return") << "A\rB" << "\"A\rB\"";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "ANNA"
+                           << "ANNA";
+    QTest::newRow("spaces kept") << " A B "
+                                 << " A B ";
+    QTest::newRow("comma") << "SMITH, J"
+                           << "\"SMITH, J\"";
+    QTest::newRow("quote doubled") << "O\"NEIL"
+                                   << "\"O\"\"NEIL\"";
+    QTest::newRow("line break") << "A\nB"
+                                << "\"A\nB\"";
+    QTest::newRow("carriage return") << "A\rB"
+                                     << "\"A\rB\"";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestSessionExport::csvField()
@@ -55,11 +63,15 @@ void TestSessionExport::oneSessionRowForRow()
     DataMemoryFixture f;
     // Across midnight, every flag once, the pressure extremes and a 0xFF minute.
     f.start(QDateTime(QDate(2010, 3, 5), QTime(23, 58)))
-        .minute(0, 19, 0x80, 5110).minute(1, 255, 0x40, 0).minute(2, 23, 0x20, 10)
-        .minute(3, 23, 0x10 | 0x08, 3000).minute(4, 23, 0x04 | 0x02, 2990);
+        .minute(0, 19, 0x80, 5110)
+        .minute(1, 255, 0x40, 0)
+        .minute(2, 23, 0x20, 10)
+        .minute(3, 23, 0x10 | 0x08, 3000)
+        .minute(4, 23, 0x04 | 0x02, 2990);
     const QList<Session> sessions = Decode(f);
     QCOMPARE(sessions.size(), 1);
-    const QStringList rows = QString::fromUtf8(SessionCsv(sessions[0])).split(QStringLiteral("\r\n"));
+    const QStringList rows =
+        QString::fromUtf8(SessionCsv(sessions[0])).split(QStringLiteral("\r\n"));
     const QStringList expected{
         QString::fromLatin1(kHeader),
         "2010-03-05T23:58:00,0,5110,32,0,0,0,0,0,0,0",
@@ -75,8 +87,11 @@ void TestSessionExport::oneSessionRowForRow()
 void TestSessionExport::allSessionsWithQuotedName()
 {
     DataMemoryFixture f;
-    f.start(kMarch5th2010At1407).nameTag("O\"NEIL, J\xFC").minutes(0, 1)
-        .start(kMarch5th2010At1407 + 60).minute(0);
+    f.start(kMarch5th2010At1407)
+        .nameTag("O\"NEIL, J\xFC")
+        .minutes(0, 1)
+        .start(kMarch5th2010At1407 + 60)
+        .minute(0);
     const QList<Session> sessions = Decode(f);
     QCOMPARE(sessions.size(), 2);
     const QByteArray csv = AllSessionsCsv(sessions);

@@ -67,8 +67,8 @@ void TestSessions::counterRules_data()
     QTest::addColumn<QList<int>>("offsets");  // first fields of the minute lines
     QTest::addColumn<QString>("duration");    // empty: the session is dropped
 
-    QTest::newRow("first minute must be 0x80") << QList<int>{0x81, 0x80, 0x81} << QList<int>{0, 1}
-                                               << "2";
+    QTest::newRow("first minute must be 0x80")
+        << QList<int>{0x81, 0x80, 0x81} << QList<int>{0, 1} << "2";
     QList<int> k, o;
     for (int c = 0; c <= 127; ++c)
         k << (0x80 | c);
@@ -79,14 +79,14 @@ void TestSessions::counterRules_data()
     QTest::newRow("127 twice") << (k + QList<int>{0xFF}) << (Range(0, 127) + QList<int>{254})
                                << "255";
     QTest::newRow("127 twice, then 0 to 2")
-        << (k + QList<int>{0xFF, 0x80, 0x81, 0x82}) << (Range(0, 127) + QList<int>{254, 254, 255, 256})
-        << "257";
-    QTest::newRow("repeated counter") << QList<int>{0x80, 0x81, 0x81, 0x82}
-                                      << QList<int>{0, 1, 1, 2} << "3";
-    QTest::newRow("gap closes the session") << QList<int>{0x80, 0x81, 0x83, 0x84, 0x85}
-                                            << QList<int>{0, 1} << "2";
-    QTest::newRow("going back closes the session") << QList<int>{0x80, 0x81, 0x82, 0x80, 0x81}
-                                                   << QList<int>{0, 1, 2} << "3";
+        << (k + QList<int>{0xFF, 0x80, 0x81, 0x82})
+        << (Range(0, 127) + QList<int>{254, 254, 255, 256}) << "257";
+    QTest::newRow("repeated counter")
+        << QList<int>{0x80, 0x81, 0x81, 0x82} << QList<int>{0, 1, 1, 2} << "3";
+    QTest::newRow("gap closes the session")
+        << QList<int>{0x80, 0x81, 0x83, 0x84, 0x85} << QList<int>{0, 1} << "2";
+    QTest::newRow("going back closes the session")
+        << QList<int>{0x80, 0x81, 0x82, 0x80, 0x81} << QList<int>{0, 1, 2} << "3";
     QTest::newRow("no 0x80: dropped") << QList<int>{0x81, 0x82, 0xFF} << QList<int>{} << "";
     QTest::newRow("erased memory after a start") << QList<int>(40, 0xFF) << QList<int>{} << "";
 }
@@ -113,18 +113,30 @@ void TestSessions::counterRules()
     // The log line shows the minute's time: start plus offset.
     const QString last = w.recordLog.last();
     const QDateTime t = MinutesToDateTime(kMarch5th2010At1407 + offsets.last());
-    QVERIFY2(last.contains(QStringLiteral("   - ") + RecordTimeText(t) + QStringLiteral("  VEK Data")),
-             qPrintable(last));
+    QVERIFY2(
+        last.contains(QStringLiteral("   - ") + RecordTimeText(t) + QStringLiteral("  VEK Data")),
+        qPrintable(last));
 }
 
 void TestSessions::sessionBoundaries()
 {
     DataMemoryFixture f;
-    f.minutes(0, 2)                               // before any start: ignored
-        .start(100).start(200).minutes(0, 2)      // first of two starts disappears
-        .error().minute(3)                        // minutes after an error are ignored
-        .start(300).minutes(0, 1).calibration().minutes(2, 3)
-        .start(400).minute(0).other(0x00).baseStation().positionTag().minute(1);
+    f.minutes(0, 2)  // before any start: ignored
+        .start(100)
+        .start(200)
+        .minutes(0, 2)  // first of two starts disappears
+        .error()
+        .minute(3)  // minutes after an error are ignored
+        .start(300)
+        .minutes(0, 1)
+        .calibration()
+        .minutes(2, 3)
+        .start(400)
+        .minute(0)
+        .other(0x00)
+        .baseStation()
+        .positionTag()
+        .minute(1);
     const RecordWalk w = DecodeDataMemory(f.bytes(), 0);
     QCOMPARE(w.sessions.size(), 3);
     QCOMPARE(w.sessions[0].startMinutes, QStringLiteral("200"));
@@ -152,7 +164,8 @@ void TestSessions::longRunOfFullCounters()
     QVERIFY(offset);
     QCOMPARE(*offset, expected);
     QVERIFY(*offset > std::numeric_limits<qint32>::max());
-    QCOMPARE(rules.Minute(0x80), std::optional<qint64>(expected));  // after 127 the count starts again
+    QCOMPARE(rules.Minute(0x80),
+             std::optional<qint64>(expected));  // after 127 the count starts again
     QCOMPARE(rules.MinuteTime(*offset), MinutesToDateTime(kMarch5th2010At1407 + expected));
     rules.AppendSample(DecodeMinuteSample(*offset, 23, 0, 100));
     const QList<Session> sessions = rules.Finish();
@@ -160,17 +173,28 @@ void TestSessions::longRunOfFullCounters()
     QCOMPARE(sessions[0].duration, QString::number(expected + 1));
     QCOMPARE(sessions[0].samples[0].minute, expected);
     QCOMPARE(sessions[0].durationMinutes(), expected + 1);
-    QVERIFY(MinuteLine(sessions[0].samples[0]).startsWith(QString::number(expected) + QLatin1Char(';')));
+    QVERIFY(MinuteLine(sessions[0].samples[0])
+                .startsWith(QString::number(expected) + QLatin1Char(';')));
 }
 
 void TestSessions::nameTags()
 {
     DataMemoryFixture f;
     f.nameTag("OUTSIDE")
-        .start(10).minute(0).nameTag("FIRST").nameTag("SECOND").minute(1)
-        .start(20).minute(0).error().nameTag("AFTER ERROR")
-        .start(30).nameTag("NO MINUTES")
-        .start(40).nameTag("BEFORE MINUTES").minute(0);
+        .start(10)
+        .minute(0)
+        .nameTag("FIRST")
+        .nameTag("SECOND")
+        .minute(1)
+        .start(20)
+        .minute(0)
+        .error()
+        .nameTag("AFTER ERROR")
+        .start(30)
+        .nameTag("NO MINUTES")
+        .start(40)
+        .nameTag("BEFORE MINUTES")
+        .minute(0);
     const RecordWalk w = DecodeDataMemory(f.bytes(), 0);
     QCOMPARE(w.sessions.size(), 3);
     QCOMPARE(w.sessions[0].name, QStringLiteral("FIRST             "));
@@ -182,7 +206,11 @@ void TestSessions::nameTags()
 void TestSessions::rows()
 {
     DataMemoryFixture f;
-    f.start(kMarch5th2010At1407).nameTag("ANNA").minutes(0, 5).start(kMarch5th2010At1407 + 60).minute(0);
+    f.start(kMarch5th2010At1407)
+        .nameTag("ANNA")
+        .minutes(0, 5)
+        .start(kMarch5th2010At1407 + 60)
+        .minute(0);
     const QList<Session> sessions = DecodeDataMemory(f.bytes(), 0).sessions;
 
     const QList<SessionRow> table = SessionTableRows(sessions);
@@ -196,7 +224,8 @@ void TestSessions::rows()
     QCOMPARE(table[0].minuteLines.size(), 6);
     QCOMPARE(table[1].caption, QStringLiteral("201003051507"));
 
-    const QList<SessionRow> list = SessionListRows(sessions, false, QDate(2020, 1, 1), QLocale::c());
+    const QList<SessionRow> list =
+        SessionListRows(sessions, false, QDate(2020, 1, 1), QLocale::c());
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[0].caption, QStringLiteral("05.03.2010 14:07 - 6 min."));
     QCOMPARE(list[0].subItems, (QStringList{QStringLiteral("5351887"), QStringLiteral("6"),
@@ -204,7 +233,8 @@ void TestSessions::rows()
     QCOMPARE(list[0].minuteLines, MinuteLines(sessions[0]));
     QCOMPARE(list[1].caption, QStringLiteral("05.03.2010 15:07 - 1 min."));
     QCOMPARE(SessionTitle(list[0], QLocale::c()),
-             QStringLiteral("Session: 05 Mar 2010 14:07 - Duration: 6 minutes - Name: ANNA              "));
+             QStringLiteral(
+                 "Session: 05 Mar 2010 14:07 - Duration: 6 minutes - Name: ANNA              "));
 }
 
 void TestSessions::oldFirmware_data()
@@ -228,10 +258,14 @@ void TestSessions::oldFirmware()
     QFETCH(bool, old);
     SetClockOverride(QDateTime(QDate(2014, 3, 1), QTime(12, 0)));
     DataMemoryFixture f;
-    f.header().setFirmware(major, minor).start(QDateTime(QDate(2004, 3, 5), QTime(14, 7))).minutes(0, 5);
+    f.header()
+        .setFirmware(major, minor)
+        .start(QDateTime(QDate(2004, 3, 5), QTime(14, 7)))
+        .minutes(0, 5);
     const DataMemoryContent c = LoadDataMemory(f.bytes());
     QCOMPARE(c.oldFirmware, old);
-    const QList<SessionRow> rows = SessionListRows(c.walk.sessions, c.oldFirmware, Today(), QLocale::c());
+    const QList<SessionRow> rows =
+        SessionListRows(c.walk.sessions, c.oldFirmware, Today(), QLocale::c());
     QCOMPARE(rows.size(), 1);
     // Window 8 March 2004 to 8 March 2014: the stored 2004 becomes 2014.
     QCOMPARE(rows[0].caption, old ? QStringLiteral("05.03.2014 14:07 - 6 min.")
@@ -253,39 +287,62 @@ void TestSessions::captionsAndTitles_data()
 
     const QDateTime march2010(QDate(2010, 3, 5), QTime(14, 7));
     const QDateTime march2004(QDate(2004, 3, 5), QTime(14, 7));
-    QTest::newRow("current firmware") << march2010 << false << QDate(2014, 3, 1) << "C" << ""
-        << "05.03.2010 14:07 - 6 min." << "Session: 05 Mar 2010 14:07 - Duration: 6 minutes";
-    QTest::newRow("with name") << march2010 << false << QDate(2014, 3, 1) << "C" << "BOB"
+    QTest::newRow("current firmware") << march2010 << false << QDate(2014, 3, 1) << "C"
+                                      << ""
+                                      << "05.03.2010 14:07 - 6 min."
+                                      << "Session: 05 Mar 2010 14:07 - Duration: 6 minutes";
+    QTest::newRow("with name")
+        << march2010 << false << QDate(2014, 3, 1) << "C"
+        << "BOB"
         << "05.03.2010 14:07 - 6 min."
         << "Session: 05 Mar 2010 14:07 - Duration: 6 minutes - Name: BOB               ";
     QTest::newRow("old, 2010 is unavailable")
-        << QDateTime(QDate(2010, 1, 1), QTime(8, 0)) << true << QDate(2014, 3, 1) << "C" << ""
-        << "unavailable - 6 min." << "Session: unavailable - Duration: 6 minutes";
+        << QDateTime(QDate(2010, 1, 1), QTime(8, 0)) << true << QDate(2014, 3, 1) << "C"
+        << ""
+        << "unavailable - 6 min."
+        << "Session: unavailable - Duration: 6 minutes";
     QTest::newRow("old, 31 December 2009 is still a date")
-        << QDateTime(QDate(2009, 12, 31), QTime(23, 59)) << true << QDate(2014, 3, 1) << "C" << ""
-        << "31.12.2009 23:59 - 6 min." << "Session: 31 Dec 2009 23:59 - Duration: 6 minutes";
+        << QDateTime(QDate(2009, 12, 31), QTime(23, 59)) << true << QDate(2014, 3, 1) << "C"
+        << ""
+        << "31.12.2009 23:59 - 6 min."
+        << "Session: 31 Dec 2009 23:59 - Duration: 6 minutes";
     QTest::newRow("old, unavailable with name")
-        << QDateTime(QDate(2012, 6, 1), QTime(8, 0)) << true << QDate(2014, 3, 1) << "C" << "X"
+        << QDateTime(QDate(2012, 6, 1), QTime(8, 0)) << true << QDate(2014, 3, 1) << "C"
+        << "X"
         << "unavailable - 6 min."
         << "Session: unavailable - Duration: 6 minutes - Name: X                 ";
-    QTest::newRow("old, brought forward a decade") << march2004 << true << QDate(2014, 3, 1) << "C"
-        << "" << "05.03.2014 14:07 - 6 min." << "Session: 05 Mar 2014 14:07 - Duration: 6 minutes";
+    QTest::newRow("old, brought forward a decade")
+        << march2004 << true << QDate(2014, 3, 1) << "C"
+        << ""
+        << "05.03.2014 14:07 - 6 min."
+        << "Session: 05 Mar 2014 14:07 - Duration: 6 minutes";
     QTest::newRow("old, window start counts as inside")
-        << QDateTime(QDate(2004, 3, 8), QTime(0, 5)) << true << QDate(2014, 3, 1) << "C" << ""
-        << "08.03.2004 00:05 - 6 min." << "Session: 08 Mar 2004 00:05 - Duration: 6 minutes";
-    QTest::newRow("old, two decades") << QDateTime(QDate(2001, 12, 31), QTime(23, 59)) << true
-        << QDate(2025, 6, 1) << "C" << "" << "31.12.2021 23:59 - 6 min."
+        << QDateTime(QDate(2004, 3, 8), QTime(0, 5)) << true << QDate(2014, 3, 1) << "C"
+        << ""
+        << "08.03.2004 00:05 - 6 min."
+        << "Session: 08 Mar 2004 00:05 - Duration: 6 minutes";
+    QTest::newRow("old, two decades")
+        << QDateTime(QDate(2001, 12, 31), QTime(23, 59)) << true << QDate(2025, 6, 1) << "C"
+        << ""
+        << "31.12.2021 23:59 - 6 min."
         << "Session: 31 Dec 2021 23:59 - Duration: 6 minutes";
     QTest::newRow("old, 29 February into a common year")
-        << QDateTime(QDate(2008, 2, 29), QTime(6, 30)) << true << QDate(2019, 1, 1) << "C" << ""
-        << "28.02.2018 06:30 - 6 min." << "Session: 28 Feb 2018 06:30 - Duration: 6 minutes";
+        << QDateTime(QDate(2008, 2, 29), QTime(6, 30)) << true << QDate(2019, 1, 1) << "C"
+        << ""
+        << "28.02.2018 06:30 - 6 min."
+        << "Session: 28 Feb 2018 06:30 - Duration: 6 minutes";
     QTest::newRow("old, clock before the stored date: shown as stored")
-        << QDateTime(QDate(2009, 6, 1), QTime(10, 0)) << true << QDate(2008, 1, 1) << "C" << ""
-        << "01.06.2009 10:00 - 6 min." << "Session: 01 Jun 2009 10:00 - Duration: 6 minutes";
-    QTest::newRow("old, US short date") << march2004 << true << QDate(2014, 3, 1) << "en_US" << ""
-        << "03/05/2014 14:07 - 6 min." << "Session: 05 Mar 2014 14:07 - Duration: 6 minutes";
+        << QDateTime(QDate(2009, 6, 1), QTime(10, 0)) << true << QDate(2008, 1, 1) << "C"
+        << ""
+        << "01.06.2009 10:00 - 6 min."
+        << "Session: 01 Jun 2009 10:00 - Duration: 6 minutes";
+    QTest::newRow("old, US short date") << march2004 << true << QDate(2014, 3, 1) << "en_US"
+                                        << ""
+                                        << "03/05/2014 14:07 - 6 min."
+                                        << "Session: 05 Mar 2014 14:07 - Duration: 6 minutes";
     QTest::newRow("US date format cannot read the start text")
-        << march2010 << false << QDate(2014, 3, 1) << "en_US" << "Z"
+        << march2010 << false << QDate(2014, 3, 1) << "en_US"
+        << "Z"
         << "05.03.2010 14:07 - 6 min."
         << "Session: 05.03.2010 14:07 - 6 min. - Name: Z                 ";
 }
@@ -313,8 +370,10 @@ void TestSessions::captionsAndTitles()
         QVERIFY(!shown);
     } else {
         QVERIFY(shown);
-        const QString date = old ? FormatShortDate(shown->date(), locale) : RecordTimeText(*shown).left(10);
-        QCOMPARE(date + u' ' + shown->toString(u"hh:mm"), caption.section(QStringLiteral(" - "), 0, 0));
+        const QString date =
+            old ? FormatShortDate(shown->date(), locale) : RecordTimeText(*shown).left(10);
+        QCOMPARE(date + u' ' + shown->toString(u"hh:mm"),
+                 caption.section(QStringLiteral(" - "), 0, 0));
     }
 }
 
@@ -335,8 +394,9 @@ void TestSessions::timeBase()
 
 void TestSessions::headerSummary()
 {
-    HeaderSummary h = MakeHeaderSummary(true, QStringLiteral("4711"), QStringLiteral("05.03.2010"),
-                                        QStringLiteral("14:30"), 12, 345, true, QStringLiteral("T"));
+    HeaderSummary h =
+        MakeHeaderSummary(true, QStringLiteral("4711"), QStringLiteral("05.03.2010"),
+                          QStringLiteral("14:30"), 12, 345, true, QStringLiteral("T"));
     QCOMPARE(h.serial, QStringLiteral("4711"));
     QCOMPARE(h.uploadTime, QStringLiteral("05.03.2010 14:30"));
     QCOMPARE(h.cumulativePressurizations, QStringLiteral("12"));

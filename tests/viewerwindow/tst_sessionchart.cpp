@@ -135,16 +135,16 @@ void TestSessionChart::timeLabelsFollowThePoints()
         if (range.contains(ticks.at(i)))
             shown.append(qsizetype(minute));
     }
-    const qsizetype inRange =
-        std::count_if(s.samples.cbegin(), s.samples.cend(), [&](const MinuteSample& m) {
-            return range.contains(startKey + double(m.minute) * 60);
-        });
+    const qsizetype inRange = std::count_if(
+        s.samples.cbegin(), s.samples.cend(),
+        [&](const MinuteSample& m) { return range.contains(startKey + double(m.minute) * 60); });
     if (inRange == 0) {
         QVERIFY(shown.isEmpty());
         return;
     }
     // Some labels, never more than the axis has room for.
-    QVERIFY2(!shown.isEmpty() && shown.size() <= 1000 / 110 + 1, qPrintable(QString::number(shown.size())));
+    QVERIFY2(!shown.isEmpty() && shown.size() <= 1000 / 110 + 1,
+             qPrintable(QString::number(shown.size())));
     // Every step-th point counted from the session's first, so that panning keeps them, and
     // none of those inside the range is left out.
     const qsizetype step = shown.size() > 1 ? shown.at(1) - shown.at(0) : 1;
@@ -153,8 +153,10 @@ void TestSessionChart::timeLabelsFollowThePoints()
         if (i > 0)
             QCOMPARE(shown.at(i) - shown.at(i - 1), step);
     }
-    QVERIFY(!range.contains(startKey + double(shown.first() - step) * 60) || shown.first() - step < 0);
-    QVERIFY(!range.contains(startKey + double(shown.last() + step) * 60) || shown.last() + step >= minutes);
+    QVERIFY(!range.contains(startKey + double(shown.first() - step) * 60)
+            || shown.first() - step < 0);
+    QVERIFY(!range.contains(startKey + double(shown.last() + step) * 60)
+            || shown.last() + step >= minutes);
 }
 
 QTEST_MAIN(TestSessionChart)

@@ -60,7 +60,10 @@ public:
         case PdmHeight: return 3508;
         case PdmWidthMM: return 210;
         case PdmHeightMM: return 297;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 300;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 300;
         case PdmDepth: return 32;
         case PdmNumColors: return 0x7fffffff;
         case PdmDevicePixelRatio: return 1;
@@ -87,7 +90,10 @@ DataMemoryFixture TwoSessions()
     return f;
 }
 
-QString Sep() { return QString(TimeSeparator()); }
+QString Sep()
+{
+    return QString(TimeSeparator());
+}
 
 }  // namespace
 
@@ -146,7 +152,8 @@ void TestViewerWindow::setDebug(const QString& value)
     const QString ini = dir_.filePath(QStringLiteral("veklink.ini"));
     QFile f(ini);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    if (!value.isNull()) f.write("[Settings]\nDebug=" + value.toLatin1() + "\n");
+    if (!value.isNull())
+        f.write("[Settings]\nDebug=" + value.toLatin1() + "\n");
     f.close();
     settings_.debug = LoadSettings(ini).debug;
 }
@@ -155,7 +162,8 @@ std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes
 {
     const QString path = dir_.filePath(QStringLiteral("f%1.DataLog").arg(++files_));
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return nullptr;
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return nullptr;
     f.close();
     // As the instrument window opens it: serial preset, the other header values emptied.
     auto form = std::make_unique<DataMemoryViewer>(settings_);
@@ -295,11 +303,16 @@ void TestViewerWindow::unreadableFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing") << "missing" << "does not exist";
-    QTest::newRow("folder") << "folder" << "is a folder";
-    QTest::newRow("fifo without writer") << "fifo" << "not a regular file";
-    QTest::newRow("/dev/zero") << "zero" << "not a regular file";
-    QTest::newRow("sparse 3 GB file") << "huge" << "too large";
+    QTest::newRow("missing") << "missing"
+                             << "does not exist";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("fifo without writer") << "fifo"
+                                         << "not a regular file";
+    QTest::newRow("/dev/zero") << "zero"
+                               << "not a regular file";
+    QTest::newRow("sparse 3 GB file") << "huge"
+                                      << "too large";
 }
 
 void TestViewerWindow::unreadableFile()
@@ -396,7 +409,8 @@ void TestViewerWindow::selectingSessionCharts()
     QCOMPARE(psiLabels.last(), QStringLiteral("4500"));
     const QVector<double> tempTicks = chart->Lane(LaneAxis::Temperature)->axis()->tickVector();
     QCOMPARE(tempTicks, (QVector<double>{0, 30, 60, 90, 120, 150, 180}));
-    QCOMPARE(chart->Lane(LaneAxis::Temperature)->axis()->tickVectorLabels().last(), QStringLiteral("180"));
+    QCOMPARE(chart->Lane(LaneAxis::Temperature)->axis()->tickVectorLabels().last(),
+             QStringLiteral("180"));
     // Points at the ends lie inside their lane with room for the line's width.
     QCPAxis* psi = chart->Lane(LaneAxis::Pressure)->axis();
     const QRect psiRect = chart->Lane(LaneAxis::Pressure)->rect->rect();
@@ -407,7 +421,8 @@ void TestViewerWindow::selectingSessionCharts()
     QCOMPARE(chart->TitleLines().size(), 1);
     const QString title = chart->TitleLines().first();
     QVERIFY2(title.startsWith(QStringLiteral("Session: 05 ")), qPrintable(title));
-    QVERIFY2(title.contains(QStringLiteral(" 2010 14:07 - Duration: 6 minutes")), qPrintable(title));
+    QVERIFY2(title.contains(QStringLiteral(" 2010 14:07 - Duration: 6 minutes")),
+             qPrintable(title));
     QVERIFY2(title.endsWith(QStringLiteral(" - Name: JOHN SMITH        ")), qPrintable(title));
 
     for (int n = 1; n <= 9; ++n)
@@ -426,8 +441,8 @@ void TestViewerWindow::selectingSessionCharts()
     QVERIFY(std::isnan(chart->Series(4)->data()->at(0)->value));
     QCOMPARE(chart->Series(9)->data()->at(4)->value, 7.0);
     QCOMPARE(chart->Series(1)->data()->at(1)->key - chart->Series(1)->data()->at(0)->key, 60.0);
-    QCOMPARE(chart->PointLabels(1).first(), QStringLiteral("14") + Sep() + QStringLiteral("07")
-                                                + Sep() + QStringLiteral("00"));
+    QCOMPARE(chart->PointLabels(1).first(),
+             QStringLiteral("14") + Sep() + QStringLiteral("07") + Sep() + QStringLiteral("00"));
     QCOMPARE(chart->PointLabels(3).last(), QStringLiteral("14") + Sep() + QStringLiteral("12"));
     // The time axis shows the whole session.
     const QCPRange shown = chart->TimeAxis()->range();
@@ -549,7 +564,8 @@ void TestViewerWindow::minuteLinesOnDoubleClick()
     int boxes = 0;
     auto answer = [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
+        if (!box)
+            return;
         ++boxes;
         shown = box->text();
         box->button(QMessageBox::Ok)->click();
@@ -586,7 +602,10 @@ void TestViewerWindow::printTitle()
     const QString sessionLine = form->chart->TitleLines().value(0);
 
     int setups = 0;
-    SetPrinterSetupHandler([&](QPrinter&) { ++setups; return confirmed; });
+    SetPrinterSetupHandler([&](QPrinter&) {
+        ++setups;
+        return confirmed;
+    });
     QStringList titleAtPrint;
     QStringList painted;
     SetPrintPageHandler([&](QPrinter&, SessionChart& chart) {
@@ -641,7 +660,8 @@ void TestViewerWindow::printToPdf()
     auto form = open(TwoSessions().bytes());
     form->sessionList->setSelectedRow(0);
     const QStringList title = form->chart->TitleLines();
-    const QString pdf = dir_.filePath(confirmed ? QStringLiteral("printed.pdf") : QStringLiteral("cancelled.pdf"));
+    const QString pdf =
+        dir_.filePath(confirmed ? QStringLiteral("printed.pdf") : QStringLiteral("cancelled.pdf"));
     QPageLayout::Orientation offered = QPageLayout::Portrait;
     SetPrinterSetupHandler([&](QPrinter& printer) {
         offered = printer.pageLayout().orientation();
@@ -663,14 +683,16 @@ void TestViewerWindow::printToPdf()
     f.close();
     // The page's text as a reader of the file finds it.
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty()) QSKIP("pdftotext (poppler-utils) is needed to read the page's text");
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is needed to read the page's text");
     QProcess reader;
     reader.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(reader.waitForFinished(30000));
     const QString text = QString::fromUtf8(reader.readAllStandardOutput()).simplified();
-    for (const QString& line : {QStringLiteral("Serial #: 123456"), QStringLiteral("Cumulative pressurizations: 56"),
-                                QStringLiteral("Cumulative Time: 1234 minutes"), QStringLiteral("Duration: 6 minutes"),
-                                QStringLiteral("Name: JOHN SMITH")})
+    for (const QString& line :
+         {QStringLiteral("Serial #: 123456"), QStringLiteral("Cumulative pressurizations: 56"),
+          QStringLiteral("Cumulative Time: 1234 minutes"), QStringLiteral("Duration: 6 minutes"),
+          QStringLiteral("Name: JOHN SMITH")})
         QVERIFY2(text.contains(line), qPrintable(text));
 }
 
@@ -697,17 +719,21 @@ void TestViewerWindow::pagePaintsChart()
     PaintChartPage(painter, QRectF(0, 0, 1000, 1400), *form->chart);
     painter.end();
     // The page inside the margins: 150..850 across, 364..1036 down.
-    const QRect chartRect = ChartPrintRect(QRectF(page.rect()), QSizeF(),
-                                           SessionChart::PrintMarginsPercent()).toAlignedRect();
+    const QRect chartRect =
+        ChartPrintRect(QRectF(page.rect()), QSizeF(), SessionChart::PrintMarginsPercent())
+            .toAlignedRect();
     QCOMPARE(chartRect, QRect(150, 364, 700, 672));
     int inked = 0, outside = 0;
     QRect ink;
     for (int y = 0; y < page.height(); y += 3)
         for (int x = 0; x < page.width(); x += 3) {
-            if (page.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            if (page.pixel(x, y) == qRgb(255, 255, 255))
+                continue;
             ink |= QRect(x, y, 1, 1);
-            if (chartRect.adjusted(-2, -2, 2, 2).contains(x, y)) ++inked;
-            else ++outside;
+            if (chartRect.adjusted(-2, -2, 2, 2).contains(x, y))
+                ++inked;
+            else
+                ++outside;
         }
     QVERIFY(inked > 500);
     QCOMPARE(outside, 0);  // the margins stay blank
@@ -722,7 +748,8 @@ void TestViewerWindow::snapshots()
 {
     // Pictures of the window and a page for a look by eye; only on request.
     const QString out = qEnvironmentVariable("VEK_VIEWER_SNAPSHOTS");
-    if (out.isEmpty()) QSKIP("set VEK_VIEWER_SNAPSHOTS to a folder to write the pictures");
+    if (out.isEmpty())
+        QSKIP("set VEK_VIEWER_SNAPSHOTS to a folder to write the pictures");
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     form->setWindowState(Qt::WindowNoState);
@@ -739,8 +766,8 @@ void TestViewerWindow::snapshots()
     QImage page(1240, 1754, QImage::Format_RGB32);
     page.fill(Qt::white);
     form->chart->SetTitle({form->chart->TitleLines().value(0), QStringLiteral("Serial #: 123456"),
-                            QStringLiteral("Cumulative pressurizations: 56"),
-                            QStringLiteral("Cumulative Time: 1234 minutes")});
+                           QStringLiteral("Cumulative pressurizations: 56"),
+                           QStringLiteral("Cumulative Time: 1234 minutes")});
     QCPPainter painter(&page);
     PaintChartPage(painter, QRectF(page.rect()), *form->chart);
     painter.end();
@@ -752,7 +779,10 @@ void TestViewerWindow::snapshots()
     longSession.header("05.03.2010", "14:30", "123456").setTotals(1234, 56);
     longSession.start(kMarch5th2010At1407).nameTag("JOHN SMITH");
     for (int m = 0; m < 150; ++m) {
-        const quint8 flags = m >= 60 && m < 75 ? 0x40 : m >= 120 && m < 124 ? 0x02 : m % 37 == 5 ? 0x80 : 0x00;
+        const quint8 flags = m >= 60 && m < 75     ? 0x40
+                             : m >= 120 && m < 124 ? 0x02
+                             : m % 37 == 5         ? 0x80
+                                                   : 0x00;
         longSession.minute(m, quint8(23 + (m * 200) / 149), flags, 4500 - m * 28);
     }
     auto big = open(longSession.bytes());
@@ -760,7 +790,8 @@ void TestViewerWindow::snapshots()
     big->resize(1011, 734);
     QCoreApplication::processEvents();
     const int y = big->sessionList->visualItemRect(big->sessionList->topLevelItem(0)).center().y();
-    QTest::mouseClick(big->sessionList->viewport(), Qt::LeftButton, {}, QPoint(big->sessionList->viewport()->width() - 4, y));
+    QTest::mouseClick(big->sessionList->viewport(), Qt::LeftButton, {},
+                      QPoint(big->sessionList->viewport()->width() - 4, y));
     big->chart->replot();
     QVERIFY(big->grab().save(out + QStringLiteral("/viewer_long_session.png")));
     SetPrinterSetupHandler([&](QPrinter& printer) {

@@ -75,8 +75,9 @@ void TestViewerReading::cursorReadsTheNearestMinute()
     const QDateTime third(QDate(2010, 3, 5), QTime(14, 9), Qt::UTC);
     const int x = int(time->coordToPixel(double(third.toSecsSinceEpoch()) + 10));
     const QString reading = chart->ShowCursorAt(x);
-    QCOMPARE(reading, QStringLiteral("05.03.2010 14:09\nPressure: 2800 psi\nTemperature: 41 \u00B0F\n"
-                                     "Alarms: Manual Alarm, Motion Alarm"));
+    QCOMPARE(reading,
+             QStringLiteral("05.03.2010 14:09\nPressure: 2800 psi\nTemperature: 41 \u00B0F\n"
+                            "Alarms: Manual Alarm, Motion Alarm"));
     QVERIFY(chart->CursorVisible());
     QCOMPARE(chart->CursorKey(), double(third.toSecsSinceEpoch()));
     // The second minute: the radio link lost.
@@ -96,7 +97,8 @@ void TestViewerReading::cursorReadsTheNearestMinute()
         QTest::qWait(300);  // the tool tip is a window of its own: take the whole screen
         form->grab().save(QDir(shots).filePath(QStringLiteral("viewer_cursor.png")));
         if (QScreen* screen = QGuiApplication::primaryScreen())
-            screen->grabWindow(0).save(QDir(shots).filePath(QStringLiteral("viewer_cursor_screen.png")));
+            screen->grabWindow(0).save(
+                QDir(shots).filePath(QStringLiteral("viewer_cursor_screen.png")));
     }
 }
 
@@ -144,7 +146,8 @@ void TestViewerReading::csvOfSelectedAndAllSessions()
     form->sessionList->setSelectedRow(1);
     const QString one = dir_.filePath(QStringLiteral("one.csv"));
     QString error;
-    QVERIFY2(form->ExportTo(DataMemoryViewer::ExportKind::SessionCsv, one, &error), qPrintable(error));
+    QVERIFY2(form->ExportTo(DataMemoryViewer::ExportKind::SessionCsv, one, &error),
+             qPrintable(error));
     QFile f(one);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), SessionCsv(form->content().walk.sessions.at(1)));
@@ -155,7 +158,8 @@ void TestViewerReading::csvOfSelectedAndAllSessions()
     QVERIFY(g.open(QIODevice::ReadOnly));
     const QByteArray csv = g.readAll();
     QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions));
-    QVERIFY(csv.contains("\r\n1,\"SMITH, \"\"JO\"\"       \",2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0\r\n"));
+    QVERIFY(csv.contains(
+        "\r\n1,\"SMITH, \"\"JO\"\"       \",2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0\r\n"));
 }
 
 void TestViewerReading::nothingSelectedIsRefused()
@@ -187,7 +191,8 @@ void TestViewerReading::pngAndPdfOpen()
     const QImage image(png);
     QVERIFY(!image.isNull());
     const double ratio = form->chart->devicePixelRatioF();
-    QCOMPARE(image.size(), QSize(qRound(form->chart->width() * ratio), qRound(form->chart->height() * ratio)));
+    QCOMPARE(image.size(),
+             QSize(qRound(form->chart->width() * ratio), qRound(form->chart->height() * ratio)));
     const QString shots = qEnvironmentVariable("VEKLINK_SHOTS");
     if (!shots.isEmpty())
         QFile::copy(png, QDir(shots).filePath(QStringLiteral("exported.png")));
