@@ -37,9 +37,10 @@ void PrintInstrument(CliContext& ctx, const InstrumentFlows& flows, bool json)
         JsonOut radio = JsonOut::Null();
         if (id.radio) {
             radio = JsonOut::Object();
-            const QString firmware = FirmwareText(id.radio->firmwareMajor, id.radio->firmwareMinor);
+            const QString radioFirmware =
+                FirmwareText(id.radio->firmwareMajor, id.radio->firmwareMinor);
             radio.add(QStringLiteral("serialId"), JsonOut::String(SerialText(id.radio->serial)))
-                .add(QStringLiteral("firmware"), JsonOut::String(firmware))
+                .add(QStringLiteral("firmware"), JsonOut::String(radioFirmware))
                 .add(QStringLiteral("preferredBaseId"), JsonOut::String(Hex2(id.radio->baseId)));
         }
         JsonOut settings = JsonOut::Object();
