@@ -333,6 +333,7 @@ void SessionChart::PlotSession(const Session& session)
             samples_.begin(), samples_.end(),
             [](const MinuteSample& a, const MinuteSample& b) { return a.minute < b.minute; });
     start_ = session.start;
+    readingStart_ = start_;
 }
 
 QStringList SessionChart::PointLabels(int number) const
@@ -367,7 +368,10 @@ QString SessionChart::ShowCursorAt(int x)
         --i;
     cursor_->place(axis, lanes_, keys_.at(i));
     layer(QStringLiteral("overlay"))->replot();
-    return SampleReadingText(SampleTime(samples_.at(i)), samples_.at(i));
+    const MinuteSample& m = samples_.at(i);
+    if (!readingStart_)
+        return SampleReadingText(SampleTime(m), m, false);
+    return SampleReadingText(readingStart_->addSecs(qint64(m.minute) * 60), m);
 }
 
 void SessionChart::HideCursor()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <qcustomplot.h>
 
 namespace vek {
@@ -62,6 +63,10 @@ public:
     // All samples of a session, replacing what the series held: one point to each series per
     // minute, at the sample's time.
     void PlotSession(const Session& session);
+    // The date the cursor's reading names: the start as the session list shows it (old
+    // firmware's decades brought forward), or none when no date is sound, and then the reading
+    // gives the time of day only. PlotSession sets the start as stored.
+    void SetReadingStart(const std::optional<QDateTime>& start) { readingStart_ = start; }
     // Point labels of a series, in point order: "hh:nn:ss" for pressure and temperature,
     // "hh:nn" for the flags.
     QStringList PointLabels(int number) const;
@@ -115,6 +120,7 @@ private:
     QList<double> keys_;           // of the plotted samples, ascending
     QList<MinuteSample> samples_;  // in key order
     QDateTime start_;              // of the plotted session
+    std::optional<QDateTime> readingStart_;
     CursorLine* cursor_ = nullptr;
     std::array<bool, kSeriesCount> active_{};
     QCPTextElement* title_ = nullptr;

@@ -484,9 +484,12 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
     const QString title = SessionTitle(sessionList->caption(row), sessionList->subItem(row, 1),
                                        sessionList->subItem(row, 2));
     // List rows and decoded sessions are one to one: both hold every session with a minute.
-    if (row < content_.walk.sessions.size())
-        ShowSession(*chart, content_.walk.sessions.at(row), title);
-    else
+    if (row < content_.walk.sessions.size()) {
+        const Session& session = content_.walk.sessions.at(row);
+        ShowSession(*chart, session, title);
+        // The reading names the date the list and the title show.
+        chart->SetReadingStart(ShownStart(session, content_.oldFirmware, Today()));
+    } else
         chart->SetTitle({title});
     chart->replot();
 }

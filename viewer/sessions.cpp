@@ -91,7 +91,7 @@ QString IsoTimeText(const QDateTime& dt)
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
-QString SampleReadingText(const QDateTime& time, const MinuteSample& m)
+QString SampleReadingText(const QDateTime& time, const MinuteSample& m, bool withDate)
 {
     QStringList active;
     if (!m.radioLink)
@@ -99,7 +99,7 @@ QString SampleReadingText(const QDateTime& time, const MinuteSample& m)
     for (int i = 1; i < kMinuteFlagCount; ++i)
         if (MinuteFlag(m, i))
             active << MinuteFlagTitle(i);
-    return RecordTimeText(time)
+    return (withDate ? RecordTimeText(time) : time.toString(QStringLiteral("hh:mm")))
            + QStringLiteral("\nPressure: %1 psi\nTemperature: %2 \u00B0F\nAlarms: ")
                  .arg(m.pressurePsi)
                  .arg(m.temperatureF)

@@ -65,9 +65,10 @@ struct Session {
 
 QStringList MinuteLines(const Session& session);
 
-// What the chart's cursor tells of a minute: time, pressure, temperature and every flag that
-// calls for attention ("Radio Link lost", the evacuation flags, the alarms) or "none".
-QString SampleReadingText(const QDateTime& time, const MinuteSample& sample);
+// What the chart's cursor tells of a minute: date and time (or the time only), pressure,
+// temperature and every flag that calls for attention ("Radio Link lost", the evacuation flags,
+// the alarms) or "none".
+QString SampleReadingText(const QDateTime& time, const MinuteSample& sample, bool withDate = true);
 
 // The start as the session list shows it: for old firmware the date brought forward by decades,
 // nothing when no correction makes it sound ("unavailable"); otherwise the stored start.

@@ -1,5 +1,6 @@
 // Reading values off the chart and getting the data out of the viewer: the cursor and its
 // reading, zoom reset, the context menu, and the exports as CSV, PNG and PDF.
+#include "core/datetimeformat.h"
 #include "core/program.h"
 #include "tests/viewer/datamemoryfixture.h"
 #include "ui/controls.h"
@@ -26,6 +27,8 @@ class TestViewerReading : public QObject {
 private slots:
     void initTestCase();
     void cursorReadsTheNearestMinute();
+    void cursorNamesTheListedDate_data();
+    void cursorNamesTheListedDate();
     void zoomResetAndContextMenu();
     void csvOfSelectedAndAllSessions();
     void nothingSelectedIsRefused();
@@ -100,6 +103,46 @@ void TestViewerReading::cursorReadsTheNearestMinute()
             screen->grabWindow(0).save(
                 QDir(shots).filePath(QStringLiteral("viewer_cursor_screen.png")));
     }
+}
+
+void TestViewerReading::cursorNamesTheListedDate_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<QDate>("stored");
+    QTest::addColumn<QString>("firstLine");
+    // Today 8 March 2014: old firmware's 2004 is shown as 2014, a stored 2011 as no date at all.
+    QTest::newRow("old firmware, brought forward")
+        << 2 << 0x11 << QDate(2004, 3, 5) << "05.03.2014 14:08";
+    QTest::newRow("old firmware, no sound date") << 2 << 0x11 << QDate(2011, 1, 1) << "14:08";
+    QTest::newRow("new firmware, as stored")
+        << 4 << 0x00 << QDate(2004, 3, 5) << "05.03.2004 14:08";
+}
+
+// The reading names the date the session list and the chart's title name.
+void TestViewerReading::cursorNamesTheListedDate()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(QDate, stored);
+    QFETCH(QString, firstLine);
+    SetClockOverride(QDateTime(QDate(2014, 3, 8), QTime(12, 0)));
+    DataMemoryFixture f;
+    f.header().setFirmware(major, minor).start(QDateTime(stored, QTime(14, 7))).minutes(0, 3);
+    const QString path = dir_.filePath(QStringLiteral("firmware.DataLog"));
+    QVERIFY(f.save(path));
+    DataMemoryViewer form{VekSettings()};
+    form.SetFileName(path);
+    form.resize(1100, 760);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.sessionList->setSelectedRow(0);
+    form.chart->replot();
+    const QDateTime second(stored, QTime(14, 8), Qt::UTC);
+    const QString reading = form.chart->ShowCursorAt(
+        int(form.chart->TimeAxis()->coordToPixel(double(second.toSecsSinceEpoch()))));
+    SetClockOverride(QDateTime());
+    QCOMPARE(reading.section(QLatin1Char('\n'), 0, 0), firstLine);
 }
 
 void TestViewerReading::zoomResetAndContextMenu()
