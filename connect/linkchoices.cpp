@@ -23,12 +23,7 @@ QList<LinkOffer> AvailableLinks()
         return a.portName() < b.portName();
     });
     for (const QSerialPortInfo& info : ports) {
-        QString about = info.description();
-#ifdef Q_OS_LINUX
-        if (const QString product = UsbProductOfTty(QStringLiteral("/sys"), info.portName());
-            !product.isEmpty())
-            about = product;
-#endif
+        const QString about = SerialPortAbout(info);
         const QString where = info.systemLocation();
         offers.append({QStringLiteral("Serial:") + where,
                        QStringLiteral("Serial ") + where

@@ -261,17 +261,22 @@ QString SerialSearchFailureText(const QString& description, const QStringList& p
     return text + QStringLiteral("\rSerial ports seen: ") + portsSeen.join(QStringLiteral(", "));
 }
 
+QString SerialPortAbout(const QSerialPortInfo& info)
+{
+#ifdef Q_OS_LINUX
+    if (const QString product = UsbProductOfTty(QStringLiteral("/sys"), info.portName());
+        !product.isEmpty())
+        return product;
+#endif
+    return info.description();
+}
+
 QStringList DescribeSerialPorts()
 {
     QStringList seen;
     const auto ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : ports) {
-        QString about = info.description();
-#ifdef Q_OS_LINUX
-        if (const QString product = UsbProductOfTty(QStringLiteral("/sys"), info.portName());
-            !product.isEmpty())
-            about = product;
-#endif
+        const QString about = SerialPortAbout(info);
         seen << (about.isEmpty()
                      ? info.portName()
                      : info.portName() + QStringLiteral(" (") + about + QLatin1Char(')'));

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QSerialPort;
+class QSerialPortInfo;
 
 namespace vek {
 
@@ -63,6 +64,9 @@ QString SerialOpenFailureText(const QString& port, const SerialPortFacts& facts,
 SerialPortFacts SerialPortFactsOf(const QString& systemLocation);
 // "Interface Box not found!" and the serial ports the search saw, with their USB description.
 QString SerialSearchFailureText(const QString& description, const QStringList& portsSeen);
+// What a port says of itself: the USB product string on Linux (the kernel's driver gives no
+// useful description), else the system's description; empty when neither is known.
+QString SerialPortAbout(const QSerialPortInfo& info);
 // The attached serial ports as "ttyUSB0 (FT232R USB UART)", sorted by name.
 QStringList DescribeSerialPorts();
 
