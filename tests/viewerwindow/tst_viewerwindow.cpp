@@ -134,6 +134,21 @@ private:
     VekSettings settings_;  // what the main window hands the viewer
 };
 
+// The upload header of the file (serial 123456, 05.03.2010 14:30) is shown and nothing of the
+// data memory after it.
+void VerifyOnlyUploadHeaderShown(const DataMemoryViewer& form)
+{
+    QCOMPARE(form.serialLabel->text(), QStringLiteral("123456"));
+    QCOMPARE(form.uploadTimeLabel->text(), QStringLiteral("05.03.2010 14:30"));
+    QCOMPARE(form.pressurizationsLabel->text(), QString());
+    QCOMPARE(form.cumulativeTimeLabel->text(), QString());
+    QVERIFY(form.hexView->toPlainText().isEmpty());
+    QVERIFY(form.recordLog->toPlainText().isEmpty());
+    QCOMPARE(form.sessionList->itemCount(), 0);
+    QCOMPARE(form.sessionTable->itemCount(), 0);
+    QVERIFY(!form.tagLabel->isVisible());
+}
+
 void TestViewerWindow::initTestCase()
 {
     QVERIFY(dir_.isValid());
@@ -266,15 +281,7 @@ void TestViewerWindow::headerOnlyFile()
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.last().kind, int(mkError));
     QCOMPARE(messages.last().text, QStringLiteral("The file holds no data memory."));
-    QCOMPARE(form->serialLabel->text(), QStringLiteral("123456"));
-    QCOMPARE(form->uploadTimeLabel->text(), QStringLiteral("05.03.2010 14:30"));
-    QCOMPARE(form->pressurizationsLabel->text(), QString());
-    QCOMPARE(form->cumulativeTimeLabel->text(), QString());
-    QVERIFY(form->hexView->toPlainText().isEmpty());
-    QVERIFY(form->recordLog->toPlainText().isEmpty());
-    QCOMPARE(form->sessionList->itemCount(), 0);
-    QCOMPARE(form->sessionTable->itemCount(), 0);
-    QVERIFY(!form->tagLabel->isVisible());
+    VerifyOnlyUploadHeaderShown(*form);
 }
 
 void TestViewerWindow::firmwareNotDecimal()
@@ -288,15 +295,7 @@ void TestViewerWindow::firmwareNotDecimal()
     QVERIFY(!messages.last().text.isEmpty());
     QVERIFY(form->isVisible());
     // What was filled before the version byte stays; nothing after it.
-    QCOMPARE(form->serialLabel->text(), QStringLiteral("123456"));
-    QCOMPARE(form->uploadTimeLabel->text(), QStringLiteral("05.03.2010 14:30"));
-    QCOMPARE(form->pressurizationsLabel->text(), QString());
-    QCOMPARE(form->cumulativeTimeLabel->text(), QString());
-    QVERIFY(form->hexView->toPlainText().isEmpty());
-    QVERIFY(form->recordLog->toPlainText().isEmpty());
-    QCOMPARE(form->sessionList->itemCount(), 0);
-    QCOMPARE(form->sessionTable->itemCount(), 0);
-    QVERIFY(!form->tagLabel->isVisible());
+    VerifyOnlyUploadHeaderShown(*form);
 }
 
 void TestViewerWindow::unreadableFile_data()
