@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -12,6 +11,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vek;
@@ -92,48 +92,78 @@ void TestPaths::writeNewAndReplace()
     QCOMPARE(QFileInfo(path).size(), 0);
 }
 
-void TestPaths::writeFailsLeavesOldFile()
+// The locked-folder case itself; returns what went wrong, or nothing.
+static QString LockedFolderCase(const QString& base)
 {
-    if (geteuid() == 0) {
-        // Permissions do not stop root, and CI runs as root: the case runs again in a child
-        // that has dropped to an unprivileged user, where the locked folder really refuses.
-        const passwd* nobody = getpwnam("nobody");
-        QVERIFY2(nobody, "no user \"nobody\" to run the locked-folder case as");
-        const uid_t uid = nobody->pw_uid;
-        const gid_t gid = nobody->pw_gid;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.setChildProcessModifier([uid, gid] {
-            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-                _exit(125);
-        });
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("writeFailsLeavesOldFile")});
-        QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 output.constData());
-        // The child really ran the case, and not as root.
-        QVERIFY2(output.contains("PASS   : TestPaths::writeFailsLeavesOldFile()"),
-                 output.constData());
-        return;
-    }
-    QTemporaryDir dir;
+    QTemporaryDir dir(base + "/veklink-locked-XXXXXX");
+    if (!dir.isValid())
+        return "cannot make a folder in " + base + ": " + dir.errorString();
     const QString folder = dir.filePath("locked");
-    QVERIFY(QDir().mkpath(folder));
+    if (!QDir().mkpath(folder))
+        return "cannot make " + folder;
     const QString path = folder + "/data.DataLog";
-    QVERIFY(WriteFileAtomically(path, QByteArray("old contents")));
+    if (!WriteFileAtomically(path, QByteArray("old contents")))
+        return "first write failed";
 
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     QString error;
     const bool ok = WriteFileAtomically(path, QByteArray("new"), &error);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QVERIFY(!ok);
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(ReadAll(path), QByteArray("old contents"));
-    QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             QStringList({"data.DataLog"}));
+    if (ok)
+        return "the write into a locked folder succeeded";
+    if (error.isEmpty())
+        return "the failed write gave no reason";
+    if (ReadAll(path) != QByteArray("old contents"))
+        return "the old file was changed";
+    const QStringList left = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    if (left != QStringList({"data.DataLog"}))
+        return "left behind: " + left.join(", ");
+    return QString();
+}
+
+void TestPaths::writeFailsLeavesOldFile()
+{
+    if (geteuid() != 0) {
+        const QString failure = LockedFolderCase(QDir::tempPath());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    // Permissions do not stop root, and CI runs as root: the case runs in a forked child that
+    // has dropped to an unprivileged user, where the locked folder really refuses. No program is
+    // started again, so the checkout may lie in a folder that user cannot enter; the child works
+    // in /tmp, which every user may write.
+    const passwd* nobody = getpwnam("nobody");
+    QVERIFY2(nobody, "no user \"nobody\" to run the locked-folder case as");
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    int pipeEnds[2];
+    QVERIFY(pipe(pipeEnds) == 0);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        QByteArray failure;
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            failure = "cannot drop to user nobody";
+        else if (geteuid() == 0)
+            failure = "still root after dropping privileges";
+        else
+            failure = LockedFolderCase(QStringLiteral("/tmp")).toUtf8();
+        if (!failure.isEmpty() && write(pipeEnds[1], failure.constData(), failure.size()) < 0)
+            _exit(3);
+        _exit(failure.isEmpty() ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    QByteArray report;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, n);
+    close(pipeEnds[0]);
+    int status = 0;
+    QVERIFY(waitpid(child, &status, 0) == child);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+             report.isEmpty() ? "the child did not finish the case" : report.constData());
 }
 
 void TestPaths::writeIntoMissingFolder()
