@@ -9,7 +9,7 @@ bool ReadDataLogForCli(const QString& path, CliContext& ctx, LoadedDataLog* out)
         ctx.Err(error);
         return false;
     }
-    out->content = LoadDataMemory(out->bytes);
+    out->content = LoadDataMemory(out->bytes, path);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/jsonout.h"
 #include "core/datetimeformat.h"
+#include "core/textroutines.h"
 #include "viewer/datamemory.h"
 #include "viewer/hexview.h"
 #include "viewer/sessions.h"
@@ -21,13 +22,15 @@ QString HeaderValue(bool present, const QString& value)
     return present ? value : QStringLiteral("----");
 }
 
-JsonOut SamplesJson(const Session& s)
+// "time" as the chart shows it, "moduleTime" as the module's clock stored it.
+JsonOut SamplesJson(const Session& s, const std::optional<QDateTime>& shownStart)
 {
     JsonOut samples = JsonOut::Array();
     for (const MinuteSample& m : s.samples) {
         JsonOut o = JsonOut::Object();
         o.add(QStringLiteral("minute"), JsonOut::Int(m.minute))
-            .add(QStringLiteral("time"), JsonOut::String(IsoTimeText(s.SampleTime(m))))
+            .add(QStringLiteral("time"), JsonOut::String(ShownTimeText(shownStart, s, m)))
+            .add(QStringLiteral("moduleTime"), JsonOut::String(IsoTimeText(s.SampleTime(m))))
             .add(QStringLiteral("pressurePsi"), JsonOut::Int(m.pressurePsi))
             .add(QStringLiteral("temperatureF"), JsonOut::Int(m.temperatureF));
         for (int i = 0; i < kMinuteFlagCount; ++i)
@@ -57,9 +60,15 @@ int RunDecode(const QStringList& args, CliContext& ctx)
     LoadedDataLog log;
     if (!ReadDataLogForCli(path, ctx, &log))
         return kExitInput;
+    // Text from the file (names, header slots) is printed with its control characters shown,
+    // never sent to the terminal as they are.
+    auto out = [&ctx](const QString& line) { ctx.Out(VisibleText(line)); };
     const QByteArray& file = log.bytes;
     const DataMemoryContent& content = log.content;
     const UploadHeader& h = content.header;
+    // What a cut or failed download lacks is said, but the file is decoded all the same.
+    for (const QString& notice : content.notices)
+        ctx.Err(notice);
     const QString serial = HeaderValue(h.present, h.serial);
     const QString uploadTime =
         HeaderValue(h.present, h.uploadDate + QLatin1Char(' ') + h.uploadTime);
@@ -74,8 +83,8 @@ int RunDecode(const QStringList& args, CliContext& ctx)
                 .add(QStringLiteral("error"), JsonOut::String(content.error));
             ctx.Out(o.toText());
         } else {
-            ctx.Out(QStringLiteral("Serial #: ") + serial);
-            ctx.Out(QStringLiteral("Instrument Upload Time: ") + uploadTime);
+            out(QStringLiteral("Serial #: ") + serial);
+            out(QStringLiteral("Instrument Upload Time: ") + uploadTime);
         }
         ctx.Err(content.error);
         return kExitInput;
@@ -88,21 +97,23 @@ int RunDecode(const QStringList& args, CliContext& ctx)
     const QList<SessionRow> rows = SessionListRows(sessions, content.oldFirmware, Today());
 
     if (!json) {
-        ctx.Out(QStringLiteral("Serial #: ") + summary.serial);
+        out(QStringLiteral("Serial #: ") + summary.serial);
         if (summary.tagVisible)
-            ctx.Out(QStringLiteral("TAG: ") + summary.tag);
-        ctx.Out(QStringLiteral("Instrument Upload Time: ") + summary.uploadTime);
-        ctx.Out(QStringLiteral("Cumulative pressurizations: ") + summary.cumulativePressurizations);
-        ctx.Out(QStringLiteral("Cumulative Time: ") + summary.cumulativeTime);
-        ctx.Out(QStringLiteral("Firmware: ") + FirmwareText(content.status)
-                + (content.oldFirmware ? QStringLiteral(" (old firmware)") : QString()));
-        ctx.Out(QStringLiteral("Sessions: %1").arg(rows.size()));
+            out(QStringLiteral("TAG: ") + summary.tag);
+        out(QStringLiteral("Instrument Upload Time: ") + summary.uploadTime);
+        out(QStringLiteral("Cumulative pressurizations: ") + summary.cumulativePressurizations);
+        out(QStringLiteral("Cumulative Time: ") + summary.cumulativeTime);
+        out(QStringLiteral("Firmware: ") + FirmwareText(content.status)
+            + (content.oldFirmware ? QStringLiteral(" (old firmware)") : QString()));
+        out(QStringLiteral("Complete: ")
+            + (content.complete() ? QStringLiteral("yes") : QStringLiteral("no")));
+        out(QStringLiteral("Sessions: %1").arg(rows.size()));
         for (const SessionRow& r : rows) {
-            ctx.Out(QString());
-            ctx.Out(r.caption);
-            ctx.Out(QStringLiteral("  ") + SessionTitle(r));
+            out(QString());
+            out(r.caption);
+            out(QStringLiteral("  ") + SessionTitle(r));
             for (const QString& m : r.minuteLines)
-                ctx.Out(QStringLiteral("    ") + m);
+                out(QStringLiteral("    ") + m);
         }
         return kExitOk;
     }
@@ -126,7 +137,7 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         const std::optional<QDateTime> shown = ShownStart(s, content.oldFirmware, Today());
         o.add(QStringLiteral("shownStartIso"),
               shown ? JsonOut::String(IsoTimeText(*shown)) : JsonOut::Null())
-            .add(QStringLiteral("samples"), SamplesJson(s));
+            .add(QStringLiteral("samples"), SamplesJson(s, shown));
         list.append(o);
     }
 
@@ -139,6 +150,10 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         .add(QStringLiteral("cumulativeTime"), JsonOut::Int(content.status.cumulativeTime))
         .add(QStringLiteral("firmware"), JsonOut::String(FirmwareText(content.status)))
         .add(QStringLiteral("oldFirmware"), JsonOut::Bool(content.oldFirmware))
+        .add(QStringLiteral("complete"), JsonOut::Bool(content.complete()))
+        .add(QStringLiteral("incompleteReason"),
+             content.complete() ? JsonOut::Null()
+                                : JsonOut::String(content.notices.join(QLatin1Char(' '))))
         .add(QStringLiteral("tag"),
              summary.tagVisible ? JsonOut::String(summary.tag) : JsonOut::Null())
         .add(QStringLiteral("sessions"), list)

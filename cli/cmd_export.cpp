@@ -84,6 +84,9 @@ int RunExport(const QStringList& args, CliContext& ctx)
     if (!ReadDataLogForCli(e.path, ctx, &log))
         return kExitInput;
     const DataMemoryContent& content = log.content;
+    // Exported all the same; the PDF and PNG carry the notice on the page as well.
+    for (const QString& notice : content.notices)
+        ctx.Err(notice);
     if (!content.statusOk) {
         ctx.Err(content.error);
         return kExitInput;
@@ -102,7 +105,8 @@ int RunExport(const QStringList& args, CliContext& ctx)
 
     QByteArray bytes;
     if (e.output == Output::Csv) {
-        bytes = e.all ? AllSessionsCsv(sessions) : SessionCsv(sessions.at(e.session - 1));
+        bytes = e.all ? AllSessionsCsv(sessions, content.oldFirmware, Today())
+                      : SessionCsv(sessions.at(e.session - 1), content.oldFirmware, Today());
     } else {
         // The chart as the viewer draws it, with or without temperature as set up.
         const bool withTemperature = LoadSettings(ctx.SettingsPath()).version != 2;

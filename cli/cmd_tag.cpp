@@ -1,6 +1,7 @@
 // veklink-cli tag read [--json] | tag write --name TEXT | --team TEXT | --base NNNNNNNN
 #include "cli/cmd_flowsupport.h"
 #include "cli/jsonout.h"
+#include "core/textroutines.h"
 #include "tagwriter/tagflows.h"
 
 namespace vek {
@@ -35,7 +36,7 @@ void PrintTag(CliContext& ctx, const TagReadOutcome& tag, bool json)
             .add(QStringLiteral("text"), JsonOut::String(tag.text));
         ctx.Out(o.toText());
     } else {
-        ctx.Out(KindCaption(tag.kind) + QStringLiteral(": ") + tag.text);
+        ctx.Out(VisibleText(KindCaption(tag.kind) + QStringLiteral(": ") + tag.text));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace vek {
@@ -86,6 +87,14 @@ QString IncompleteDataLogPath(const QString& dataLogPath)
     if (dataLogPath.endsWith(ext))
         return dataLogPath.chopped(ext.size()) + QStringLiteral("_incomplete") + ext;
     return dataLogPath + QStringLiteral("_incomplete");
+}
+
+bool IsIncompleteDataLogName(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.endsWith(QStringLiteral("_incomplete.DataLog"), Qt::CaseInsensitive)
+           || name.endsWith(QStringLiteral("_incomplete"))
+           || name.endsWith(QStringLiteral(".incomplete"));
 }
 
 }  // namespace vek

@@ -32,5 +32,8 @@ QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when);
 QString DataLogFilePath(const QString& serialText, const QDateTime& when);
 // "<serial>_yyyymmdd_hhnn_incomplete.DataLog": where a failed download leaves what arrived.
 QString IncompleteDataLogPath(const QString& dataLogPath);
+// Whether the name is one a failed download leaves: "…_incomplete.DataLog", or "FILE.incomplete"
+// beside a file named on the command line.
+bool IsIncompleteDataLogName(const QString& path);
 
 }  // namespace vek

@@ -92,6 +92,37 @@ std::optional<int> TextToInt(const QString& text)
     return ParseDecimal(QStringView(text).trimmed());
 }
 
+bool IsControlCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+QString VisibleText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (IsControlCharacter(c))
+            out += QStringLiteral("\\x")
+                   + QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString WithoutControlCharacters(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (!IsControlCharacter(c))
+            out += c;
+    }
+    return out;
+}
+
 QString NthField(const QString& text, int n)
 {
     if (n < 1)

@@ -21,6 +21,14 @@ int TextToIntOrZero(const QString& text);
 // or a value outside 32 bits. The settings file's integers are read this way.
 std::optional<int> TextToInt(const QString& text);
 
+// Control characters (C0, DEL, C1): a terminal acts on them, a spreadsheet cell hides them.
+bool IsControlCharacter(QChar c);
+// The text with each control character written out as "\xHH", so that printing it shows the
+// bytes instead of acting on them.
+QString VisibleText(const QString& text);
+// The text without its control characters.
+QString WithoutControlCharacters(const QString& text);
+
 // n-th ";"-terminated field (from 1); a last field without its ";" is never returned.
 QString NthField(const QString& text, int n);
 

@@ -118,11 +118,17 @@ QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartF
     chart.SetSeriesActive(2, withTemperature);
     chart.SetupChartAxes(withTemperature);
     const QStringList extra =
-        PrintHeaderLines(summary.serial, summary.cumulativePressurizations, summary.cumulativeTime);
+        PrintHeaderLines(summary.serial, summary.cumulativePressurizations, summary.cumulativeTime)
+        + content.notices;
     if (all)
         return SessionsPdf(chart, sessions, titles, extra);
     ShowSession(chart, sessions.at(index), titles.value(index));
-    return kind == ChartFileKind::Png ? ChartPng(chart) : ChartPdf(chart, extra);
+    if (kind == ChartFileKind::Pdf)
+        return ChartPdf(chart, extra);
+    // The picture tells what the file lacks under the session's title.
+    for (const QString& notice : content.notices)
+        chart.AppendTitleLine(notice);
+    return ChartPng(chart);
 }
 
 }  // namespace vek

@@ -39,8 +39,9 @@ QByteArray SessionsPdf(SessionChart& chart, const QList<Session>& sessions,
 
 // Sessions of a loaded file drawn without a window (veklink-cli): a new chart at
 // kDetachedChartSize shows them as the viewer would. `index` counts from 0; -1 stands for all
-// sessions, which only a PDF holds (one page each). Empty when there is no such session, the
-// file's status block was not read, or the chart cannot be drawn. Needs a QApplication.
+// sessions, which only a PDF holds (one page each). The notices of a file that is no whole
+// download stand under the title. Empty when there is no such session, the file's status block
+// was not read, or the chart cannot be drawn. Needs a QApplication.
 enum class ChartFileKind { Png, Pdf };
 QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartFileKind kind,
                              bool withTemperature, const QDate& today);

@@ -4,6 +4,7 @@
 #include "core/paths.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QStringDecoder>
 
 namespace vek {
@@ -153,11 +154,31 @@ QString FindFirstNameTag(const QByteArray& file, int dataStart)
     return QString();
 }
 
-DataMemoryContent LoadDataMemory(const QByteArray& file)
+QString ShortFileNotice(qint64 fileSize, int dataStart)
+{
+    const qint64 full = qint64(dataStart) + kDataMemoryImageSize;
+    if (fileSize >= full)
+        return QString();
+    // Fixed grouping: the text is the same on every system.
+    const QLocale numbers(QLocale::English, QLocale::UnitedStates);
+    return QStringLiteral("The file is shorter than a full data memory: %1 of %2 bytes.")
+        .arg(numbers.toString(fileSize), numbers.toString(full));
+}
+
+QString IncompleteNameNotice()
+{
+    return QStringLiteral("The file holds what arrived from a failed download.");
+}
+
+DataMemoryContent LoadDataMemory(const QByteArray& file, const QString& path)
 {
     DataMemoryContent c;
     c.header = ReadUploadHeader(file);
     c.dataStart = c.header.present ? kUploadHeaderSize : 0;
+    if (!path.isEmpty() && IsIncompleteDataLogName(path))
+        c.notices << IncompleteNameNotice();
+    if (const QString cut = ShortFileNotice(file.size(), c.dataStart); !cut.isEmpty())
+        c.notices << cut;
     // Without a whole status block the totals and the firmware would read as zeros and the file
     // would pass for an empty but sound memory.
     if (file.size() <= c.dataStart) {

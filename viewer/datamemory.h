@@ -56,12 +56,22 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart);
 // skipping longer records); empty when there is none.
 QString FindFirstNameTag(const QByteArray& file, int dataStart);
 
+// "The file is shorter than a full data memory: 3,000 of 8,276 bytes." when a file of this size
+// holds less than the whole memory after its data start; empty otherwise.
+QString ShortFileNotice(qint64 fileSize, int dataStart);
+// "The file holds what arrived from a failed download." for a name a failed download leaves.
+QString IncompleteNameNotice();
+
 // Everything the viewer loads from a file, in loading order. When the file holds no whole status
 // block or the firmware version cannot be read, `error` is set and only the upload header is
 // filled.
 struct DataMemoryContent {
     UploadHeader header;
     int dataStart = 0;
+    // Why the file is no whole download (cut short, left by a failed download); what it holds is
+    // decoded all the same. Empty for a complete file.
+    QStringList notices;
+    bool complete() const { return notices.isEmpty(); }
     bool statusOk = false;
     QString error;
     StatusBlock status;
@@ -70,6 +80,7 @@ struct DataMemoryContent {
     QString firstNameTag;  // only looked for when no session remains
 };
 
-DataMemoryContent LoadDataMemory(const QByteArray& file);
+// path, when given, only lends its name to the notices.
+DataMemoryContent LoadDataMemory(const QByteArray& file, const QString& path = QString());
 
 }  // namespace vek

@@ -30,6 +30,7 @@
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QStatusBar>
 
 namespace vek {
 
@@ -183,6 +184,15 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, QWidget* parent)
     layout->addWidget(pages, 1);
     BuildDiagramPage();
     BuildDebugPage();
+
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    statusBar->setSizeGripEnabled(false);
+    noticeLabel = new QLabel(statusBar);
+    noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
+    noticeLabel->setTextFormat(Qt::PlainText);
+    statusBar->addWidget(noticeLabel, 1);
+    layout->addWidget(statusBar);
 
     BuildWindow();
 }
@@ -358,6 +368,7 @@ void DataMemoryViewer::LoadFile()
     pressurizationsLabel->clear();
     cumulativeTimeLabel->clear();
     content_ = DataMemoryContent();
+    ShowNotices();
 
     QByteArray bytes;
     QString readError;
@@ -368,7 +379,8 @@ void DataMemoryViewer::LoadFile()
         return;
     }
 
-    content_ = LoadDataMemory(bytes);
+    content_ = LoadDataMemory(bytes, filePath_);
+    ShowNotices();
     const UploadHeader& hd = content_.header;
     const HeaderSummary summary =
         MakeHeaderSummary(hd.present, hd.serial, hd.uploadDate, hd.uploadTime,
@@ -405,10 +417,20 @@ void DataMemoryViewer::LoadFile()
     chart->replot();
 }
 
+void DataMemoryViewer::ShowNotices()
+{
+    noticeLabel->setText(content_.notices.join(QLatin1Char(' ')));
+    // A warning, not a remark: it stands out from the window's grey.
+    noticeLabel->setStyleSheet(content_.complete() ? QString()
+                                                   : QStringLiteral("QLabel { color: #9c0006; "
+                                                                    "font-weight: bold; }"));
+}
+
 QStringList DataMemoryViewer::PrintTitleLines() const
 {
     return PrintHeaderLines(serialLabel->text(), pressurizationsLabel->text(),
-                            cumulativeTimeLabel->text());
+                            cumulativeTimeLabel->text())
+           + content_.notices;
 }
 
 bool DataMemoryViewer::ExportTo(ExportKind kind, const QString& path, QString* error)
@@ -425,9 +447,22 @@ bool DataMemoryViewer::ExportTo(ExportKind kind, const QString& path, QString* e
     }
     QByteArray bytes;
     switch (kind) {
-    case ExportKind::SessionCsv: bytes = SessionCsv(sessions.at(row)); break;
-    case ExportKind::AllSessionsCsv: bytes = AllSessionsCsv(sessions); break;
-    case ExportKind::Png: bytes = ChartPng(*chart); break;
+    case ExportKind::SessionCsv:
+        bytes = SessionCsv(sessions.at(row), content_.oldFirmware, Today());
+        break;
+    case ExportKind::AllSessionsCsv:
+        bytes = AllSessionsCsv(sessions, content_.oldFirmware, Today());
+        break;
+    case ExportKind::Png: {
+        // The picture tells what the file lacks, as the page does.
+        const QStringList shown = chart->TitleLines();
+        for (const QString& line : content_.notices)
+            chart->AppendTitleLine(line);
+        bytes = ChartPng(*chart);
+        chart->SetTitle(shown);
+        chart->replot();
+        break;
+    }
     case ExportKind::Pdf: bytes = ChartPdf(*chart, PrintTitleLines()); break;
     }
     if (bytes.isEmpty()) {

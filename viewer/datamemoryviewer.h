@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QStatusBar;
 
 namespace vek {
 
@@ -46,7 +47,8 @@ public:
     void ExportWithDialog(ExportKind kind);
     // "Export…" of the chart's context menu: the kind follows the chosen file type.
     void ExportChooseKind();
-    // The lines the printout and the PDF add under the session's title.
+    // The lines the printout and the PDF add under the session's title: serial and totals, and
+    // what the file lacks when it is no whole download.
     QStringList PrintTitleLines() const;
     void ShowTableRowMinutes();
     void CloseWindow();
@@ -90,6 +92,9 @@ public:
     Memo* recordLog = nullptr;         // record log
     ListView* sessionTable = nullptr;  // session table
 
+    QStatusBar* statusBar = nullptr;
+    QLabel* noticeLabel = nullptr;  // what a file cut short or left by a failed download lacks
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -99,6 +104,7 @@ private:
     void LoadFile();
     void BuildDiagramPage();
     void BuildDebugPage();
+    void ShowNotices();
 
     QString filePath_;
     DataMemoryContent content_;

@@ -1,5 +1,7 @@
 #include "viewer/sessionexport.h"
 
+#include "core/textroutines.h"
+
 #include <QStringList>
 
 namespace vek {
@@ -8,17 +10,20 @@ namespace {
 
 QStringList HeaderFields()
 {
-    QStringList fields{QStringLiteral("time"), QStringLiteral("minute"),
-                       QStringLiteral("pressure_psi"), QStringLiteral("temperature_f")};
+    QStringList fields{QStringLiteral("time"), QStringLiteral("module_time"),
+                       QStringLiteral("minute"), QStringLiteral("pressure_psi"),
+                       QStringLiteral("temperature_f")};
     for (int i = 0; i < kMinuteFlagCount; ++i)
         fields << MinuteFlagTitle(i);
     return fields;
 }
 
-QStringList SampleFields(const Session& s, const MinuteSample& m)
+QStringList SampleFields(const Session& s, const std::optional<QDateTime>& shownStart,
+                         const MinuteSample& m)
 {
-    QStringList fields{IsoTimeText(s.SampleTime(m)), QString::number(m.minute),
-                       QString::number(m.pressurePsi), QString::number(m.temperatureF)};
+    QStringList fields{ShownTimeText(shownStart, s, m), IsoTimeText(s.SampleTime(m)),
+                       QString::number(m.minute), QString::number(m.pressurePsi),
+                       QString::number(m.temperatureF)};
     for (int i = 0; i < kMinuteFlagCount; ++i)
         fields << (MinuteFlag(m, i) ? QStringLiteral("1") : QStringLiteral("0"));
     return fields;
@@ -34,6 +39,20 @@ void AppendRow(QString& out, const QStringList& fields)
     out += QStringLiteral("\r\n");
 }
 
+bool StartsFormula(const QString& text, const QString& leads)
+{
+    return !text.isEmpty() && leads.contains(text.front());
+}
+
+// The record pads a name with blanks to its 18 characters.
+QString NameCell(const QString& name)
+{
+    QString cell = WithoutControlCharacters(name);
+    while (cell.endsWith(QLatin1Char(' ')))
+        cell.chop(1);
+    return CsvTextCell(cell);
+}
+
 }  // namespace
 
 QString CsvField(const QString& text)
@@ -46,23 +65,36 @@ QString CsvField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QByteArray SessionCsv(const Session& session)
+QString CsvTextCell(const QString& text)
 {
+    const QString cell = WithoutControlCharacters(text);
+    // A control character in front may hide a formula behind it; once dropped, the formula
+    // would lead.
+    const bool guard = StartsFormula(text, QStringLiteral("=+-@\t\r"))
+                       || StartsFormula(cell, QStringLiteral("=+-@"));
+    return guard && !cell.isEmpty() ? QLatin1Char('\'') + cell : cell;
+}
+
+QByteArray SessionCsv(const Session& session, bool oldFirmware, const QDate& today)
+{
+    const std::optional<QDateTime> shown = ShownStart(session, oldFirmware, today);
     QString out;
     AppendRow(out, HeaderFields());
     for (const MinuteSample& m : session.samples)
-        AppendRow(out, SampleFields(session, m));
+        AppendRow(out, SampleFields(session, shown, m));
     return out.toUtf8();
 }
 
-QByteArray AllSessionsCsv(const QList<Session>& sessions)
+QByteArray AllSessionsCsv(const QList<Session>& sessions, bool oldFirmware, const QDate& today)
 {
     QString out;
     AppendRow(out, QStringList{QStringLiteral("session"), QStringLiteral("name")} + HeaderFields());
     for (qsizetype n = 0; n < sessions.size(); ++n) {
         const Session& s = sessions.at(n);
+        const std::optional<QDateTime> shown = ShownStart(s, oldFirmware, today);
+        const QString name = NameCell(s.name);
         for (const MinuteSample& m : s.samples)
-            AppendRow(out, QStringList{QString::number(n + 1), s.name} + SampleFields(s, m));
+            AppendRow(out, QStringList{QString::number(n + 1), name} + SampleFields(s, shown, m));
     }
     return out.toUtf8();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Sessions as CSV for spreadsheets: one row per minute under a header row, RFC 4180 quoting,
-// CRLF line ends, UTF-8. Times are ISO 8601 local times of the module's clock as stored.
+// CRLF line ends, UTF-8. Times are ISO 8601 local times without zone.
 #include "viewer/sessions.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -11,12 +12,18 @@ namespace vek {
 
 // One field, quoted when it holds a comma, a quote or a line break.
 QString CsvField(const QString& text);
+// A cell of text that came from the module (a name): without control characters, and with an
+// apostrophe in front when it begins with =, +, -, @, tab or carriage return, so that no
+// spreadsheet takes it for a formula.
+QString CsvTextCell(const QString& text);
 
-// Columns time, minute, pressure_psi, temperature_f, then one per flag under its legend name
-// (1 set, 0 clear).
-QByteArray SessionCsv(const Session& session);
+// Columns time (as the chart and the session list show it: old firmware's decades brought
+// forward, the time of day only when no date is sound), module_time (the module's clock as
+// stored), minute, pressure_psi, temperature_f, then one per flag under its legend name (1 set,
+// 0 clear).
+QByteArray SessionCsv(const Session& session, bool oldFirmware, const QDate& today);
 // All sessions in one table: the columns above after `session` (numbered from 1 in list order)
-// and `name`.
-QByteArray AllSessionsCsv(const QList<Session>& sessions);
+// and `name` (without the blanks that pad it in the record).
+QByteArray AllSessionsCsv(const QList<Session>& sessions, bool oldFirmware, const QDate& today);
 
 }  // namespace vek

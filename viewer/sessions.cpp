@@ -224,6 +224,14 @@ std::optional<QDateTime> ShownStart(const Session& session, bool oldFirmware, co
     return QDateTime(shown, session.start.time(), Qt::UTC);
 }
 
+QString ShownTimeText(const std::optional<QDateTime>& shownStart, const Session& session,
+                      const MinuteSample& sample)
+{
+    if (!shownStart)
+        return session.SampleTime(sample).toString(QStringLiteral("HH:mm:ss"));
+    return IsoTimeText(shownStart->addSecs(sample.minute * 60));
+}
+
 QString SessionTitle(const QString& caption, const QString& duration, const QString& name,
                      const QLocale& locale)
 {

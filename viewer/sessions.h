@@ -73,6 +73,11 @@ QString SampleReadingText(const QDateTime& time, const MinuteSample& sample, boo
 // The start as the session list shows it: for old firmware the date brought forward by decades,
 // nothing when no correction makes it sound ("unavailable"); otherwise the stored start.
 std::optional<QDateTime> ShownStart(const Session& session, bool oldFirmware, const QDate& today);
+// A sample's time as the chart and the session list show it, from ShownStart:
+// "yyyy-MM-ddTHH:mm:ss", or only "HH:mm:ss" when no date is sound. The module's own clock is
+// IsoTimeText(SampleTime()).
+QString ShownTimeText(const std::optional<QDateTime>& shownStart, const Session& session,
+                      const MinuteSample& sample);
 
 // Walk state and the sessions built so far.
 class SessionRules {

@@ -74,6 +74,9 @@ QString SamplesAgainstMinuteLines(const QJsonObject& decoded)
         const QDateTime start(read.date(), read.time(), Qt::UTC);
         if (!read.isValid())
             return QStringLiteral("startIso ") + s.value("startIso").toString();
+        // As the chart shows it; without a sound date, the time of day only.
+        const QDateTime readShown = QDateTime::fromString(s.value("shownStartIso").toString(), iso);
+        const QDateTime shownStart(readShown.date(), readShown.time(), Qt::UTC);
         for (qsizetype i = 0; i < samples.size(); ++i) {
             const QJsonObject m = samples[i].toObject();
             QString line = QString::number(m.value("minute").toInteger()) + u';'
@@ -88,8 +91,13 @@ QString SamplesAgainstMinuteLines(const QJsonObject& decoded)
             line += QString::number(m.value("pressurePsi").toInt()) + u';';
             if (line != lines[i].toString())
                 return line + QStringLiteral(" against ") + lines[i].toString();
-            const QDateTime t = start.addSecs(m.value("minute").toInteger() * 60);
-            if (m.value("time").toString() != t.toString(iso))
+            const qint64 offset = m.value("minute").toInteger() * 60;
+            if (m.value("moduleTime").toString() != start.addSecs(offset).toString(iso))
+                return QStringLiteral("moduleTime ") + m.value("moduleTime").toString();
+            const QString shown = readShown.isValid()
+                                      ? shownStart.addSecs(offset).toString(iso)
+                                      : start.addSecs(offset).toString(QStringLiteral("HH:mm:ss"));
+            if (m.value("time").toString() != shown)
                 return QStringLiteral("time ") + m.value("time").toString();
         }
     }
@@ -122,6 +130,9 @@ private slots:
     void tagWithoutSession();
     void oldFirmwareCaptions();
     void textOutput();
+    void controlCharactersShown();
+    void incompleteFiles_data();
+    void incompleteFiles();
     void firmwareByteNotDecimal();
     void badUsage_data();
     void badUsage();
@@ -166,7 +177,9 @@ void TestCliDecode::goldenJson()
     const QString path = save(f, QStringLiteral("golden.bin"));
     const Run r = RunCli({QStringLiteral("decode"), path, QStringLiteral("--json")});
     QCOMPARE(r.rc, 0);
-    QCOMPARE(r.err, QByteArray());
+    // Far less than a whole memory: said, and decoded all the same.
+    QCOMPARE(r.err,
+             QByteArray("The file is shorter than a full data memory: 96 of 8,192 bytes.\n"));
     const QByteArray expected = QByteArray(R"({
   "header": false,
   "serial": "----",
@@ -175,6 +188,8 @@ void TestCliDecode::goldenJson()
   "cumulativeTime": 345,
   "firmware": "3.13",
   "oldFirmware": false,
+  "complete": false,
+  "incompleteReason": "The file is shorter than a full data memory: 96 of 8,192 bytes.",
   "tag": null,
   "sessions": [
     {
@@ -195,6 +210,7 @@ void TestCliDecode::goldenJson()
         {
           "minute": 0,
           "time": "2010-03-05T14:07:00",
+          "moduleTime": "2010-03-05T14:07:00",
           "pressurePsi": 3000,
           "temperatureF": 41,
           "radioLink": true,
@@ -208,6 +224,7 @@ void TestCliDecode::goldenJson()
         {
           "minute": 1,
           "time": "2010-03-05T14:08:00",
+          "moduleTime": "2010-03-05T14:08:00",
           "pressurePsi": 3000,
           "temperatureF": 41,
           "radioLink": true,
@@ -560,6 +577,76 @@ void TestCliDecode::textOutput()
     QCOMPARE(r.rc, 0);
     QVERIFY(r.out.contains("TAG: ZED"));
     QVERIFY(r.out.contains("Serial #: 42\n"));
+}
+
+// A name that holds an escape sequence is shown, not obeyed, on the terminal; JSON keeps it.
+void TestCliDecode::controlCharactersShown()
+{
+    DataMemoryFixture f;
+    f.header("05.03.2010", "14:30", "12\a3")  // a bell in the serial
+        .start(kMarch5th2010At1407)
+        .nameTag("\x1B[2JBOB")
+        .minute(0);
+    const QString path = save(f, QStringLiteral("escape.DataLog"));
+    const Run r = RunCli({QStringLiteral("decode"), path});
+    QCOMPARE(r.rc, 0);
+    QVERIFY2(r.out.contains("Name: \\x1B[2JBOB"), r.out.constData());
+    QVERIFY(r.out.contains("Serial #: 12\\x073\n"));
+    for (char c : r.out)
+        QVERIFY2(quint8(c) >= 0x20 || c == '\n', qPrintable(QString::number(quint8(c))));
+    const QJsonObject o = decodeJson(path);
+    QCOMPARE(o.value("sessions").toArray().at(0).toObject().value("name").toString(),
+             QStringLiteral("\x1B[2JBOB").leftJustified(18, u' '));
+    QCOMPARE(o.value("serial").toString(), QStringLiteral("12\a3"));
+}
+
+// A file cut short, or left by a failed download, is decoded with a notice on stderr, in the
+// text and in the JSON; the exit status stays 0.
+void TestCliDecode::incompleteFiles_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");  // empty: complete
+    QTest::newRow("whole download") << 8276 << "12345_20261214_0930.DataLog"
+                                    << "";
+    QTest::newRow("cut inside the records")
+        << 3000 << "12345_20261214_0931.DataLog"
+        << "The file is shorter than a full data memory: 3,000 of 8,276 bytes.";
+    QTest::newRow("left by a failed download")
+        << 8276 << "12345_20261214_0932_incomplete.DataLog"
+        << "The file holds what arrived from a failed download.";
+}
+
+void TestCliDecode::incompleteFiles()
+{
+    QFETCH(int, size);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    DataMemoryFixture f;
+    f.header().start(kMarch5th2010At1407).minutes(0, 5);
+    const QString path = dir_.filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(f.bytes().leftJustified(size, char(0xFF), true)) == size);
+    }
+    const QByteArray err = reason.isEmpty() ? QByteArray() : reason.toUtf8() + '\n';
+    Run r = RunCli({QStringLiteral("decode"), path});
+    QCOMPARE(r.rc, 0);
+    QCOMPARE(r.err, err);
+    QVERIFY(r.out.contains(reason.isEmpty() ? "\nComplete: yes\n" : "\nComplete: no\n"));
+    QVERIFY(r.out.contains("05.03.2010 14:07 - 6 min."));
+
+    r = RunCli({QStringLiteral("decode"), path, QStringLiteral("--json")});
+    QCOMPARE(r.rc, 0);
+    QCOMPARE(r.err, err);
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    QCOMPARE(o.value("complete").toBool(), reason.isEmpty());
+    if (reason.isEmpty())
+        QVERIFY(o.value("incompleteReason").isNull());
+    else
+        QCOMPARE(o.value("incompleteReason").toString(), reason);
+    QCOMPARE(o.value("sessions").toArray().size(), 1);
 }
 
 void TestCliDecode::firmwareByteNotDecimal()

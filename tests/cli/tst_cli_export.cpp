@@ -82,23 +82,27 @@ void TestCliExport::initTestCase()
 void TestCliExport::writesTheViewersCsv()
 {
     const QString one = dir_.filePath(QStringLiteral("one.csv"));
+    QByteArray err;
     QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--session"),
-                     QStringLiteral("2"), QStringLiteral("--csv"), one}),
+                     QStringLiteral("2"), QStringLiteral("--csv"), one},
+                    &err),
              0);
-    QCOMPARE(ReadAll(one), vek::SessionCsv(sessions_[1]));
+    // The file is far from a whole memory: exported, and said.
+    QCOMPARE(err, QByteArray("The file is shorter than a full data memory: 196 of 8,276 bytes.\n"));
+    QCOMPARE(ReadAll(one), vek::SessionCsv(sessions_[1], false, vek::Today()));
     QCOMPARE(ReadAll(one).count("\r\n"), 4);  // header and three minutes
 
     const QString all = dir_.filePath(QStringLiteral("all.csv"));
     QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--all"),
                      QStringLiteral("--csv"), all}),
              0);
-    QCOMPARE(ReadAll(all), vek::AllSessionsCsv(sessions_));
-    QVERIFY(ReadAll(all).contains("1,\"SMITH, \"\"JO\"\"       \","));
+    QCOMPARE(ReadAll(all), vek::AllSessionsCsv(sessions_, false, vek::Today()));
+    QVERIFY(ReadAll(all).contains("1,\"SMITH, \"\"JO\"\"\","));
     // Written again over an older file.
     QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--session"),
                      QStringLiteral("1"), QStringLiteral("--csv"), all}),
              0);
-    QCOMPARE(ReadAll(all), vek::SessionCsv(sessions_[0]));
+    QCOMPARE(ReadAll(all), vek::SessionCsv(sessions_[0], false, vek::Today()));
 }
 
 void TestCliExport::drawsTheViewersChart_data()
@@ -168,6 +172,9 @@ void TestCliExport::drawsTheViewersChart()
         const QString title = vek::SessionTitle(rows.at(pages.at(i))).trimmed();
         QVERIFY2(page.contains(title), qPrintable(title + QStringLiteral(" in ") + page));
         QCOMPARE(page.contains(QStringLiteral("Temperature \u00B0F")), version != 2);
+        // Each page says that the file is no whole download.
+        QVERIFY2(page.contains(QStringLiteral("The file is shorter than a full data memory")),
+                 qPrintable(page));
     }
 }
 

@@ -22,6 +22,8 @@ private slots:
     void textToInt();
     void nthField_data();
     void nthField();
+    void controlCharacters_data();
+    void controlCharacters();
     void scaleToScreen_data();
     void scaleToScreen();
     void fitFormMetrics_data();
@@ -162,6 +164,36 @@ void TestShell::nthField()
     QFETCH(int, n);
     QFETCH(QString, expected);
     QCOMPARE(NthField(text, n), expected);
+}
+
+// Text from the module or a tag on a terminal: its control characters are shown, not obeyed.
+void TestShell::controlCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("visible");
+    QTest::addColumn<QString>("without");
+    QTest::newRow("plain") << "ANNA"
+                           << "ANNA"
+                           << "ANNA";
+    QTest::newRow("escape sequence") << "\x1B[2JBOB"
+                                     << "\\x1B[2JBOB"
+                                     << "[2JBOB";
+    QTest::newRow("NUL, tab, line end") << QString::fromLatin1("A\0\t\nB", 5) << "A\\x00\\x09\\x0AB"
+                                        << "AB";
+    QTest::newRow("DEL and C1") << QStringLiteral("A\u007F\u009BB") << "A\\x7F\\x9BB"
+                                << "AB";
+    QTest::newRow("letters above ASCII stay")
+        << QStringLiteral("M\u00FCLLER \u20AC") << QStringLiteral("M\u00FCLLER \u20AC")
+        << QStringLiteral("M\u00FCLLER \u20AC");
+}
+
+void TestShell::controlCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, visible);
+    QFETCH(QString, without);
+    QCOMPARE(VisibleText(text), visible);
+    QCOMPARE(WithoutControlCharacters(text), without);
 }
 
 void TestShell::scaleToScreen_data()

@@ -45,6 +45,8 @@ private slots:
     void headerOnlyFile();
     void shortFiles_data();
     void shortFiles();
+    void incompleteFiles_data();
+    void incompleteFiles();
     void minuteLine_data();
     void minuteLine();
     void fragmentAtEndIgnored_data();
@@ -300,6 +302,53 @@ void TestDataMemory::shortFiles()
     QCOMPARE(c.statusOk, error.isEmpty());
     if (c.statusOk)
         QCOMPARE(c.status.fwMajor, 4);
+}
+
+// Files that are no whole download say so, and are decoded all the same.
+void TestDataMemory::incompleteFiles_data()
+{
+    QTest::addColumn<bool>("withHeader");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("notices");
+    const QString failed = QStringLiteral("The file holds what arrived from a failed download.");
+    QTest::newRow("whole download")
+        << true << 8276 << "12345_20261214_0930.DataLog" << QStringList();
+    QTest::newRow("whole raw image") << false << 8192 << "memory.bin" << QStringList();
+    QTest::newRow("cut inside the records")
+        << true << 3000 << "12345_20261214_0930.DataLog"
+        << QStringList{"The file is shorter than a full data memory: 3,000 of 8,276 bytes."};
+    QTest::newRow("raw image cut")
+        << false << 150 << "memory.bin"
+        << QStringList{"The file is shorter than a full data memory: 150 of 8,192 bytes."};
+    QTest::newRow("left by a failed download, whole length")
+        << true << 8276 << "12345_20261214_0930_incomplete.DataLog" << QStringList{failed};
+    QTest::newRow("left by a failed download named on the command line")
+        << true << 1000 << "memory.DataLog.incomplete"
+        << QStringList{failed,
+                       "The file is shorter than a full data memory: 1,000 of 8,276 bytes."};
+}
+
+void TestDataMemory::incompleteFiles()
+{
+    QFETCH(bool, withHeader);
+    QFETCH(int, size);
+    QFETCH(QString, name);
+    QFETCH(QStringList, notices);
+    DataMemoryFixture f;
+    if (withHeader)
+        f.header();
+    f.start(kMarch5th2010At1407).minutes(0, 4);
+    const QByteArray file = f.bytes().leftJustified(size, char(0xFF), true);
+    const DataMemoryContent c = LoadDataMemory(file, QStringLiteral("/some/folder/") + name);
+    QCOMPARE(c.notices, notices);
+    QCOMPARE(c.complete(), notices.isEmpty());
+    QVERIFY(c.statusOk);
+    QCOMPARE(c.walk.sessions.size(), 1);
+    QCOMPARE(c.walk.sessions[0].samples.size(), 5);
+    // Without a name only the length can tell.
+    QCOMPARE(LoadDataMemory(file).notices.size(),
+             notices.size() - int(notices.contains(IncompleteNameNotice())));
 }
 
 void TestDataMemory::minuteLine_data()

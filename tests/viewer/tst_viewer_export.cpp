@@ -12,8 +12,11 @@ using vektest::kMarch5th2010At1407;
 namespace {
 
 const char* const kHeader =
-    "time,minute,pressure_psi,temperature_f,Radio Link,Evacuation confirmed,"
+    "time,module_time,minute,pressure_psi,temperature_f,Radio Link,Evacuation confirmed,"
     "Evacuation,Low Battery Alarm,Temperature Alarm,Manual Alarm,Motion Alarm";
+
+// On this day the old firmware's decade window runs from 21.12.2016 to 21.12.2026.
+const QDate kToday(2026, 12, 14);
 
 QList<Session> Decode(const DataMemoryFixture& f)
 {
@@ -27,7 +30,11 @@ class TestSessionExport : public QObject {
 private slots:
     void csvField_data();
     void csvField();
+    void csvTextCell_data();
+    void csvTextCell();
     void oneSessionRowForRow();
+    void timesAsShown_data();
+    void timesAsShown();
     void allSessionsWithQuotedName();
 };
 
@@ -58,6 +65,44 @@ void TestSessionExport::csvField()
     QCOMPARE(CsvField(text), field);
 }
 
+void TestSessionExport::csvTextCell_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("plain") << "ANNA"
+                           << "ANNA";
+    QTest::newRow("equals sign inside") << "A=B"
+                                        << "A=B";
+    QTest::newRow("formula") << "=HYPERLINK(\"x\")"
+                             << "'=HYPERLINK(\"x\")";
+    QTest::newRow("plus") << "+1+2"
+                          << "'+1+2";
+    QTest::newRow("minus") << "-2+3"
+                           << "'-2+3";
+    QTest::newRow("at sign") << "@SUM(A1)"
+                             << "'@SUM(A1)";
+    QTest::newRow("tab in front") << "\tX"
+                                  << "'X";
+    QTest::newRow("carriage return in front") << "\rX"
+                                              << "'X";
+    QTest::newRow("formula behind a control character") << "\x01=1+1"
+                                                        << "'=1+1";
+    QTest::newRow("NUL bytes") << QString::fromLatin1("AB\0\0C", 5) << "ABC";
+    QTest::newRow("escape sequence") << "\x1B[31mRED"
+                                     << "[31mRED";
+    QTest::newRow("C1 control") << QString(QChar(0x9B)) + "2J"
+                                << "2J";
+    QTest::newRow("only a tab") << "\t"
+                                << "";
+}
+
+void TestSessionExport::csvTextCell()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    QCOMPARE(CsvTextCell(text), cell);
+}
+
 void TestSessionExport::oneSessionRowForRow()
 {
     DataMemoryFixture f;
@@ -71,17 +116,52 @@ void TestSessionExport::oneSessionRowForRow()
     const QList<Session> sessions = Decode(f);
     QCOMPARE(sessions.size(), 1);
     const QStringList rows =
-        QString::fromUtf8(SessionCsv(sessions[0])).split(QStringLiteral("\r\n"));
+        QString::fromUtf8(SessionCsv(sessions[0], false, kToday)).split(QStringLiteral("\r\n"));
     const QStringList expected{
         QString::fromLatin1(kHeader),
-        "2010-03-05T23:58:00,0,5110,32,0,0,0,0,0,0,0",
-        "2010-03-05T23:59:00,1,0,171,1,1,0,0,0,0,0",
-        "2010-03-06T00:00:00,2,10,41,1,0,1,0,0,0,0",
-        "2010-03-06T00:01:00,3,3000,41,1,0,0,1,1,0,0",
-        "2010-03-06T00:02:00,4,2990,41,1,0,0,0,0,1,1",
+        "2010-03-05T23:58:00,2010-03-05T23:58:00,0,5110,32,0,0,0,0,0,0,0",
+        "2010-03-05T23:59:00,2010-03-05T23:59:00,1,0,171,1,1,0,0,0,0,0",
+        "2010-03-06T00:00:00,2010-03-06T00:00:00,2,10,41,1,0,1,0,0,0,0",
+        "2010-03-06T00:01:00,2010-03-06T00:01:00,3,3000,41,1,0,0,1,1,0,0",
+        "2010-03-06T00:02:00,2010-03-06T00:02:00,4,2990,41,1,0,0,0,0,1,1",
         "",  // the last row ends with CRLF as well
     };
     QCOMPARE(rows, expected);
+}
+
+// "time" is what the chart and the session list show, "module_time" what the module stored.
+void TestSessionExport::timesAsShown_data()
+{
+    QTest::addColumn<bool>("oldFirmware");
+    QTest::addColumn<QDateTime>("stored");
+    QTest::addColumn<QString>("shown");  // of the second minute
+    const QDateTime june2009(QDate(2009, 6, 1), QTime(10, 0));
+    QTest::newRow("new firmware: as stored") << false << june2009 << "2009-06-01T10:01:00";
+    QTest::newRow("old firmware: decades brought forward")
+        << true << june2009 << "2019-06-01T10:01:00";
+    QTest::newRow("old firmware, no sound date: the time of day only")
+        << true << QDateTime(QDate(2010, 1, 1), QTime(8, 0)) << "08:01:00";
+}
+
+void TestSessionExport::timesAsShown()
+{
+    QFETCH(bool, oldFirmware);
+    QFETCH(QDateTime, stored);
+    QFETCH(QString, shown);
+    DataMemoryFixture f;
+    f.setFirmware(oldFirmware ? 0x02 : 0x04, oldFirmware ? 0x11 : 0x00).start(stored).minutes(0, 1);
+    const DataMemoryContent content = LoadDataMemory(f.bytes());
+    QCOMPARE(content.oldFirmware, oldFirmware);
+    const QString moduleTime = stored.addSecs(60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const QString row = shown + u',' + moduleTime + QStringLiteral(",1,3000,41,1,0,0,0,0,0,0");
+    QCOMPARE(QString::fromUtf8(SessionCsv(content.walk.sessions.at(0), oldFirmware, kToday))
+                 .split(QStringLiteral("\r\n"))
+                 .value(2),
+             row);
+    QCOMPARE(QString::fromUtf8(AllSessionsCsv(content.walk.sessions, oldFirmware, kToday))
+                 .split(QStringLiteral("\r\n"))
+                 .value(2),
+             QStringLiteral("1,,") + row);
 }
 
 void TestSessionExport::allSessionsWithQuotedName()
@@ -91,17 +171,25 @@ void TestSessionExport::allSessionsWithQuotedName()
         .nameTag("O\"NEIL, J\xFC")
         .minutes(0, 1)
         .start(kMarch5th2010At1407 + 60)
+        .minute(0)
+        .start(kMarch5th2010At1407 + 120)
+        .nameTag(QByteArray("=HYPERLINK(\"x\")\0", 16))
         .minute(0);
     const QList<Session> sessions = Decode(f);
-    QCOMPARE(sessions.size(), 2);
-    const QByteArray csv = AllSessionsCsv(sessions);
+    QCOMPARE(sessions.size(), 3);
+    const QByteArray csv = AllSessionsCsv(sessions, false, kToday);
     const QStringList rows = QString::fromUtf8(csv).split(QStringLiteral("\r\n"));
-    const QString name = QString::fromUtf8("\"O\"\"NEIL, J\xC3\xBC        \"");
+    // Without the blanks that pad the record's 18 characters.
+    const QString name = QString::fromUtf8("\"O\"\"NEIL, J\xC3\xBC\"");
     const QStringList expected{
         QStringLiteral("session,name,") + QString::fromLatin1(kHeader),
-        "1," + name + ",2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0",
-        "1," + name + ",2010-03-05T14:08:00,1,3000,41,1,0,0,0,0,0,0",
-        "2,,2010-03-05T15:07:00,0,3000,41,1,0,0,0,0,0,0",
+        "1," + name + ",2010-03-05T14:07:00,2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0",
+        "1," + name + ",2010-03-05T14:08:00,2010-03-05T14:08:00,1,3000,41,1,0,0,0,0,0,0",
+        "2,,2010-03-05T15:07:00,2010-03-05T15:07:00,0,3000,41,1,0,0,0,0,0,0",
+        // No formula, no NUL byte.
+        "3,\"'=HYPERLINK(\"\"x\"\")\",2010-03-05T16:07:00,2010-03-05T16:07:00,0,3000,41,1,0,0,0,0,"
+        "0,"
+        "0",
         "",
     };
     QCOMPARE(rows, expected);

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStatusBar>
 #include <QMessageBox>
 #include <QPaintEngine>
 #include <QPrinter>
@@ -107,6 +108,8 @@ private slots:
     void noHeaderFile();
     void headerOnlyFile();
     void firmwareNotDecimal();
+    void noticeOfAnIncompleteFile_data();
+    void noticeOfAnIncompleteFile();
     void unreadableFile_data();
     void unreadableFile();
     void debugSetting_data();
@@ -126,7 +129,8 @@ private slots:
     void snapshots();
 
 private:
-    std::unique_ptr<DataMemoryViewer> open(const QByteArray& bytes);
+    // Saved as "f<n>.DataLog" unless a name is given.
+    std::unique_ptr<DataMemoryViewer> open(const QByteArray& bytes, const QString& name = {});
     void setDebug(const QString& value);
 
     QTemporaryDir dir_;
@@ -173,9 +177,12 @@ void TestViewerWindow::setDebug(const QString& value)
     settings_.debug = LoadSettings(ini).debug;
 }
 
-std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes)
+std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes,
+                                                         const QString& name)
 {
-    const QString path = dir_.filePath(QStringLiteral("f%1.DataLog").arg(++files_));
+    ++files_;
+    const QString path =
+        dir_.filePath(name.isEmpty() ? QStringLiteral("f%1.DataLog").arg(files_) : name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return nullptr;
@@ -296,6 +303,39 @@ void TestViewerWindow::firmwareNotDecimal()
     QVERIFY(form->isVisible());
     // What was filled before the version byte stays; nothing after it.
     VerifyOnlyUploadHeaderShown(*form);
+}
+
+// A file cut short or left by a failed download is shown, with the notice in the status line;
+// no dialog stops the technician.
+void TestViewerWindow::noticeOfAnIncompleteFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("whole download") << 8276 << "12345_20100305_1430.DataLog"
+                                    << "";
+    QTest::newRow("cut short") << 3000 << "12345_20100305_1431.DataLog"
+                               << "The file is shorter than a full data memory: 3,000 of 8,276 "
+                                  "bytes.";
+    QTest::newRow("left by a failed download")
+        << 8276 << "12345_20100305_1432_incomplete.DataLog"
+        << "The file holds what arrived from a failed download.";
+}
+
+void TestViewerWindow::noticeOfAnIncompleteFile()
+{
+    QFETCH(int, size);
+    QFETCH(QString, name);
+    QFETCH(QString, notice);
+    MessageRecorder messages;
+    auto form = open(TwoSessions().bytes().leftJustified(size, char(0xFF), true), name);
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(form->sessionList->itemCount(), 2);
+    QVERIFY(form->statusBar->isVisible());
+    QCOMPARE(form->noticeLabel->text(), notice);
+    QCOMPARE(form->PrintTitleLines().contains(notice), !notice.isEmpty());
+    QCOMPARE(form->content().complete(), notice.isEmpty());
 }
 
 void TestViewerWindow::unreadableFile_data()
@@ -619,9 +659,11 @@ void TestViewerWindow::printTitle()
     form->printAction->trigger();
 
     QCOMPARE(setups, 1);
-    const QStringList header{QStringLiteral("Serial #: 123456"),
-                             QStringLiteral("Cumulative pressurizations: 56"),
-                             QStringLiteral("Cumulative Time: 1234 minutes")};
+    // The file is far from a whole memory, and the page says so.
+    const QStringList header{
+        QStringLiteral("Serial #: 123456"), QStringLiteral("Cumulative pressurizations: 56"),
+        QStringLiteral("Cumulative Time: 1234 minutes"),
+        QStringLiteral("The file is shorter than a full data memory: 212 of 8,276 bytes.")};
     if (confirmed) {
         // The session line first, then the header lines, then the chart.
         QCOMPARE(titleAtPrint, QStringList{sessionLine} + header);
@@ -691,7 +733,8 @@ void TestViewerWindow::printToPdf()
     for (const QString& line :
          {QStringLiteral("Serial #: 123456"), QStringLiteral("Cumulative pressurizations: 56"),
           QStringLiteral("Cumulative Time: 1234 minutes"), QStringLiteral("Duration: 6 minutes"),
-          QStringLiteral("Name: JOHN SMITH")})
+          QStringLiteral("Name: JOHN SMITH"),
+          QStringLiteral("The file is shorter than a full data memory: 212 of 8,276 bytes.")})
         QVERIFY2(text.contains(line), qPrintable(text));
 }
 

@@ -193,16 +193,17 @@ void TestViewerReading::csvOfSelectedAndAllSessions()
              qPrintable(error));
     QFile f(one);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), SessionCsv(form->content().walk.sessions.at(1)));
+    QCOMPARE(f.readAll(), SessionCsv(form->content().walk.sessions.at(1), false, Today()));
     f.close();
     const QString all = dir_.filePath(QStringLiteral("all.csv"));
     QVERIFY(form->ExportTo(DataMemoryViewer::ExportKind::AllSessionsCsv, all, &error));
     QFile g(all);
     QVERIFY(g.open(QIODevice::ReadOnly));
     const QByteArray csv = g.readAll();
-    QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions));
-    QVERIFY(csv.contains(
-        "\r\n1,\"SMITH, \"\"JO\"\"       \",2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0\r\n"));
+    QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions, false, Today()));
+    QVERIFY(
+        csv.contains("\r\n1,\"SMITH, \"\"JO\"\"\",2010-03-05T14:07:00,2010-03-05T14:07:00,0,3000,"
+                     "41,1,0,0,0,0,0,0\r\n"));
 }
 
 void TestViewerReading::nothingSelectedIsRefused()
