@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "instrument/instrumentflows.h"
 #include "link/channel.h"
+#include "tests/link/guardedclock.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,7 +17,7 @@
 namespace vek::test {
 
 struct SimRig {
-    VirtualClock clock{1000};
+    GuardedClock clock{1000};  // a loop that never waits ends, and clock.spun() says so
     SimBackend* sim = nullptr;
     std::unique_ptr<Channel> channel;
     QStringList log;

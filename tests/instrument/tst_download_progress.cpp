@@ -2,9 +2,11 @@
 // virtual clock: the bar moves while an answer arrives, ends at 100 % exactly with the last
 // answer, and a cancelled download leaves nothing behind.
 #include "instrument/instrumentflows.h"
+#include "protocol/frame.h"
 #include "tests/instrument/simrig.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace vek;
@@ -109,14 +111,18 @@ private slots:
     {
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("cancelAtPage");
-        QTest::newRow("paged, after a few blocks") << 7 << 50;
-        QTest::newRow("paged, at the first bytes") << 7 << 0;
-        QTest::newRow("one request, mid-answer") << 0 << 100;
+        QTest::addColumn<int>("blocksAsked");  // -1: wherever the read call under way was
+        QTest::newRow("paged, after a few blocks") << 7 << 50 << -1;
+        QTest::newRow("paged, at the first bytes") << 7 << 0 << -1;
+        // Page 14 is reached only by the report at the end of the second block, between reads.
+        QTest::newRow("paged, between two blocks") << 7 << 14 << 2;
+        QTest::newRow("one request, mid-answer") << 0 << 100 << -1;
     }
     void cancelLeavesNothing()
     {
         QFETCH(int, pages);
         QFETCH(int, cancelAtPage);
+        QFETCH(int, blocksAsked);
         SimRig rig(true);
         InstrumentFlows flows(*rig.channel);
         Known(flows, pages);
@@ -143,6 +149,18 @@ private slots:
         QVERIFY(rig.log.contains(QStringLiteral("Cancelled.")));
         QVERIFY(out.requests < (pages == 0 ? 2 : 37));
         QVERIFY(reportsAfterCancel <= 1);  // stops after the read call under way
+        if (blocksAsked >= 0) {
+            // The box saw the completed blocks and nothing after them.
+            QList<QByteArray> asked;
+            for (int b = 0; b < blocksAsked; ++b)
+                asked << BuildModuleRequest(0x1A, 0x02, quint8(b * pages), quint8(pages), 0);
+            QCOMPARE(rig.requests(), asked);
+            QCOMPARE(out.requests, blocksAsked);
+        }
+        // The log names every request that went out, and no other.
+        QCOMPARE(rig.log.filter(QRegularExpression(QStringLiteral("^OUT "))).size(),
+                 rig.requests().size());
+        QVERIFY(rig.log.filter(QRegularExpression(QStringLiteral("^OUT FALSE"))).isEmpty());
 
         // The next download starts afresh and works.
         const int before = int(rig.requests().size());

@@ -209,6 +209,7 @@ private slots:
         entries.settings.cylinder = Cylinder::Psi2216;
         flows.setEntries(entries);
         const FlowOutcome out = flows.ReadInstrument(true);
+        QVERIFY2(!rig.clock.spun(), rig.clock.spunMessage());
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
         QCOMPARE(rig.requests().size(), 2);
@@ -274,6 +275,7 @@ private slots:
         };
         InstrumentFlows flows(*rig.channel);
         const FlowOutcome out = flows.ReadInstrument(true);
+        QVERIFY2(!rig.clock.spun(), rig.clock.spunMessage());
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
         QCOMPARE(rig.requests().size(), 2);

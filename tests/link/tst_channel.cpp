@@ -2,6 +2,7 @@
 #include "core/log.h"
 #include "link/channel.h"
 #include "protocol/frame.h"
+#include "tests/link/guardedclock.h"
 #include "tests/link/script_backend.h"
 
 #include <QtTest>
@@ -35,7 +36,7 @@ struct Fixture {
     }
     int countOf(const QString& event) const { return int(events.count(event)); }
 
-    VirtualClock clock;
+    GuardedClock clock;
     QStringList events;
     QStringList log;
     ScriptBackend* backend = nullptr;
@@ -326,6 +327,7 @@ void TestChannel::vanishedDevice()
 
     QByteArray buffer;
     QCOMPARE(f.channel->ReadAnswer(buffer, 10000), int(expected.size()));
+    QVERIFY2(!f.clock.spun(), GuardedClock::spunMessage());
     QCOMPARE(buffer, expected);
     QCOMPARE(int(f.clock.tickMs() - start), elapsed);
     QVERIFY(f.channel->deviceGone());
@@ -335,6 +337,7 @@ void TestChannel::vanishedDevice()
     f.events.clear();
     f.channel->DrainInput(500);
     QCOMPARE(f.channel->ReadAnswer(buffer, 10000), 0);
+    QVERIFY2(!f.clock.spun(), GuardedClock::spunMessage());
     QCOMPARE(int(f.clock.tickMs() - start), elapsed);
     QCOMPARE(f.countOf("read"), 0);
 }

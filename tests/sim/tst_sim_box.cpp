@@ -95,6 +95,7 @@ private slots:
     void serviceCommands_data();
     void serviceCommands();
     void clearLogKeepsStatusBlock();
+    void dleDoubledInAnswers_data();
     void dleDoubledInAnswers();
     void dleInRequestsNotDoubled();
     void errorAnswers_data();
@@ -328,20 +329,43 @@ void TestSimBox::clearLogKeepsStatusBlock()
     QCOMPARE(all.mid(kStatusBlockSize), QByteArray(kImageSize - kStatusBlockSize, char(0xFF)));
 }
 
+void TestSimBox::dleDoubledInAnswers_data()
+{
+    QTest::addColumn<quint32>("serial");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<quint8>("type");
+    QTest::addColumn<int>("doubled");  // content bytes 0x10, each sent twice
+    QTest::addColumn<QByteArray>("rawEnd");
+    QTest::newRow("clock and serial")
+        << quint32(0x101010) << QTime(10, 10) << quint8(0x01) << 5 << QByteArray("01 00 00 10 03");
+    // Right before the CRC field: a DLE left single there would still pass frame extraction.
+    QTest::newRow("last content byte")
+        << quint32(12345) << QTime(9, 30) << quint8(0x10) << 1 << QByteArray("10 10 00 00 10 03");
+}
+
 void TestSimBox::dleDoubledInAnswers()
 {
+    QFETCH(quint32, serial);
+    QFETCH(QTime, time);
+    QFETCH(quint8, type);
+    QFETCH(int, doubled);
+    QFETCH(QByteArray, rawEnd);
     SimBox box;
-    box.state().serial = 0x101010;
-    box.state().time = QTime(10, 10);
+    box.state().date = QDate(2009, 12, 31);
+    box.state().serial = serial;
+    box.state().time = time;
+    box.state().type = type;
     const Result r = Module(box, CmdReadInstrumentData);
     QVERIFY(r.accepted);
-    QCOMPARE(DataOf(r).mid(2, 2).toHex(' '), QByteArray("10 10"));
-    QCOMPARE(DataOf(r).mid(7, 3).toHex(' '), QByteArray("10 10 10"));
-    // Five content bytes 0x10, each sent twice; head and tail stay single.
-    QCOMPARE(r.raw.size(), r.L + 5);
-    QVERIFY(r.raw.contains(QByteArray(6, char(0x10))));
+    const InstrumentData decoded = DecodeInstrumentData(DataOf(r));
+    QCOMPARE(decoded.serial(), serial);
+    QCOMPARE(decoded.type, type);
+    QCOMPARE(DataOf(r).mid(2, 2),
+             QByteArray::fromHex(time.toString(QStringLiteral("hhmm")).toLatin1()));
+    // Each content byte 0x10 sent twice; head and tail stay single.
+    QCOMPARE(r.raw.size(), r.L + doubled);
     QVERIFY(r.raw.startsWith(QByteArray("\x10\x02\x03\x0D", 4)));
-    QVERIFY(r.raw.endsWith(QByteArray("\x00\x00\x10\x03", 4)));
+    QCOMPARE(r.raw.right(int(rawEnd.size() + 1) / 3).toHex(' '), rawEnd);
 
     // Page data full of DLEs still arrives whole and passes its CRC.
     box.state().image.replace(0, kPageSize, QByteArray(kPageSize, char(0x10)));
