@@ -1,6 +1,7 @@
 // veklink-cli download [--pages P] [--out FILE]: the data memory download of "Show Data Memory".
 #include "cli/cmd_flowsupport.h"
 #include "core/paths.h"
+#include "instrument/download.h"
 
 #include <QDir>
 
@@ -32,14 +33,12 @@ int RunDownload(const QStringList& args, CliContext& ctx)
         }
     }
 
-    if (!outPath.isEmpty()) {
-        // Only regular files are written; checked before anything is asked of the box.
-        QString error;
-        if (!CheckWriteTarget(outPath, &error)
-            || !CheckWriteTarget(outPath + QStringLiteral(".incomplete"), &error)) {
-            ctx.Err(QStringLiteral("veklink-cli: download: ") + error);
-            return kExitUsage;
-        }
+    // Where the file goes is checked before the box is even opened: a download of some seconds
+    // is not thrown away at its end.
+    QString placeError;
+    if (!CheckDataLogPlace(outPath, &placeError)) {
+        ctx.Err(QStringLiteral("veklink-cli: download: ") + placeError);
+        return kExitUsage;
     }
 
     const VekSettings settings = LoadCliSettings(ctx);

@@ -106,22 +106,25 @@ bool ReadAll(CliContext& ctx, InstrumentFlows& flows, int* rc)
     return true;
 }
 
-// "--date" as yyyy-mm-dd or as the short date of this system, and nothing more; an invalid
-// date when it is neither.
+// "--date" as yyyy-mm-dd or as the short date of this system with a four-digit year, and
+// nothing more (not even a line end after it); an invalid date when it is neither. A two-digit
+// year would be bent into some century, and old firmware folds it into another decade.
 QDate ParseDateOption(const QString& value)
 {
-    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression iso(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
     if (iso.match(value).hasMatch())
         return QDate::fromString(value, Qt::ISODate);
     if (value != value.trimmed())
         return QDate();
-    return ParseShortDate(value);
+    return ParseShortDate(value, QLocale::system(), YearDigits::Four);
 }
 
 // "--time" as exactly hh:nn.
 bool IsTimeOption(const QString& value)
 {
-    static const QRegularExpression hhnn(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d$"));
+    static const QRegularExpression hhnn(
+        QRegularExpression::anchoredPattern(QStringLiteral("([01][0-9]|2[0-3]):[0-5][0-9]")));
     return hhnn.match(value).hasMatch();
 }
 

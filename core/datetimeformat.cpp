@@ -135,7 +135,7 @@ QString FormatShortDate(const QDate& date, const QLocale& locale)
     return date.toString(ShortDateFormat(locale));
 }
 
-QDate ParseShortDate(const QString& text, const QLocale& locale)
+QDate ParseShortDate(const QString& text, const QLocale& locale, YearDigits years)
 {
     // Day and month may have one or two digits; the year four, or two within this century.
     const DatePattern p = ReadDatePattern(locale);
@@ -147,8 +147,9 @@ QDate ParseShortDate(const QString& text, const QLocale& locale)
         const QString& part = parts[i];
         const QChar kind = p.order[i];
         const bool isYear = kind == u'y';
-        const bool sizeOk = isYear ? (part.size() == 4 || part.size() == 2)
-                                   : (part.size() == 1 || part.size() == 2);
+        const bool sizeOk =
+            isYear ? (part.size() == 4 || (part.size() == 2 && years == YearDigits::TwoOrFour))
+                   : (part.size() == 1 || part.size() == 2);
         if (!sizeOk)
             return QDate();
         for (QChar c : part) {

@@ -20,8 +20,11 @@ QChar TimeSeparator(const QLocale& locale = QLocale::system());
 
 QString FormatShortDate(const QDate& date, const QLocale& locale = QLocale::system());
 // Reads a text in the short date format (day and month of one or two digits, a four-digit year
-// or a two-digit one in the current century); invalid QDate when it is none.
-QDate ParseShortDate(const QString& text, const QLocale& locale = QLocale::system());
+// or, unless Four is asked for, a two-digit one in the current century); invalid QDate when it
+// is none.
+enum class YearDigits { TwoOrFour, Four };
+QDate ParseShortDate(const QString& text, const QLocale& locale = QLocale::system(),
+                     YearDigits years = YearDigits::TwoOrFour);
 
 // Today's date and the current time.
 QDate Today();

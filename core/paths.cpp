@@ -129,6 +129,44 @@ bool CheckWriteTarget(const QString& path, QString* error)
                 Quoted(path) + QStringLiteral(" is not a regular file; it is not replaced."));
 }
 
+bool CheckOutputFolder(const QString& folder, QString* error)
+{
+    const QFileInfo info(folder);
+    if (info.isSymLink() && !info.exists())
+        return Fail(error, Quoted(folder) + QStringLiteral(" is a link to ")
+                               + Quoted(info.symLinkTarget())
+                               + QStringLiteral(", which does not exist."));
+    if (info.exists() && !info.isDir())
+        return Fail(error, Quoted(folder) + QStringLiteral(" is not a folder."));
+    if (!info.exists() && !QDir().mkpath(folder))
+        return Fail(
+            error,
+            QStringLiteral("The folder %1 does not exist and cannot be made.").arg(Quoted(folder)));
+    if (!QFileInfo(folder).isWritable())
+        return Fail(error, QStringLiteral("The folder %1 cannot be written.").arg(Quoted(folder)));
+    return true;
+}
+
+bool CheckOutputPlace(const QString& path, QString* error)
+{
+    const QFileInfo target(path);
+    if (target.isSymLink() && !target.exists())
+        return Fail(error, Quoted(path) + QStringLiteral(" is a link to ")
+                               + Quoted(target.symLinkTarget())
+                               + QStringLiteral(", which does not exist."));
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists())
+        return Fail(error,
+                    QStringLiteral("The folder %1 does not exist.").arg(Quoted(folder.filePath())));
+    if (!folder.isDir())
+        return Fail(error, Quoted(folder.filePath()) + QStringLiteral(" is not a folder."));
+    if (!folder.isWritable())
+        return Fail(
+            error,
+            QStringLiteral("The folder %1 cannot be written.").arg(Quoted(folder.filePath())));
+    return CheckWriteTarget(path, error);
+}
+
 bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error)
 {
 #ifdef Q_OS_UNIX

@@ -28,6 +28,12 @@ void SetDataRootOverride(const QString& folder);
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 // False with a message when something that is not a regular file sits at path.
 bool CheckWriteTarget(const QString& path, QString* error = nullptr);
+// Whether a file can be written at path before anything is done to make it: its folder exists
+// and can be written, no link there points to nothing, and CheckWriteTarget. False with a
+// message that names the path.
+bool CheckOutputPlace(const QString& path, QString* error = nullptr);
+// The same for a folder that files are written into; a missing one is created first.
+bool CheckOutputFolder(const QString& folder, QString* error = nullptr);
 
 // Reads a whole regular file of at most maxBytes. Folders, devices, pipes and larger files are
 // refused without reading them, so that neither a FIFO nor /dev/zero can hold the program.

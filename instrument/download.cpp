@@ -7,6 +7,7 @@
 #include "link/channel.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace vek {
 
@@ -118,10 +119,32 @@ QString EepromDumpPath()
     return QDir(WorkFolder()).filePath(QStringLiteral("eeprom.dump"));
 }
 
+bool CheckDataLogPlace(const QString& pathOverride, QString* error)
+{
+    if (pathOverride.isEmpty())
+        return CheckOutputFolder(DataLogFolder(), error);
+    return CheckOutputPlace(pathOverride, error)
+           && CheckOutputPlace(pathOverride + QStringLiteral(".incomplete"), error);
+}
+
+bool InstrumentFlows::checkDownloadPlace(DownloadOutcome& out, const QString& pathOverride)
+{
+    QString error;
+    if (CheckDataLogPlace(pathOverride, &error))
+        return true;
+    out.ran = true;
+    out.placeRefused = true;
+    out.messages << FlowMessage{1, error + QStringLiteral(" The data memory was not read.")};
+    return false;
+}
+
 DownloadOutcome InstrumentFlows::DownloadDataMemory(const QString& pathOverride)
 {
     if (busy_)
         return {};
+    DownloadOutcome refused;
+    if (!checkDownloadPlace(refused, pathOverride))
+        return refused;
     BusyScope busy(*this);
     return runDownload(pathOverride);
 }
@@ -137,6 +160,8 @@ DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QS
             2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")};
         return out;
     }
+    if (!checkDownloadPlace(out, pathOverride))
+        return out;
     BusyScope busy(*this);
     // The identity is read again first; its outcome does not stop the download.
     const FlowOutcome identity = runRead(false);
@@ -288,12 +313,19 @@ bool InstrumentFlows::saveDataLog(DownloadOutcome& out, const QString& path)
     out.path = path;
     QString error;
     out.fileWritten = WriteFileAtomically(path, image_, &error);
-    if (!out.fileWritten) {
-        out.messages << FlowMessage{1,
-                                    QStringLiteral("The data log file %1 could not be written: %2")
-                                        .arg(QDir::toNativeSeparators(path), error)};
+    if (out.fileWritten)
+        return true;
+    QString text = QStringLiteral("The data log file %1 could not be written: %2")
+                       .arg(QDir::toNativeSeparators(path), error);
+    // The place was sound when the download began; what arrived since is not thrown away.
+    const QString kept = QDir(WorkFolder()).filePath(QFileInfo(path).fileName());
+    if (kept != QFileInfo(path).absoluteFilePath() && QDir().mkpath(WorkFolder())
+        && WriteFileAtomically(kept, image_)) {
+        out.keptPath = kept;
+        text += QStringLiteral(" What arrived was kept as %1.").arg(QDir::toNativeSeparators(kept));
     }
-    return out.fileWritten;
+    out.messages << FlowMessage{1, text};
+    return false;
 }
 
 }  // namespace vek

@@ -32,4 +32,9 @@ QString ShortAnswerLogLine(int start, int count, int bytes);
 // "<WorkFolder()>/eeprom.dump"
 QString EepromDumpPath();
 
+// Whether a download can save its file: into pathOverride (and its ".incomplete" name) when
+// given, else into the data log folder. False with a message naming the path; checked before
+// the first request, so that no download is thrown away at its end.
+bool CheckDataLogPlace(const QString& pathOverride, QString* error);
+
 }  // namespace vek

@@ -399,8 +399,13 @@ QString DownloadOutcomeText(const DownloadOutcome& outcome, qint64 dataBytes)
     const QString file = outcome.path.section(QLatin1Char('/'), -1);
     if (outcome.ok)
         return QStringLiteral("Downloaded %1 bytes to %2").arg(dataBytes).arg(file);
+    if (outcome.placeRefused)
+        return QStringLiteral("Download not started: the file cannot be saved");
     if (outcome.incomplete)
         return QStringLiteral("Download failed; what arrived is in %1").arg(file);
+    if (!outcome.keptPath.isEmpty())
+        return QStringLiteral("Download not saved; what arrived is in %1")
+            .arg(outcome.keptPath.section(QLatin1Char('/'), -1));
     return QStringLiteral("Download failed: ") + QString::fromLatin1(kCommunicationError);
 }
 

@@ -60,6 +60,8 @@ struct DownloadOutcome {
     bool pageCountLimited = false;  // the setting was above 255 and 255 was used
     int requests = 0;               // data memory requests sent
     bool saveFailed = false;        // the answers came but the file could not be written
+    QString keptPath;               // in Work, what arrived when the file could not be written
+    bool placeRefused = false;      // the file could not go where asked: nothing was sent
     bool cancelled = false;         // stopped on request: no file was written
     QString clipboardText;          // as FlowOutcome's, from the identity read before it
     QList<FlowMessage> messages;
@@ -196,6 +198,8 @@ private:
     // Pages done and the bytes of the answer on its way, to the progress hook.
     void reportDownload(int pagesDone, int answerBytes, int blockPages, int requestsLeft);
     bool saveDataLog(DownloadOutcome& out, const QString& path);
+    // CheckDataLogPlace before anything is sent; a refusal goes into out.
+    bool checkDownloadPlace(DownloadOutcome& out, const QString& pathOverride);
 
     Channel& channel_;
     Hooks hooks_;

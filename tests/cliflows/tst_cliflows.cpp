@@ -1,5 +1,6 @@
 // veklink-cli's device commands, run as a program on the simulated box (real clock: few runs).
 #include "core/access.h"
+#include "core/datetimeformat.h"
 #include "link/serial_backend.h"
 #include "sim/ptyserver.h"
 
@@ -25,6 +26,14 @@ struct Run {
     int code = -1;
     QString out, err;
 };
+
+// 1 January 1999 in this system's short date format, with the year's last two digits only.
+QString TwoDigitYearDate()
+{
+    QString format = ShortDateFormat();
+    format.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
+    return QDate(1999, 1, 1).toString(format);
+}
 
 }  // namespace
 
@@ -157,6 +166,16 @@ private slots:
             << "--date takes";
         QTest::newRow("time without a date")
             << QStringList{"write", "--time", "10:00"} << QString() << 2 << "--time needs --date";
+        // Refused before the box is even opened: a line end after the value is no part of it.
+        QTest::newRow("time with a line end")
+            << QStringList{"write", "--date", "2024-01-05", "--time", "12:00\n"} << QString() << 2
+            << "--time takes hh:nn";
+        QTest::newRow("date with a line end")
+            << QStringList{"write", "--date", "2024-01-05\n", "--time", "12:00"} << QString() << 2
+            << "--date takes";
+        QTest::newRow("date with a two-digit year")
+            << QStringList{"write", "--date", TwoDigitYearDate(), "--time", "12:00"} << QString()
+            << 2 << "--date takes";
         // Tag texts carry no hidden bytes.
         QTest::newRow("name of spaces") << QStringList{"tag", "write", "--name", "   "} << QString()
                                         << 2 << "No data to write.";
@@ -169,6 +188,9 @@ private slots:
         QTest::newRow("download into a folder")
             << QStringList{"download", "--out", QDir::tempPath()} << QString() << 2
             << "is a folder";
+        QTest::newRow("download into a missing folder")
+            << QStringList{"download", "--out", "/nonexistent-veklink/memory.DataLog"} << QString()
+            << 2 << "The folder \"/nonexistent-veklink\" does not exist.";
     }
     void refusals()
     {

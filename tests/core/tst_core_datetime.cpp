@@ -106,28 +106,29 @@ void TestDateTime::parse_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("expected");
+    QTest::addColumn<QDate>("fourDigitYear");  // with YearDigits::Four
     QTest::newRow("one-digit parts") << "de_DE"
-                                     << "1.3.2014" << QDate(2014, 3, 1);
+                                     << "1.3.2014" << QDate(2014, 3, 1) << QDate(2014, 3, 1);
     QTest::newRow("blanks around") << "de_DE"
-                                   << " 15.03.2024 " << QDate(2024, 3, 15);
+                                   << " 15.03.2024 " << QDate(2024, 3, 15) << QDate(2024, 3, 15);
     QTest::newRow("two-digit year") << "de_DE"
-                                    << "15.03.24" << QDate(2024, 3, 15);
+                                    << "15.03.24" << QDate(2024, 3, 15) << QDate();
     QTest::newRow("31 February") << "de_DE"
-                                 << "31.02.2014" << QDate();
+                                 << "31.02.2014" << QDate() << QDate();
     QTest::newRow("month 0") << "de_DE"
-                             << "05.00.2014" << QDate();
+                             << "05.00.2014" << QDate() << QDate();
     QTest::newRow("wrong separator") << "de_DE"
-                                     << "05/03/2014" << QDate();
+                                     << "05/03/2014" << QDate() << QDate();
     QTest::newRow("letters") << "de_DE"
-                             << "05.Mar.2014" << QDate();
+                             << "05.Mar.2014" << QDate() << QDate();
     QTest::newRow("three-digit year") << "de_DE"
-                                      << "05.03.201" << QDate();
+                                      << "05.03.201" << QDate() << QDate();
     QTest::newRow("empty") << "de_DE"
-                           << "" << QDate();
+                           << "" << QDate() << QDate();
     QTest::newRow("US order") << "en_US"
-                              << "12/31/2009" << QDate(2009, 12, 31);
+                              << "12/31/2009" << QDate(2009, 12, 31) << QDate(2009, 12, 31);
     QTest::newRow("US order, day 31 as month") << "en_US"
-                                               << "31/12/2009" << QDate();
+                                               << "31/12/2009" << QDate() << QDate();
 }
 
 void TestDateTime::parse()
@@ -135,8 +136,10 @@ void TestDateTime::parse()
     QFETCH(QString, locale);
     QFETCH(QString, text);
     QFETCH(QDate, expected);
+    QFETCH(QDate, fourDigitYear);
     SetClockOverride(QDateTime(QDate(2030, 6, 1), QTime(12, 0)));
     QCOMPARE(ParseShortDate(text, QLocale(locale)), expected);
+    QCOMPARE(ParseShortDate(text, QLocale(locale), YearDigits::Four), fourDigitYear);
 }
 
 void TestDateTime::clockOverride()

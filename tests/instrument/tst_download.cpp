@@ -292,6 +292,7 @@ private slots:
             }
         }));
         const DownloadOutcome out = flows.DownloadDataMemory();
+        QVERIFY2(!rig.clock.spun(), rig.clock.spunMessage());
         QVERIFY(!out.ok);
         QCOMPARE(out.requests, 3);
         QCOMPARE(rig.requests().size(), requestsAtUnplug);  // the third never reached the box
@@ -318,21 +319,99 @@ private slots:
         QCOMPARE(rig.requests().size(), 2);
     }
 
-    void unwritableFolderIsReported()
+    // Where the file cannot go is found before the first request: nothing is sent, and the
+    // message names the place.
+    void badPlaceSendsNothing_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("named");  // the path the message names, in the test folder
+        QTest::newRow("DataLog is a file") << "datalog file"
+                                           << "DataLog";
+        QTest::newRow("--out in a missing folder") << "missing folder"
+                                                   << "gone";
+        QTest::newRow("--out is a link to nothing") << "dangling link"
+                                                    << "link.DataLog";
+        QTest::newRow("--out is a folder") << "folder"
+                                           << "folder.DataLog";
+    }
+    void badPlaceSendsNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, named);
         SimRig rig;
-        QDir(DataLogFolder()).removeRecursively();
-        QFile blocker(DataLogFolder());  // a file where the folder should be
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QString out;  // empty: the data log folder
+        if (kind == QLatin1String("datalog file")) {
+            QDir(DataLogFolder()).removeRecursively();
+            QFile blocker(DataLogFolder());  // a file where the folder should be
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("missing folder")) {
+            out = rig.dir.filePath(QStringLiteral("gone/memory.DataLog"));
+        } else if (kind == QLatin1String("dangling link")) {
+            out = rig.dir.filePath(QStringLiteral("link.DataLog"));
+            QVERIFY(QFile::link(rig.dir.filePath(QStringLiteral("nowhere/x.DataLog")), out));
+        } else {
+            out = rig.dir.filePath(QStringLiteral("folder.DataLog"));
+            QVERIFY(QDir().mkpath(out));
+        }
         InstrumentFlows flows(*rig.channel);
-        Known(flows, 0);
-        const DownloadOutcome out = flows.DownloadDataMemory();
+        Known(flows, 7);
+        for (int run = 0; run < 2; ++run) {
+            const DownloadOutcome o =
+                run == 0 ? flows.DownloadDataMemory(out)
+                         : flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, out);
+            QVERIFY(!o.ok);
+            QVERIFY(o.placeRefused);
+            QVERIFY(!o.fileWritten);
+            QCOMPARE(o.messages.size(), 1);
+            QVERIFY2(o.messages[0].text.contains(QDir::toNativeSeparators(rig.dir.filePath(named))
+                                                 + u'"'),
+                     qPrintable(o.messages[0].text));
+        }
+        QVERIFY(rig.requests().isEmpty());
+        QCOMPARE(QDir(WorkFolder()).entryList(QDir::Files), QStringList());
+    }
+
+    // The place was sound at the start but the file still cannot be written at the end: what
+    // arrived is kept in the Work folder, and the message names it.
+    void writeFailsAtTheEnd_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("named");  // --out, or the data log folder
+        QTest::newRow("one request, data log folder") << 0 << false;
+        QTest::newRow("paged, --out") << 7 << true;
+    }
+    void writeFailsAtTheEnd()
+    {
+        QFETCH(int, pages);
+        QFETCH(bool, named);
+        SimRig rig;
+        const QString folder = named ? rig.dir.filePath(QStringLiteral("out")) : DataLogFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = named ? QDir(folder).filePath(QStringLiteral("memory.DataLog"))
+                                     : DataLogFilePath(QStringLiteral("12345"), kPcNow);
+        InstrumentFlows flows(*rig.channel);
+        Known(flows, pages);
+        // Once the first request is out, the folder goes and a file takes its name.
+        rig.onRead = [&] {
+            if (rig.requests().size() == 1 && QFileInfo(folder).isDir()) {
+                QDir(folder).removeRecursively();
+                QFile blocker(folder);
+                QVERIFY(blocker.open(QIODevice::WriteOnly));
+            }
+        };
+        const DownloadOutcome out = flows.DownloadDataMemory(named ? target : QString());
         QVERIFY(!out.ok);
         QVERIFY(out.saveFailed);
         QVERIFY(!out.fileWritten);
+        const QString kept = QDir(WorkFolder()).filePath(QFileInfo(target).fileName());
+        QCOMPARE(out.keptPath, kept);
+        QCOMPARE(ReadAll(kept).mid(kUploadHeaderSize), rig.state().image);
         QCOMPARE(out.messages.size(), 1);
-        QVERIFY(out.messages[0].text.contains(QStringLiteral("12345_20100902_1530.DataLog")));
+        QVERIFY2(out.messages[0].text.contains(QDir::toNativeSeparators(target)),
+                 qPrintable(out.messages[0].text));
+        QVERIFY2(out.messages[0].text.endsWith(QStringLiteral(" What arrived was kept as %1.")
+                                                   .arg(QDir::toNativeSeparators(kept))),
+                 qPrintable(out.messages[0].text));
     }
 
     void loadNewData()
