@@ -7,6 +7,7 @@
 #include "viewer/datamemory.h"
 #include "viewer/hexview.h"
 #include "viewer/sessions.h"
+#include "viewer/sessionstats.h"
 
 namespace vek {
 
@@ -38,6 +39,19 @@ JsonOut SamplesJson(const Session& s, const std::optional<QDateTime>& shownStart
         samples.append(o);
     }
     return samples;
+}
+
+// The stats object with its members in the order they are documented.
+JsonOut StatsJson(const Session& s, std::optional<int> ratedPsi)
+{
+    const std::optional<SessionStats> stats = ComputeSessionStats(s, ratedPsi);
+    if (!stats)
+        return JsonOut::Null();
+    QStringList order = SessionStatsKeys();
+    for (SessionAlarm a : kSessionAlarms)
+        order << SessionAlarmKey(a);
+    order << QStringLiteral("minutes") << QStringLiteral("firstMinute");
+    return JsonOut::FromJson(SessionStatsJson(*stats), order);
 }
 
 }  // namespace
@@ -118,6 +132,8 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         return kExitOk;
     }
 
+    const std::optional<int> ratedPsi =
+        RatedPressurePsi(StatusBlockCylinder(file, content.dataStart));
     JsonOut list = JsonOut::Array();
     for (const Session& s : sessions) {
         const QList<SessionRow> one = SessionListRows({s}, content.oldFirmware, Today());
@@ -137,7 +153,8 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         const std::optional<QDateTime> shown = ShownStart(s, content.oldFirmware, Today());
         o.add(QStringLiteral("shownStartIso"),
               shown ? JsonOut::String(IsoTimeText(*shown)) : JsonOut::Null())
-            .add(QStringLiteral("samples"), SamplesJson(s, shown));
+            .add(QStringLiteral("samples"), SamplesJson(s, shown))
+            .add(QStringLiteral("stats"), StatsJson(s, ratedPsi));
         list.append(o);
     }
 

@@ -1,5 +1,10 @@
 #include "cli/jsonout.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <cmath>
+
 namespace vek {
 
 JsonOut JsonOut::Bool(bool v)
@@ -14,6 +19,49 @@ JsonOut JsonOut::Int(qint64 v)
     JsonOut j(Kind::Int);
     j.scalar_ = QString::number(v);
     return j;
+}
+
+JsonOut JsonOut::Number(double v)
+{
+    if (!std::isfinite(v))
+        return Null();  // JSON has no form for them
+    JsonOut j(Kind::Int);
+    j.scalar_ = v == std::trunc(v) && std::abs(v) < 9.0e15
+                    ? QString::number(qint64(v))
+                    : QString::number(v, 'g', QLocale::FloatingPointShortest);
+    return j;
+}
+
+JsonOut JsonOut::FromJson(const QJsonValue& v, const QStringList& keyOrder)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool: return Bool(v.toBool());
+    case QJsonValue::Double: return Number(v.toDouble());
+    case QJsonValue::String: return String(v.toString());
+    case QJsonValue::Array: {
+        JsonOut a = Array();
+        for (const QJsonValue& item : v.toArray())
+            a.append(FromJson(item, keyOrder));
+        return a;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject o = v.toObject();
+        QStringList keys;
+        for (const QString& k : keyOrder)
+            if (o.contains(k) && !keys.contains(k))
+                keys << k;
+        for (const QString& k : o.keys())  // sorted
+            if (!keys.contains(k))
+                keys << k;
+        JsonOut out = Object();
+        for (const QString& k : keys)
+            out.add(k, FromJson(o.value(k), keyOrder));
+        return out;
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: break;
+    }
+    return Null();
 }
 
 JsonOut JsonOut::String(const QString& v)

@@ -1,5 +1,6 @@
 #pragma once
 // JSON output of veklink-cli with members in the order they are added (QJsonObject sorts them).
+#include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,10 +13,14 @@ public:
     static JsonOut Null() { return JsonOut(Kind::Null); }
     static JsonOut Bool(bool v);
     static JsonOut Int(qint64 v);
+    // Shortest text that reads back as the same double; whole numbers without a point.
+    static JsonOut Number(double v);
     static JsonOut String(const QString& v);
     static JsonOut Strings(const QStringList& v);
     static JsonOut Array() { return JsonOut(Kind::Array); }
     static JsonOut Object() { return JsonOut(Kind::Object); }
+    // A Qt JSON value, its object members in `keyOrder` first (at every depth), the rest sorted.
+    static JsonOut FromJson(const QJsonValue& v, const QStringList& keyOrder = {});
 
     JsonOut& add(const QString& key, const JsonOut& value);  // object member
     JsonOut& append(const JsonOut& value);                   // array item
