@@ -19,17 +19,18 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const vek::ProgramArguments args = vek::ParseProgramArguments(arguments);
-    if (args.help) {
-        std::fputs(qPrintable(vek::ProgramUsage()), stdout);
-        return 0;
-    }
-    if (args.version) {
-        std::puts("veklink " VEKLINK_VERSION);
-        return 0;
-    }
+    // Help and version that did not reach their reader are no success (a full disk, a closed
+    // output).
+    const auto print = [](const QString& text) {
+        std::fputs(qPrintable(text), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 3;
+    };
+    if (args.help)
+        return print(vek::ProgramUsage());
+    if (args.version)
+        return print(QStringLiteral("veklink " VEKLINK_VERSION "\n"));
     if (!args.ok) {
-        std::fprintf(stderr, "veklink: %s\n%s", qPrintable(args.error),
-                     qPrintable(vek::ProgramUsage()));
+        std::fprintf(stderr, "veklink: %s\nTry 'veklink --help'.\n", qPrintable(args.error));
         return 2;
     }
     if (vek::DisplayMissing(arguments, QProcessEnvironment::systemEnvironment())) {

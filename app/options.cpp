@@ -1,45 +1,25 @@
 #include "app/options.h"
 
-namespace vek {
+#include "connect/startup.h"
 
-bool IsLinkChoice(const QString& choice)
-{
-    const QString s = choice.toLower();
-    if (s == QLatin1String("d2xx") || s == QLatin1String("serial") || s == QLatin1String("sim")
-        || s == QLatin1String("simulator"))
-        return true;
-    return s.startsWith(QLatin1String("serial:")) && choice.size() > 7;
-}
+namespace vek {
 
 QString ProgramUsage()
 {
     return QStringLiteral(
-        "usage: veklink [--link d2xx|serial|serial:PORT|sim] [--ini FILE] [FILE.DataLog]\n"
-        "       veklink --help | --version\n"
-        "\n"
-        "Options:\n"
-        "  --link LINK   how the interface box is reached; wins over the Link key:\n"
-        "                d2xx         the FTDI D2XX library (libftd2xx.so)\n"
-        "                serial       the kernel's USB-serial port of the box\n"
-        "                serial:PORT  the named serial port, e.g. serial:/dev/ttyUSB0\n"
-        "                sim          the simulated box and module, without hardware\n"
-        "  --ini FILE    settings file to read instead of the default one\n"
-        "  --help        this text\n"
-        "  --version     the program's version\n"
-        "  FILE.DataLog  a data log file to open in the viewer at start\n"
-        "Toolkit options such as -platform NAME are passed on.\n"
-        "\n"
-        "Settings file (read only): veklink.ini beside the program, or, when the program's\n"
-        "folder is not writable, ~/.config/VekLink/veklink.ini.\n"
-        "  [Settings] Debug=False          True or 1 shows the log panel\n"
-        "  [Settings] Version=1            2 charts sessions without the temperature\n"
-        "  [Settings] ReadPageCount=0      pages per request in a download (negative: 7)\n"
-        "  [Settings] Link=D2XX            D2XX, Serial, Serial:PORT or Simulator\n"
-        "  [Access]   Level1=HASH          password hash for the extended level\n"
-        "  [Access]   Level2=HASH          password hash for the full level\n"
-        "Make a hash line with: veklink-cli hash-password --level 1|2\n"
-        "\n"
-        "Without a display, use veklink-cli.\n");
+               "usage: veklink [--link LINK] [--ini FILE] [FILE.DataLog]\n"
+               "       veklink --help | --version\n"
+               "\n"
+               "Options:\n")
+           + LinkOptionHelp()
+           + QStringLiteral(
+               "  --ini FILE    settings file to read instead of the default one\n"
+               "  --help        this text\n"
+               "  --version     the program's version\n"
+               "  FILE.DataLog  a data log file to open in the viewer at start\n"
+               "Toolkit options such as -platform NAME are passed on.\n"
+               "\n")
+           + SettingsFileHelp() + QStringLiteral("\nWithout a display, use veklink-cli.\n");
 }
 
 bool DisplayMissing(const QStringList& arguments, const QProcessEnvironment& environment)
@@ -112,9 +92,10 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments)
             value = arguments[++i];
         }
         if (name == QLatin1String("--link")) {
-            if (!IsLinkChoice(value))
-                return refuse(QStringLiteral("unknown link: %1").arg(value));
-            out.linkChoice = value;
+            QString why;
+            out.linkChoice = ParseLinkChoice(value, &why);
+            if (!out.linkChoice)
+                return refuse(why);
         } else {
             if (value.isEmpty())
                 return refuse(QStringLiteral("--ini needs a file name"));

@@ -1,15 +1,18 @@
 #pragma once
-// Command line of the window program: veklink [--link d2xx|serial|serial:PORT|sim] [--ini FILE]
+// Command line of the window program: veklink [--link LINK] [--ini FILE] [FILE.DataLog]
+#include "connect/linkdrivers.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace vek {
 
 struct ProgramArguments {
-    QString linkChoice;   // empty: the settings key Link
-    QString iniPath;      // empty: the default settings file
-    QString dataLogPath;  // a file to open in the viewer at start-up; empty: none
+    std::optional<LinkChoice> linkChoice;  // none: the settings key Link, the remembered pick
+    QString iniPath;                       // empty: the default settings file
+    QString dataLogPath;                   // a file to open in the viewer at start-up; empty: none
     bool ok = true;
     bool help = false;
     bool version = false;
@@ -27,7 +30,5 @@ QString ProgramUsage();
 // QT_QPA_PLATFORM). The toolkit would otherwise abort with a long platform plug-in error.
 bool DisplayMissing(const QStringList& arguments, const QProcessEnvironment& environment);
 QString NoDisplayMessage();
-// d2xx, serial, serial:PORT (non-empty port) or sim, in any letter case.
-bool IsLinkChoice(const QString& choice);
 
 }  // namespace vek

@@ -17,6 +17,7 @@ int RunBoxVersion(const QStringList& args, CliContext& ctx)
     const BoxVersionResult result = ReadBoxVersion(link.channel());
     if (!result.ok) {
         ctx.Err(result.message);
+        PrintLinkTrouble(ctx);
         return kExitFailed;
     }
     ctx.Out(result.message);

@@ -8,6 +8,9 @@
 #include "viewer/chartexport.h"
 #include "viewer/sessionexport.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace vek {
 
 namespace {
@@ -66,6 +69,25 @@ ExportArgs ParseExportArgs(const QStringList& args)
     return e;
 }
 
+// Where the output goes, checked before anything is read: a folder that is not there, or a thing
+// that is no regular file at the name, is a mistake on the command line.
+bool CheckOutputPlace(const QString& outPath, QString* error)
+{
+    const QFileInfo out(outPath);
+    const QFileInfo folder(out.absolutePath());
+    if (!folder.exists()) {
+        *error = QStringLiteral("the folder \"%1\" does not exist.")
+                     .arg(QDir::toNativeSeparators(folder.filePath()));
+        return false;
+    }
+    if (!folder.isDir()) {
+        *error = QStringLiteral("\"%1\" is not a folder.")
+                     .arg(QDir::toNativeSeparators(folder.filePath()));
+        return false;
+    }
+    return CheckWriteTarget(outPath, error);
+}
+
 }  // namespace
 
 bool ExportDrawsChart(const QStringList& args)
@@ -79,6 +101,11 @@ int RunExport(const QStringList& args, CliContext& ctx)
     const ExportArgs e = ParseExportArgs(args);
     if (!e.problem.isEmpty())
         return CliUsageError(ctx, e.problem);
+    QString placeError;
+    if (!CheckOutputPlace(e.outPath, &placeError)) {
+        ctx.Err(QStringLiteral("veklink-cli: export: ") + placeError);
+        return kExitUsage;
+    }
 
     LoadedDataLog log;
     if (!ReadDataLogForCli(e.path, ctx, &log))
@@ -120,7 +147,8 @@ int RunExport(const QStringList& args, CliContext& ctx)
     }
     QString error;
     if (!WriteFileAtomically(e.outPath, bytes, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: export: ") + error);
+        ctx.Err(QStringLiteral("veklink-cli: export: cannot write \"%1\": %2")
+                    .arg(QDir::toNativeSeparators(e.outPath), error));
         return kExitInput;
     }
     return kExitOk;

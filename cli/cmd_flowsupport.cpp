@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "link/channel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -23,30 +24,36 @@ namespace vek {
 
 CliLink::~CliLink()
 {
+    if (ctx_)
+        ctx_->linkTrouble = nullptr;
     if (channel_)
         LinkShutdown(*channel_);
 }
 
-bool CliLink::open(CliContext& ctx, const VekSettings& settings, int* exitCode)
+bool CliLink::open(CliContext& ctx, const VekSettings&, int* exitCode)
 {
+    if (!ctx.startup)
+        ctx.startup = ReadStartup(ctx.iniPath, !ctx.iniPath.isEmpty(), ctx.link);
     channel_ = std::make_unique<Channel>(nullptr);
-    const OpenLinkResult opened = OpenLink(*channel_, EffectiveLinkChoice(ctx.link, settings.link));
-    if (!opened.choiceUsable()) {
-        ctx.Err(opened.refused);
+    if (!ctx.startup->link) {
+        ctx.Err(ctx.startup->linkRefused);
         *exitCode = kExitUsage;
         return false;
     }
-    if (!opened.start.boxReady) {
-        for (QString message : opened.start.messages)
+    const LinkStartResult opened = OpenLink(*channel_, *ctx.startup->link);
+    if (!opened.boxReady) {
+        for (QString message : opened.messages)
             ctx.Err(message.replace(QLatin1Char('\r'), QLatin1Char('\n')));
         // The system's own words, for whoever has to dig further.
         if (ctx.log) {
-            for (const QString& detail : opened.start.details)
+            for (const QString& detail : opened.details)
                 ctx.Err(QStringLiteral("System error: ") + detail);
         }
         *exitCode = kExitFailed;
         return false;
     }
+    ctx_ = &ctx;
+    ctx.linkTrouble = [channel = channel_.get()] { return LinkTroubleText(*channel); };
     return true;
 }
 
@@ -178,6 +185,16 @@ int RequireAccessLevel(CliContext& ctx, const VekSettings& settings, int needed,
     } else if (qEnvironmentVariableIsSet("VEKLINK_PASSWORD")) {
         password = qEnvironmentVariable("VEKLINK_PASSWORD");
     }
+    // Without a hash that could grant the level no password can: say that, not "invalid".
+    const bool levelSet = needed <= AccessExtended
+                              ? !settings.level1Hash.isEmpty() || !settings.level2Hash.isEmpty()
+                              : !settings.level2Hash.isEmpty();
+    if (!levelSet) {
+        ctx.Err(QStringLiteral("No password is set for level %1 in %2.")
+                    .arg(needed)
+                    .arg(QDir::toNativeSeparators(ctx.SettingsPath())));
+        return kExitAccess;
+    }
     if (!password) {
         ctx.Err(QStringLiteral("This needs access level %1: give the password in VEKLINK_PASSWORD "
                                "or on standard input with --password-stdin.")
@@ -200,15 +217,35 @@ int RequireAccessLevel(CliContext& ctx, const VekSettings& settings, int needed,
 
 VekSettings LoadCliSettings(const CliContext& ctx)
 {
-    const VekSettings settings = LoadSettings(ctx.SettingsPath());
+    const VekSettings settings =
+        ctx.startup ? ctx.startup->settings : LoadSettings(ctx.SettingsPath());
     CreateWorkFolders();
     return settings;
 }
 
+void PrintLinkTrouble(CliContext& ctx)
+{
+    const QString trouble = ctx.linkTrouble ? ctx.linkTrouble() : QString();
+    if (!trouble.isEmpty())
+        ctx.Err(trouble);
+}
+
+void PrintCommunicationError(CliContext& ctx)
+{
+    ctx.Err(QString::fromLatin1(kCommunicationError));
+    PrintLinkTrouble(ctx);
+}
+
 void PrintFlowMessages(CliContext& ctx, const QList<FlowMessage>& messages)
 {
+    bool troubleTold = false;
     for (const FlowMessage& m : messages) {
         QString text = m.text;
+        if (text == QLatin1String(kCommunicationError) && !troubleTold) {
+            PrintCommunicationError(ctx);
+            troubleTold = true;
+            continue;
+        }
         ctx.Err(text.replace(QLatin1Char('\r'), QLatin1Char('\n')));
     }
 }

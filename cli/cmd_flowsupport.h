@@ -13,8 +13,8 @@ namespace vek {
 
 constexpr int kExitAccess = 4;  // access level too low or wrong password
 
-// The link of this run: "--link" wins over the settings key Link. The link is shut down when
-// the object goes.
+// The link of this run, as the start-up chose it (--link, the settings key Link, the pick of
+// "Interface Box…", the default). The link is shut down when the object goes.
 class CliLink {
 public:
     CliLink() = default;
@@ -29,6 +29,7 @@ public:
 
 private:
     std::unique_ptr<Channel> channel_;
+    CliContext* ctx_ = nullptr;
 };
 
 // The progress line of a long command: on stderr, rewritten in place, only when stderr is a
@@ -74,8 +75,13 @@ QString NulPasswordMessage();
 // The settings file and the folders "Work" and "DataLog".
 VekSettings LoadCliSettings(const CliContext& ctx);
 
-// Prints the flow's messages on stderr, one a line ("\r" inside a message as a line break).
+// Prints the flow's messages on stderr, one a line ("\r" inside a message as a line break);
+// "Communication Error." is followed by what is known of the link's trouble.
 void PrintFlowMessages(CliContext& ctx, const QList<FlowMessage>& messages);
+// "Communication Error." and what is known of the link's trouble.
+void PrintCommunicationError(CliContext& ctx);
+// What is known of the link's trouble, if anything (after a failed box request).
+void PrintLinkTrouble(CliContext& ctx);
 
 int RunBoxVersion(const QStringList& args, CliContext& ctx);
 int RunRead(const QStringList& args, CliContext& ctx);

@@ -2,7 +2,53 @@
 #include "cli/cmd_flowsupport.h"
 #include "core/access.h"
 
+#include <cstdio>
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 namespace vek {
+
+namespace {
+
+// On a terminal the password is asked for without being shown, and twice, since a typing error
+// nobody saw would end up in the settings file. Elsewhere (a pipe) the first line is taken.
+class HiddenInput {
+public:
+    HiddenInput()
+    {
+#ifdef Q_OS_UNIX
+        if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved_) == 0) {
+            termios quiet = saved_;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            quiet.c_lflag |= ECHONL;
+            active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+        }
+#endif
+    }
+    ~HiddenInput()
+    {
+#ifdef Q_OS_UNIX
+        if (active_)
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+#endif
+    }
+    HiddenInput(const HiddenInput&) = delete;
+    HiddenInput& operator=(const HiddenInput&) = delete;
+    bool onTerminal() const
+    {
+        return active_;
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    termios saved_{};
+#endif
+    bool active_ = false;
+};
+
+}  // namespace
 
 int RunHashPassword(const QStringList& args, CliContext& ctx)
 {
@@ -20,7 +66,23 @@ int RunHashPassword(const QStringList& args, CliContext& ctx)
         }
     }
     bool nul = false;
+    HiddenInput hidden;
+    const auto prompt = [&](const char* text) {
+        if (!hidden.onTerminal())
+            return;
+        ctx.err << text;
+        ctx.err.flush();
+    };
+    prompt("Password: ");
     const std::optional<QString> password = ReadStdinLine(&nul);
+    if (hidden.onTerminal() && password && !nul) {
+        prompt("Repeat: ");
+        bool again = false;
+        if (ReadStdinLine(&again) != password) {
+            ctx.Err(QStringLiteral("hash-password: the two passwords differ"));
+            return kExitUsage;
+        }
+    }
     if (nul) {
         ctx.Err(QStringLiteral("hash-password: ") + NulPasswordMessage());
         return kExitUsage;

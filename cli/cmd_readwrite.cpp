@@ -88,7 +88,7 @@ int ReportFailure(CliContext& ctx, const FlowOutcome& outcome)
 {
     PrintFlowMessages(ctx, outcome.messages);
     if (outcome.messages.isEmpty())
-        ctx.Err(QString::fromLatin1(kCommunicationError));
+        PrintCommunicationError(ctx);
     return outcome.refused ? kExitUsage : kExitFailed;
 }
 
@@ -118,6 +118,17 @@ QDate ParseDateOption(const QString& value)
     if (value != value.trimmed())
         return QDate();
     return ParseShortDate(value, QLocale::system(), YearDigits::Four);
+}
+
+// Written as a date is written here (yyyy-mm-dd, or this system's short date with its
+// separators), whatever the numbers: 31.02.2026 is then a date that does not exist.
+bool HasDateShape(const QString& value)
+{
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}$"));
+    QString shape = QRegularExpression::escape(ShortDateFormat());
+    shape.replace(QRegularExpression(QStringLiteral("[A-Za-z]+")), QStringLiteral("\\d{1,4}"));
+    const QRegularExpression local(QLatin1Char('^') + shape + QLatin1Char('$'));
+    return iso.match(value).hasMatch() || local.match(value).hasMatch();
 }
 
 // "--time" as exactly hh:nn.
@@ -171,6 +182,8 @@ QString ParseWriteOptions(QStringList args, WriteOptions& o)
         if (a == QLatin1String("--date")) {
             // Checked here, before the old-firmware fold could bend it into the decade.
             const QDate date = ParseDateOption(v);
+            if (!date.isValid() && HasDateShape(v))
+                return QStringLiteral("%1 is not a date.").arg(v);
             if (!date.isValid())
                 return QStringLiteral("--date takes a date as yyyy-mm-dd or %1, not \"%2\"")
                     .arg(ShortDateFormat().toLower(), v);

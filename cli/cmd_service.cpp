@@ -44,7 +44,7 @@ int RunService(const QStringList& args, CliContext& ctx)
     const FlowOutcome outcome = flows.RunServiceCommand(command);
     if (!outcome.ok) {
         // The window stays silent for three of the four; here every failure is told.
-        ctx.Err(QString::fromLatin1(kCommunicationError));
+        PrintCommunicationError(ctx);
         return kExitFailed;
     }
     ctx.Out(QStringLiteral("OK"));

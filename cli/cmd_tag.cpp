@@ -82,6 +82,7 @@ int RunTag(const QStringList& args, CliContext& ctx)
         if (!tag.ok) {
             for (const QString& m : tag.messages)
                 ctx.Err(m);
+            PrintLinkTrouble(ctx);
             return kExitFailed;
         }
         PrintTag(ctx, tag, json);

@@ -2,9 +2,13 @@
 // The command table of veklink-cli. Each command lives in its own cli/cmd_<name>.cpp, is a
 // function `int RunXxx(const QStringList& args, CliContext& ctx)` and enters the table with one
 // VEK_CLI_COMMAND line in that file, so adding a command touches no other file.
+#include "connect/startup.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace vek {
@@ -17,16 +21,22 @@ constexpr int kExitInput = 3;   // an input file cannot be read or decoded, or t
 constexpr int kExitCancelled = 130;  // stopped by SIGINT or SIGTERM, as a shell reports Ctrl+C
 
 struct CliContext {
-    QString link;      // --link LINK; empty: the settings file's choice
-    QString iniPath;   // --ini FILE; empty: the program's own settings file
-    bool log = false;  // --log: the program's log lines go to stderr
+    std::optional<LinkChoice> link;  // --link LINK; none: the settings file's, the remembered
+    QString iniPath;                 // --ini FILE; empty: the default settings file
+    bool log = false;                // --log: the program's log lines go to stderr
     QTextStream& out;
     QTextStream& err;
     bool quiet = false;  // --quiet: no progress line
+    // Settings and link of this run, read once before the command runs (as the window program
+    // reads them).
+    std::optional<Startup> startup;
+    // While a link is open: what went wrong on it, told after "Communication Error." (the box
+    // vanished, or nothing on the port ever answered); empty when nothing is known.
+    std::function<QString()> linkTrouble;
 
     void Out(const QString& line) { out << line << '\n'; }
     void Err(const QString& line) { err << line << '\n'; }
-    // The settings file to use: --ini, else the default beside the program.
+    // The settings file of this run: --ini, else the default one.
     QString SettingsPath() const;
 };
 
@@ -50,7 +60,7 @@ bool RegisterCliCommand(const CliCommand& command);
 
 // The whole usage text (global options and every command).
 QString CliUsageText();
-// Writes message (if any) and the usage text to stderr; returns kExitUsage.
+// Writes message (if any) and where the usage is told to stderr; returns kExitUsage.
 int CliUsageError(CliContext& ctx, const QString& message = QString());
 
 #define VEK_CLI_COMMAND(id, name, usage, summary, fn)          \

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "connect/startup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -30,6 +31,8 @@ std::vector<CliCommand>& Registry()
 
 QString CliContext::SettingsPath() const
 {
+    if (startup)
+        return startup->iniPath;
     return iniPath.isEmpty() ? DefaultIniPath() : iniPath;
 }
 
@@ -61,12 +64,16 @@ QString CliUsageText()
     QString text = QStringLiteral(
         "Usage: veklink-cli [--link LINK] [--ini FILE] [--log] [--quiet] COMMAND ...\n"
         "\n"
-        "Global options:\n"
-        "  --link LINK   interface link: D2XX, Serial, Serial:PORT or Simulator\n"
-        "  --ini FILE    settings file (default: beside the program)\n"
+        "Global options:\n");
+    text += LinkOptionHelp();
+    text += QStringLiteral(
+        "  --ini FILE    settings file to read instead of the default one\n"
         "  --log         write the program's log lines to stderr\n"
         "  --help        this text; --version: the program's version\n"
         "  --quiet       no progress line on a terminal (download, read, write)\n"
+        "The built-in simulator (--link Simulator) lives as long as one call: what one call\n"
+        "writes to it is gone in the next. veklink-sim --pty keeps one simulated box for many\n"
+        "calls (--link Serial:PTY).\n"
         "\n"
         "Commands:\n");
     for (const CliCommand& c : CliCommands())
@@ -80,10 +87,13 @@ QString CliUsageText()
         "  2  unknown command, bad option or refused input\n"
         "  3  an input file cannot be read or decoded\n"
         "  4  access level too low or wrong password\n"
+        "  130  cancelled by Ctrl+C or SIGTERM\n"
         "\n"
         "Environment:\n"
         "  VEKLINK_PASSWORD  password for the service commands and writes that need an access\n"
-        "                    level (or give it on standard input with --password-stdin)\n");
+        "                    level (or give it on standard input with --password-stdin)\n"
+        "\n");
+    text += SettingsFileHelp();
     return text;
 }
 
@@ -91,7 +101,7 @@ int CliUsageError(CliContext& ctx, const QString& message)
 {
     if (!message.isEmpty())
         ctx.Err(QStringLiteral("veklink-cli: ") + message);
-    ctx.err << CliUsageText();
+    ctx.Err(QStringLiteral("Try 'veklink-cli --help'."));
     return kExitUsage;
 }
 
@@ -201,7 +211,23 @@ int main(int argc, char** argv)
     errFile.open(stderr, QIODevice::WriteOnly);
     CountingDevice outDevice(&outFile);
     QTextStream out(&outDevice), err(&errFile);
-    vek::CliContext ctx{QString(), QString(), false, out, err};
+    vek::CliContext ctx{std::nullopt, QString(), false, out, err, false, std::nullopt, {}};
+
+    // Whatever ends the run, output that did not arrive is no success.
+    const auto finish = [&](int rc) {
+        out.flush();
+        const bool lost = outDevice.failed() || std::fflush(stdout) != 0 || std::ferror(stdout)
+                          || (stdoutClosed && outDevice.written() > 0);
+        if (lost) {
+            err << "veklink-cli: the output could not be written"
+                << (stdoutClosed ? QStringLiteral(": standard output is closed")
+                                 : QStringLiteral(": ") + outDevice.errorString())
+                << '\n';
+            rc = vek::kExitInput;
+        }
+        err.flush();
+        return rc;
+    };
 
     QStringList args = draws ? plainArgs : app.arguments().mid(1);
     QString command;
@@ -209,59 +235,60 @@ int main(int argc, char** argv)
         const QString a = args.takeFirst();
         if (a == QLatin1String("--link") || a == QLatin1String("--ini")) {
             if (args.isEmpty())
-                return vek::CliUsageError(ctx, a + QStringLiteral(" needs a value"));
-            (a == QLatin1String("--link") ? ctx.link : ctx.iniPath) = args.takeFirst();
+                return finish(vek::CliUsageError(ctx, a + QStringLiteral(" needs a value")));
+            const QString value = args.takeFirst();
+            if (a == QLatin1String("--ini")) {
+                if (value.isEmpty())
+                    return finish(
+                        vek::CliUsageError(ctx, QStringLiteral("--ini needs a file name")));
+                ctx.iniPath = value;
+                continue;
+            }
+            QString why;
+            ctx.link = vek::ParseLinkChoice(value, &why);
+            if (!ctx.link)
+                return finish(vek::CliUsageError(ctx, QStringLiteral("--link: ") + why));
         } else if (a == QLatin1String("--log")) {
             ctx.log = true;
         } else if (a == QLatin1String("--quiet")) {
             ctx.quiet = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             out << vek::CliUsageText();
-            return vek::kExitOk;
+            return finish(vek::kExitOk);
         } else if (a == QLatin1String("--version")) {
             out << "veklink-cli " VEKLINK_VERSION "\n";
-            return vek::kExitOk;
+            return finish(vek::kExitOk);
         } else if (a.startsWith(QLatin1String("--"))) {
-            return vek::CliUsageError(ctx, QStringLiteral("unknown option ") + a);
+            return finish(vek::CliUsageError(ctx, QStringLiteral("unknown option ") + a));
         } else {
             command = a;
             break;
         }
     }
     if (command.isEmpty())
-        return vek::CliUsageError(ctx, QStringLiteral("no command given"));
+        return finish(vek::CliUsageError(ctx, QStringLiteral("no command given")));
     const vek::CliCommand* c = vek::FindCliCommand(command);
     if (!c)
-        return vek::CliUsageError(ctx, QStringLiteral("unknown command ") + command);
+        return finish(vek::CliUsageError(ctx, QStringLiteral("unknown command ") + command));
 
-    if (!ctx.iniPath.isEmpty()) {
+    // The same start as the window program's: the settings file, then the link choice.
+    ctx.startup = vek::ReadStartup(ctx.iniPath, !ctx.iniPath.isEmpty(), ctx.link);
+    if (!ctx.startup->settingsError.isEmpty()) {
         // A settings file named on the command line must be one; only the default may be missing.
-        QString error;
-        vek::LoadSettings(ctx.iniPath, &error);
-        if (!error.isEmpty()) {
-            ctx.Err(QStringLiteral("veklink-cli: the settings file cannot be read: ") + error);
-            return vek::kExitInput;
-        }
+        ctx.Err(QStringLiteral("veklink-cli: the settings file cannot be read: ")
+                + ctx.startup->settingsError);
+        return finish(vek::kExitInput);
     }
 
-    if (ctx.log)
+    if (ctx.log) {
         vek::SetLogSink([&err](const QString& line) {
             err << line << '\n';
             err.flush();
         });
-    int rc = c->run(args, ctx);
-    vek::SetLogSink({});
-    out.flush();
-    const bool lost = outDevice.failed() || std::fflush(stdout) != 0 || std::ferror(stdout)
-                      || (stdoutClosed && outDevice.written() > 0);
-    if (lost) {
-        // Output that did not arrive is no success, whatever the command did.
-        err << "veklink-cli: the output could not be written"
-            << (stdoutClosed ? QStringLiteral(": standard output is closed")
-                             : QStringLiteral(": ") + outDevice.errorString())
-            << '\n';
-        rc = vek::kExitInput;
+        for (const QString& note : ctx.startup->notes)
+            vek::LogLine(note);
     }
-    err.flush();
-    return rc;
+    const int rc = c->run(args, ctx);
+    vek::SetLogSink({});
+    return finish(rc);
 }

@@ -26,33 +26,6 @@ int SimBackend::write(const QByteArray& bytes)
     return box_.receive(bytes, clock_->tickMs());
 }
 
-int SimBackend::readOnce(QByteArray& out, int maxBytes)
-{
-    if (!open_ || maxBytes <= 0)
-        return 0;
-    // Like the driver's read with a total time limit: whatever arrives within 200 ms, or less
-    // time when the block fills up.
-    const quint32 deadline = clock_->tickMs() + quint32(kReadCallMs);
-    int got = 0;
-    for (;;) {
-        const quint32 now = clock_->tickMs();
-        const QByteArray arrived = box_.takeArrived(now, maxBytes - got);
-        out.append(arrived);
-        got += int(arrived.size());
-        const qint32 left = qint32(deadline - now);
-        if (got >= maxBytes || left <= 0)
-            break;
-        qint32 wait = left;
-        quint32 next = 0;
-        if (box_.nextArrival(next)) {
-            const qint32 untilNext = qint32(next - now);
-            wait = qBound(1, untilNext, left);  // at least 1 ms: never spin on a stale arrival
-        }
-        clock_->sleepMs(wait);
-    }
-    return got;
-}
-
 int SimBackend::readWithin(QByteArray& out, int maxBytes, int waitMs)
 {
     if (!open_ || maxBytes <= 0 || deviceGone())

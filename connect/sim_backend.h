@@ -18,7 +18,6 @@ public:
     bool isOpen() const override { return open_; }
     void close() override { open_ = false; }
     int write(const QByteArray& bytes) override;
-    int readOnce(QByteArray& out, int maxBytes) override;
     int readWithin(QByteArray& out, int maxBytes, int waitMs) override;
     // Pulling the plug on the simulated box after it was opened.
     bool deviceGone() const override;

@@ -52,14 +52,8 @@ QString ProgramFolder()
 
 QString DefaultIniPath()
 {
-    QString besideProgram;
-    if (QCoreApplication::instance()) {
-        const QFileInfo program(QCoreApplication::applicationFilePath());
-        besideProgram =
-            program.absolutePath() + u'/' + program.completeBaseName() + QStringLiteral(".ini");
-    } else {
-        besideProgram = QDir::currentPath() + QStringLiteral("/veklink.ini");
-    }
+    // One file for both programs: veklink-cli reads the veklink.ini the window program reads.
+    const QString besideProgram = ProgramFolder() + QStringLiteral("/veklink.ini");
     // A file beside the program always wins; otherwise it belongs beside the program only
     // where a technician could put one, i.e. when the program folder is writable.
     if (QFileInfo::exists(besideProgram) || FolderWritable(QFileInfo(besideProgram).absolutePath()))

@@ -10,8 +10,9 @@ QString ProgramFolder();
 // The shared program folders of an installation (/usr/bin, /usr/local/bin, /bin): an installed
 // program keeps its files in the user's folders even where it could write (as root).
 bool IsSystemProgramFolder(const QString& folder);
-// Settings file: the program's path with ".ini"; from the user's configuration folder when the
-// program folder is not writable. An explicit path (--ini) wins.
+// Settings file of both programs: "veklink.ini" beside the program; from the user's configuration
+// folder when the program folder is not writable (or a system one). An explicit path (--ini)
+// wins.
 QString DefaultIniPath();
 QString DataRootFolder();  // the program folder when writable, else QStandardPaths::AppDataLocation
 QString WorkFolder();      // DataRootFolder()/Work

@@ -1,5 +1,8 @@
 #include "core/recentfiles.h"
 
+#include "core/log.h"
+#include "core/paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -10,6 +13,8 @@ namespace vek {
 namespace {
 
 const char* const kKey = "RecentFiles/Files";
+// Five paths; anything near this size is no list of ours.
+constexpr qint64 kMaxStoreSize = 64 * 1024;
 
 }  // namespace
 
@@ -24,8 +29,23 @@ RecentFiles::RecentFiles(const QString& storePath)
 {
 }
 
+bool RecentFiles::StoreUsable() const
+{
+    const QFileInfo info(storePath_);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    QByteArray bytes;
+    QString error;
+    if (ReadRegularFile(storePath_, kMaxStoreSize, &bytes, &error))
+        return true;
+    LogLine(QStringLiteral("Recent files are not kept: ") + error);
+    return false;
+}
+
 QStringList RecentFiles::Files() const
 {
+    if (!StoreUsable())
+        return {};
     const QSettings store(storePath_, QSettings::IniFormat);
     QStringList files = store.value(QLatin1String(kKey)).toStringList();
     files.removeAll(QString());
@@ -50,6 +70,8 @@ void RecentFiles::Remove(const QString& path)
 
 void RecentFiles::Save(const QStringList& files)
 {
+    if (!StoreUsable())
+        return;
     QDir().mkpath(QFileInfo(storePath_).absolutePath());
     QSettings store(storePath_, QSettings::IniFormat);
     store.setValue(QLatin1String(kKey), files);

@@ -22,6 +22,9 @@ public:
 
 private:
     void Save(const QStringList& files);
+    // False (with a log line) when something other than a small regular file sits at the store:
+    // a FIFO would block the start, a huge file cost its size in memory. A missing store is fine.
+    bool StoreUsable() const;
     QString storePath_;
 };
 

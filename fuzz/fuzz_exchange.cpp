@@ -32,9 +32,12 @@ public:
         pending_ = answer_;
         return int(bytes.size());
     }
-    int readOnce(QByteArray& out, int maxBytes) override
+    int readWithin(QByteArray& out, int maxBytes, int waitMs) override
     {
-        clock_.advance(vek::kReadCallMs);
+        if (pending_.isEmpty()) {
+            clock_.advance(waitMs);
+            return 0;
+        }
         const QByteArray chunk = pending_.left(maxBytes);
         pending_.remove(0, chunk.size());
         out.append(chunk);

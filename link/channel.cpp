@@ -15,6 +15,7 @@ struct Channel::Impl {
     std::function<bool()> cancelled;
     bool loaded = false;
     bool boxReady = false;
+    bool heard = false;
 };
 
 Channel::Channel(std::unique_ptr<LinkBackend> backend, LinkClock* clock) : d(new Impl)
@@ -70,11 +71,17 @@ bool Channel::hasBackend() const
     return d->backend != nullptr;
 }
 
+bool Channel::heardAnything() const
+{
+    return d->heard;
+}
+
 void Channel::setBackend(std::unique_ptr<LinkBackend> backend)
 {
     CloseBox();
     UnloadFtdiLibrary();
     d->boxReady = false;
+    d->heard = false;
     d->backend = std::move(backend);
 }
 
@@ -132,6 +139,8 @@ int Channel::readWithin(QByteArray& out, quint32 waitMs)
     }
     const quint32 start = d->clock->tickMs();
     const int got = d->backend->readWithin(out, kReadBlockSize, int(waitMs));
+    if (got > 0)
+        d->heard = true;
     if (got == 0 && !d->backend->deviceGone()) {
         // A driver that fails at once (missing entry point, a port in trouble) must not turn the
         // loops above into a busy wait: an empty read always takes its whole wait.
@@ -236,8 +245,26 @@ LinkStartResult LinkStartUp(Channel& channel)
 
 QString LibraryMissingMessage(const QString& libraryFileName)
 {
-    return QStringLiteral("Error loading %1!")
-        .arg(libraryFileName.isEmpty() ? QStringLiteral("FTD2XX.DLL") : libraryFileName);
+    return QStringLiteral("Error loading %1!\r%2")
+        .arg(libraryFileName.isEmpty() ? QStringLiteral("FTD2XX.DLL") : libraryFileName,
+             QLatin1String(kLibraryMissingAdvice));
+}
+
+QString LinkTroubleText(Channel& channel)
+{
+    if (!channel.hasBackend() || !channel.isOpen())
+        return {};
+    LinkBackend& backend = channel.backend();
+    const QString where = backend.location().isEmpty() ? backend.inUseText() : backend.location();
+    if (channel.deviceGone()) {
+        const QString why = backend.systemErrorText();
+        return QStringLiteral("The interface box is no longer reachable at %1: %2")
+            .arg(where, why.isEmpty() ? QStringLiteral("the device has gone away.") : why);
+    }
+    if (!channel.heardAnything() && !backend.knownAsBox())
+        return QStringLiteral("Nothing answered on %1. Is it the interface box (\"%2\")?")
+            .arg(where, QString::fromLatin1(kBoxDescription));
+    return {};
 }
 
 void LinkShutdown(Channel& channel)

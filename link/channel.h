@@ -42,6 +42,8 @@ public:
     // The open device went away or refused a write: exchanges end at once from then on.
     bool deviceGone() const;
     bool hasBackend() const;
+    // True once any byte came from the box since the backend was put on the channel.
+    bool heardAnything() const;
     // Closes what the old backend had open and takes another (null: none); the box is not ready
     // until the next LinkStartUp. Lets a program connect again without handing out a new channel.
     void setBackend(std::unique_ptr<LinkBackend> backend);
@@ -77,8 +79,16 @@ struct LinkStartResult {
     QStringList messages;  // "\r" inside a message breaks the line
     QStringList details;   // the system's own error texts behind the messages, for the log
 };
+// "Error loading libftd2xx.so!" and, on a line of its own, what to do about it.
 QString LibraryMissingMessage(const QString& libraryFileName);
+inline constexpr const char* kLibraryMissingAdvice =
+    "Install FTDI's D2XX library or use --link serial.";
 LinkStartResult LinkStartUp(Channel& channel);
 void LinkShutdown(Channel& channel);
+
+// What went wrong on an open link, to tell after "Communication Error.": the box that vanished
+// ("The interface box is no longer reachable at PORT: …"), or a port named by the user that never
+// answered (it may be something else than the box). Empty when the link itself seems sound.
+QString LinkTroubleText(Channel& channel);
 
 }  // namespace vek

@@ -208,23 +208,12 @@ int D2xxBackend::write(const QByteArray& bytes)
     QByteArray copy = bytes;  // the library takes a non-const buffer
     FtDword written = 0;
     if (!writeFile_(handle_, copy.data(), FtDword(copy.size()), &written, nullptr)) {
+        if (!gone_)
+            systemError_ = QStringLiteral("FT_W32_WriteFile failed");
         gone_ = true;  // a write the driver refuses: the device is not there any more
         return 0;
     }
     return int(qMin<FtDword>(written, FtDword(copy.size())));
-}
-
-int D2xxBackend::readOnce(QByteArray& out, int maxBytes)
-{
-    if (!handle_ || !readFile_ || maxBytes <= 0)
-        return 0;
-    QVarLengthArray<char, kReadBlockSize> block(maxBytes);
-    FtDword got = 0;
-    if (!readFile_(handle_, block.data(), FtDword(maxBytes), &got, nullptr))
-        return 0;
-    const int count = int(qMin<FtDword>(got, FtDword(maxBytes)));
-    out.append(block.constData(), count);
-    return count;
 }
 
 int D2xxBackend::queued()
@@ -233,14 +222,16 @@ int D2xxBackend::queued()
     const FtStatus status = queueStatus_(handle_, &count);
     if (status == kFtOk)
         return int(qMin<FtDword>(count, FtDword(kReadBlockSize)));
-    if (status == kFtInvalidHandle || status == kFtDeviceNotFound || status == kFtIoError)
+    if (status == kFtInvalidHandle || status == kFtDeviceNotFound || status == kFtIoError) {
+        if (!gone_)
+            systemError_ = QStringLiteral("FT_GetQueueStatus failed with status %1").arg(status);
         gone_ = true;
+    }
     return -1;
 }
 
-int D2xxBackend::readQueued(QByteArray& out, int count)
+int D2xxBackend::readCall(QByteArray& out, int count)
 {
-    // Bytes already queued: the read returns at once, well inside its 200 ms limit.
     QVarLengthArray<char, kReadBlockSize> block(count);
     FtDword got = 0;
     if (!readFile_(handle_, block.data(), FtDword(count), &got, nullptr))
@@ -255,7 +246,7 @@ int D2xxBackend::readWithin(QByteArray& out, int maxBytes, int waitMs)
     if (!handle_ || !readFile_ || maxBytes <= 0 || gone_)
         return 0;
     if (!queueStatus_)
-        return readOnce(out, maxBytes);
+        return readCall(out, maxBytes);
     // Short steps on a timer; the queue status call costs no USB traffic.
     constexpr int kStepMs = 2;
     QDeadlineTimer deadline(qMax(waitMs, 0));
@@ -264,17 +255,17 @@ int D2xxBackend::readWithin(QByteArray& out, int maxBytes, int waitMs)
         if (count < 0)
             return 0;
         if (count > 0)
-            return readQueued(out, qMin(count, maxBytes));
+            return readCall(out, qMin(count, maxBytes));
         const qint64 left = deadline.remainingTime();
         if (left <= 0)
             return 0;
         if (left >= kReadCallMs) {
             // A whole read call of one byte blocks in the driver until a byte comes.
-            const int got = readQueued(out, 1);
+            const int got = readCall(out, 1);
             if (got == 0)
                 return 0;
             const int more = queued();
-            return more > 0 && maxBytes > got ? got + readQueued(out, qMin(more, maxBytes - got))
+            return more > 0 && maxBytes > got ? got + readCall(out, qMin(more, maxBytes - got))
                                               : got;
         }
         QThread::msleep(quint64(qMin<qint64>(left, kStepMs)));

@@ -18,7 +18,6 @@ public:
     static QString defaultLibraryName();
 
     QString name() const override { return QStringLiteral("D2XX"); }
-    bool usesLibrary() const override { return true; }
     bool loadLibrary() override;
     void unloadLibrary() override;
     bool open(int readBufferSize, int writeBufferSize, int baud,
@@ -27,11 +26,11 @@ public:
     bool isOpen() const override { return handle_ != nullptr; }
     void close() override;
     int write(const QByteArray& bytes) override;
-    int readOnce(QByteArray& out, int maxBytes) override;
     int readWithin(QByteArray& out, int maxBytes, int waitMs) override;
     bool deviceGone() const override { return gone_; }
     QString failureText() const override { return failure_; }
     QString systemErrorText() const override { return systemError_; }
+    QString location() const override { return QStringLiteral("D2XX"); }
     // "FTD2XX.DLL" on Windows, "libftd2xx.so" on Linux: what the technician installs.
     QString libraryFileName() const override;
     // The descriptions of the attached FTDI devices (library loaded).
@@ -45,7 +44,9 @@ private:
 
     // Bytes in the receive queue; -1 when the call failed (a device that has gone sets gone_).
     int queued();
-    int readQueued(QByteArray& out, int count);
+    // One read call of up to count bytes: returns at once when they are queued, else after the
+    // call's 200 ms limit with what came.
+    int readCall(QByteArray& out, int count);
 
     QLibrary library_;
     d2xx::FT_ListDevices_t listDevices_ = nullptr;

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
-#include <QThread>
 
 namespace vek {
 
@@ -39,6 +38,7 @@ bool SerialBackend::open(int, int, int baud, const QString& description)
     failure_.clear();
     systemError_.clear();
     QString port = portName_;
+    knownAsBox_ = port.isEmpty();
     if (port.isEmpty())
         port = FindSerialPortByDescription(description);
     if (port.isEmpty())
@@ -80,6 +80,11 @@ bool SerialBackend::open(int, int, int baud, const QString& description)
     }
     port_ = std::move(serial);
     gone_ = false;
+#ifdef Q_OS_LINUX
+    if (!knownAsBox_)
+        knownAsBox_ =
+            UsbProductOfTty(QStringLiteral("/sys"), QFileInfo(location).fileName()) == description;
+#endif
     return true;
 }
 
@@ -119,38 +124,6 @@ int SerialBackend::write(const QByteArray& bytes)
     return int(bytes.size() - qMin<qint64>(port_->bytesToWrite(), bytes.size()));
 }
 
-int SerialBackend::readOnce(QByteArray& out, int maxBytes)
-{
-    if (!isOpen() || maxBytes <= 0)
-        return 0;
-    // Whatever arrives within 200 ms, or less time when the block fills up; the waiting is done
-    // in the operating system.
-    QDeadlineTimer deadline(kReadCallMs);
-    int got = 0;
-    for (;;) {
-        if (port_->bytesAvailable() > 0) {
-            const QByteArray part = port_->read(maxBytes - got);
-            out.append(part);
-            got += int(part.size());
-        }
-        const qint64 left = deadline.remainingTime();
-        if (got >= maxBytes || left <= 0)
-            break;
-        if (!port_->waitForReadyRead(int(left))) {
-            if (port_->error() != QSerialPort::TimeoutError) {
-                // A port that fails at once (device gone) would make this a busy loop.
-                port_->clearError();
-                QThread::msleep(quint64(qMax<qint64>(deadline.remainingTime(), 0)));
-            } else {
-                port_->clearError();
-            }
-            if (port_->bytesAvailable() == 0)
-                break;
-        }
-    }
-    return got;
-}
-
 int SerialBackend::readWithin(QByteArray& out, int maxBytes, int waitMs)
 {
     if (!isOpen() || maxBytes <= 0 || gone_)
@@ -172,8 +145,11 @@ void SerialBackend::takeError()
     // A port whose device went away fails every read and write (hang-up, EIO); a present box
     // that stays silent only lets the waits time out.
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError
-        || error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError)
+        || error == QSerialPort::WriteError || error == QSerialPort::DeviceNotFoundError) {
+        if (!gone_)
+            systemError_ = port_->errorString();
         gone_ = true;
+    }
     port_->clearError();
 }
 
@@ -221,6 +197,11 @@ SerialPortFacts SerialPortFactsOf(const QString& systemLocation)
     facts.folder = info.isDir();
     facts.mayOpen = !facts.exists || (info.isReadable() && info.isWritable());
     facts.group = info.group();
+    facts.owner = info.owner();
+    const QFileDevice::Permissions p = info.permissions();
+    facts.mode = (p & QFileDevice::ReadOwner ? 0400 : 0) | (p & QFileDevice::WriteOwner ? 0200 : 0)
+                 | (p & QFileDevice::ReadGroup ? 040 : 0) | (p & QFileDevice::WriteGroup ? 020 : 0)
+                 | (p & QFileDevice::ReadOther ? 04 : 0) | (p & QFileDevice::WriteOther ? 02 : 0);
 #endif
     return facts;
 }
@@ -237,15 +218,22 @@ QString SerialOpenFailureText(const QString& port, const SerialPortFacts& facts,
     if (facts.folder)
         return QStringLiteral("%1 is not a serial port: it is a folder.").arg(port);
     if (error == SerialOpenError::PermissionRefused && !facts.mayOpen) {
-        // Debian and its kin give serial devices to the group dialout.
-        const QString group = facts.group.isEmpty() || facts.group == QLatin1String("root")
-                                  ? QStringLiteral("dialout")
-                                  : facts.group;
+        // The port's own group, whatever it is called here; joining a group only helps when the
+        // group may read and write the port.
+        if (!facts.group.isEmpty() && facts.groupMayOpen())
+            return QStringLiteral(
+                       "You may not open the serial port %1: it belongs to the group %2.\r"
+                       "Add your user to that group with\r    sudo usermod -aG %2 $USER\r"
+                       "then log out and in again.")
+                .arg(port, facts.group);
         return QStringLiteral(
-                   "You may not open the serial port %1: it belongs to the group %2.\r"
-                   "Add your user to that group with\r    sudo usermod -aG %2 $USER\r"
-                   "then log out and in again.")
-            .arg(port, group);
+                   "You may not open the serial port %1: its mode is %2 (owner %3, group %4), "
+                   "so no group may open it.\r"
+                   "Install VekLink's udev rule (60-veklink.rules), which gives the box's port to "
+                   "the group dialout, and plug the box in again.")
+            .arg(port, QStringLiteral("0%1").arg(facts.mode, 3, 8, QLatin1Char('0')),
+                 facts.owner.isEmpty() ? QStringLiteral("?") : facts.owner,
+                 facts.group.isEmpty() ? QStringLiteral("?") : facts.group);
     }
     if (error == SerialOpenError::PermissionRefused)
         return QStringLiteral("The serial port %1 is in use by another program.").arg(port);

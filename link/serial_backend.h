@@ -25,11 +25,12 @@ public:
     bool isOpen() const override;
     void close() override;
     int write(const QByteArray& bytes) override;
-    int readOnce(QByteArray& out, int maxBytes) override;
     int readWithin(QByteArray& out, int maxBytes, int waitMs) override;
     bool deviceGone() const override { return gone_; }
     QString failureText() const override { return failure_; }
     QString systemErrorText() const override { return systemError_; }
+    QString location() const override { return location_; }
+    bool knownAsBox() const override { return knownAsBox_; }
 
 private:
     bool fail(const QString& text, const QString& systemText = QString());
@@ -44,6 +45,7 @@ private:
     QString failure_;
     QString location_;
     QString systemError_;
+    bool knownAsBox_ = true;
 };
 
 // What is known about a port that could not be opened, for the message that names the cause.
@@ -53,11 +55,15 @@ struct SerialPortFacts {
     bool folder = false;
     bool mayOpen = true;  // the user may read and write it
     QString group;        // the group that owns the device file ("dialout")
+    QString owner;        // the user that owns it ("root")
+    int mode = 0660;      // its permission bits
+    // Members of the group may read and write it.
+    bool groupMayOpen() const { return (mode & 060) == 060; }
 };
 enum class SerialOpenError { NotFound, PermissionRefused, Other };
 // The message for a port that did not open: missing, not a port, permission refused (naming the
-// group and the command that adds the user to it), in use by another program, or the system's
-// own text.
+// port's own group and the command that adds the user to it, or its mode when no group may open
+// it), in use by another program, or the system's own text.
 QString SerialOpenFailureText(const QString& port, const SerialPortFacts& facts,
                               SerialOpenError error, const QString& systemText);
 // The facts of a port by its device file (on Windows only what the port list knows).

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian machine: install what is missing, build, then run or test.
-#   scripts/veklink.sh run    build and start VekLink on its built-in simulated instrument
+#   scripts/veklink.sh run    build the programs and start VekLink on its built-in simulated
+#                             instrument (without a display: how to use veklink-cli instead)
 #   scripts/veklink.sh test   build and run every test, then again under ASan and UBSan
 #   scripts/veklink.sh package   build the Debian package veklink_VERSION_ARCH.deb
 set -euo pipefail
@@ -25,10 +26,17 @@ install_missing() {
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# The build folder; another one for a second configuration beside the usual one.
+builddir=${VEKLINK_BUILD_DIR:-build}
 
+# Everything (the tests and benchmarks too), or only the targets named.
 build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
-  cmake --build build -j"$(nproc)"
+  cmake -S . -B "$builddir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+  if [ $# -gt 0 ]; then
+    cmake --build "$builddir" -j"$(nproc)" --target "$@"
+  else
+    cmake --build "$builddir" -j"$(nproc)"
+  fi
 }
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, in its own
@@ -45,27 +53,30 @@ test_sanitized() {
 case "${1:-}" in
   run)
     install_missing
-    build
+    # The programs only: the tests and benchmarks are built by "test".
+    build veklink veklink-cli veklink-sim
     shift
-    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-      echo "No display found: starting VekLink on a virtual X server (xvfb-run)." >&2
-      exec xvfb-run -a build/bin/veklink --link sim "$@"
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+      # A window nobody can see helps no one: the program says what to use instead.
+      status=0
+      "$builddir/bin/veklink" --link sim "$@" || status=$?
+      echo "For example: $builddir/bin/veklink-cli --link sim read" >&2
+      exit "$status"
     fi
-    exec build/bin/veklink --link sim "$@"
+    exec "$builddir/bin/veklink" --link sim "$@"
     ;;
   test)
     install_missing
     build
     export QT_QPA_PLATFORM=offscreen
-    ctest --test-dir build --output-on-failure -j"$(nproc)"
+    ctest --test-dir "$builddir" --output-on-failure -j"$(nproc)"
     test_sanitized
     ;;
   package)
     install_missing
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
-    cmake --build build -j"$(nproc)" --target veklink veklink-cli veklink-sim veklink_manpages
-    (cd build && cpack -G DEB)
-    deb=$(ls -t build/veklink_*.deb | head -n 1)
+    build veklink veklink-cli veklink-sim veklink_manpages
+    (cd "$builddir" && cpack -G DEB)
+    deb=$(ls -t "$builddir"/veklink_*.deb | head -n 1)
     echo "Built $deb; install it with: sudo apt install ./$deb"
     ;;
   *)

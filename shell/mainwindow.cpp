@@ -157,12 +157,12 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
 {
     // 1-5: level, settings file, Debug, Version.
     accessLevel_ = 0;
-    const QString iniPath = options.iniPath.isEmpty() ? DefaultIniPath() : options.iniPath;
-    QString iniError;
-    settings_ = LoadSettings(iniPath, &iniError);
-    // Only a file named on the command line must be there; the default one may be missing.
-    if (!options.iniNamed)
-        iniError.clear();
+    // The same start as veklink-cli's: settings file, then the link choice.
+    const Startup start = ReadStartup(options.iniPath, options.iniNamed, options.linkChoice);
+    settings_ = start.settings;
+    link_ = start.link;
+    linkRefused_ = start.linkRefused;
+    const QString iniError = start.settingsError;
     logPanel->setVisible(settings_.debug);
     // 6: the layout subtracts the log panel's height even when it is hidden.
     logPanel->setFixedHeight(settings_.debug ? kLogPanelHeight : 0);
@@ -173,6 +173,8 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
         });
         logSinkInstalled_ = true;
     }
+    for (const QString& note : start.notes)
+        LogLine(note);
     if (!iniError.isEmpty())
         ShowMessageDialog(QStringLiteral("The settings file cannot be read: ") + iniError
                               + QStringLiteral("\rThe program starts with the default settings."),
@@ -191,16 +193,19 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
 
 void MainWindow::StartLink()
 {
-    const OpenLinkResult opened = OpenLink(
-        *channel_, LinkChoice(), options_.backendFactory ? options_.backendFactory() : nullptr);
-    if (!opened.choiceUsable()) {
+    if (!link_ && !options_.backendFactory) {
         // A link choice in the settings file that names no link: no box for this run.
-        ShowMessageDialog(opened.refused, mkInformation, mbOK);
+        LinkShutdown(*channel_);
+        channel_->setBackend(nullptr);
+        ShowMessageDialog(linkRefused_, mkInformation, mbOK);
         return;
     }
-    for (const QString& detail : opened.start.details)
+    const LinkStartResult opened =
+        OpenLink(*channel_, link_.value_or(DefaultLinkChoice()),
+                 options_.backendFactory ? options_.backendFactory() : nullptr);
+    for (const QString& detail : opened.details)
         LogLine(QStringLiteral("Link: ") + detail);
-    for (const QString& message : opened.start.messages)
+    for (const QString& message : opened.messages)
         ShowMessageDialog(message, mkInformation, mbOK);
 }
 
@@ -360,24 +365,30 @@ void MainWindow::ConnectBoxClicked()
                                        : QStringLiteral("No interface box"));
 }
 
-QString MainWindow::LinkChoice() const
+QString MainWindow::LinkChoiceText() const
 {
-    return EffectiveLinkChoice(options_.linkChoice, settings_.link, RememberedLinkChoice());
+    return link_ ? link_->text() : QString();
 }
 
 void MainWindow::InterfaceBoxClicked()
 {
     if (CurrentTool() && CurrentTool()->IsBusy())
         return;
-    InterfaceBoxDialog dialog(AvailableLinks(), LinkChoice(), this);
+    InterfaceBoxDialog dialog(AvailableLinks(), LinkChoiceText(), this);
     if (dialog.exec() != QDialog::Accepted || dialog.choice().isEmpty())
         return;
     QString error;
-    if (!RememberLinkChoice(dialog.choice(), &error))
+    const std::optional<vek::LinkChoice> picked = ParseLinkChoice(dialog.choice(), &error);
+    if (!picked) {
+        ShowMessageDialog(error, mkInformation, mbOK);
+        return;
+    }
+    if (!RememberLinkChoice(picked->text(), &error))
         ShowMessageDialog(QStringLiteral("The choice could not be kept for later runs: ") + error,
                           mkWarning, mbOK);
     // Picked now, used now; later runs take it unless --link or the Link key names another.
-    options_.linkChoice = dialog.choice();
+    options_.linkChoice = picked;
+    link_ = picked;
     ConnectBoxClicked();
 }
 

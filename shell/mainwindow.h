@@ -1,5 +1,6 @@
 #pragma once
 // The program's frame: two tool buttons, the docked tool, the log panel and the menus.
+#include "connect/startup.h"
 #include "core/log.h"
 #include "core/recentfiles.h"
 #include "core/settings.h"
@@ -27,7 +28,7 @@ class Panel;
 struct MainWindowOptions {
     QString iniPath;        // settings file; empty: DefaultIniPath()
     bool iniNamed = false;  // named with --ini: it must be readable, else a message and defaults
-    QString linkChoice;     // d2xx | serial | serial:PORT | sim; empty: the settings key Link
+    std::optional<LinkChoice> linkChoice;  // --link; none: the settings key Link, the remembered
     // Makes the link's backend instead of the link choice (tests).
     std::function<std::unique_ptr<LinkBackend>()> backendFactory;
     // Shows a data log file in the viewer; the program sets it (the shell knows no viewer).
@@ -69,8 +70,9 @@ public:
     void ConnectBoxClicked();
     // "Interface Box…": pick the link, remember it for later runs and connect with it.
     void InterfaceBoxClicked();
-    // The link choice the next start-up uses.
-    QString LinkChoice() const;
+    // The link choice the next start-up uses ("Serial:/dev/ttyUSB0"); empty when the settings
+    // file's Link key names no link.
+    QString LinkChoiceText() const;
     // Places dockPanel and toolButtonPanel (run on every resize of the client area).
     void FormResize();
 
@@ -135,6 +137,8 @@ private:
     QWidget* client_ = nullptr;
     MainWindowOptions options_;
     VekSettings settings_;
+    std::optional<LinkChoice> link_;  // this run's link; none: refused (linkRefused_ says why)
+    QString linkRefused_;
     int accessLevel_ = 0;
     QPointer<ToolWindow> instrument_;
     QPointer<ToolWindow> tagWriter_;

@@ -22,8 +22,16 @@ const char* const kUsage =
 
 int UsageError(const QString& message)
 {
-    std::fprintf(stderr, "veklink-sim: %s\n%s", message.toLocal8Bit().constData(), kUsage);
+    std::fprintf(stderr, "veklink-sim: %s\nTry 'veklink-sim --help'.\n",
+                 message.toLocal8Bit().constData());
     return 2;
+}
+
+// Help and version that did not reach their reader are no success (a full disk, a closed output).
+int Print(const char* text)
+{
+    std::fputs(text, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 3;
 }
 
 }  // namespace
@@ -49,11 +57,9 @@ int main(int argc, char** argv)
         } else if (a.startsWith(QLatin1String("--image="))) {
             imagePath = a.mid(8);
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return Print(kUsage);
         } else if (a == QLatin1String("--version")) {
-            std::puts("veklink-sim " VEKLINK_VERSION);
-            return 0;
+            return Print("veklink-sim " VEKLINK_VERSION "\n");
         } else {
             return UsageError(QStringLiteral("unknown argument %1").arg(a));
         }

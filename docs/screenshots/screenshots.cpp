@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     vek::RegisterInstrumentTool();
     vek::RegisterTagWriterTool();
     vek::MainWindowOptions options;
-    options.linkChoice = QStringLiteral("sim");
+    options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
     options.iniPath = ini;
     vek::MainWindow main(options);
     main.resize(1000, 800);

@@ -526,7 +526,8 @@ void TestCliDecode::oldFirmwareCaptions()
     vek::SetClockOverride(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    vek::CliContext ctx{QString(), QString(), false, outStream, errStream};
+    vek::CliContext ctx{std::nullopt, QString(), false,        outStream,
+                        errStream,    false,     std::nullopt, {}};
     const int rc = vek::RunDecode({path, QStringLiteral("--json")}, ctx);
     outStream.flush();
     vek::SetClockOverride(QDateTime());

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using vektest::DataMemoryFixture;
 using vektest::kMarch5th2010At1407;
 
@@ -196,14 +198,22 @@ void TestCliExport::refused_data()
     QTest::newRow("no output") << "log" << s1 << QStringList{} << 2;
     QTest::newRow("file missing") << "missing.DataLog" << s1 << csv << 3;
     QTest::newRow("file is a folder") << "." << s1 << csv << 3;
-    QTest::newRow("output is a folder") << "log" << s1 << QStringList{"--csv", "folder"} << 3;
+    // The output place is checked first, as a usage matter, and named.
+    QTest::newRow("output is a folder") << "log" << s1 << QStringList{"--csv", "folder"} << 2;
+    QTest::newRow("output in a missing folder")
+        << "log" << s1 << QStringList{"--csv", "nowhere/x.csv"} << 2;
+    QTest::newRow("output below a plain file")
+        << "log" << s1 << QStringList{"--csv", "plain/x.csv"} << 2;
+    QTest::newRow("output is a FIFO") << "log" << s1 << QStringList{"--csv", "fifo"} << 2;
+    QTest::newRow("missing folder before a missing input")
+        << "missing.DataLog" << s1 << QStringList{"--pdf", "nowhere/x.pdf"} << 2;
     QTest::newRow("png: session past the last")
         << "log" << QStringList{"--session", "3"} << png << 2;
     QTest::newRow("pdf: session 0") << "log" << QStringList{"--session", "0"} << pdf << 2;
     QTest::newRow("png of all sessions") << "log" << QStringList{"--all"} << png << 2;
     QTest::newRow("two outputs") << "log" << s1 << csv + png << 2;
     QTest::newRow("pdf: file missing") << "missing.DataLog" << s1 << pdf << 3;
-    QTest::newRow("png: output is a folder") << "log" << s1 << QStringList{"--png", "folder"} << 3;
+    QTest::newRow("png: output is a folder") << "log" << s1 << QStringList{"--png", "folder"} << 2;
 }
 
 void TestCliExport::refused()
@@ -213,6 +223,11 @@ void TestCliExport::refused()
     QFETCH(QStringList, out);
     QFETCH(int, rc);
     QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("folder")));
+    QFile plain(dir_.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString fifo = dir_.filePath(QStringLiteral("fifo"));
+    QVERIFY(QFileInfo::exists(fifo) || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     const QString input = file == QLatin1String("log") ? log_ : dir_.filePath(file);
     QStringList args{QStringLiteral("export"), input};
     args += choice;
@@ -221,6 +236,12 @@ void TestCliExport::refused()
     QByteArray err;
     QCOMPARE(RunCli(args, &err), rc);
     QVERIFY(!err.isEmpty());
+    // A refused output names its place: the file, or the folder that is not one.
+    if (out.size() == 2 && rc == 2 && out[1] != QLatin1String("x.csv")
+        && out[1] != QLatin1String("x.png") && out[1] != QLatin1String("x.pdf"))
+        QVERIFY2(err.contains(QFile::encodeName(
+                     QDir::toNativeSeparators(dir_.filePath(out[1].section(u'/', 0, 0))))),
+                 err.constData());
     // A refusal writes nothing.
     for (const char* name : {"x.csv", "x.png", "x.pdf"})
         QVERIFY(!QFile::exists(dir_.filePath(QString::fromLatin1(name))));

@@ -43,15 +43,27 @@ class TestCliFlows : public QObject {
     QTemporaryDir dir;
     QString ini;
 
-    Run cli(const QStringList& args, const QString& password = {}, const QByteArray& input = {})
+    Run cli(const QStringList& args, const QString& password = {}, const QByteArray& input = {},
+            const QStringList& environment = {},
+            const QString& program = QStringLiteral(VEKLINK_CLI))
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("VEKLINK_PASSWORD"));
         if (!password.isNull())
             env.insert(QStringLiteral("VEKLINK_PASSWORD"), password);
+        // The user's configuration (the remembered link) lies in the test's folder.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        for (const QString& pair : environment)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VEKLINK_CLI), QStringList{QStringLiteral("--ini"), ini} + args);
+        // The test's settings file, unless the call names one, or runs a copy of the program that
+        // is to find its own.
+        const QStringList iniArgs =
+            args.contains(QLatin1String("--ini")) || program != QLatin1String(VEKLINK_CLI)
+                ? QStringList{}
+                : QStringList{"--ini", ini};
+        p.start(program, iniArgs + args);
         p.write(input);
         p.closeWriteChannel();
         p.waitForFinished(120000);
@@ -160,7 +172,7 @@ private slots:
             << 2 << "--date takes";
         QTest::newRow("no such day")
             << QStringList{"write", "--date", "2023-02-29", "--time", "10:00"} << QString() << 2
-            << "--date takes";
+            << "2023-02-29 is not a date.";
         QTest::newRow("empty date with a time")
             << QStringList{"write", "--date", "", "--time", "10:00"} << QString() << 2
             << "--date takes";
@@ -202,6 +214,151 @@ private slots:
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
+    }
+
+    // A mistake on the command line: the error and where help is, nothing more, exit status 2.
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown option")
+            << QStringList{"--frobnicate", "read"} << "veklink-cli: unknown option --frobnicate";
+        QTest::newRow("unknown command")
+            << QStringList{"frobnicate"} << "veklink-cli: unknown command frobnicate";
+        QTest::newRow("no command") << QStringList{} << "veklink-cli: no command given";
+        QTest::newRow("empty link")
+            << QStringList{"--link", "", "read"} << "veklink-cli: --link: No link named";
+        QTest::newRow("unknown link")
+            << QStringList{"--link", "usb3", "read"} << "veklink-cli: --link: Unknown link";
+        QTest::newRow("link without value")
+            << QStringList{"--link"} << "veklink-cli: --link needs a value";
+        QTest::newRow("empty settings file")
+            << QStringList{"--ini", "", "read"} << "veklink-cli: --ini needs a file name";
+        QTest::newRow("bad page count")
+            << QStringList{"download", "--pages", "x"} << "veklink-cli: download: --pages";
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const Run r = cli(args);
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.out.isEmpty());
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(message), qPrintable(r.err));
+        QCOMPARE(lines[1], QStringLiteral("Try 'veklink-cli --help'."));
+    }
+
+    // A date written as dates are written that names no day says just that.
+    void dateThatDoesNotExist_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::newRow("31 February, German short date") << "31.02.2026";
+        QTest::newRow("29 February of 2023, ISO") << "2023-02-29";
+        QTest::newRow("month 13") << "01.13.2026";
+    }
+    void dateThatDoesNotExist()
+    {
+        QFETCH(QString, date);
+        const Run r =
+            cli({"write", "--date", date, "--time", "10:00"}, {}, {},
+                {QStringLiteral("LC_ALL=de_DE.UTF-8"), QStringLiteral("LANG=de_DE.UTF-8")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(
+            r.err.startsWith(QStringLiteral("veklink-cli: write: %1 is not a date.\n").arg(date))
+                || r.err.startsWith(QStringLiteral("veklink-cli: %1 is not a date.\n").arg(date)),
+            qPrintable(r.err));
+    }
+
+    // veklink-cli starts as the window program does: veklink.ini beside the program (not a file
+    // of its own name), and the link picked in "Interface Box…" when neither --link nor the Link
+    // key names one.
+    void startsAsTheWindowProgram()
+    {
+        const QString home = dir.filePath(QStringLiteral("startup"));
+        QVERIFY(QDir().mkpath(home));
+        const QString program = home + QStringLiteral("/veklink-cli");
+        QVERIFY(QFile::exists(program) || QFile::copy(QStringLiteral(VEKLINK_CLI), program));
+        QFile settings(home + QStringLiteral("/veklink.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[Settings]\nLink=Simulator\n");
+        settings.close();
+        Run r = cli({QStringLiteral("box-version")}, {}, {}, {}, program);
+        QCOMPARE(r.code, 0);
+
+        // Without a Link key: the remembered pick.
+        const QString config = dir.filePath(QStringLiteral("config/VekLink"));
+        QVERIFY(QDir().mkpath(config));
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("[Settings]\n");
+        settings.close();
+        QFile remembered(config + QStringLiteral("/link.conf"));
+        QVERIFY(remembered.open(QIODevice::WriteOnly));
+        remembered.write("Simulator\n");
+        remembered.close();
+        r = cli({QStringLiteral("box-version")}, {}, {}, {}, program);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("Version: 1.23\n"));
+        // --link still wins over it.
+        r = cli({QStringLiteral("--link"), dir.filePath(QStringLiteral("none")).prepend("serial:"),
+                 QStringLiteral("box-version")},
+                {}, {}, {}, program);
+        QCOMPARE(r.code, 1);
+        QVERIFY(remembered.remove());
+    }
+
+    // A level without its hash line says so, naming the file, instead of calling the password
+    // invalid.
+    void passwordLevelNotSet()
+    {
+        const QString bare = dir.filePath(QStringLiteral("bare.ini"));
+        QFile f(bare);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\nLink=Simulator\n[Access]\n");
+        f.write(("Level1=" + HashPassword(QStringLiteral("ONE"), HashStrength::Minimum) + "\n")
+                    .toLatin1());
+        f.close();
+        Run r = cli(
+            {QStringLiteral("--ini"), bare, QStringLiteral("service"), QStringLiteral("selftest")},
+            QStringLiteral("two"));
+        QCOMPARE(r.code, 4);
+        QCOMPARE(r.err, QStringLiteral("No password is set for level 2 in %1.\n")
+                            .arg(QDir::toNativeSeparators(bare)));
+        // Level 1 is set: a wrong password there is still "Invalid value for password.".
+        r = cli({QStringLiteral("--ini"), bare, QStringLiteral("write"),
+                 QStringLiteral("--time-remaining"), QStringLiteral("0psi")},
+                QStringLiteral("three"));
+        QVERIFY2(!r.err.contains(QStringLiteral("No password is set")), qPrintable(r.err));
+    }
+
+    // What there is to pick, as "Interface Box…" lists it.
+    void ports()
+    {
+        const Run r = cli({QStringLiteral("ports")});
+        QCOMPARE(r.code, 0);
+        const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 2);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("Serial ")), qPrintable(r.out));
+        QVERIFY2(lines.last().startsWith(QStringLiteral("Simulator ")), qPrintable(r.out));
+        QVERIFY(r.err.isEmpty());
+    }
+
+    // A named port on which nothing ever answers: "Communication Error." and the question
+    // whether it is the box at all.
+    void portThatAnswersNothing()
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QString slave = QString::fromLocal8Bit(::ptsname(master));
+        const Run r = cli(
+            {QStringLiteral("--link"), QStringLiteral("Serial:") + slave, QStringLiteral("read")});
+        ::close(master);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("Communication Error.\nNothing answered on %1. Is it the "
+                                       "interface box (\"VEK(R) Tx Reader / ID Tag Writer\")?\n")
+                            .arg(slave));
     }
 
     void passwordWithNulByte_data()
@@ -285,11 +442,15 @@ private slots:
         }
         QVERIFY(asked);
         QTest::qWait(1500);
+        const QString port = server.slavePath();
         server.stop();
         QVERIFY(p.waitForFinished(120000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitCode(), 1);
-        QVERIFY2(err.contains(QStringLiteral("Communication Error.")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Communication Error.\nThe interface box is no longer "
+                                             "reachable at %1: ")
+                                  .arg(port)),
+                 qPrintable(err));
 
         // Every good file is still there byte for byte; what arrived went to an incomplete name.
         for (auto it = good.cbegin(); it != good.cend(); ++it) {
@@ -317,7 +478,9 @@ private slots:
         const Run r =
             cli({QStringLiteral("--link"), QStringLiteral("d2xx"), QStringLiteral("box-version")});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err == QStringLiteral("Error loading libftd2xx.so!\n")
+        QVERIFY2(r.err
+                         == QStringLiteral("Error loading libftd2xx.so!\n"
+                                           "Install FTDI's D2XX library or use --link serial.\n")
                      || r.err == QStringLiteral("Interface Box not found!\n"),
                  qPrintable(r.err));
     }
@@ -472,6 +635,44 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith(QStringLiteral("Level1=$argon2id$")));
         QVERIFY(VerifyPassword(r.out.trimmed().mid(7), QStringLiteral("secret word")));
+    }
+
+    // On a terminal: asked for twice, never shown on the terminal.
+    void hashPasswordOnTerminal()
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QString slave = QString::fromLocal8Bit(::ptsname(master));
+        QProcess p;
+        p.setStandardInputFile(slave);
+        p.start(QStringLiteral(VEKLINK_CLI),
+                {QStringLiteral("hash-password"), QStringLiteral("--level"), QStringLiteral("2")});
+        QVERIFY(p.waitForStarted());
+        QByteArray err;
+        // Typed only once the program asked: before that the terminal still echoes.
+        for (const char* prompt : {"Password: ", "Repeat: "}) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!err.endsWith(prompt) && waited.elapsed() < 20000) {
+                p.waitForReadyRead(100);
+                err += p.readAllStandardError();
+            }
+            QVERIFY2(err.endsWith(prompt), err.constData());
+            QCOMPARE(::write(master, "Hidden Word\n", 12), ssize_t(12));
+        }
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString line = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        QVERIFY(line.startsWith(QStringLiteral("Level2=$argon2id$")));
+        QVERIFY(VerifyPassword(line.mid(7), QStringLiteral("hidden word")));
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        QByteArray shown;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, int(n));
+        ::close(master);
+        QVERIFY2(!shown.contains("Hidden"), shown.constData());
     }
 
     void writeAtLevelTwo()

@@ -44,8 +44,8 @@ void TestPaths::programFolderRules()
     const QString program = QCoreApplication::applicationDirPath();
     QCOMPARE(ProgramFolder(), program);
     QCOMPARE(DataRootFolder(), program);
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    QCOMPARE(DefaultIniPath(), program + "/" + exe.completeBaseName() + ".ini");
+    // One settings file for every program, whatever the program's own name.
+    QCOMPARE(DefaultIniPath(), program + "/veklink.ini");
     QCOMPARE(WorkFolder(), program + "/Work");
     QCOMPARE(DataLogFolder(), program + "/DataLog");
 }

@@ -20,7 +20,6 @@ public:
     }
 
     // Behaviour
-    bool library = true;
     bool loadOk = true;
     bool openOk = true;
     int writeResult = -1;  // -1: all bytes written
@@ -47,7 +46,6 @@ public:
     QList<QByteArray> written;
 
     QString name() const override { return QStringLiteral("Script"); }
-    bool usesLibrary() const override { return library; }
     bool loadLibrary() override
     {
         events_->append(QStringLiteral("load"));
@@ -76,39 +74,6 @@ public:
             onWrite(bytes, clock_->tickMs());
         return writeResult < 0 ? int(bytes.size()) : writeResult;
     }
-    // A driver read with a 200 ms total limit: everything that arrives within the window, or
-    // less time when the block fills up.
-    int readOnce(QByteArray& out, int maxBytes) override
-    {
-        events_->append(QStringLiteral("read"));
-        const quint32 start = clock_->tickMs();
-        const quint32 deadline = start + quint32(kReadCallMs);
-        quint32 end = deadline;
-        int got = 0;
-        while (got < maxBytes) {
-            int next = -1;
-            for (int i = 0; i < arrivals_.size(); ++i) {
-                const qint32 fromStart = qint32(arrivals_[i].at - start);
-                if (fromStart <= kReadCallMs
-                    && (next < 0 || qint32(arrivals_[i].at - arrivals_[next].at) < 0))
-                    next = i;
-            }
-            if (next < 0)
-                break;
-            Arrival& a = arrivals_[next];
-            const int take = qMin(int(a.bytes.size()), maxBytes - got);
-            out.append(a.bytes.left(take));
-            got += take;
-            a.bytes.remove(0, take);
-            if (got >= maxBytes && qint32(a.at - start) > 0)
-                end = a.at;
-            if (a.bytes.isEmpty())
-                arrivals_.removeAt(next);
-        }
-        clock_->advance(int(end - start));
-        return got;
-    }
-
     // Returns at the first arrival within the wait with everything there by then; bytes due at
     // the very end of the wait are left for the next call.
     int readWithin(QByteArray& out, int maxBytes, int waitMs) override

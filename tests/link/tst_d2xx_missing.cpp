@@ -17,14 +17,17 @@ private slots:
             installed.unload();
             QSKIP("a D2XX library is installed on this machine");
         }
-        Channel channel(CreateLinkBackend(QStringLiteral("D2XX")));
+        Channel channel(CreateLinkBackend({LinkKind::D2xx, QString()}));
         const LinkStartResult result = LinkStartUp(channel);
         QVERIFY(!result.boxReady);
         QVERIFY(!channel.boxReady());
 #if defined(Q_OS_WIN)
-        QCOMPARE(result.messages, QStringList{"Error loading FTD2XX.DLL!"});
+        QCOMPARE(result.messages,
+                 QStringList{"Error loading FTD2XX.DLL!\r" + QString(kLibraryMissingAdvice)});
 #else
-        QCOMPARE(result.messages, QStringList{"Error loading libftd2xx.so!"});
+        QCOMPARE(result.messages,
+                 QStringList{"Error loading libftd2xx.so!\rInstall FTDI's D2XX library or use "
+                             "--link serial."});
 #endif
         // The loader's own words go to the log.
         QCOMPARE(result.details.size(), 1);

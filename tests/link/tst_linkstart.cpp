@@ -1,6 +1,7 @@
 // Link start-up and shutdown, the choice of backend, and finding the box's serial port.
 #include "connect/factory.h"
 #include "connect/linkchoices.h"
+#include "connect/startup.h"
 #include "connect/sim_backend.h"
 #include "link/channel.h"
 #include "link/d2xx_backend.h"
@@ -23,8 +24,8 @@ private slots:
     void createBackend();
     void openLinkOnOneChannel();
     void usbProductOfTty();
-    void effectiveLinkChoice_data();
-    void effectiveLinkChoice();
+    void resolveLinkChoice_data();
+    void resolveLinkChoice();
     void serialFailureText_data();
     void serialFailureText();
     void libraryMissingMessage();
@@ -33,7 +34,6 @@ private slots:
 
 void TestLinkStart::startUp_data()
 {
-    QTest::addColumn<bool>("library");
     QTest::addColumn<bool>("loadOk");
     QTest::addColumn<bool>("openOk");
     QTest::addColumn<bool>("boxReady");
@@ -42,20 +42,18 @@ void TestLinkStart::startUp_data()
 
     const QString open = QStringLiteral("open:") + kBoxDescription;
     QTest::newRow("library and box")
-        << true << true << true << true << QStringList{} << QStringList{"load", open};
-    QTest::newRow("no library") << true << false << true << false
-                                << QStringList{"Error loading FTD2XX.DLL!"} << QStringList{"load"};
+        << true << true << true << QStringList{} << QStringList{"load", open};
+    QTest::newRow("no library") << false << true << false
+                                << QStringList{"Error loading FTD2XX.DLL!\rInstall FTDI's D2XX "
+                                               "library or use --link serial."}
+                                << QStringList{"load"};
     QTest::newRow("library, no box")
-        << true << true << false << false << QStringList{"Interface Box not found!"}
-        << QStringList{"load", open};
-    QTest::newRow("no library needed, no box")
-        << false << true << false << false << QStringList{"Interface Box not found!"}
+        << true << false << false << QStringList{"Interface Box not found!"}
         << QStringList{"load", open};
 }
 
 void TestLinkStart::startUp()
 {
-    QFETCH(bool, library);
     QFETCH(bool, loadOk);
     QFETCH(bool, openOk);
     QFETCH(bool, boxReady);
@@ -65,7 +63,6 @@ void TestLinkStart::startUp()
     VirtualClock clock;
     QStringList seen;
     auto backend = std::make_unique<ScriptBackend>(&clock, &seen);
-    backend->library = library;
     backend->loadOk = loadOk;
     backend->openOk = openOk;
     Channel channel(std::move(backend), &clock);
@@ -101,60 +98,85 @@ void TestLinkStart::shutdownClosesThenUnloads()
     QCOMPARE(channel.Write("x"), 0);
 }
 
+// Every form a user may write, through the one table of drivers: the typed choice, its text as
+// the settings file keeps it, and the backend it makes.
 void TestLinkStart::createBackend_data()
 {
     QTest::addColumn<QString>("choice");
-    QTest::addColumn<QString>("name");  // empty: refused
+    QTest::addColumn<QString>("text");  // empty: refused
+    QTest::addColumn<QString>("name");  // the backend's name
 
-#ifdef Q_OS_LINUX
-    QTest::newRow("default") << ""
-                             << "Serial";  // the kernel's driver owns the box there
-#else
-    QTest::newRow("default") << ""
-                             << "D2XX";
-#endif
     QTest::newRow("D2XX") << "D2XX"
+                          << "D2XX"
                           << "D2XX";
     QTest::newRow("d2xx") << "d2xx"
+                          << "D2XX"
                           << "D2XX";
     QTest::newRow("Serial") << "Serial"
+                            << "Serial"
                             << "Serial";
-    QTest::newRow("SERIAL") << "SERIAL"
-                            << "Serial";
+    QTest::newRow("SERIAL, blanks around") << " SERIAL "
+                                           << "Serial"
+                                           << "Serial";
     QTest::newRow("serial with a path") << "serial:/dev/pts/7"
+                                        << "Serial:/dev/pts/7"
                                         << "Serial:/dev/pts/7";
     QTest::newRow("port name kept as given") << "Serial:ttyUSB0"
+                                             << "Serial:ttyUSB0"
                                              << "Serial:ttyUSB0";
     QTest::newRow("Windows port") << "SERIAL:COM3"
+                                  << "Serial:COM3"
                                   << "Serial:COM3";
     QTest::newRow("Simulator") << "Simulator"
+                               << "Simulator"
                                << "Simulator";
     QTest::newRow("sim") << "sim"
+                         << "Simulator"
                          << "Simulator";
     QTest::newRow("SIM") << "SIM"
+                         << "Simulator"
                          << "Simulator";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("blanks") << "  "
+                            << ""
+                            << "";
     QTest::newRow("serial without port") << "serial:"
+                                         << ""
                                          << "";
     QTest::newRow("unknown") << "usb"
+                             << ""
                              << "";
     QTest::newRow("d2xx with a port") << "d2xx:COM1"
+                                      << ""
                                       << "";
+    QTest::newRow("sim with a port") << "sim:1"
+                                     << ""
+                                     << "";
 }
 
 void TestLinkStart::createBackend()
 {
     QFETCH(QString, choice);
+    QFETCH(QString, text);
     QFETCH(QString, name);
     QString error;
-    const auto backend = CreateLinkBackend(choice, &error);
-    if (name.isEmpty()) {
-        QVERIFY(!backend);
-        QVERIFY(error.contains(choice));
-    } else {
-        QVERIFY(backend);
-        QCOMPARE(backend->name(), name);
-        QCOMPARE(backend->usesLibrary(), name == QLatin1String("D2XX"));
+    const std::optional<LinkChoice> parsed = ParseLinkChoice(choice, &error);
+    if (text.isEmpty()) {
+        QVERIFY(!parsed);
+        QVERIFY2(error.contains(choice.trimmed()), qPrintable(error));
+        QVERIFY2(
+            error.contains(QStringLiteral("Serial:PORT")) || error.contains(QStringLiteral("port")),
+            qPrintable(error));
+        return;
     }
+    QVERIFY2(parsed, qPrintable(error));
+    QCOMPARE(parsed->text(), text);
+    QVERIFY(ParseLinkChoice(parsed->text()) == parsed);  // the kept text reads back the same
+    const auto backend = CreateLinkBackend(*parsed);
+    QVERIFY(backend);
+    QCOMPARE(backend->name(), name);
 }
 
 // Both programs open their link through OpenLink; the window connects again on the same channel.
@@ -164,16 +186,9 @@ void TestLinkStart::openLinkOnOneChannel()
     QStringList seen;
     Channel channel(nullptr, &clock);
 
-    const OpenLinkResult refused = OpenLink(channel, QStringLiteral("carrier-pigeon"));
-    QVERIFY(!refused.choiceUsable());
-    QVERIFY(refused.refused.contains(QStringLiteral("carrier-pigeon")));
-    QVERIFY(!channel.hasBackend());
-    QVERIFY(!channel.boxReady());
-
     auto first = std::make_unique<ScriptBackend>(&clock, &seen);
-    const OpenLinkResult opened = OpenLink(channel, QString(), std::move(first));
-    QVERIFY(opened.choiceUsable());
-    QVERIFY(opened.start.boxReady);
+    const LinkStartResult opened = OpenLink(channel, DefaultLinkChoice(), std::move(first));
+    QVERIFY(opened.boxReady);
     QVERIFY(channel.boxReady());
     QVERIFY(channel.isOpen());
 
@@ -181,8 +196,8 @@ void TestLinkStart::openLinkOnOneChannel()
     seen.clear();
     auto second = std::make_unique<ScriptBackend>(&clock, &seen);
     second->openOk = false;
-    const OpenLinkResult again = OpenLink(channel, QString(), std::move(second));
-    QVERIFY(!again.start.boxReady);
+    const LinkStartResult again = OpenLink(channel, DefaultLinkChoice(), std::move(second));
+    QVERIFY(!again.boxReady);
     QVERIFY(!channel.boxReady());
     QCOMPARE(seen,
              (QStringList{QStringLiteral("close"), QStringLiteral("unload"), QStringLiteral("load"),
@@ -227,44 +242,80 @@ void TestLinkStart::usbProductOfTty()
     QCOMPARE(FindPortByUsbProduct(kBoxDescription, {"ttyUSB0", "ttyUSB2"}, root), QString());
 }
 
-void TestLinkStart::effectiveLinkChoice_data()
+// Both programs: --link, else the settings file's Link key, else the pick of "Interface Box…",
+// else the platform's default.
+void TestLinkStart::resolveLinkChoice_data()
 {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("remembered");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("expected");  // empty: refused
+    QTest::addColumn<QString>("note");      // a word of the log note, or empty
     QTest::newRow("nothing named") << ""
                                    << ""
-                                   << "" << DefaultLinkChoice();
+                                   << "" << DefaultLinkChoice().text() << "";
     QTest::newRow("remembered") << ""
                                 << ""
                                 << "Serial:/dev/ttyUSB1"
-                                << "Serial:/dev/ttyUSB1";
+                                << "Serial:/dev/ttyUSB1"
+                                << "";
     QTest::newRow("key over remembered") << ""
                                          << "D2XX"
                                          << "Serial:/dev/ttyUSB1"
-                                         << "D2XX";
+                                         << "D2XX"
+                                         << "";
     QTest::newRow("argument over all") << "sim"
                                        << "D2XX"
                                        << "Serial"
-                                       << "sim";
+                                       << "Simulator"
+                                       << "";
     QTest::newRow("blank key") << ""
                                << "  "
                                << "Simulator"
-                               << "Simulator";
+                               << "Simulator"
+                               << "";
+    QTest::newRow("key naming no link") << ""
+                                        << "usb3"
+                                        << "Simulator"
+                                        << ""
+                                        << "";
+    QTest::newRow("argument over a bad key") << "sim"
+                                             << "usb3"
+                                             << ""
+                                             << "Simulator"
+                                             << "";
+    QTest::newRow("remembered naming no link")
+        << ""
+        << ""
+        << "carrier-pigeon" << DefaultLinkChoice().text() << "carrier-pigeon";
 }
 
-void TestLinkStart::effectiveLinkChoice()
+void TestLinkStart::resolveLinkChoice()
 {
     QFETCH(QString, argument);
     QFETCH(QString, key);
     QFETCH(QString, remembered);
     QFETCH(QString, expected);
-    QCOMPARE(EffectiveLinkChoice(argument, key, remembered), expected);
+    QFETCH(QString, note);
+    QString refused;
+    QStringList notes;
+    const std::optional<LinkChoice> choice =
+        ResolveLinkChoice(argument.isEmpty() ? std::nullopt : ParseLinkChoice(argument), key,
+                          QStringLiteral("/etc/veklink.ini"), remembered, &refused, &notes);
+    if (expected.isEmpty()) {
+        QVERIFY(!choice);
+        QVERIFY2(refused.contains(QStringLiteral("/etc/veklink.ini")) && refused.contains(key),
+                 qPrintable(refused));
+    } else {
+        QVERIFY(choice);
+        QCOMPARE(choice->text(), expected);
+        QVERIFY(refused.isEmpty());
+    }
+    QCOMPARE(notes.join(u' ').contains(note) && notes.isEmpty() == note.isEmpty(), true);
 #ifdef Q_OS_LINUX
-    QCOMPARE(DefaultLinkChoice(), QString("Serial"));
+    QCOMPARE(DefaultLinkChoice().text(), QString("Serial"));
 #else
-    QCOMPARE(DefaultLinkChoice(), QString("D2XX"));
+    QCOMPARE(DefaultLinkChoice().text(), QString("D2XX"));
 #endif
 }
 
@@ -275,6 +326,7 @@ void TestLinkStart::serialFailureText_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<bool>("mayOpen");
     QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("mode");
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("expected");
     const int notFound = int(SerialOpenError::NotFound);
@@ -284,22 +336,30 @@ void TestLinkStart::serialFailureText_data()
         "You may not open the serial port /dev/ttyUSB0: it belongs to the group %1.\r"
         "Add your user to that group with\r    sudo usermod -aG %1 $USER\r"
         "then log out and in again.";
+    const QString noGroup =
+        "You may not open the serial port /dev/ttyUSB0: its mode is %1 (owner root, group %2), "
+        "so no group may open it.\rInstall VekLink's udev rule (60-veklink.rules), which gives "
+        "the box's port to the group dialout, and plug the box in again.";
     QTest::newRow("missing")
-        << false << true << "" << notFound
+        << false << true << "" << 0660 << notFound
         << "The serial port /dev/ttyUSB0 does not exist. Is the interface box plugged in?";
     QTest::newRow("gone between look and open")
-        << true << true << "dialout" << notFound
+        << true << true << "dialout" << 0660 << notFound
         << "The serial port /dev/ttyUSB0 does not exist. Is the interface box plugged in?";
     QTest::newRow("permission, dialout")
-        << true << false << "dialout" << permission << refused.arg("dialout");
+        << true << false << "dialout" << 0660 << permission << refused.arg("dialout");
     QTest::newRow("permission, uucp")
-        << true << false << "uucp" << permission << refused.arg("uucp");
-    QTest::newRow("permission, owned by root")
-        << true << false << "root" << permission << refused.arg("dialout");
-    QTest::newRow("in use") << true << true << "dialout" << permission
+        << true << false << "uucp" << 0660 << permission << refused.arg("uucp");
+    QTest::newRow("permission, group root may open")
+        << true << false << "root" << 0660 << permission << refused.arg("root");
+    QTest::newRow("permission, no group may open")
+        << true << false << "root" << 0600 << permission << noGroup.arg("0600", "root");
+    QTest::newRow("permission, group may only read")
+        << true << false << "dialout" << 0640 << permission << noGroup.arg("0640", "dialout");
+    QTest::newRow("in use") << true << true << "dialout" << 0660 << permission
                             << "The serial port /dev/ttyUSB0 is in use by another program.";
     QTest::newRow("other")
-        << true << true << "dialout" << other
+        << true << true << "dialout" << 0660 << other
         << "The serial port /dev/ttyUSB0 could not be opened: Input/output error";
 }
 
@@ -308,12 +368,15 @@ void TestLinkStart::serialFailureText()
     QFETCH(bool, exists);
     QFETCH(bool, mayOpen);
     QFETCH(QString, group);
+    QFETCH(int, mode);
     QFETCH(int, error);
     QFETCH(QString, expected);
     SerialPortFacts facts;
     facts.exists = exists;
     facts.mayOpen = mayOpen;
     facts.group = group;
+    facts.owner = QStringLiteral("root");
+    facts.mode = mode;
     QCOMPARE(
         SerialOpenFailureText("/dev/ttyUSB0", facts, SerialOpenError(error), "Input/output error"),
         expected);
@@ -321,8 +384,10 @@ void TestLinkStart::serialFailureText()
 
 void TestLinkStart::libraryMissingMessage()
 {
-    QCOMPARE(LibraryMissingMessage("libftd2xx.so"), QString("Error loading libftd2xx.so!"));
-    QCOMPARE(LibraryMissingMessage("FTD2XX.DLL"), QString("Error loading FTD2XX.DLL!"));
+    QCOMPARE(LibraryMissingMessage("libftd2xx.so").section(u'\r', 0, 0),
+             QString("Error loading libftd2xx.so!"));
+    QCOMPARE(LibraryMissingMessage("FTD2XX.DLL").section(u'\r', 0, 0),
+             QString("Error loading FTD2XX.DLL!"));
     D2xxBackend d2xx;
 #if defined(Q_OS_WIN)
     QCOMPARE(d2xx.libraryFileName(), QString("FTD2XX.DLL"));
@@ -343,9 +408,26 @@ void TestLinkStart::rememberedChoice()
     QString error;
     QVERIFY2(RememberLinkChoice(" Serial:/dev/ttyUSB1 ", &error), qPrintable(error));
     QCOMPARE(RememberedLinkChoice(), QString("Serial:/dev/ttyUSB1"));
-    QCOMPARE(EffectiveLinkChoice("", "", RememberedLinkChoice()), QString("Serial:/dev/ttyUSB1"));
-    QCOMPARE(EffectiveLinkChoice("", "Simulator", RememberedLinkChoice()), QString("Simulator"));
+    // The start-up of both programs takes it when neither --link nor the Link key names one.
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("veklink.ini"));
+    Startup start = ReadStartup(ini, false, std::nullopt);
+    QVERIFY(start.link);
+    QCOMPARE(start.link->text(), QString("Serial:/dev/ttyUSB1"));
+    QCOMPARE(start.iniPath, ini);
+    QVERIFY(start.settingsError.isEmpty());  // the default file may be missing
+    start = ReadStartup(ini, true, LinkChoice{LinkKind::Simulator, QString()});
+    QCOMPARE(start.link->text(), QString("Simulator"));
+    QVERIFY(start.settingsError.contains(QStringLiteral("does not exist")));
     QVERIFY(QFile::remove(RememberedLinkPath()));
+
+    // Something that is no small regular file is not waited for, and not taken.
+    QVERIFY(QDir().mkpath(RememberedLinkPath()));
+    QString problem;
+    QCOMPARE(RememberedLinkChoice(&problem), QString());
+    QVERIFY2(problem.contains(QStringLiteral("folder")), qPrintable(problem));
+    QVERIFY(!ReadStartup(ini, false, std::nullopt).notes.isEmpty());
+    QVERIFY(QDir().rmdir(RememberedLinkPath()));
 
     // What can be picked: the search by description first, the simulator last.
     const QList<LinkOffer> offers = AvailableLinks();
@@ -353,7 +435,7 @@ void TestLinkStart::rememberedChoice()
     QCOMPARE(offers.first().choice, QString("Serial"));
     QCOMPARE(offers.last().choice, QString("Simulator"));
     for (const LinkOffer& offer : offers)
-        QVERIFY2(CreateLinkBackend(offer.choice) != nullptr, qPrintable(offer.choice));
+        QVERIFY2(ParseLinkChoice(offer.choice), qPrintable(offer.choice));
 }
 
 QTEST_GUILESS_MAIN(TestLinkStart)

@@ -38,7 +38,7 @@ void TestSerialPty::exchanges()
 {
     QStringList log;
     const LogSink previous = SetLogSink([&log](const QString& line) { log << line; });
-    Channel channel(CreateLinkBackend("serial:" + server_.slavePath()));
+    Channel channel(CreateLinkBackend({LinkKind::Serial, server_.slavePath()}));
     const LinkStartResult started = LinkStartUp(channel);
     QVERIFY(started.boxReady);
     QVERIFY(started.messages.isEmpty());
@@ -85,7 +85,7 @@ void TestSerialPty::searchByDescriptionFindsNoBox()
 {
     if (!FindSerialPortByDescription(kBoxDescription).isEmpty())
         QSKIP("an interface box is attached to this machine");
-    Channel channel(CreateLinkBackend("Serial"));
+    Channel channel(CreateLinkBackend({LinkKind::Serial, QString()}));
     const QStringList messages = LinkStartUp(channel).messages;
     QCOMPARE(messages.size(), 1);
     const QStringList lines = messages.first().split('\r');
@@ -124,7 +124,7 @@ void TestSerialPty::openFailures()
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(port));
     }
-    Channel channel(CreateLinkBackend("serial:" + port));
+    Channel channel(CreateLinkBackend({LinkKind::Serial, port}));
     const LinkStartResult result = LinkStartUp(channel);
     QVERIFY(!result.boxReady);
     QCOMPARE(result.messages, QStringList{message.arg(port)});

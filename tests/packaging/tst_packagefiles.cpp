@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -82,7 +83,9 @@ class TestPackageFiles : public QObject {
 private slots:
     void udevRuleMatchesTheBox();
     void desktopEntryAndIcons();
+    void dataLogFileType();
     void manPagesAndCompletionCoverEveryCommand();
+    void manPagesRender();
 };
 
 void TestPackageFiles::udevRuleMatchesTheBox()
@@ -150,7 +153,9 @@ void TestPackageFiles::desktopEntryAndIcons()
     const QString path = Packaging(QStringLiteral("desktop/veklink.desktop"));
     const QString text = ReadText(path);
     QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
-    QVERIFY(text.contains(QStringLiteral("\nExec=veklink\n")));
+    // A file manager hands the double-clicked data log to the program.
+    QVERIFY(text.contains(QStringLiteral("\nExec=veklink %f\n")));
+    QVERIFY(text.contains(QStringLiteral("\nMimeType=application/x-veklink-datalog;\n")));
     QVERIFY(text.contains(QStringLiteral("\nIcon=veklink\n")));
     QVERIFY(text.contains(QStringLiteral("\nExec=veklink --link sim\n")));
 
@@ -172,6 +177,36 @@ void TestPackageFiles::desktopEntryAndIcons()
     QVERIFY2(p.exitCode() == 0 && out.trimmed().isEmpty(), qPrintable(out));
 }
 
+// The type the desktop entry names is the one the package installs, and it matches the names the
+// program gives its files.
+void TestPackageFiles::dataLogFileType()
+{
+    const QString xml = ReadText(Packaging(QStringLiteral("mime/veklink.xml")));
+    QVERIFY(xml.contains(QStringLiteral("<mime-type type=\"application/x-veklink-datalog\">")));
+    const QRegularExpression glob(QStringLiteral("<glob pattern=\"([^\"]+)\"/>"));
+    const QString pattern = glob.match(xml).captured(1);
+    QVERIFY(QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive)
+                .match(QStringLiteral("12345_20261214_0930.DataLog"))
+                .hasMatch());
+    QVERIFY(QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive)
+                .match(QStringLiteral("12345_20261214_0930_incomplete.DataLog"))
+                .hasMatch());
+
+    const QString update = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (update.isEmpty())
+        QSKIP("update-mime-database is not installed (Debian package shared-mime-info)");
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("packages"))));
+    QVERIFY(QFile::copy(Packaging(QStringLiteral("mime/veklink.xml")),
+                        dir.filePath(QStringLiteral("packages/veklink.xml"))));
+    QProcess p;
+    p.start(update, {dir.path()});
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    QVERIFY(ReadText(dir.filePath(QStringLiteral("globs2")))
+                .contains(QStringLiteral("application/x-veklink-datalog:*.DataLog")));
+}
+
 void TestPackageFiles::manPagesAndCompletionCoverEveryCommand()
 {
     const QStringList commands = CliCommandNames();
@@ -188,11 +223,37 @@ void TestPackageFiles::manPagesAndCompletionCoverEveryCommand()
                  qPrintable(QStringLiteral("veklink-cli.1 does not describe ") + c));
         QVERIFY2(completed.contains(c), qPrintable(QStringLiteral("no completion for ") + c));
     }
+    // The installed pages carry the version --version prints.
     for (const char* page : {"veklink.1", "veklink-cli.1", "veklink-sim.1"}) {
-        const QString text = ReadText(Packaging(QStringLiteral("man/") + QLatin1String(page)));
+        const QString text = ReadText(QStringLiteral(VEKLINK_MAN_DIR "/") + QLatin1String(page));
         QVERIFY2(text.startsWith(QStringLiteral(".TH ")), page);
+        QVERIFY2(
+            text.section(u'\n', 0, 0).contains(QStringLiteral("\"VekLink " VEKLINK_VERSION "\"")),
+            page);
         QVERIFY2(text.contains(QStringLiteral("-version")), page);
     }
+    QVERIFY(QRegularExpression(QStringLiteral("\\n\\.B 130\\n")).match(man).hasMatch());
+}
+
+// As man shows them, where groff is there: each command's synopsis on one unbroken line.
+void TestPackageFiles::manPagesRender()
+{
+    const QString groff = QStandardPaths::findExecutable(QStringLiteral("groff"));
+    if (groff.isEmpty())
+        QSKIP("groff is not installed");
+    QProcess p;
+    p.setProcessEnvironment([] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        return env;
+    }());
+    p.start(groff, {QStringLiteral("-man"), QStringLiteral("-Tascii"), QStringLiteral("-P-cbou"),
+                    QStringLiteral("-rLL=200n"), QStringLiteral(VEKLINK_MAN_DIR "/veklink-cli.1")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString page = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* synopsis : {"download [--pages P] [--out FILE]", "decode FILE [--json]",
+                                 "box-version", "ports", "hash-password [--level 1|2]"})
+        QVERIFY2(page.contains(QLatin1String(synopsis)), synopsis);
 }
 
 QTEST_GUILESS_MAIN(TestPackageFiles)

@@ -40,6 +40,9 @@ class TestPrograms : public QObject {
 private slots:
     void versionAndHelp_data();
     void versionAndHelp();
+    void helpAndVersionThatCannotBeWritten_data();
+    void helpAndVersionThatCannotBeWritten();
+    void runScriptWithoutDisplay();
     void windowProgramHelpNamesOptionsAndKeys();
     void cliHelpNamesExitStatusesAndPassword();
     void windowProgramWithoutDisplay();
@@ -79,15 +82,99 @@ void TestPrograms::versionAndHelp()
     QVERIFY2(help.err.isEmpty(), qPrintable(help.err));
 }
 
+// Help or version that never reached anyone is no success: a full disk, a closed output.
+void TestPrograms::helpAndVersionThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("output");  // "full": /dev/full; "closed": no standard output
+    for (const char* program : {VEKLINK_BINARY, VEKLINK_CLI_BINARY, VEKLINK_SIM_BINARY})
+        for (const char* option : {"--help", "--version"})
+            for (const char* output : {"full", "closed"})
+                QTest::addRow(
+                    "%s %s, %s",
+                    QFileInfo(QString::fromLatin1(program)).fileName().toLatin1().constData(),
+                    option, output)
+                    << program << option << output;
+}
+
+void TestPrograms::helpAndVersionThatCannotBeWritten()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, option);
+    QFETCH(QString, output);
+    if (output == QLatin1String("full") && !QFileInfo(QStringLiteral("/dev/full")).isWritable())
+        QSKIP("no /dev/full here");
+    // The shell closes the output before the program starts.
+    const Run run =
+        Start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"),
+               output == QLatin1String("full") ? QStringLiteral("exec \"$0\" \"$1\" >/dev/full")
+                                               : QStringLiteral("exec \"$0\" \"$1\" >&-"),
+               program, option});
+    QCOMPARE(run.exitCode, 3);
+}
+
+// "scripts/veklink.sh run" builds the programs only, and without a display it says how to go on
+// instead of starting a window nobody sees. cmake and dpkg-query are stand-ins here; the programs
+// are the ones built.
+void TestPrograms::runScriptWithoutDisplay()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stubs = dir.filePath(QStringLiteral("stubs"));
+    const QString build = dir.filePath(QStringLiteral("build"));
+    QVERIFY(QDir().mkpath(stubs) && QDir().mkpath(build + QStringLiteral("/bin")));
+    QVERIFY(QFile::link(QStringLiteral(VEKLINK_BINARY), build + QStringLiteral("/bin/veklink")));
+    const auto script = [&](const QString& name, const QByteArray& body) {
+        QFile f(stubs + u'/' + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+    };
+    const QString calls = dir.filePath(QStringLiteral("cmake-calls"));
+    script(QStringLiteral("cmake"), "echo \"$*\" >> \"" + QFile::encodeName(calls) + "\"\n");
+    script(QStringLiteral("dpkg-query"), "printf 'install ok installed'\n");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("PATH"), stubs + u':' + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("VEKLINK_BUILD_DIR"), build);
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    const Run run = Start(QStringLiteral(VEKLINK_SOURCE_DIR "/scripts/veklink.sh"),
+                          {QStringLiteral("run")}, env);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("veklink: no display")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("veklink-cli --link sim")), qPrintable(run.err));
+
+    QFile f(calls);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList builds = QString::fromUtf8(f.readAll())
+                                   .split(u'\n', Qt::SkipEmptyParts)
+                                   .filter(QStringLiteral("--build"));
+    QCOMPARE(builds.size(), 1);
+    QVERIFY2(builds.first().endsWith(QStringLiteral(" --target veklink veklink-cli veklink-sim")),
+             qPrintable(builds.first()));
+}
+
 void TestPrograms::windowProgramHelpNamesOptionsAndKeys()
 {
     const Run help = Start(QStringLiteral(VEKLINK_BINARY), {QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
     for (const char* word :
-         {"--link", "--ini", "d2xx", "serial:PORT", "sim", "[Settings] Debug", "[Settings] Version",
-          "[Settings] ReadPageCount", "[Settings] Link", "[Access]   Level1", "[Access]   Level2",
-          "hash-password", "veklink-cli"})
+         {"--link", "--ini", "D2XX", "Serial:PORT", "Simulator (sim)", "[Settings] Debug",
+          "[Settings] Version", "[Settings] ReadPageCount", "[Settings] Link", "[Access]   Level1",
+          "[Access]   Level2", "hash-password", "veklink-cli"})
         QVERIFY2(help.out.contains(QLatin1String(word)), word);
+    // Both programs say the same of the link and of the settings file.
+    const Run cli = Start(QStringLiteral(VEKLINK_CLI_BINARY), {QStringLiteral("--help")});
+    for (const QString& line : help.out.split(u'\n'))
+        if (line.startsWith(QLatin1String("  [")) || line.contains(QLatin1String("veklink.ini"))
+            || line.startsWith(QLatin1String("  --link")))
+            QVERIFY2(cli.out.contains(line), qPrintable(line));
 }
 
 void TestPrograms::cliHelpNamesExitStatusesAndPassword()
@@ -97,7 +184,7 @@ void TestPrograms::cliHelpNamesExitStatusesAndPassword()
     QVERIFY(help.out.contains(QStringLiteral("VEKLINK_PASSWORD")));
     const qsizetype exitSection = help.out.indexOf(QStringLiteral("Exit status:"));
     QVERIFY(exitSection > 0);
-    for (int status = 0; status <= 4; ++status) {
+    for (int status : {0, 1, 2, 3, 4, 130}) {
         const QRegularExpression line(QStringLiteral("\n  %1  \\S").arg(status));
         QVERIFY2(line.match(help.out, exitSection).hasMatch(), qPrintable(QString::number(status)));
     }

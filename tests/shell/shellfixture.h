@@ -109,7 +109,7 @@ public:
     bool isOpen() const override { return false; }
     void close() override {}
     int write(const QByteArray&) override { return 0; }
-    int readOnce(QByteArray&, int) override { return 0; }
+    int readWithin(QByteArray&, int, int) override { return 0; }
     int opens = 0;
 };
 

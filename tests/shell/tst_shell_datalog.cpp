@@ -2,6 +2,8 @@
 // configuration across restarts, a dropped file, and the file named at start-up.
 #include "core/access.h"
 #include "core/paths.h"
+#include "connect/linkchoices.h"
+#include "connect/sim_backend.h"
 #include "core/recentfiles.h"
 #include "shell/mainwindow.h"
 #include "tests/shell/shellfixture.h"
@@ -12,6 +14,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vek;
 using namespace vekt;
@@ -28,9 +33,12 @@ private slots:
     void drop_data();
     void drop();
     void startUpFile();
+    void startsWhateverSitsAtItsFiles_data();
+    void startsWhateverSitsAtItsFiles();
 
 private:
     std::unique_ptr<MainWindow> makeForm();
+    std::unique_ptr<MainWindow> makeFormWith(const MainWindowOptions& options);
     QString touch(const QString& name);
     std::unique_ptr<QTemporaryDir> dir_;
     QStringList opened_;
@@ -56,11 +64,16 @@ void TestShellDataLog::cleanup()
     dir_.reset();
 }
 
+std::unique_ptr<MainWindow> TestShellDataLog::makeFormWith(const MainWindowOptions& options)
+{
+    return std::make_unique<MainWindow>(options);
+}
+
 std::unique_ptr<MainWindow> TestShellDataLog::makeForm()
 {
     MainWindowOptions options;
     options.iniPath = WriteIni(*dir_, QString());
-    options.linkChoice = QStringLiteral("sim");
+    options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
     options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
     options.openDataLog = [this](QWidget*, const QString& path, const VekSettings&) {
         opened_.append(path);
@@ -202,6 +215,75 @@ void TestShellDataLog::startUpFile()
     p.kill();
     p.waitForFinished();
     QCOMPARE(listed, QStringList{file});
+}
+
+// Every file read at start is taken only when it is a small regular file; a FIFO (which would
+// block the open for good), a folder or a huge file is passed over and the window starts.
+void TestShellDataLog::startsWhateverSitsAtItsFiles_data()
+{
+    QTest::addColumn<QString>("file");  // recent, settings, link
+    QTest::addColumn<QString>("kind");  // fifo, folder, huge
+    for (const char* file : {"recent", "settings", "link"})
+        for (const char* kind : {"fifo", "folder", "huge"})
+            QTest::addRow("%s is a %s", file, kind) << file << kind;
+}
+
+void TestShellDataLog::startsWhateverSitsAtItsFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    MainWindowOptions options;
+    options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
+    options.iniPath = dir_->filePath(QStringLiteral("veklink.ini"));
+    const QString path = file == QLatin1String("recent")     ? options.recentFilesPath
+                         : file == QLatin1String("settings") ? options.iniPath
+                                                             : RememberedLinkPath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile::remove(path);
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        // 300 MB without the disk space: a sparse file.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(300) * 1024 * 1024));
+    }
+    options.openDataLog = [this](QWidget*, const QString& p, const VekSettings&) {
+        opened_.append(p);
+    };
+    // No --link when the remembered link is the file in question: the simulator comes in as
+    // the backend, after the start-up has looked for the remembered pick.
+    if (file != QLatin1String("link"))
+        options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
+    else
+        options.backendFactory = [] {
+            return std::unique_ptr<LinkBackend>(std::make_unique<SimBackend>());
+        };
+    QStringList shown;
+    const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
+        shown << r.text;
+        return int(mrOk);
+    });
+    {
+        auto form = makeFormWith(options);
+        QVERIFY(form->RecentDataLogs().isEmpty());
+        QCOMPARE(form->Settings().version, 1);
+        // Opening a file afterwards leaves what sits there as it was.
+        form->OpenDataLog(touch(QStringLiteral("12345_20261214_0930.DataLog")));
+        QCOMPARE(opened_.size(), 1);
+    }
+    SetMessageResponder(previous);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'|')));
+    const QFileInfo after(path);
+    QVERIFY(after.exists());
+    QCOMPARE(after.isDir(), kind == QLatin1String("folder"));
+    QCOMPARE(after.isFile(), kind == QLatin1String("huge"));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(path).removeRecursively());
+    else
+        QVERIFY(QFile::remove(path));
 }
 
 QTEST_MAIN(TestShellDataLog)

@@ -79,7 +79,7 @@ std::unique_ptr<MainWindow> TestShellMainForm::makeForm(const QString& settingsL
 {
     MainWindowOptions options;
     options.iniPath = WriteIni(*dir_, settingsLines);
-    options.linkChoice = link;
+    options.linkChoice = link.isEmpty() ? std::nullopt : ParseLinkChoice(link);
     return std::make_unique<MainWindow>(options);
 }
 
@@ -90,10 +90,12 @@ void TestShellMainForm::startUp_data()
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("ready");
 #ifdef Q_OS_WIN
-    const QString noLibrary = QStringLiteral("Error loading FTD2XX.DLL!");
+    const QString noLibrary =
+        QStringLiteral("Error loading FTD2XX.DLL!\r") + QLatin1String(kLibraryMissingAdvice);
 #else
     const QString noLibrary =
-        QStringLiteral("Error loading libftd2xx.so!");  // the platform's own file
+        QStringLiteral("Error loading libftd2xx.so!\r")  // the platform's own file
+        + QLatin1String(kLibraryMissingAdvice);
 #endif
     QTest::newRow("no library") << "d2xx" << QString() << QStringList{noLibrary} << false;
     QTest::newRow("no box") << "nobox" << QString() << QStringList{"Interface Box not found!"}
@@ -123,7 +125,7 @@ void TestShellMainForm::namedSettingsFileUnreadable()
     MainWindowOptions options;
     options.iniPath = dir_->filePath(QStringLiteral("named.ini"));
     options.iniNamed = named;
-    options.linkChoice = QStringLiteral("sim");
+    options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
     if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(options.iniPath));
     } else if (kind == QLatin1String("binary")) {
@@ -190,7 +192,7 @@ void TestShellMainForm::startUp()
             return std::unique_ptr<LinkBackend>(std::move(b));
         };
     } else {
-        options.linkChoice = link;
+        options.linkChoice = link.isEmpty() ? std::nullopt : ParseLinkChoice(link);
     }
     auto form = std::make_unique<MainWindow>(options);
     SetMessageResponder(previous);

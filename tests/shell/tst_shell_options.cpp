@@ -42,21 +42,27 @@ void TestShellOptions::parse_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("ini");
     QTest::newRow("none") << QStringList{} << true << QString() << QString();
-    QTest::newRow("sim") << QStringList{"--link", "sim"} << true << "sim" << QString();
+    QTest::newRow("sim") << QStringList{"--link", "sim"} << true << "Simulator" << QString();
     QTest::newRow("equals") << QStringList{"--link=serial:/dev/ttyUSB0", "--ini=/x/a.ini"} << true
-                            << "serial:/dev/ttyUSB0"
+                            << "Serial:/dev/ttyUSB0"
                             << "/x/a.ini";
     QTest::newRow("upper case keyword")
         << QStringList{"--link", "D2XX"} << true << "D2XX" << QString();
     QTest::newRow("last wins") << QStringList{"--link", "d2xx", "--link", "serial"} << true
-                               << "serial" << QString();
+                               << "Serial" << QString();
     QTest::newRow("serial without port")
         << QStringList{"--link", "serial:"} << false << QString() << QString();
     QTest::newRow("unknown link") << QStringList{"--link", "usb"} << false << QString()
                                   << QString();
     QTest::newRow("missing value") << QStringList{"--ini"} << false << QString() << QString();
+    QTest::newRow("empty link") << QStringList{"--link", ""} << false << QString() << QString();
+    QTest::newRow("empty link after =")
+        << QStringList{"--link="} << false << QString() << QString();
+    QTest::newRow("empty settings file")
+        << QStringList{"--ini", ""} << false << QString() << QString();
     QTest::newRow("toolkit arguments pass")
-        << QStringList{"-platform", "offscreen", "--link", "sim"} << true << "sim" << QString();
+        << QStringList{"-platform", "offscreen", "--link", "sim"} << true << "Simulator"
+        << QString();
 }
 
 void TestShellOptions::parse()
@@ -71,7 +77,7 @@ void TestShellOptions::parse()
         QVERIFY(!parsed.error.isEmpty());
         return;
     }
-    QCOMPARE(parsed.linkChoice, link);
+    QCOMPARE(parsed.linkChoice ? parsed.linkChoice->text() : QString(), link);
     QCOMPARE(parsed.iniPath, ini);
 }
 
