@@ -17,16 +17,6 @@ QString KindKey(TagKind kind)
     return QStringLiteral("name");
 }
 
-QString KindCaption(TagKind kind)
-{
-    switch (kind) {
-    case TagKind::Team: return QStringLiteral("Team / Truck");
-    case TagKind::Base: return QStringLiteral("Base station");
-    case TagKind::Name: break;
-    }
-    return QStringLiteral("Name");
-}
-
 void PrintTag(CliContext& ctx, const TagReadOutcome& tag, bool json)
 {
     if (json) {
@@ -35,7 +25,7 @@ void PrintTag(CliContext& ctx, const TagReadOutcome& tag, bool json)
             .add(QStringLiteral("text"), JsonOut::String(tag.text));
         ctx.Out(o.toText());
     } else {
-        ctx.Out(KindCaption(tag.kind) + QStringLiteral(": ") + tag.text);
+        ctx.Out(TagContentText(tag.kind, tag.text));
     }
 }
 
@@ -93,7 +83,8 @@ int RunTag(const QStringList& args, CliContext& ctx)
         return kExitUsage;
     if (w.readBack.ok)
         PrintTag(ctx, w.readBack, json);
-    return w.ok && w.readBack.ok ? kExitOk : kExitFailed;
+    // The tag holding other content than was written is a failed write, said on stderr above.
+    return w.ok && w.readBack.ok && w.mismatch.isEmpty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace vek
