@@ -4,10 +4,19 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vek {
+
+namespace {
+
+const QLatin1String kSerialPrefix("Serial:");
+
+}  // namespace
 
 InterfaceBoxDialog::InterfaceBoxDialog(const QList<LinkOffer>& offers, const QString& current,
                                        QWidget* parent)
@@ -15,16 +24,42 @@ InterfaceBoxDialog::InterfaceBoxDialog(const QList<LinkOffer>& offers, const QSt
 {
     setObjectName(QStringLiteral("InterfaceBoxDialog"));
     setWindowTitle(QStringLiteral("Interface Box"));
+    // The port in use is listed even when the system does not report it as a serial port (a
+    // pseudo-terminal, a port that went away): otherwise the list would hide what is in use.
+    const bool listed =
+        std::any_of(offers_.cbegin(), offers_.cend(), [&current](const LinkOffer& offer) {
+            return offer.choice.compare(current, Qt::CaseInsensitive) == 0;
+        });
+    if (!listed && current.startsWith(kSerialPrefix, Qt::CaseInsensitive)
+        && current.size() > kSerialPrefix.size())
+        offers_.insert(qMin<qsizetype>(1, offers_.size()),
+                       {current, QStringLiteral("Serial ") + current.mid(kSerialPrefix.size())});
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("How the interface box is reached:"), this));
+    auto* listLabel = new QLabel(QStringLiteral("How the interface box is &reached:"), this);
+    layout->addWidget(listLabel);
     linkList = new QListWidget(this);
     linkList->setObjectName(QStringLiteral("linkList"));
+    listLabel->setBuddy(linkList);
     for (const LinkOffer& offer : offers_) {
-        linkList->addItem(offer.label);
-        if (offer.choice.compare(current, Qt::CaseInsensitive) == 0)
+        const bool inUse = offer.choice.compare(current, Qt::CaseInsensitive) == 0;
+        linkList->addItem(inUse ? offer.label + QStringLiteral(" (in use)") : offer.label);
+        if (inUse)
             linkList->setCurrentRow(linkList->count() - 1);
     }
     layout->addWidget(linkList);
+
+    auto* portRow = new QHBoxLayout;
+    auto* portLabel = new QLabel(QStringLiteral("Other serial &port:"), this);
+    portEdit = new QLineEdit(this);
+    portEdit->setObjectName(QStringLiteral("portEdit"));
+    portEdit->setPlaceholderText(QStringLiteral("/dev/ttyUSB0"));
+    portEdit->setClearButtonEnabled(true);
+    portLabel->setBuddy(portEdit);
+    portRow->addWidget(portLabel);
+    portRow->addWidget(portEdit, 1);
+    layout->addLayout(portRow);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     okButton = new Button(QStringLiteral("OK"), this);
@@ -38,11 +73,38 @@ InterfaceBoxDialog::InterfaceBoxDialog(const QList<LinkOffer>& offers, const QSt
     connect(okButton, &Button::clicked, this, &QDialog::accept);
     connect(cancelButton, &Button::clicked, this, &QDialog::reject);
     connect(linkList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    resize(460, 300);
+    // A typed port and a picked row exclude each other: the one touched last counts.
+    connect(linkList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            portEdit->clear();
+        UpdateOk();
+    });
+    connect(portEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            linkList->setCurrentRow(-1);
+        UpdateOk();
+    });
+    UpdateOk();
+    resize(460, 320);
+}
+
+void InterfaceBoxDialog::UpdateOk()
+{
+    okButton->setEnabled(!choice().isEmpty());
+}
+
+void InterfaceBoxDialog::accept()
+{
+    // A double-click on nothing or Enter with nothing chosen picks nothing.
+    if (!choice().isEmpty())
+        QDialog::accept();
 }
 
 QString InterfaceBoxDialog::choice() const
 {
+    const QString typed = portEdit ? portEdit->text().trimmed() : QString();
+    if (!typed.isEmpty())
+        return kSerialPrefix + typed;
     const int row = linkList->currentRow();
     return row >= 0 && row < offers_.size() ? offers_.at(row).choice : QString();
 }
