@@ -2,9 +2,11 @@
 
 #include "viewer/chart.h"
 #include "viewer/printing.h"
+#include "viewer/sessionexport.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPixmap>
@@ -96,6 +98,71 @@ QByteArray SessionsPdf(SessionChart& chart, const QList<Session>& sessions,
         extraTitleLines);
 }
 
+QStringList ContentPrintLines(const DataMemoryContent& content)
+{
+    const UploadHeader& h = content.header;
+    const HeaderSummary summary = MakeHeaderSummary(
+        h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,
+        content.status.cumulativeTime, true, content.firstNameTag);
+    return PrintHeaderLines(summary.serial, summary.cumulativePressurizations,
+                            summary.cumulativeTime);
+}
+
+ExportResult ExportSessions(const DataMemoryContent& content, int session, ExportFormat format,
+                            bool withTemperature, const QDate& today, SessionChart* shown)
+{
+    ExportResult r;
+    const QList<Session>& sessions = content.walk.sessions;
+    const bool all = session == kAllSessions;
+    if (!content.statusOk)
+        r.problem = ExportProblem::NotRead;
+    else if (all && format == ExportFormat::Png)
+        r.problem = ExportProblem::PngOfAll;
+    else if (all && sessions.isEmpty() && format != ExportFormat::Csv)
+        r.problem = ExportProblem::NoSession;  // a CSV of none is its header row
+    else if (!all && (session < 0 || session >= sessions.size()))
+        r.problem = ExportProblem::NoSuchSession;
+    if (r.problem != ExportProblem::None)
+        return r;
+    if (format == ExportFormat::Csv) {
+        r.bytes = all ? AllSessionsCsv(sessions) : SessionCsv(sessions.at(session));
+    } else if (shown && !all) {
+        r.bytes = format == ExportFormat::Png ? ChartPng(*shown)
+                                              : ChartPdf(*shown, ContentPrintLines(content));
+    } else {
+        r.bytes = DetachedChartFile(
+            content, session, format == ExportFormat::Png ? ChartFileKind::Png : ChartFileKind::Pdf,
+            withTemperature, today);
+    }
+    if (r.bytes.isEmpty())
+        r.problem = ExportProblem::NotDrawn;
+    return r;
+}
+
+QString ExportSuffix(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Png: return QStringLiteral(".png");
+    case ExportFormat::Pdf: return QStringLiteral(".pdf");
+    case ExportFormat::Csv: break;
+    }
+    return QStringLiteral(".csv");
+}
+
+QString WithExportSuffix(const QString& path, ExportFormat format)
+{
+    const QString suffix = ExportSuffix(format);
+    return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
+}
+
+QString SuggestedExportName(const QString& dataLogPath, int session, ExportFormat format)
+{
+    const QString base = QFileInfo(dataLogPath).completeBaseName();
+    return (base.isEmpty() ? QStringLiteral("sessions") : base)
+           + (session < 0 ? QString() : QStringLiteral("_session%1").arg(session + 1))
+           + ExportSuffix(format);
+}
+
 QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartFileKind kind,
                              bool withTemperature, const QDate& today)
 {
@@ -108,17 +175,12 @@ QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartF
     QStringList titles;
     for (const SessionRow& row : SessionListRows(sessions, content.oldFirmware, today))
         titles.append(SessionTitle(row));
-    const UploadHeader& h = content.header;
-    const HeaderSummary summary = MakeHeaderSummary(
-        h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,
-        content.status.cumulativeTime, true, content.firstNameTag);
 
     SessionChart chart;
     chart.resize(kDetachedChartSize);
     chart.SetSeriesActive(2, withTemperature);
     chart.SetupChartAxes(withTemperature);
-    const QStringList extra =
-        PrintHeaderLines(summary.serial, summary.cumulativePressurizations, summary.cumulativeTime);
+    const QStringList extra = ContentPrintLines(content);
     if (all)
         return SessionsPdf(chart, sessions, titles, extra);
     ShowSession(chart, sessions.at(index), titles.value(index));
