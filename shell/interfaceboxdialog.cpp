@@ -16,6 +16,17 @@ namespace {
 
 const QLatin1String kSerialPrefix("Serial:");
 
+// Whether two link choices name the same link: letter case aside, "sim" is the simulator.
+bool SameChoice(const QString& a, const QString& b)
+{
+    const auto canonical = [](const QString& c) {
+        return c.compare(QLatin1String("sim"), Qt::CaseInsensitive) == 0
+                   ? QStringLiteral("simulator")
+                   : c.toLower();
+    };
+    return canonical(a) == canonical(b);
+}
+
 }  // namespace
 
 InterfaceBoxDialog::InterfaceBoxDialog(const QList<LinkOffer>& offers, const QString& current,
@@ -26,10 +37,9 @@ InterfaceBoxDialog::InterfaceBoxDialog(const QList<LinkOffer>& offers, const QSt
     setWindowTitle(QStringLiteral("Interface Box"));
     // The port in use is listed even when the system does not report it as a serial port (a
     // pseudo-terminal, a port that went away): otherwise the list would hide what is in use.
-    const bool listed =
-        std::any_of(offers_.cbegin(), offers_.cend(), [&current](const LinkOffer& offer) {
-            return offer.choice.compare(current, Qt::CaseInsensitive) == 0;
-        });
+    const bool listed = std::any_of(
+        offers_.cbegin(), offers_.cend(),
+        [&current](const LinkOffer& offer) { return SameChoice(offer.choice, current); });
     if (!listed && current.startsWith(kSerialPrefix, Qt::CaseInsensitive)
         && current.size() > kSerialPrefix.size())
         offers_.insert(qMin<qsizetype>(1, offers_.size()),
@@ -42,7 +52,7 @@ InterfaceBoxDialog::InterfaceBoxDialog(const QList<LinkOffer>& offers, const QSt
     linkList->setObjectName(QStringLiteral("linkList"));
     listLabel->setBuddy(linkList);
     for (const LinkOffer& offer : offers_) {
-        const bool inUse = offer.choice.compare(current, Qt::CaseInsensitive) == 0;
+        const bool inUse = SameChoice(offer.choice, current);
         linkList->addItem(inUse ? offer.label + QStringLiteral(" (in use)") : offer.label);
         if (inUse)
             linkList->setCurrentRow(linkList->count() - 1);

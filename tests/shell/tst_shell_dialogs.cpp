@@ -399,6 +399,10 @@ void TestShellDialogs::interfaceBoxChoice_data()
                                         << ""
                                         << "Simulator"
                                         << "Simulator (no hardware) (in use)";
+    QTest::newRow("short name in use") << "sim"
+                                       << ""
+                                       << "Simulator"
+                                       << "Simulator (no hardware) (in use)";
     QTest::newRow("typed port") << "Simulator"
                                 << " /dev/ttyS4 "
                                 << "Serial:/dev/ttyS4"
