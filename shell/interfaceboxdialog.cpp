@@ -84,14 +84,16 @@ InterfaceBoxDialog::InterfaceBoxDialog(const QList<LinkOffer>& offers, const QSt
     connect(cancelButton, &Button::clicked, this, &QDialog::reject);
     connect(linkList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     // A typed port and a picked row exclude each other: the one touched last counts.
-    connect(linkList, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
+    // Selection, not the current row: the list makes its first row current on focus without
+    // anyone choosing it.
+    connect(linkList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!linkList->selectedItems().isEmpty())
             portEdit->clear();
         UpdateOk();
     });
     connect(portEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.trimmed().isEmpty())
-            linkList->setCurrentRow(-1);
+            linkList->clearSelection();
         UpdateOk();
     });
     UpdateOk();
@@ -115,7 +117,8 @@ QString InterfaceBoxDialog::choice() const
     const QString typed = portEdit ? portEdit->text().trimmed() : QString();
     if (!typed.isEmpty())
         return kSerialPrefix + typed;
-    const int row = linkList->currentRow();
+    const QList<QListWidgetItem*> picked = linkList->selectedItems();
+    const int row = picked.isEmpty() ? -1 : linkList->row(picked.first());
     return row >= 0 && row < offers_.size() ? offers_.at(row).choice : QString();
 }
 

@@ -433,6 +433,12 @@ void TestShellDialogs::interfaceBoxChoice()
         QVERIFY(!labels.join(QString()).contains(QStringLiteral("(in use)")));
     else
         QVERIFY2(labels.contains(inUseLabel), qPrintable(labels.join(u'|')));
+    // The list taking the focus chooses nothing.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.linkList->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(dialog.linkList->hasFocus());
+    QCOMPARE(dialog.okButton->isEnabled(), !inUseLabel.isEmpty());
     QTest::keyClicks(dialog.portEdit, typed);
     QCOMPARE(dialog.choice(), choice);
     QCOMPARE(dialog.okButton->isEnabled(), !choice.isEmpty());
