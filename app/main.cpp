@@ -55,6 +55,7 @@ int main(int argc, char* argv[])
         viewer.SetFileName(path);
         viewer.ShowModal();
     };
+    options.dataLogProblem = [](const QString& path) { return vek::DataLogFileProblem(path); };
     vek::MainWindow mainForm(options);
     mainForm.showMaximized();
     // The toolkit has taken its own options out of the arguments by now.

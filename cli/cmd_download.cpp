@@ -61,13 +61,13 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     const DownloadOutcome d =
         flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, outPath);
     progress.finish();
-    if (!flows.address())
-        return kExitFailed;
     if (d.cancelled) {
-        // Nothing was written; a signal during the identity read stops at the first request.
+        // Nothing was written; a signal during the identity read stops it as well.
         ctx.Err(QStringLiteral("Cancelled."));
         return kExitCancelled;
     }
+    if (!flows.address())
+        return kExitFailed;
     if (d.pageCountLimited)
         ctx.Err(QStringLiteral("Page count %1 is above 255: 255 pages per request were read.")
                     .arg(flows.pageCount()));

@@ -114,39 +114,34 @@ int RunExport(const QStringList& args, CliContext& ctx)
     // Exported all the same; the PDF and PNG carry the notice on the page as well.
     for (const QString& notice : content.notices)
         ctx.Err(notice);
-    if (!content.statusOk) {
-        ctx.Err(content.error);
-        return kExitInput;
-    }
-    const QList<Session>& sessions = content.walk.sessions;
-    if (!e.all && (e.session < 1 || e.session > sessions.size())) {
+    const ExportFormat format = e.output == Output::Csv   ? ExportFormat::Csv
+                                : e.output == Output::Png ? ExportFormat::Png
+                                                          : ExportFormat::Pdf;
+    // The chart as the viewer draws it, with or without temperature as set up.
+    const bool withTemperature =
+        format == ExportFormat::Csv || LoadSettings(ctx.SettingsPath()).version != 2;
+    // Sessions count from 1 here; 0 and below name none (and never "all").
+    const int index = e.all ? kAllSessions : qMax(e.session - 1, kAllSessions - 1);
+    const ExportResult out = ExportSessions(content, index, format, withTemperature, Today());
+    switch (out.problem) {
+    case ExportProblem::None: break;
+    case ExportProblem::NotRead: ctx.Err(content.error); return kExitInput;
+    case ExportProblem::NoSuchSession:
         ctx.Err(QStringLiteral("veklink-cli: export: there is no session %1; the file holds %2.")
                     .arg(e.session)
-                    .arg(sessions.size()));
+                    .arg(content.walk.sessions.size()));
         return kExitUsage;
-    }
-    if (e.all && e.output == Output::Pdf && sessions.isEmpty()) {
+    case ExportProblem::NoSession:
         ctx.Err(QStringLiteral("veklink-cli: export: the file holds no session to draw."));
         return kExitUsage;
-    }
-
-    QByteArray bytes;
-    if (e.output == Output::Csv) {
-        bytes = e.all ? AllSessionsCsv(sessions, content.oldFirmware, Today())
-                      : SessionCsv(sessions.at(e.session - 1), content.oldFirmware, Today());
-    } else {
-        // The chart as the viewer draws it, with or without temperature as set up.
-        const bool withTemperature = LoadSettings(ctx.SettingsPath()).version != 2;
-        bytes = DetachedChartFile(content, e.all ? -1 : e.session - 1,
-                                  e.output == Output::Png ? ChartFileKind::Png : ChartFileKind::Pdf,
-                                  withTemperature, Today());
-        if (bytes.isEmpty()) {
-            ctx.Err(QStringLiteral("veklink-cli: export: the diagram could not be drawn."));
-            return kExitFailed;
-        }
+    case ExportProblem::PngOfAll:  // refused with the arguments already
+        return CliUsageError(ctx, QStringLiteral("export: a PNG holds one session"));
+    case ExportProblem::NotDrawn:
+        ctx.Err(QStringLiteral("veklink-cli: export: the diagram could not be drawn."));
+        return kExitFailed;
     }
     QString error;
-    if (!WriteFileAtomically(e.outPath, bytes, &error)) {
+    if (!WriteFileAtomically(e.outPath, out.bytes, &error)) {
         ctx.Err(QStringLiteral("veklink-cli: export: cannot write \"%1\": %2")
                     .arg(QDir::toNativeSeparators(e.outPath), error));
         return kExitInput;

@@ -18,16 +18,6 @@ QString KindKey(TagKind kind)
     return QStringLiteral("name");
 }
 
-QString KindCaption(TagKind kind)
-{
-    switch (kind) {
-    case TagKind::Team: return QStringLiteral("Team / Truck");
-    case TagKind::Base: return QStringLiteral("Base station");
-    case TagKind::Name: break;
-    }
-    return QStringLiteral("Name");
-}
-
 void PrintTag(CliContext& ctx, const TagReadOutcome& tag, bool json)
 {
     if (json) {
@@ -36,7 +26,7 @@ void PrintTag(CliContext& ctx, const TagReadOutcome& tag, bool json)
             .add(QStringLiteral("text"), JsonOut::String(tag.text));
         ctx.Out(o.toText());
     } else {
-        ctx.Out(VisibleText(KindCaption(tag.kind) + QStringLiteral(": ") + tag.text));
+        ctx.Out(VisibleText(TagContentText(tag.kind, tag.text)));
     }
 }
 
@@ -95,7 +85,8 @@ int RunTag(const QStringList& args, CliContext& ctx)
         return kExitUsage;
     if (w.readBack.ok)
         PrintTag(ctx, w.readBack, json);
-    return w.ok && w.readBack.ok ? kExitOk : kExitFailed;
+    // The tag holding other content than was written is a failed write, said on stderr above.
+    return w.ok && w.readBack.ok && w.mismatch.isEmpty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace vek

@@ -3,6 +3,7 @@
 // in a file of their own ("recent.ini"): the settings file stays read-only.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace vek {
 
@@ -13,6 +14,8 @@ public:
     // storePath: the file that keeps the list; empty: RecentFilesStorePath().
     explicit RecentFiles(const QString& storePath = QString());
 
+    // Read from the store each time; a store that is no regular file, is too large or cannot be
+    // read gives an empty list.
     QStringList Files() const;
     // Moves path (made absolute) to the front, drops the oldest beyond kMaxCount and saves.
     void Add(const QString& path);
@@ -21,10 +24,12 @@ public:
     QString StorePath() const { return storePath_; }
 
 private:
-    void Save(const QStringList& files);
+    // The store read again, changed and written, under a lock that other programs honour.
+    void Update(const std::function<void(QStringList&)>& change);
     // False (with a log line) when something other than a small regular file sits at the store:
-    // a FIFO would block the start, a huge file cost its size in memory. A missing store is fine.
-    bool StoreUsable() const;
+    // a FIFO would block the start, a huge file cost its size in memory. A missing store is fine
+    // (and leaves bytes empty).
+    bool StoreUsable(QByteArray* bytes = nullptr) const;
     QString storePath_;
 };
 

@@ -163,8 +163,15 @@ DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QS
     if (!checkDownloadPlace(out, pathOverride))
         return out;
     BusyScope busy(*this);
-    // The identity is read again first; its outcome does not stop the download.
+    // The identity is read again first; its outcome does not stop the download. A stop during
+    // it ends everything (the download's own watch takes over afterwards).
+    channel_.setWatchers({}, [this] { return cancelled(); });
     const FlowOutcome identity = runRead(false);
+    channel_.setWatchers({}, {});
+    if (identity.cancelled) {
+        out.cancelled = true;
+        return out;
+    }
     out.clipboardText = identity.clipboardText;
     // Told before the long download starts, not after it ended.
     if (hooks_.showMessages && !identity.messages.isEmpty())
@@ -314,7 +321,10 @@ bool InstrumentFlows::saveDataLog(DownloadOutcome& out, const QString& path)
     QString error;
     out.fileWritten = WriteFileAtomically(path, image_, &error);
     if (out.fileWritten)
+    {
+        out.memoryBytes = qMax<qint64>(0, image_.size() - kUploadHeaderSize);
         return true;
+    }
     QString text = QStringLiteral("The data log file %1 could not be written: %2")
                        .arg(QDir::toNativeSeparators(path), error);
     // The place was sound when the download began; what arrived since is not thrown away.

@@ -125,7 +125,23 @@ FlowOutcome InstrumentFlows::ReadInstrument(bool withSettings)
     BusyScope busy(*this);
     if (withSettings)
         startSteps(2);  // identity and settings page; the radio module adds one when there
-    return runRead(withSettings);
+    // A read changes nothing on the module: it may be stopped between read calls.
+    channel_.setWatchers({}, [this] { return cancelled(); });
+    FlowOutcome out = runRead(withSettings);
+    channel_.setWatchers({}, {});
+    return out;
+}
+
+FlowOutcome& InstrumentFlows::stopRead(FlowOutcome& out)
+{
+    // Stopped on request: the failed request's message would only confuse.
+    if (cancelled()) {
+        out.cancelled = true;
+        out.ok = false;
+        out.messages.clear();
+        LogLine(QStringLiteral("Cancelled."));
+    }
+    return out;
 }
 
 void InstrumentFlows::startSteps(int total)
@@ -157,7 +173,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
 
     ExchangeRecord rec;
     if (!RunVekCommand(rec, 0, CmdReadInstrumentData, 0, 0, 0, true, out))
-        return out;
+        return stopRead(out);
 
     InstrumentIdentity identity = IdentityFromAnswer(rec.Payload.left(rec.PayloadLen));
     // The module read before stays until this instrument's module answers.
@@ -171,7 +187,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
         if (stepsTotal_ > 0)
             ++stepsTotal_;
         if (!RunVekCommand(rec, InstrumentAddress(), CmdReadRadioModule, 0, 0, 0, true, out))
-            return out;
+            return stopRead(out);
         identity_->radio = RadioModuleFromAnswer(rec.Payload.left(rec.PayloadLen));
     } else {
         identity_->radio.reset();
@@ -194,6 +210,8 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
         if (pageOk)
             applySettingsPage();
         out.ok = pageOk;
+        if (!pageOk)
+            stopRead(out);
     } else if (level_ == 0) {
         writeEnabledByRead_ = true;
     }
@@ -207,7 +225,8 @@ bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
     image_.clear();
     ExchangeRecord rec;
     bool ok = false;
-    for (int attempt = 0; attempt < kSettingsPageAttempts && !ok && !deviceGone(); ++attempt) {
+    for (int attempt = 0; attempt < kSettingsPageAttempts && !ok && !deviceGone() && !cancelled();
+         ++attempt) {
         if (attempt > 0 && stepsTotal_ > 0)
             ++stepsTotal_;  // a retry is one more request
         ok = RunVekCommand(rec, InstrumentAddress(), CmdReadDataMemory, 0, 0, 0, false, outcome);
@@ -378,6 +397,8 @@ QString ServiceOutcomeText(ServiceCommand command, const QString& address,
 
 QString ReadOutcomeText(const QString& address, const FlowOutcome& outcome)
 {
+    if (outcome.cancelled)
+        return QStringLiteral("Read Settings stopped");
     return outcome.ok ? QStringLiteral("Read Settings from %1: done").arg(address)
                       : QStringLiteral("Read Settings failed: ")
                             + QString::fromLatin1(kCommunicationError);
@@ -392,13 +413,13 @@ QString WriteOutcomeText(const QString& address, const FlowOutcome& outcome)
                             + QString::fromLatin1(kCommunicationError);
 }
 
-QString DownloadOutcomeText(const DownloadOutcome& outcome, qint64 dataBytes)
+QString DownloadOutcomeText(const DownloadOutcome& outcome)
 {
     if (outcome.cancelled)
         return QStringLiteral("Download cancelled");
     const QString file = outcome.path.section(QLatin1Char('/'), -1);
     if (outcome.ok)
-        return QStringLiteral("Downloaded %1 bytes to %2").arg(dataBytes).arg(file);
+        return QStringLiteral("Downloaded %1 bytes to %2").arg(outcome.memoryBytes).arg(file);
     if (outcome.placeRefused)
         return QStringLiteral("Download not started: the file cannot be saved");
     if (outcome.incomplete)

@@ -33,6 +33,7 @@ struct FlowOutcome {
     QList<FlowMessage> messages;  // in the order the window shows them
     QString clipboardText;        // serial padded to 8 digits after a good identity answer
     bool answered = false;        // a service command's answer came (acknowledged or not)
+    bool cancelled = false;       // a read stopped on request; no message
 };
 
 enum class ServiceCommand { SelfTest, Calibration, Reset, ClearLog };
@@ -63,6 +64,7 @@ struct DownloadOutcome {
     QString keptPath;               // in Work, what arrived when the file could not be written
     bool placeRefused = false;      // the file could not go where asked: nothing was sent
     bool cancelled = false;         // stopped on request: no file was written
+    qint64 memoryBytes = 0;         // data memory bytes in the file written (no upload header)
     QString clipboardText;          // as FlowOutcome's, from the identity read before it
     QList<FlowMessage> messages;
 };
@@ -73,7 +75,7 @@ QString ServiceOutcomeText(ServiceCommand command, const QString& address,
                            const FlowOutcome& outcome);
 QString ReadOutcomeText(const QString& address, const FlowOutcome& outcome);
 QString WriteOutcomeText(const QString& address, const FlowOutcome& outcome);
-QString DownloadOutcomeText(const DownloadOutcome& outcome, qint64 dataBytes);
+QString DownloadOutcomeText(const DownloadOutcome& outcome);
 
 class InstrumentFlows {
 public:
@@ -118,7 +120,8 @@ public:
     int pageCount() const { return pageCount_; }
 
     bool busy() const { return busy_; }
-    // Asks the running download to stop after the current read call; a new action clears it.
+    // Asks the running read or download to stop after the current read call; a new action
+    // clears it. A write is never stopped half-way.
     void requestCancel() { cancelRequested_ = true; }
     bool cancelRequested() const { return cancelRequested_; }
     // Also asked between requests and read calls of a download (the CLI's signal flag).
@@ -183,6 +186,7 @@ private:
     // The actions' work once the busy check passed: a read-back or the identity read before a
     // download runs inside the action that started it.
     FlowOutcome runRead(bool withSettings);
+    FlowOutcome& stopRead(FlowOutcome& out);
     FlowOutcome runWrite();
     // The settings page in the image buffer into the entries; a setting whose byte is missing
     // keeps its entry.

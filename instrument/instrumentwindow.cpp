@@ -1,6 +1,5 @@
 #include "instrument/instrumentwindow.h"
 
-#include "codec/datalogfile.h"
 #include "core/paths.h"
 #include "core/program.h"
 #include "core/settings.h"
@@ -104,11 +103,27 @@ void InstrumentWindow::ShowProgress(const FlowProgress& progress)
 
 void InstrumentWindow::CancelWork()
 {
-    if (!downloading_ || flows_.cancelRequested())
+    if (!stoppable_ || flows_.cancelRequested())
         return;
     flows_.requestCancel();
+    if (!downloading_)
+        return;
     waitPanel->cancelButton()->setEnabled(false);
     waitPanel->label()->setText(QStringLiteral("Cancelling..."));
+}
+
+void InstrumentWindow::BeginAction(const QString& caption, bool stoppable)
+{
+    running_ = caption;
+    stoppable_ = stoppable;
+    SetBusy(true);
+}
+
+void InstrumentWindow::EndAction()
+{
+    running_.clear();
+    stoppable_ = false;
+    SetBusy(false);
 }
 
 InstrumentWindow::~InstrumentWindow()
@@ -319,7 +334,7 @@ void InstrumentWindow::ReadSettingsClicked()
 {
     if (IsBusy())
         return;
-    SetBusy(true);
+    BeginAction(QStringLiteral("Read Settings"), true);
     ShowWait(QStringLiteral("Reading Data..."), true);
     flows_.setEntries(EntriesFromControls());
     const FlowOutcome out = flows_.ReadInstrument(true);
@@ -331,14 +346,14 @@ void InstrumentWindow::ReadSettingsClicked()
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
     ShowWait(QStringLiteral("Reading Data..."), false);
-    SetBusy(false);
+    EndAction();
 }
 
 void InstrumentWindow::WriteSettingsClicked()
 {
     if (IsBusy())
         return;
-    SetBusy(true);
+    BeginAction(QStringLiteral("Write Settings"), false);
     ShowWait(QStringLiteral("Writing Data..."), true);
     const FlowOutcome out = flows_.WriteSettings(EntriesFromControls());
     ShowInstrument();
@@ -349,34 +364,34 @@ void InstrumentWindow::WriteSettingsClicked()
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
     ShowWait(QStringLiteral("Writing Data..."), false);
-    SetBusy(false);
+    EndAction();
 }
 
-void InstrumentWindow::RunService(ServiceCommand command)
+void InstrumentWindow::RunService(ServiceCommand command, const QString& caption)
 {
     if (!flows_.address() || IsBusy())
         return;
-    SetBusy(true);
+    BeginAction(caption, false);
     const QString address = InstrumentIdText(flows_.address());
     const FlowOutcome out = flows_.RunServiceCommand(command);
     // The three silent commands leave their outcome here at least.
     if (out.ran && Host())
         Host()->ReportOutcome(ServiceOutcomeText(command, address, out));
     ShowMessages(out.messages);
-    SetBusy(false);
+    EndAction();
 }
 
 void InstrumentWindow::SelfTestClicked()
 {
-    RunService(ServiceCommand::SelfTest);
+    RunService(ServiceCommand::SelfTest, selfTestButton->text());
 }
 void InstrumentWindow::CalibrationClicked()
 {
-    RunService(ServiceCommand::Calibration);
+    RunService(ServiceCommand::Calibration, calibrationButton->text());
 }
 void InstrumentWindow::ResetClicked()
 {
-    RunService(ServiceCommand::Reset);
+    RunService(ServiceCommand::Reset, resetButton->text());
 }
 void InstrumentWindow::ClearLogClicked()
 {
@@ -388,7 +403,7 @@ void InstrumentWindow::ClearLogClicked()
                                  "were not downloaded are lost.")
                                  .arg(InstrumentIdText(flows_.address()));
     if (AskMessageDialog(question, mkConfirmation, mbYesNo, mbNo) == mrYes)
-        RunService(ServiceCommand::ClearLog);
+        RunService(ServiceCommand::ClearLog, clearLogButton->text());
 }
 
 void InstrumentWindow::ShowDataClicked()
@@ -405,7 +420,7 @@ void InstrumentWindow::ShowDataClicked()
             ShowMessages(flows_.LoadNewData().messages);
             return;
         }
-        SetBusy(true);
+        BeginAction(QStringLiteral("A download"), true);
         downloading_ = true;
         ShowWait(QStringLiteral("Reading Data..."), true);
         waitPanel->setProgress(0, QString());
@@ -421,23 +436,32 @@ void InstrumentWindow::ShowDataClicked()
         success = out.ok;
         path = out.path;
         if (out.ran && Host())
-            Host()->ReportOutcome(DownloadOutcomeText(
-                out, qMax<qint64>(0, flows_.image().size() - kUploadHeaderSize)));
+            Host()->ReportOutcome(DownloadOutcomeText(out));
+        if (out.fileWritten && Host())
+            Host()->DataLogWritten(out.path);
         if (out.cancelled) {
             // Nothing was written and nothing opens; the log already says "Cancelled.".
-            SetBusy(false);
+            EndAction();
             return;
         }
     } else {
         path = PickDataLogFile();
     }
-    SetBusy(false);
+    EndAction();
     ShowMessages(messages);
     if (!success)
         return;
     // A cancelled dialog leaves no path, and nothing more happens.
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        OpenViewer(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    const QString problem = DataLogFileProblem(path);
+    if (!problem.isEmpty()) {
+        ShowMessageDialog(QStringLiteral("%1 is not a data log file: %2")
+                              .arg(QDir::toNativeSeparators(path), problem),
+                          mkError, mbOK);
+        return;
+    }
+    OpenViewer(path);
 }
 
 QString InstrumentWindow::PickDataLogFile()
@@ -456,21 +480,14 @@ QString InstrumentWindow::PickDataLogFile()
 void InstrumentWindow::OpenViewer(const QString& path)
 {
     const std::optional<InstrumentIdentity>& id = flows_.identity();
-    const QString serial = id ? SerialText(id->serial) : QString();
+    const DataLogToShow log{path, id ? SerialText(id->serial) : QString()};
     if (viewer_) {
-        viewer_(this, path, serial);
+        viewer_(this, log);
         return;
     }
     // A top-level window of its own, not a child of this one; freed as soon as it closes.
     auto* form = new DataMemoryViewer(settings_, nullptr);
-    if (form->serialLabel)
-        form->serialLabel->setText(serial);
-    for (QLabel* label : {form->identifierLabel, form->uploadTimeLabel, form->pressurizationsLabel,
-                          form->cumulativeTimeLabel}) {
-        if (label)
-            label->clear();
-    }
-    form->SetFileName(path);
+    form->SetDataLog(log);
     form->ShowModal();
     delete form;
 }

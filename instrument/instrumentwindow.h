@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "instrument/instrumentflows.h"
 #include "ui/toolwindow.h"
+#include "viewer/datamemory.h"
 
 #include <QString>
 #include <functional>
@@ -30,8 +31,7 @@ void RegisterInstrumentTool();
 // picker and viewer on a window; empty functions restore the dialog and the viewer.
 using DataLogPicker =
     std::function<QString(QWidget* parent, const QString& folder, const QString& filter)>;
-using DataLogViewer =
-    std::function<void(QWidget* parent, const QString& path, const QString& serialText)>;
+using DataLogViewer = std::function<void(QWidget* parent, const DataLogToShow& log)>;
 
 class InstrumentWindow : public ToolWindow {
     Q_OBJECT
@@ -46,8 +46,10 @@ public:
     ~InstrumentWindow() override;
 
     void ApplyAccessLevel(int level) override;
-    bool CanCancel() const override { return downloading_; }
+    // Reads and downloads may be stopped; a write or a service command runs to its end.
+    bool CanCancel() const override { return stoppable_; }
     void CancelWork() override;
+    QString RunningAction() const override { return running_; }
     void BoxReadyChanged() override { FormShow(); }
     int AccessLevel() const { return flows_.accessLevel(); }
     int PageCount() const { return flows_.pageCount(); }
@@ -144,7 +146,10 @@ private:
     void UpdateWriteSettingsAfterRead();
     void ShowMessages(const QList<FlowMessage>& messages);
     void PutOnClipboard(const QString& text);
-    void RunService(ServiceCommand command);
+    void RunService(ServiceCommand command, const QString& caption);
+    // Busy with the action of this caption; stoppable: a read or a download.
+    void BeginAction(const QString& caption, bool stoppable);
+    void EndAction();
     QString PickDataLogFile();
     void OpenViewer(const QString& path);
     void SetWaitCursor(bool on);
@@ -159,6 +164,8 @@ private:
     bool formShown_ = false;
     bool waitCursor_ = false;
     bool downloading_ = false;
+    bool stoppable_ = false;
+    QString running_;
 };
 
 // "about 1 min 05 s left", "about 12 s left"; empty for an unknown estimate.

@@ -5,6 +5,8 @@
 #include "ui/controls.h"
 
 #include <QFileDialog>
+
+#include <algorithm>
 #include <QSlider>
 
 namespace vek {
@@ -247,6 +249,27 @@ void InstrumentWindow::BuildControls()
     openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     openDialog->setFileMode(QFileDialog::ExistingFile);
     openDialog->setNameFilter(DialogFilter(QString::fromLatin1(kDataLogFilter)));
+
+    // Tab follows the layout: down the left column, then the middle one, then the buttons; in
+    // each group from top to bottom, left to right.
+    QWidget* previous = nullptr;
+    for (GroupBox* group : {identityGroup, timeRemainingGroup, tagMemoryGroup, cylinderGroup,
+                            clockGroup, alarmGroup, locationGroup, functionsGroup}) {
+        QList<QWidget*> stops;
+        for (QWidget* w : group->findChildren<QWidget*>()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                stops << w;
+        }
+        std::stable_sort(stops.begin(), stops.end(), [group](QWidget* a, QWidget* b) {
+            const QPoint pa = a->mapTo(group, QPoint()), pb = b->mapTo(group, QPoint());
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        for (QWidget* w : stops) {
+            if (previous)
+                QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
 }
 
 }  // namespace vek

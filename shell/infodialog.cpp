@@ -1,5 +1,6 @@
 #include "shell/infodialog.h"
 
+#include "link/channel.h"
 #include "protocol/boxversion.h"
 #include "shell/pictures.h"
 #include "ui/controls.h"
@@ -100,11 +101,45 @@ void InfoDialog::VersionClicked()
     if (!versionButton->isEnabled())
         return;
     versionButton->setEnabled(false);
+    reading_ = true;
+    stopRequested_ = false;
+    // Closing the window may stop the request between read calls.
+    channel_.setWatchers({}, [this] { return stopRequested_; });
     const BoxVersionResult result = ReadBoxVersion(channel_);
+    channel_.setWatchers({}, {});
+    reading_ = false;
     versionButton->setEnabled(true);
+    if (closePending_) {
+        closePending_ = false;
+        QDialog::reject();
+        return;
+    }
     if (!result.attempted)
         return;  // box not ready: nothing, without a message
     ShowMessageDialog(result.message, mkInformation, mbOK);
+}
+
+bool InfoDialog::MayCloseNow()
+{
+    if (!reading_)
+        return true;
+    if (!closePending_
+        && AskMessageDialog(
+               versionButton->text() + QStringLiteral(" is running. Stop it and close?"),
+               mkConfirmation, mbYesNo, mbNo)
+               == mrYes) {
+        if (!reading_)
+            return true;  // the answer came meanwhile
+        stopRequested_ = true;
+        closePending_ = true;
+    }
+    return false;
+}
+
+void InfoDialog::reject()
+{
+    if (MayCloseNow())
+        QDialog::reject();
 }
 
 void InfoDialog::CloseTriggered()

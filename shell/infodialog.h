@@ -33,13 +33,21 @@ public:
     Button* versionButton = nullptr;
     VersionResource versionResource;
 
+    // Also the close box's way: while the version is asked for, it asks whether to stop the
+    // request.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
+    bool MayCloseNow();
 
     Channel& channel_;
+    bool reading_ = false;
+    bool stopRequested_ = false;
+    bool closePending_ = false;
 };
 
 }  // namespace vek

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@ namespace vek {
 MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     : QMainWindow(parent),
       openDataLog_(options.openDataLog),
+      dataLogProblem_(options.dataLogProblem),
       recent_(options.recentFilesPath),
       channel_(std::make_unique<Channel>(nullptr))
 {
@@ -47,33 +49,40 @@ void MainWindow::BuildControls()
 
     mainMenu = menuBar();
     mainMenu->setObjectName(QStringLiteral("mainMenu"));
-    fileMenu = mainMenu->addMenu(QStringLiteral("File"));
+    fileMenu = mainMenu->addMenu(QStringLiteral("&File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
     instrumentAction =
-        fileMenu->addAction(QStringLiteral("VekLink"), this, &MainWindow::InstrumentClicked);
+        fileMenu->addAction(QStringLiteral("&VekLink"), this, &MainWindow::InstrumentClicked);
     instrumentAction->setObjectName(QStringLiteral("instrumentAction"));
     tagWriterAction =
-        fileMenu->addAction(QStringLiteral("Tag Writer"), this, &MainWindow::TagWriterClicked);
+        fileMenu->addAction(QStringLiteral("&Tag Writer"), this, &MainWindow::TagWriterClicked);
     tagWriterAction->setObjectName(QStringLiteral("tagWriterAction"));
     BuildDataLogMenu();
     fileMenu->addSeparator();
-    exitAction = fileMenu->addAction(QStringLiteral("Exit"), this, &MainWindow::ExitClicked);
+    exitAction = fileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::ExitClicked);
     exitAction->setObjectName(QStringLiteral("exitAction"));
-    optionsMenu = mainMenu->addMenu(QStringLiteral("Options"));
+    optionsMenu = mainMenu->addMenu(QStringLiteral("&Options"));
     optionsMenu->setObjectName(QStringLiteral("optionsMenu"));
-    changeUserAction =
-        optionsMenu->addAction(QStringLiteral("Change User"), this, &MainWindow::ChangeUserClicked);
+    changeUserAction = optionsMenu->addAction(QStringLiteral("Change &User"), this,
+                                              &MainWindow::ChangeUserClicked);
     changeUserAction->setObjectName(QStringLiteral("changeUserAction"));
-    connectBoxAction = optionsMenu->addAction(QStringLiteral("Connect to Interface Box"), this,
+    connectBoxAction = optionsMenu->addAction(QStringLiteral("&Connect to Interface Box"), this,
                                               &MainWindow::ConnectBoxClicked);
     connectBoxAction->setObjectName(QStringLiteral("connectBoxAction"));
-    interfaceBoxAction = optionsMenu->addAction(QStringLiteral("Interface Box\u2026"), this,
+    interfaceBoxAction = optionsMenu->addAction(QStringLiteral("&Interface Box\u2026"), this,
                                                 &MainWindow::InterfaceBoxClicked);
     interfaceBoxAction->setObjectName(QStringLiteral("interfaceBoxAction"));
-    helpMenu = mainMenu->addMenu(QStringLiteral("Help"));
+    helpMenu = mainMenu->addMenu(QStringLiteral("&Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    infoAction = helpMenu->addAction(QStringLiteral("Info"), this, &MainWindow::InfoClicked);
+    infoAction = helpMenu->addAction(QStringLiteral("&Info"), this, &MainWindow::InfoClicked);
     infoAction->setObjectName(QStringLiteral("infoAction"));
+    // F10 opens the menu bar, as on other desktops; Alt and the underlined letter work too.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("menuBarShortcut"));
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        if (fileMenu->menuAction()->isEnabled())
+            mainMenu->setActiveAction(fileMenu->menuAction());
+    });
 
     // The client area: white, the panels are placed by FormResize.
     client_ = new QWidget(this);
@@ -94,11 +103,15 @@ void MainWindow::BuildControls()
     instrumentButton->setObjectName(QStringLiteral("instrumentButton"));
     instrumentButton->setPicture(ModulePicture(250));
     instrumentButton->setGeometry(42, 30, 255, 255);
+    instrumentButton->setToolTip(ToolCaption(ToolKind::Instrument));
+    instrumentButton->setAccessibleName(ToolCaption(ToolKind::Instrument));
     connect(instrumentButton, &Button::clicked, this, &MainWindow::InstrumentClicked);
     tagWriterButton = new Button(toolButtonPanel);
     tagWriterButton->setObjectName(QStringLiteral("tagWriterButton"));
     tagWriterButton->setPicture(IdTagPicture(250));
     tagWriterButton->setGeometry(348, 30, 255, 255);
+    tagWriterButton->setToolTip(ToolCaption(ToolKind::TagWriter));
+    tagWriterButton->setAccessibleName(ToolCaption(ToolKind::TagWriter));
     connect(tagWriterButton, &Button::clicked, this, &MainWindow::TagWriterClicked);
 
     dockPanel = new QWidget(client_);
@@ -130,6 +143,9 @@ void MainWindow::BuildControls()
     linkLabel->setObjectName(QStringLiteral("StatusLink"));
     accessLabel = new QLabel(this);
     accessLabel->setObjectName(QStringLiteral("StatusAccess"));
+    outcomeLabel->setToolTip(QStringLiteral("Last action"));
+    linkLabel->setToolTip(QStringLiteral("Link"));
+    accessLabel->setToolTip(QStringLiteral("Access level"));
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(outcomeLabel, 1);
     statusBar()->addPermanentWidget(linkLabel);
@@ -142,8 +158,13 @@ void MainWindow::BuildControls()
 void MainWindow::UpdateStatusBar()
 {
     const bool ready = channel_->boxReady() && channel_->hasBackend() && channel_->isOpen();
-    linkLabel->setText(ready ? channel_->backend().inUseText()
-                             : QStringLiteral("No interface box"));
+    // A box that went away stays reported until "Connect to Interface Box" finds one again.
+    if (channel_->boxReady() && channel_->hasBackend() && channel_->deviceGone())
+        linkLabel->setText(QStringLiteral("Interface box lost: ")
+                           + channel_->backend().inUseText());
+    else
+        linkLabel->setText(ready ? channel_->backend().inUseText()
+                                 : QStringLiteral("No interface box"));
     static const char* const levels[] = {"Basic", "Extended", "Full"};
     accessLabel->setText(QString::fromLatin1(levels[qBound(0, accessLevel_, 2)]));
 }
@@ -151,6 +172,7 @@ void MainWindow::UpdateStatusBar()
 void MainWindow::ReportOutcome(const QString& text)
 {
     outcomeLabel->setText(text);
+    UpdateStatusBar();
 }
 
 void MainWindow::FormCreate(const MainWindowOptions& options)
@@ -225,20 +247,32 @@ void MainWindow::Shutdown()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // An exchange in progress is never cut off: the window closes when the action ends. A
-    // download can be cut short on request, after its current read call.
-    ToolWindow* tool = CurrentTool();
+    // An exchange in progress is never cut off: the window closes when the action ends. A read
+    // or a download can be stopped on request, after its current read call; a write or a
+    // service command runs to its end, so that the module is not left half-written.
+    QPointer<ToolWindow> tool = CurrentTool();
     if (!shutDown_ && tool && tool->IsBusy()) {
         event->ignore();
-        if (tool->CanCancel() && !closePending_) {
-            if (AskMessageDialog(QStringLiteral("A download is running. Cancel it and close?"),
+        if (closePending_)
+            return;
+        const QString action = tool->RunningAction().isEmpty()
+                                   ? QStringLiteral("the running action")
+                                   : tool->RunningAction();
+        if (tool->CanCancel()) {
+            if (AskMessageDialog(QStringLiteral("%1 is running. Stop it and close?").arg(action),
                                  mkConfirmation, mbYesNo, mbNo)
                 != mrYes)
                 return;
-            tool->CancelWork();
+        } else {
+            ShowMessageDialog(QStringLiteral("VekLink closes when %1 has finished.").arg(action),
+                              mkInformation, mbOK);
         }
-        closePending_ = true;
-        return;
+        // The action may have ended while the question was open.
+        if (tool && tool->IsBusy()) {
+            tool->CancelWork();
+            closePending_ = true;
+            return;
+        }
     }
     Shutdown();
     event->accept();
@@ -249,6 +283,8 @@ void MainWindow::ToolBusyChanged(bool busy)
     fileMenu->menuAction()->setEnabled(!busy);
     optionsMenu->menuAction()->setEnabled(!busy);
     helpMenu->menuAction()->setEnabled(!busy);
+    if (!busy)
+        UpdateStatusBar();
     if (!busy && closePending_) {
         closePending_ = false;
         // Queued: the tool's action handler is still on the stack and returns first.
@@ -311,6 +347,8 @@ void MainWindow::OpenTool(ToolKind kind)
         return;
     logView->clear();
     CloseTool(other);
+    // The last outcome belonged to the tool that went.
+    outcomeLabel->clear();
 
     ToolWindow* tool = GetToolFactory(kind)(*this, *channel_, settings_);
     if (!tool)
@@ -396,6 +434,7 @@ void MainWindow::InfoClicked()
 {
     InfoDialog info(*channel_, this);
     info.exec();
+    UpdateStatusBar();
 }
 
 }  // namespace vek

@@ -34,6 +34,9 @@ struct MainWindowOptions {
     // Shows a data log file in the viewer; the program sets it (the shell knows no viewer).
     std::function<void(QWidget* parent, const QString& path, const VekSettings& settings)>
         openDataLog;
+    // Why a file is no data log ("it holds text."), empty when it is one; the program sets it
+    // (the shell knows no data memory). Unset: every regular file is shown.
+    std::function<QString(const QString& path)> dataLogProblem;
     // Where the recent files are kept; empty: RecentFilesStorePath().
     QString recentFilesPath;
 };
@@ -53,6 +56,7 @@ public:
     int AccessLevel() const override { return accessLevel_; }
     void ToolBusyChanged(bool busy) override;
     void ReportOutcome(const QString& text) override;
+    void DataLogWritten(const QString& path) override;
 
     // Menu handlers (also the picture buttons' clicks).
     void InstrumentClicked();
@@ -133,6 +137,7 @@ private:
     void UpdateStatusBar();
 
     std::function<void(QWidget*, const QString&, const VekSettings&)> openDataLog_;
+    std::function<QString(const QString&)> dataLogProblem_;
     RecentFiles recent_;
     QWidget* client_ = nullptr;
     MainWindowOptions options_;

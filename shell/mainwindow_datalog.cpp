@@ -16,18 +16,14 @@ namespace vek {
 
 namespace {
 
-// The one local data log file a drag carries, or empty.
+// The one local file or folder a drag carries, or empty. Whatever it is, opening it says so:
+// a folder or a text file is refused with a message instead of being ignored.
 QString DraggedDataLog(const QMimeData* mime)
 {
     if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
         return QString();
     const QUrl url = mime->urls().first();
-    if (!url.isLocalFile())
-        return QString();
-    const QString path = url.toLocalFile();
-    return QFileInfo(path).suffix().compare(QLatin1String("DataLog"), Qt::CaseInsensitive) == 0
-               ? path
-               : QString();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
 }  // namespace
@@ -35,7 +31,7 @@ QString DraggedDataLog(const QMimeData* mime)
 void MainWindow::BuildDataLogMenu()
 {
     fileMenu->addSeparator();
-    openDataLogAction = fileMenu->addAction(QStringLiteral("Open Data Log\u2026"), this,
+    openDataLogAction = fileMenu->addAction(QStringLiteral("&Open Data Log\u2026"), this,
                                             &MainWindow::ChooseDataLog);
     openDataLogAction->setObjectName(QStringLiteral("openDataLogAction"));
     openDataLogAction->setShortcut(QKeySequence::Open);
@@ -77,18 +73,35 @@ void MainWindow::OpenDataLog(const QString& path)
 {
     if (path.isEmpty() || !openDataLog_)
         return;
-    if (!QFileInfo(path).isFile()) {
-        // A recent file that was moved or deleted leaves the list.
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    QString problem;
+    if (info.isDir())
+        problem = QStringLiteral("it is a folder.");
+    else if (info.exists() && !info.isFile())
+        problem = QStringLiteral("it is not a regular file.");
+    else if (info.isFile() && dataLogProblem_)
+        problem = dataLogProblem_(path);
+    if (!info.exists() || !problem.isEmpty()) {
+        // A recent file that was moved, deleted or replaced leaves the list; a file that is no
+        // data log never enters it, and no empty viewer opens.
         recent_.Remove(path);
         UpdateRecentFileActions();
-        ShowMessageDialog(
-            QStringLiteral("The file %1 cannot be found.").arg(QDir::toNativeSeparators(path)),
-            mkError, mbOK);
+        ShowMessageDialog(problem.isEmpty()
+                              ? QStringLiteral("The file %1 cannot be found.").arg(shown)
+                              : QStringLiteral("%1 is not a data log file: %2").arg(shown, problem),
+                          mkError, mbOK);
         return;
     }
     recent_.Add(path);
     UpdateRecentFileActions();
-    openDataLog_(this, QFileInfo(path).absoluteFilePath(), settings_);
+    openDataLog_(this, info.absoluteFilePath(), settings_);
+}
+
+void MainWindow::DataLogWritten(const QString& path)
+{
+    recent_.Add(path);
+    UpdateRecentFileActions();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -150,7 +150,7 @@ Answer ModuleAnswer(SimState& state, const SimFaults& faults, const QByteArray& 
     return {AnswerFrame(kFrameKindModule, content), Responder::Module};
 }
 
-Answer BoxAnswer(SimState& state, const QByteArray& request)
+Answer BoxAnswer(SimState& state, const SimFaults& faults, const QByteArray& request)
 {
     const quint8 len = quint8(request.at(3));
     const char letter = request.at(4);
@@ -173,6 +173,10 @@ Answer BoxAnswer(SimState& state, const QByteArray& request)
         if (payload.isEmpty() || payload.size() > kTagSize) {
             content.append(char(kBoxStatusBadTagLength));
             content.append('\0');
+        } else if (faults.tagKeepsTail) {
+            state.tag = payload + TagBytes(state).mid(payload.size());
+            content.append(char(kBoxStatusOk));
+            content.append(char(payload.size()));
         } else {
             // The box writes the whole tag: a short text leaves nothing of the old one behind.
             state.tag = payload.leftJustified(kTagSize, '\0', true);
@@ -267,7 +271,7 @@ Answer AnswerRequest(SimState& state, const SimFaults& faults, const QByteArray&
     if (kind == kFrameKindBox) {
         if (!lengthConsistent || len < 1)
             return {ErrorFrame(kErrorLength), Responder::Box};
-        return BoxAnswer(state, request);
+        return BoxAnswer(state, faults, request);
     }
     return {ErrorFrame(kErrorLength), Responder::Box};
 }

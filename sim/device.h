@@ -72,6 +72,8 @@ struct SimFaults {
     bool moduleUnplugged = false;  // box answers NO DATA (module absent)
     bool boxUnplugged = false;     // nothing is written or read at all
     int failNextRequests = 0;      // the next N requests get no answer, then normal again
+    bool tagKeepsTail = false;     // a tag write covers only the payload's bytes: a shorter
+                                   // text leaves the end of the old one on the tag
 };
 
 struct SimState {

@@ -118,4 +118,14 @@ TagContent DecodeTagContent(const QByteArray& answer)
     return c;
 }
 
+QString TagKindCaption(TagKind kind)
+{
+    switch (kind) {
+    case TagKind::Team: return QStringLiteral("Team / Truck");
+    case TagKind::Base: return QStringLiteral("Base station");
+    case TagKind::Name: break;
+    }
+    return QStringLiteral("Name");
+}
+
 }  // namespace vek

@@ -11,6 +11,8 @@ constexpr int kTagTextMaxLength = 28;  // prefix and text fit the 30 bytes
 constexpr quint32 kBaseIdMax = 16777215;
 
 enum class TagKind { Name, Team, Base };  // "N:", "P:", "B:"
+// The radio button's caption: "Name", "Team / Truck", "Base station".
+QString TagKindCaption(TagKind kind);
 
 enum class TagPayloadError {
     None,

@@ -226,7 +226,17 @@ void TagWriterWindow::ShowInformation(const QString& message)
 
 TagFailureNotice TagWriterWindow::ShowFailure()
 {
-    return [](const QString& message) { ShowInformation(message); };
+    // A read stopped because the program closes needs no message.
+    return [this](const QString& message) {
+        if (!stopRequested_)
+            ShowInformation(message);
+    };
+}
+
+void TagWriterWindow::CancelWork()
+{
+    if (reading_)
+        stopRequested_ = true;
 }
 
 void TagWriterWindow::ReadTagClicked()
@@ -243,55 +253,78 @@ void TagWriterWindow::WriteTagClicked()
     WriteFlow();
 }
 
-void TagWriterWindow::ReadFlow()
+void TagWriterWindow::BeginFlow(const QString& action)
 {
     SetTagDataMaxLength();
     SetFunctionsEnabled(false);
+    running_ = action;
+    stopRequested_ = false;
     SetBusy(true);
-    ShowWait(QString::fromLatin1(kReadingText), true);
+}
 
-    // A failure is shown while the wait panel is still up, before the exchange is logged; the
-    // flow goes on after OK.
-    const TagReadOutcome read = ReadTagFlow(channel_, ShowFailure());
+void TagWriterWindow::EndFlow()
+{
+    SetFunctionsEnabled(true);
+    running_.clear();
+    reading_ = false;
+    SetBusy(false);
+}
 
+void TagWriterWindow::ShowReadBack(const TagReadOutcome& read)
+{
     // A failed or empty read decodes as "Name" with an empty text.
     CheckKind(read.kind);
     RunKindHandler(read.kind);
     PutTagText(read.text);
+}
+
+void TagWriterWindow::ReadFlow()
+{
+    BeginFlow(QStringLiteral("Read Tag"));
+    reading_ = true;
+    ShowWait(QString::fromLatin1(kReadingText), true);
+
+    // A failure is shown while the wait panel is still up, before the exchange is logged; the
+    // flow goes on after OK. A close of the program may stop the read between read calls.
+    channel_.setWatchers({}, [this] { return stopRequested_; });
+    const TagReadOutcome read = ReadTagFlow(channel_, ShowFailure());
+    channel_.setWatchers({}, {});
+    ShowReadBack(read);
 
     ShowWait(QString::fromLatin1(kReadingText), false);
-    SetFunctionsEnabled(true);
-    SetBusy(false);
+    if (Host())
+        Host()->ReportOutcome(TagReadOutcomeText(read));
+    EndFlow();
 }
 
 void TagWriterWindow::WriteFlow()
 {
-    SetTagDataMaxLength();
-    SetFunctionsEnabled(false);
-    SetBusy(true);
+    BeginFlow(QStringLiteral("Write Tag"));
 
-    const TagKind kind = CheckedKind();
-    const QString text = tagDataEdit->text();
-    // Refusals come back before anything is sent; only a real request puts the wait panel up.
-    const TagPayload check = BuildTagPayload(kind, text);
-    if (!check.ok()) {
-        ShowInformation(check.message);
-        SetFunctionsEnabled(true);
-        SetBusy(false);
-        return;
+    TagWriteHooks hooks;
+    // Only a real request puts the wait panel up; refusals come back before it.
+    hooks.sending = [this] { ShowWait(QString::fromLatin1(kWritingText), true); };
+    hooks.notice = ShowFailure();
+    hooks.readingBack = [this] {
+        ShowWait(QString::fromLatin1(kReadingText), false);
+        tagDataEdit->clear();
+        CheckKind(TagKind::Name);
+        SetTagDataMaxLength();
+        ShowWait(QString::fromLatin1(kReadingText), true);
+    };
+    const TagWriteOutcome out = WriteTagFlow(channel_, CheckedKind(), tagDataEdit->text(), hooks);
+    if (out.refused) {
+        ShowInformation(out.messages.value(0));
+    } else {
+        ShowReadBack(out.readBack);
+        ShowWait(QString::fromLatin1(kReadingText), false);
+        // The technician sees what the tag now holds, and is told when it is not what was sent.
+        if (!out.mismatch.isEmpty())
+            ShowMessageDialog(out.mismatch, mkWarning, mbOK);
     }
-
-    ShowWait(QString::fromLatin1(kWritingText), true);
-    WriteTagRequest(channel_, kind, text, ShowFailure());
-    ShowWait(QString::fromLatin1(kReadingText), false);
-
-    tagDataEdit->clear();
-    CheckKind(TagKind::Name);
-    // The technician sees what the tag now holds; nothing is compared with what was sent.
-    ReadFlow();
-
-    SetFunctionsEnabled(true);
-    SetBusy(false);
+    if (Host())
+        Host()->ReportOutcome(TagWriteOutcomeText(out));
+    EndFlow();
 }
 
 void RegisterTagWriterTool()

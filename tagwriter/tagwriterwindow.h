@@ -32,6 +32,10 @@ public:
     void FormCreate();
     void FormShow();
     void BoxReadyChanged() override { FormShow(); }
+    // A read may be stopped when the program closes; a write runs to its end.
+    bool CanCancel() const override { return reading_; }
+    void CancelWork() override;
+    QString RunningAction() const override { return running_; }
     void ReadTagClicked();
     void WriteTagClicked();
     void NameChoiceClicked();
@@ -67,7 +71,10 @@ private:
     void ShowWait(const QString& text, bool visible);
     // Every message of the window: information with an OK button.
     static void ShowInformation(const QString& message);
-    static TagFailureNotice ShowFailure();
+    TagFailureNotice ShowFailure();
+    void BeginFlow(const QString& action);
+    void EndFlow();
+    void ShowReadBack(const TagReadOutcome& read);
     // Checks the kind's radio button without running its click handler.
     void CheckKind(TagKind kind);
     void RunKindHandler(TagKind kind);
@@ -76,6 +83,9 @@ private:
 
     Channel& channel_;
     bool checkingFromCode_ = false;
+    QString running_;  // the running flow's button caption
+    bool reading_ = false;
+    bool stopRequested_ = false;
 };
 
 // Installs the tag writer as the main window's "Tag Writer" tool.

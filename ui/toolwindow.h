@@ -21,6 +21,8 @@ public:
     virtual void ToolBusyChanged(bool busy) = 0;
     // The outcome of the last action, for the status bar ("Selftest sent to 1A: acknowledged").
     virtual void ReportOutcome(const QString& text) { Q_UNUSED(text); }
+    // A download wrote this data log file: it goes into the recent files.
+    virtual void DataLogWritten(const QString& path) { Q_UNUSED(path); }
 };
 
 // A tool window: created without a parent (its size is then its undocked, designed size),
@@ -42,10 +44,13 @@ public:
     bool IsBusy() const { return busy_; }
     // Nothing when the flag already has this value; otherwise store it and tell the host.
     void SetBusy(bool busy);
-    // A running action that can be cancelled (a download); CancelWork asks it to stop after
-    // the current read call.
+    // A running action that can be stopped (a read or a download: it leaves the module as it
+    // was); CancelWork asks it to stop after the current read call.
     virtual bool CanCancel() const { return false; }
     virtual void CancelWork() {}
+    // The running action as its button names it ("Read Settings", "Write Tag"), or "A download";
+    // empty while idle.
+    virtual QString RunningAction() const { return QString(); }
     // The link was started again: the buttons that need the box follow the new `box ready`.
     virtual void BoxReadyChanged() {}
 

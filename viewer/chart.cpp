@@ -3,7 +3,10 @@
 #include "core/datetimeformat.h"
 #include "core/textroutines.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QToolTip>
@@ -67,10 +70,25 @@ protected:
         // Those in the range and one beyond either end, which is all the axis keeps.
         const qsizetype from = qMax<qsizetype>(0, ((first - keys.cbegin()) / step - 1) * step);
         const qsizetype to = qMin<qsizetype>(keys.size() - 1, (last - keys.cbegin()) + step);
+        // Keys need not lie evenly (a session may pause): a label closer to the last one kept
+        // than a label's width would overlap it and is left out.
+        const double perPixel = axisPixels_ > 0 ? range.size() / axisPixels_ : 0.0;
         QVector<double> ticks;
-        for (qsizetype i = from; i <= to; i += step)
-            ticks.append(keys.at(i));
+        for (qsizetype i = from; i <= to; i += step) {
+            const double key = keys.at(i);
+            if (!ticks.isEmpty() && perPixel > 0 && (key - ticks.last()) / perPixel < labelPixels_)
+                continue;
+            ticks.append(key);
+        }
         return ticks;
+    }
+
+public:
+    // The axis' width and the room one label needs, both in pixels.
+    void setSpacing(int axisPixels, int labelPixels)
+    {
+        axisPixels_ = axisPixels;
+        labelPixels_ = labelPixels;
     }
 
     QString getTickLabel(double tick, const QLocale&, QChar, int) override
@@ -83,6 +101,8 @@ private:
     const QList<double>* keys_;
     const QDateTime* start_;
     QString format_;
+    int axisPixels_ = 0;
+    int labelPixels_ = 0;
 };
 
 // Lightly shades every other band between the grid lines of a lane's vertical axis.
@@ -183,7 +203,9 @@ SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
     setObjectName(QStringLiteral("Chart1"));
     setBackground(Qt::white);
     setFont(ChartFont(11));
-    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    // Wheel zooms; a left drag draws a zoom rectangle; the other drags pan (mousePressEvent).
+    setInteractions(QCP::iRangeZoom);
+    setSelectionRectMode(QCP::srmZoom);
     timeTicker_ = QSharedPointer<PointLabelTicker>::create(&keys_, &start_);
     // A wide line through thousands of points, stroked as one polyline, keeps the raster engine
     // busy for most of a second; stroked segment by segment it takes milliseconds.
@@ -235,6 +257,7 @@ SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
             item->setTextColor(color);
     }
     SetupChartAxes(true);
+    connect(this, &QCustomPlot::beforeReplot, this, &SessionChart::UpdateTickDensity);
     cursor_ = new CursorLine(this);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -369,9 +392,12 @@ QString SessionChart::ShowCursorAt(int x)
     cursor_->place(axis, lanes_, keys_.at(i));
     layer(QStringLiteral("overlay"))->replot();
     const MinuteSample& m = samples_.at(i);
+    // Without the temperature series (Version 2) the reading leaves it out as well.
+    const bool withTemperature = active_[1];
     if (!readingStart_)
-        return SampleReadingText(SampleTime(m), m, false);
-    return SampleReadingText(readingStart_->addSecs(qint64(m.minute) * 60), m);
+        return SampleReadingText(SampleTime(m), m, false, withTemperature);
+    return SampleReadingText(readingStart_->addSecs(qint64(m.minute) * 60), m, true,
+                             withTemperature);
 }
 
 void SessionChart::HideCursor()
@@ -392,11 +418,77 @@ double SessionChart::CursorKey() const
     return cursor_ ? cursor_->key() : 0.0;
 }
 
+void SessionChart::mousePressEvent(QMouseEvent* event)
+{
+    rangeAtPress_ = TimeAxis() ? TimeAxis()->range() : QCPRange();
+    pressAt_ = event->position().toPoint();
+    const bool pan =
+        event->button() == Qt::RightButton || event->button() == Qt::MiddleButton
+        || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
+    if (!pan) {
+        QCustomPlot::mousePressEvent(event);  // the left button: the zoom rectangle
+        return;
+    }
+    panning_ = true;
+    panMoved_ = false;
+    panButton_ = event->button();
+    panLast_ = pressAt_;
+    HideCursor();
+    event->accept();
+}
+
+void SessionChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (panning_ && event->button() == panButton_) {
+        panning_ = false;
+        // A right click that did not drag opens the menu.
+        if (panButton_ == Qt::RightButton && !panMoved_)
+            ShowContextMenu(event->globalPosition().toPoint());
+        else if (panMoved_)
+            emit navigated();
+        event->accept();
+        return;
+    }
+    QCustomPlot::mouseReleaseEvent(event);
+    if (TimeAxis() && TimeAxis()->range() != rangeAtPress_)
+        emit navigated();
+}
+
+void SessionChart::wheelEvent(QWheelEvent* event)
+{
+    const QCPRange before = TimeAxis() ? TimeAxis()->range() : QCPRange();
+    QCustomPlot::wheelEvent(event);
+    if (TimeAxis() && TimeAxis()->range() != before)
+        emit navigated();
+}
+
+void SessionChart::PanByPixels(int dx)
+{
+    QCPAxis* axis = TimeAxis();
+    if (!axis || dx == 0)
+        return;
+    const double width = qMax(1, axis->axisRect()->width());
+    const double shift = double(dx) * axis->range().size() / width;
+    SyncTimeRange(QCPRange(axis->range().lower + shift, axis->range().upper + shift));
+}
+
 void SessionChart::mouseMoveEvent(QMouseEvent* event)
 {
+    if (panning_) {
+        const QPoint at = event->position().toPoint();
+        if ((at - pressAt_).manhattanLength() >= QApplication::startDragDistance())
+            panMoved_ = true;
+        if (panMoved_) {
+            // Dragged to the right, earlier times come into view.
+            PanByPixels(panLast_.x() - at.x());
+            panLast_ = at;
+        }
+        event->accept();
+        return;
+    }
     QCustomPlot::mouseMoveEvent(event);
     if (event->buttons() != Qt::NoButton)
-        return;  // dragging the time axis
+        return;  // drawing the zoom rectangle
     const QPoint at = event->position().toPoint();
     bool inLane = false;
     for (const LaneAxis& lane : lanes_)
@@ -435,19 +527,32 @@ void SessionChart::keyPressEvent(QKeyEvent* event)
 
 void SessionChart::contextMenuEvent(QContextMenuEvent* event)
 {
+    event->accept();
+    // From the mouse the menu opens on the right button's release, so that a right drag pans.
+    if (event->reason() == QContextMenuEvent::Mouse)
+        return;
+    ShowContextMenu(event->globalPos());
+}
+
+void SessionChart::ShowContextMenu(const QPoint& globalPos)
+{
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("chartMenu"));
-    menu.addAction(QStringLiteral("Reset Zoom"), this, [this] {
+    QAction* reset = menu.addAction(QStringLiteral("Reset Zoom"), this, [this] {
         UndoZoom();
         replot();
     });
+    // The menu names the key that does the same.
+    reset->setShortcut(QKeySequence(Qt::Key_Home));
+    reset->setShortcutVisibleInContextMenu(true);
     QAction* exportAction =
         menu.addAction(QStringLiteral("Export\u2026"), this, &SessionChart::exportRequested);
     QAction* printAction =
         menu.addAction(QStringLiteral("Print\u2026"), this, &SessionChart::printRequested);
     printAction->setShortcut(QKeySequence::Print);
+    printAction->setShortcutVisibleInContextMenu(true);
     exportAction->setEnabled(!keys_.isEmpty());
-    menu.exec(event->globalPos());
+    menu.exec(globalPos);
 }
 
 int SessionChart::ValueCount(int number) const
@@ -461,13 +566,39 @@ int SessionChart::ValueCount(int number) const
 
 void SessionChart::UndoZoom()
 {
+    const QCPRange extent = Extent();
+    if (extent.size() > 0)
+        SyncTimeRange(extent);
+}
+
+QCPRange SessionChart::Extent() const
+{
     const QSharedPointer<QCPGraphDataContainer> points = series_[0]->data();
     if (points->isEmpty())
-        return;
+        return QCPRange(0, 0);
     const double first = points->constBegin()->key;
     const double last = (points->constEnd() - 1)->key;
     const double pad = qMax(30.0, (last - first) * 0.02);
-    SyncTimeRange(QCPRange(first - pad, last + pad));
+    return QCPRange(first - pad, last + pad);
+}
+
+QCPRange SessionChart::Clamped(const QCPRange& wanted) const
+{
+    const QCPRange extent = Extent();
+    if (extent.size() <= 0)
+        return wanted;
+    if (wanted.size() >= extent.size())
+        return extent;
+    QCPRange r = wanted;
+    const double minimum = qMin(kMinimumSpanSeconds, extent.size());
+    if (r.size() < minimum)
+        r = QCPRange(r.center() - minimum / 2, r.center() + minimum / 2);
+    // Shifted back inside, keeping its span: neither zoom nor pan leaves the session.
+    if (r.lower < extent.lower)
+        r += extent.lower - r.lower;
+    if (r.upper > extent.upper)
+        r -= r.upper - extent.upper;
+    return r;
 }
 
 const LaneAxis* SessionChart::Lane(LaneAxis::Kind kind) const
@@ -626,10 +757,11 @@ void SessionChart::SetupChartAxes(bool withTemperature)
     replot(QCustomPlot::rpQueuedReplot);
 }
 
-void SessionChart::SyncTimeRange(const QCPRange& range)
+void SessionChart::SyncTimeRange(const QCPRange& wanted)
 {
     if (syncing_)
         return;
+    const QCPRange range = Clamped(wanted);
     syncing_ = true;
     for (const LaneAxis& lane : lanes_)
         lane.rect->axis(QCPAxis::atBottom)->setRange(range);
@@ -639,8 +771,19 @@ void SessionChart::SyncTimeRange(const QCPRange& range)
 
 void SessionChart::UpdateTickDensity()
 {
-    // About one time label per 110 pixels of axis.
+    // About one time label per 110 pixels of axis, and never two closer than a label is wide.
     timeTicker_->setTickCount(qMax(2, width() / 110));
+    const QCPAxis* axis = TimeAxis();
+    // The axis as last laid out; before that a width surely below it, so that labels are
+    // rather thinned too much than too little.
+    const int axisPixels =
+        axis && axis->axisRect()->width() > 0 ? axis->axisRect()->width() : width() * 3 / 5;
+    const QFontMetrics metrics(ChartFont(11));
+    const QString widest =
+        QTime(23, 59, 59)
+            .toString(LongTimeFormat())
+            .replace(QRegularExpression(QStringLiteral("\\d")), QStringLiteral("8"));
+    timeTicker_->setSpacing(axisPixels, metrics.horizontalAdvance(widest) + 16);
 }
 
 void SessionChart::resizeEvent(QResizeEvent* event)

@@ -74,6 +74,14 @@ public:
     int ValueCount(int number) const;
     // The time axis back to the extent of the points.
     void UndoZoom();
+    // The time range the points span with a small margin: the limit of every zoom and pan;
+    // empty (size 0) while nothing is plotted.
+    QCPRange Extent() const;
+    // Zooming never goes below this span (or the extent when that is shorter).
+    static constexpr double kMinimumSpanSeconds = 120.0;
+    // Moves the time axis by a number of pixels (positive: later times come into view), as a
+    // drag with the right or middle button, or with Shift, does.
+    void PanByPixels(int dx);
 
     // The cursor: a vertical line at the plotted minute nearest to a widget x position, and
     // the reading of that minute (SampleReadingText); empty and no line when nothing is plotted.
@@ -100,10 +108,15 @@ signals:
     // The context menu's "Export…" and "Print…" (and Ctrl+P); the window does the work.
     void exportRequested();
     void printRequested();
+    // The technician zoomed or panned (wheel, zoom rectangle, drag).
+    void navigated();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -115,6 +128,8 @@ private:
     void UpdateTickDensity();
 
     QDateTime SampleTime(const MinuteSample& sample) const;
+    void ShowContextMenu(const QPoint& globalPos);
+    QCPRange Clamped(const QCPRange& wanted) const;
 
     std::array<QCPGraph*, kSeriesCount> series_{};
     QList<double> keys_;           // of the plotted samples, ascending
@@ -132,6 +147,13 @@ private:
     QList<GridBands*> bands_;
     QSharedPointer<PointLabelTicker> timeTicker_;
     bool syncing_ = false;
+    // A pan with the right or middle button, or with Shift and the left one.
+    bool panning_ = false;
+    bool panMoved_ = false;
+    Qt::MouseButton panButton_ = Qt::NoButton;
+    QPoint panLast_;
+    QPoint pressAt_;
+    QCPRange rangeAtPress_;
 };
 
 }  // namespace vek

@@ -2,9 +2,11 @@
 
 #include "viewer/chart.h"
 #include "viewer/printing.h"
+#include "viewer/sessionexport.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPixmap>
@@ -81,6 +83,20 @@ QByteArray ChartPng(SessionChart& chart)
     return bytes;
 }
 
+// The picture tells what the file lacks under the session's title; the chart is left as it was.
+QByteArray ChartPngWithNotices(SessionChart& chart, const QStringList& notices)
+{
+    if (notices.isEmpty())
+        return ChartPng(chart);
+    const QStringList shown = chart.TitleLines();
+    for (const QString& notice : notices)
+        chart.AppendTitleLine(notice);
+    const QByteArray bytes = ChartPng(chart);
+    chart.SetTitle(shown);
+    chart.replot();
+    return bytes;
+}
+
 QByteArray ChartPdf(SessionChart& chart, const QStringList& extraTitleLines)
 {
     return WritePdf(
@@ -96,6 +112,73 @@ QByteArray SessionsPdf(SessionChart& chart, const QList<Session>& sessions,
         extraTitleLines);
 }
 
+QStringList ContentPrintLines(const DataMemoryContent& content)
+{
+    const UploadHeader& h = content.header;
+    const HeaderSummary summary = MakeHeaderSummary(
+        h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,
+        content.status.cumulativeTime, true, content.firstNameTag);
+    return PrintHeaderLines(summary.serial, summary.cumulativePressurizations,
+                            summary.cumulativeTime)
+           + content.notices;
+}
+
+ExportResult ExportSessions(const DataMemoryContent& content, int session, ExportFormat format,
+                            bool withTemperature, const QDate& today, SessionChart* shown)
+{
+    ExportResult r;
+    const QList<Session>& sessions = content.walk.sessions;
+    const bool all = session == kAllSessions;
+    if (!content.statusOk)
+        r.problem = ExportProblem::NotRead;
+    else if (all && format == ExportFormat::Png)
+        r.problem = ExportProblem::PngOfAll;
+    else if (all && sessions.isEmpty() && format != ExportFormat::Csv)
+        r.problem = ExportProblem::NoSession;  // a CSV of none is its header row
+    else if (!all && (session < 0 || session >= sessions.size()))
+        r.problem = ExportProblem::NoSuchSession;
+    if (r.problem != ExportProblem::None)
+        return r;
+    if (format == ExportFormat::Csv) {
+        r.bytes = all ? AllSessionsCsv(sessions, content.oldFirmware, today)
+                      : SessionCsv(sessions.at(session), content.oldFirmware, today);
+    } else if (shown && !all) {
+        r.bytes = format == ExportFormat::Png ? ChartPngWithNotices(*shown, content.notices)
+                                              : ChartPdf(*shown, ContentPrintLines(content));
+    } else {
+        r.bytes = DetachedChartFile(
+            content, session, format == ExportFormat::Png ? ChartFileKind::Png : ChartFileKind::Pdf,
+            withTemperature, today);
+    }
+    if (r.bytes.isEmpty())
+        r.problem = ExportProblem::NotDrawn;
+    return r;
+}
+
+QString ExportSuffix(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Png: return QStringLiteral(".png");
+    case ExportFormat::Pdf: return QStringLiteral(".pdf");
+    case ExportFormat::Csv: break;
+    }
+    return QStringLiteral(".csv");
+}
+
+QString WithExportSuffix(const QString& path, ExportFormat format)
+{
+    const QString suffix = ExportSuffix(format);
+    return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
+}
+
+QString SuggestedExportName(const QString& dataLogPath, int session, ExportFormat format)
+{
+    const QString base = QFileInfo(dataLogPath).completeBaseName();
+    return (base.isEmpty() ? QStringLiteral("sessions") : base)
+           + (session < 0 ? QString() : QStringLiteral("_session%1").arg(session + 1))
+           + ExportSuffix(format);
+}
+
 QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartFileKind kind,
                              bool withTemperature, const QDate& today)
 {
@@ -108,27 +191,18 @@ QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartF
     QStringList titles;
     for (const SessionRow& row : SessionListRows(sessions, content.oldFirmware, today))
         titles.append(SessionTitle(row));
-    const UploadHeader& h = content.header;
-    const HeaderSummary summary = MakeHeaderSummary(
-        h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,
-        content.status.cumulativeTime, true, content.firstNameTag);
 
     SessionChart chart;
     chart.resize(kDetachedChartSize);
     chart.SetSeriesActive(2, withTemperature);
     chart.SetupChartAxes(withTemperature);
-    const QStringList extra =
-        PrintHeaderLines(summary.serial, summary.cumulativePressurizations, summary.cumulativeTime)
-        + content.notices;
+    const QStringList extra = ContentPrintLines(content);
     if (all)
         return SessionsPdf(chart, sessions, titles, extra);
     ShowSession(chart, sessions.at(index), titles.value(index));
     if (kind == ChartFileKind::Pdf)
         return ChartPdf(chart, extra);
-    // The picture tells what the file lacks under the session's title.
-    for (const QString& notice : content.notices)
-        chart.AppendTitleLine(notice);
-    return ChartPng(chart);
+    return ChartPngWithNotices(chart, content.notices);
 }
 
 }  // namespace vek

@@ -28,6 +28,7 @@ QStringList PrintHeaderLines(const QString& serial, const QString& cumulativePre
 
 // At the chart's size times its device pixel ratio; empty when it cannot be drawn.
 QByteArray ChartPng(SessionChart& chart);
+QByteArray ChartPngWithNotices(SessionChart& chart, const QStringList& notices);
 // One landscape page: the chart's title, then extraTitleLines, then the chart, laid out as the
 // printout. The chart's title is restored afterwards. Empty when it cannot be drawn.
 QByteArray ChartPdf(SessionChart& chart, const QStringList& extraTitleLines);
@@ -45,5 +46,38 @@ QByteArray SessionsPdf(SessionChart& chart, const QList<Session>& sessions,
 enum class ChartFileKind { Png, Pdf };
 QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartFileKind kind,
                              bool withTemperature, const QDate& today);
+
+// The lines a printout and a PDF carry under the session's title (serial number and totals),
+// made from the file's decoded content.
+QStringList ContentPrintLines(const DataMemoryContent& content);
+
+// One export of a loaded file, for the viewer's "Export" menu and `veklink-cli export` alike:
+// the checks and the bytes. `session` counts from 0 in list order; -1 stands for all sessions
+// (one CSV table, or a PDF page each; a PNG holds one session). `shown`: the window's chart while
+// it shows that session, drawn at its size and zoom; null draws a chart of its own.
+enum class ExportFormat { Csv, Png, Pdf };
+constexpr int kAllSessions = -1;
+enum class ExportProblem {
+    None,
+    NotRead,        // the status block could not be read: content.error says why
+    NoSuchSession,  // no session of that number
+    NoSession,      // a chart of all sessions of a file that holds none
+    PngOfAll,       // a PNG of all sessions
+    NotDrawn        // the chart could not be drawn
+};
+struct ExportResult {
+    QByteArray bytes;
+    ExportProblem problem = ExportProblem::None;
+};
+ExportResult ExportSessions(const DataMemoryContent& content, int session, ExportFormat format,
+                            bool withTemperature, const QDate& today,
+                            SessionChart* shown = nullptr);
+
+// ".csv", ".png", ".pdf"; the path with it appended unless it ends so already (any letter
+// case); and the name an export of a data log file is offered under: "<log>_session2.csv",
+// "<log>.csv" for all sessions, "sessions.csv" without a file.
+QString ExportSuffix(ExportFormat format);
+QString WithExportSuffix(const QString& path, ExportFormat format);
+QString SuggestedExportName(const QString& dataLogPath, int session, ExportFormat format);
 
 }  // namespace vek

@@ -4,7 +4,9 @@
 #include "core/paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <QStringDecoder>
 
 namespace vek {
@@ -34,6 +36,53 @@ bool IsDecimalBcd(quint8 b)
 bool ReadDataMemoryFile(const QString& path, QByteArray* bytes, QString* error)
 {
     return ReadRegularFile(path, kMaxDataMemoryFileSize, bytes, error);
+}
+
+QString DataLogFileProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("it is a folder.");
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("it is not a regular file.");
+    if (info.size() > kMaxDataMemoryFileSize)
+        return QStringLiteral("it holds %1 bytes; a data log holds at most %2.")
+            .arg(info.size())
+            .arg(kMaxDataMemoryFileSize);
+    QByteArray bytes;
+    QString error;
+    if (!ReadDataMemoryFile(path, &bytes, &error))
+        return error;
+    return DataLogBytesProblem(bytes);
+}
+
+QString DataLogBytesProblem(const QByteArray& file)
+{
+    if (file.isEmpty())
+        return QStringLiteral("it is empty.");
+    if (ReadUploadHeader(file).present)
+        return QString();
+    if (file.size() < kStatusBlockSize)
+        return QStringLiteral(
+                   "it holds %1 bytes and no upload header; a data memory holds at least %2.")
+            .arg(file.size())
+            .arg(kStatusBlockSize);
+    // A memory image always holds counters and settings bytes outside printable text.
+    const bool text = std::all_of(file.cbegin(), file.cend(), [](char c) {
+        const auto b = quint8(c);
+        return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r';
+    });
+    if (text)
+        return QStringLiteral("it holds text.");
+    for (int at = 30; at <= 31; ++at) {
+        if (!IsDecimalBcd(ByteAt(file, at)))
+            return QStringLiteral(
+                       "it has no upload header, and its firmware version byte at offset %1 is "
+                       "$%2, not a decimal number.")
+                .arg(at)
+                .arg(Hex2(ByteAt(file, at)));
+    }
+    return QString();
 }
 
 bool ReadStatusBlock(const QByteArray& file, int dataStart, StatusBlock* out, QString* error)

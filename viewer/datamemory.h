@@ -27,6 +27,20 @@ constexpr quint8 kRecCalibration = 0x12;
 // larger than a data log file can be.
 bool ReadDataMemoryFile(const QString& path, QByteArray* bytes, QString* error);
 
+// What the viewer is opened on: a data log file and, after a download, the serial number of the
+// instrument it came from (shown until the file's own header is read).
+struct DataLogToShow {
+    QString path;
+    QString serial;
+};
+
+// Why a file is no data log, as the end of "… is not a data log file: …" ("it is a folder.",
+// "it holds text."); empty when it is one. A file with the upload header is a data log even when
+// damaged; without it, the bytes must look like a data memory image: a whole status block,
+// not text, a firmware version in decimal digits.
+QString DataLogFileProblem(const QString& path);
+QString DataLogBytesProblem(const QByteArray& file);
+
 struct StatusBlock {
     quint32 cumulativeTime = 0;             // minutes, 24 bits
     quint32 cumulativePressurizations = 0;  // 16 bits

@@ -184,15 +184,18 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, QWidget* parent)
     layout->addWidget(pages, 1);
     BuildDiagramPage();
     BuildDebugPage();
-
-    statusBar = new QStatusBar(this);
-    statusBar->setObjectName(QStringLiteral("statusBar"));
-    statusBar->setSizeGripEnabled(false);
-    noticeLabel = new QLabel(statusBar);
+    // What a cut file lacks stands on its own line, so that no export message hides it.
+    noticeLabel = new QLabel(this);
     noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
     noticeLabel->setTextFormat(Qt::PlainText);
-    statusBar->addWidget(noticeLabel, 1);
-    layout->addWidget(statusBar);
+    noticeLabel->setWordWrap(true);
+    noticeLabel->setContentsMargins(6, 2, 6, 2);
+    noticeLabel->hide();
+    layout->addWidget(noticeLabel);
+    statusLine = new QStatusBar(this);
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setSizeGripEnabled(false);
+    layout->addWidget(statusLine);
 
     BuildWindow();
 }
@@ -250,8 +253,19 @@ void DataMemoryViewer::BuildDiagramPage()
     row->setSpacing(0);
     page->addLayout(row, 1);
 
+    auto* chartColumn = new QVBoxLayout;
+    chartColumn->setContentsMargins(0, 0, 0, 0);
+    chartColumn->setSpacing(0);
+    row->addLayout(chartColumn, 1);
     chart = new SessionChart(diagramPage);
-    row->addWidget(chart, 1);
+    chartColumn->addWidget(chart, 1);
+    // Until the technician has zoomed or panned once, a line says how.
+    chartHint = new QLabel(QStringLiteral("Wheel or drag to zoom, Home to reset"), diagramPage);
+    chartHint->setObjectName(QStringLiteral("chartHint"));
+    chartHint->setContentsMargins(8, 2, 8, 4);
+    chartHint->setStyleSheet(QStringLiteral("color: #505050; background: white;"));
+    chartColumn->addWidget(chartHint);
+    connect(chart, &SessionChart::navigated, chartHint, &QLabel::hide);
     connect(chart, &SessionChart::printRequested, this, &DataMemoryViewer::PrintSession);
     connect(chart, &SessionChart::exportRequested, this, &DataMemoryViewer::ExportChooseKind);
 
@@ -420,6 +434,7 @@ void DataMemoryViewer::LoadFile()
 void DataMemoryViewer::ShowNotices()
 {
     noticeLabel->setText(content_.notices.join(QLatin1Char(' ')));
+    noticeLabel->setVisible(!content_.notices.isEmpty());
     // A warning, not a remark: it stands out from the window's grey.
     noticeLabel->setStyleSheet(content_.complete() ? QString()
                                                    : QStringLiteral("QLabel { color: #9c0006; "
@@ -428,72 +443,105 @@ void DataMemoryViewer::ShowNotices()
 
 QStringList DataMemoryViewer::PrintTitleLines() const
 {
-    return PrintHeaderLines(serialLabel->text(), pressurizationsLabel->text(),
-                            cumulativeTimeLabel->text())
-           + content_.notices;
+    // From what the file holds, not from the labels: a creator's preset is no part of it.
+    return content_.statusOk ? ContentPrintLines(content_) : QStringList();
 }
 
 bool DataMemoryViewer::ExportTo(ExportKind kind, const QString& path, QString* error)
 {
+    const ExportFormat format = kind == ExportKind::Png   ? ExportFormat::Png
+                                : kind == ExportKind::Pdf ? ExportFormat::Pdf
+                                                          : ExportFormat::Csv;
     const int row = sessionList->selectedRow();
-    const QList<Session>& sessions = content_.walk.sessions;
-    const bool haveSession = row >= 0 && row < sessions.size();
-    if (kind == ExportKind::AllSessionsCsv ? sessions.isEmpty() : !haveSession) {
+    if (kind != ExportKind::AllSessionsCsv && row < 0) {
         if (error)
-            *error = kind == ExportKind::AllSessionsCsv
-                         ? QStringLiteral("There is no session to export.")
-                         : QStringLiteral("Select a session to export.");
+            *error = QStringLiteral("Select a session to export.");
         return false;
     }
-    QByteArray bytes;
-    switch (kind) {
-    case ExportKind::SessionCsv:
-        bytes = SessionCsv(sessions.at(row), content_.oldFirmware, Today());
-        break;
-    case ExportKind::AllSessionsCsv:
-        bytes = AllSessionsCsv(sessions, content_.oldFirmware, Today());
-        break;
-    case ExportKind::Png: {
-        // The picture tells what the file lacks, as the page does.
-        const QStringList shown = chart->TitleLines();
-        for (const QString& line : content_.notices)
-            chart->AppendTitleLine(line);
-        bytes = ChartPng(*chart);
-        chart->SetTitle(shown);
-        chart->replot();
-        break;
-    }
-    case ExportKind::Pdf: bytes = ChartPdf(*chart, PrintTitleLines()); break;
-    }
-    if (bytes.isEmpty()) {
+    return ExportTo(kind == ExportKind::AllSessionsCsv ? -1 : row, format, path, error);
+}
+
+bool DataMemoryViewer::ExportTo(int session, ExportFormat format, const QString& path,
+                                QString* error)
+{
+    const auto fail = [error](const QString& text) {
         if (error)
-            *error = QStringLiteral("The diagram could not be drawn.");
+            *error = text;
         return false;
+    };
+    if (session < -1 || (session == -1 && content_.walk.sessions.isEmpty()))
+        return fail(QStringLiteral("There is no session to export."));
+    // The chart on the screen shows the selected session: its picture is the one exported.
+    const bool shown = session >= 0 && session == sessionList->selectedRow();
+    const ExportResult out = ExportSessions(content_, session, format, withTemperature_, Today(),
+                                            shown ? chart : nullptr);
+    switch (out.problem) {
+    case ExportProblem::None: break;
+    case ExportProblem::NotRead: return fail(content_.error);
+    case ExportProblem::NoSuchSession: return fail(QStringLiteral("Select a session to export."));
+    case ExportProblem::NoSession: return fail(QStringLiteral("There is no session to export."));
+    case ExportProblem::PngOfAll:
+        return fail(QStringLiteral("A PNG picture holds one session; select one."));
+    case ExportProblem::NotDrawn: return fail(QStringLiteral("The diagram could not be drawn."));
     }
-    return WriteFileAtomically(path, bytes, error);
+    return WriteFileAtomically(path, out.bytes, error);
 }
 
 void DataMemoryViewer::ExportWithDialog(ExportKind kind)
 {
-    static const char* const filters[] = {"CSV files (*.csv)", "CSV files (*.csv)",
-                                          "PNG pictures (*.png)", "PDF documents (*.pdf)"};
-    static const char* const suffixes[] = {".csv", ".csv", ".png", ".pdf"};
-    const int k = int(kind);
-    const QString base = QFileInfo(filePath_).completeBaseName();
-    const int row = sessionList->selectedRow();
+    const bool all = kind == ExportKind::AllSessionsCsv;
+    const int row = all ? -1 : sessionList->selectedRow();
+    // Before the file name is asked for: nothing to export is said at once.
+    const QString nothing =
+        all ? (content_.walk.sessions.isEmpty() ? QStringLiteral("There is no session to export.")
+                                                : QString())
+            : (row < 0 ? QStringLiteral("Select a session to export.") : QString());
+    if (!nothing.isEmpty()) {
+        ShowMessageDialog(nothing, mkInformation, mbOK);
+        return;
+    }
+    // The dialog offers every format that fits; the menu item's own comes first.
+    struct Offer {
+        ExportFormat format;
+        const char* filter;
+    };
+    QList<Offer> offers{{ExportFormat::Csv, "CSV files (*.csv)"},
+                        {ExportFormat::Png, "PNG pictures (*.png)"},
+                        {ExportFormat::Pdf, "PDF documents (*.pdf)"}};
+    if (all)
+        offers.removeAt(1);  // a picture holds one session
+    const ExportFormat preferred = kind == ExportKind::Png   ? ExportFormat::Png
+                                   : kind == ExportKind::Pdf ? ExportFormat::Pdf
+                                                             : ExportFormat::Csv;
+    QStringList filters;
+    QString chosen;
+    for (const Offer& o : offers) {
+        filters << QLatin1String(o.filter);
+        if (o.format == preferred)
+            chosen = filters.last();
+    }
     const QString suggested =
-        QDir(DataLogFolder()).filePath(base.isEmpty() ? QStringLiteral("sessions") : base)
-        + (kind == ExportKind::AllSessionsCsv || row < 0
-               ? QString()
-               : QStringLiteral("_session%1").arg(row + 1))
-        + QLatin1String(suffixes[k]);
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), suggested,
-                                                      QLatin1String(filters[k]));
+        QDir(DataLogFolder()).filePath(SuggestedExportName(filePath_, row, preferred));
+    QString path;
+    if (saveFileAsker_) {
+        path = saveFileAsker_(this, suggested, filters, &chosen);
+    } else {
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), suggested,
+                                            filters.join(QStringLiteral(";;")), &chosen);
+    }
     if (path.isEmpty())
         return;
+    ExportFormat format = preferred;
+    for (const Offer& o : offers)
+        if (chosen == QLatin1String(o.filter))
+            format = o.format;
+    path = WithExportSuffix(path, format);
     QString error;
-    if (!ExportTo(kind, path, &error))
+    if (!ExportTo(row, format, path, &error)) {
         ShowMessageDialog(error, mkError, mbOK);
+        return;
+    }
+    statusLine->showMessage(QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void DataMemoryViewer::ExportChooseKind()
@@ -508,6 +556,15 @@ void DataMemoryViewer::SetFileName(const QString& path)
                                   : QStringLiteral("Data Memory - ") + QFileInfo(path).fileName());
 }
 
+void DataMemoryViewer::SetDataLog(const DataLogToShow& log)
+{
+    SetFileName(log.path);
+    serialLabel->setText(log.serial);
+    for (QLabel* label :
+         {identifierLabel, uploadTimeLabel, pressurizationsLabel, cumulativeTimeLabel})
+        label->clear();
+}
+
 void DataMemoryViewer::SelectSession(int row, bool selected)
 {
     chart->ClearSeries();
@@ -516,16 +573,13 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
         chart->replot();
         return;
     }
-    const QString title = SessionTitle(sessionList->caption(row), sessionList->subItem(row, 1),
-                                       sessionList->subItem(row, 2));
     // List rows and decoded sessions are one to one: both hold every session with a minute.
     if (row < content_.walk.sessions.size()) {
         const Session& session = content_.walk.sessions.at(row);
-        ShowSession(*chart, session, title);
+        ShowSession(*chart, session, SessionTitle(session, content_.oldFirmware, Today()));
         // The reading names the date the list and the title show.
         chart->SetReadingStart(ShownStart(session, content_.oldFirmware, Today()));
-    } else
-        chart->SetTitle({title});
+    }
     chart->replot();
 }
 

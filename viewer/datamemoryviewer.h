@@ -4,11 +4,13 @@
 // The creator sets the file path (and may preset the header labels), shows the window modally
 // and deletes it afterwards; the file is loaded and decoded when the window is shown.
 #include "core/settings.h"
+#include "viewer/chartexport.h"
 #include "viewer/datamemory.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QString>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -34,6 +36,9 @@ public:
     // The caption names the file: "Data Memory - 12345_20261214_0930.DataLog".
     void SetFileName(const QString& path);
     QString fileName() const { return filePath_; }
+    // The file and what its creator knows of it; the other header values stay empty until
+    // loading.
+    void SetDataLog(const DataLogToShow& log);
 
     // Shows the window modally (loading happens as it appears); returns the dialog result.
     int ShowModal() { return exec(); }
@@ -43,8 +48,15 @@ public:
     // False with a message when there is nothing to export or the file cannot be written.
     enum class ExportKind { SessionCsv, AllSessionsCsv, Png, Pdf };
     bool ExportTo(ExportKind kind, const QString& path, QString* error);
-    // Asks for the file name, then ExportTo; a failure is shown.
+    bool ExportTo(int session, ExportFormat format, const QString& path, QString* error);
+    // Checks that there is something to export, asks for the file name (the type chosen in the
+    // dialog decides the format; its extension is added when missing), exports and names the
+    // written file in the status line; a failure is shown.
     void ExportWithDialog(ExportKind kind);
+    // Test seam: answers the save dialog in its place (the file name and the chosen filter).
+    using SaveFileAsker = std::function<QString(QWidget* parent, const QString& suggested,
+                                                const QStringList& filters, QString* chosen)>;
+    void setSaveFileAsker(SaveFileAsker asker) { saveFileAsker_ = std::move(asker); }
     // "Export…" of the chart's context menu: the kind follows the chosen file type.
     void ExportChooseKind();
     // The lines the printout and the PDF add under the session's title: serial and totals, and
@@ -60,6 +72,7 @@ public:
     const DataMemoryContent& content() const { return content_; }
 
     // Controls, named after their role.
+    QStatusBar* statusLine = nullptr;  // what the last export wrote
     ToolBar* toolBar = nullptr;
     QAction* closeAction = nullptr;
     QAction* printAction = nullptr;
@@ -87,12 +100,12 @@ public:
     Panel* sessionTitleBar = nullptr;  // "Session" title bar
     ListView* sessionList = nullptr;
     SessionChart* chart = nullptr;
+    QLabel* chartHint = nullptr;  // "Wheel or drag to zoom, Home to reset", until first used
 
     Memo* hexView = nullptr;           // hex view
     Memo* recordLog = nullptr;         // record log
     ListView* sessionTable = nullptr;  // session table
 
-    QStatusBar* statusBar = nullptr;
     QLabel* noticeLabel = nullptr;  // what a file cut short or left by a failed download lacks
 
 protected:
@@ -107,6 +120,7 @@ private:
     void ShowNotices();
 
     QString filePath_;
+    SaveFileAsker saveFileAsker_;
     DataMemoryContent content_;
     bool debugTabs_ = false;
     bool withTemperature_ = true;  // Version 2: no temperature series

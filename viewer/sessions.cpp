@@ -91,7 +91,8 @@ QString IsoTimeText(const QDateTime& dt)
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
-QString SampleReadingText(const QDateTime& time, const MinuteSample& m, bool withDate)
+QString SampleReadingText(const QDateTime& time, const MinuteSample& m, bool withDate,
+                          bool withTemperature)
 {
     QStringList active;
     if (!m.radioLink)
@@ -100,9 +101,10 @@ QString SampleReadingText(const QDateTime& time, const MinuteSample& m, bool wit
         if (MinuteFlag(m, i))
             active << MinuteFlagTitle(i);
     return (withDate ? RecordTimeText(time) : time.toString(QStringLiteral("hh:mm")))
-           + QStringLiteral("\nPressure: %1 psi\nTemperature: %2 \u00B0F\nAlarms: ")
-                 .arg(m.pressurePsi)
-                 .arg(m.temperatureF)
+           + QStringLiteral("\nPressure: %1 psi").arg(m.pressurePsi)
+           + (withTemperature ? QStringLiteral("\nTemperature: %1 \u00B0F").arg(m.temperatureF)
+                              : QString())
+           + QStringLiteral("\nAlarms: ")
            + (active.isEmpty() ? QStringLiteral("none") : active.join(QStringLiteral(", ")));
 }
 
@@ -272,6 +274,12 @@ HeaderSummary MakeHeaderSummary(bool hasUploadHeader, const QString& serialSlot,
     h.tagVisible = !anySession;
     h.tag = anySession ? QString() : firstNameTag;
     return h;
+}
+
+QString SessionTitle(const Session& session, bool oldFirmware, const QDate& today,
+                     const QLocale& locale)
+{
+    return SessionTitle(SessionListRows({session}, oldFirmware, today, locale).value(0), locale);
 }
 
 }  // namespace vek

@@ -67,8 +67,9 @@ QStringList MinuteLines(const Session& session);
 
 // What the chart's cursor tells of a minute: date and time (or the time only), pressure,
 // temperature and every flag that calls for attention ("Radio Link lost", the evacuation flags,
-// the alarms) or "none".
-QString SampleReadingText(const QDateTime& time, const MinuteSample& sample, bool withDate = true);
+// the alarms) or "none". Without temperature (the chart of Version 2) its line is left out.
+QString SampleReadingText(const QDateTime& time, const MinuteSample& sample, bool withDate = true,
+                          bool withTemperature = true);
 
 // The start as the session list shows it: for old firmware the date brought forward by decades,
 // nothing when no correction makes it sound ("unavailable"); otherwise the stored start.
@@ -126,6 +127,9 @@ QString SessionCaption(const Session& session, bool oldFirmware, const QDate& to
 
 // Chart title of a session list row. Month names are the locale's abbreviated month names.
 QString SessionTitle(const QString& caption, const QString& duration, const QString& name,
+                     const QLocale& locale = QLocale::system());
+// The chart title of a decoded session, as its list row gives it.
+QString SessionTitle(const Session& session, bool oldFirmware, const QDate& today,
                      const QLocale& locale = QLocale::system());
 inline QString SessionTitle(const SessionRow& listRow, const QLocale& locale = QLocale::system())
 {

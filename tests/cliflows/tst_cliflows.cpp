@@ -472,6 +472,26 @@ private slots:
                                               "12345"));
     }
 
+    // The tag takes only part of the write: the read-back shows what it holds, and the write
+    // counts as failed.
+    void tagWriteOfOtherContentFails()
+    {
+        vek::sim::PtyServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        server.withBox([](vek::sim::SimBox& box) {
+            box.state().tag = QByteArray("N:EVE!!").leftJustified(30, '\0');
+            box.faults().tagKeepsTail = true;
+        });
+        const Run r = cli({QStringLiteral("--link"), QStringLiteral("Serial:") + server.slavePath(),
+                           QStringLiteral("tag"), QStringLiteral("write"), QStringLiteral("--name"),
+                           QStringLiteral("EVE")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(
+            r.err.contains(QStringLiteral("The tag holds Name \"EVE!!\" instead of Name \"EVE\".")),
+            qPrintable(r.err));
+        QCOMPARE(r.out.trimmed(), QStringLiteral("Name: EVE!!"));
+    }
+
     void linkStartFailure()
     {
         // No FTDI library on a test machine, or no box behind it.

@@ -160,6 +160,45 @@ private slots:
         QCOMPARE(write.readBack.text, QStringLiteral("KEPT"));
     }
 
+    void readBackOfOtherContentIsAFailure_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("mismatch");
+        // The tag takes the payload's bytes only: the end of the longer old text stays.
+        QTest::newRow("old tail stays") << Tag("N:EVE!!") << int(TagKind::Name) << "EVE"
+                                        << "EVE!!"
+                                        << "The tag holds Name \"EVE!!\" instead of Name \"EVE\".";
+        QTest::newRow("team over a longer name")
+            << Tag("N:ANNA BERG") << int(TagKind::Team) << "T7"
+            << "T7NA BERG"
+            << "The tag holds Team / Truck \"T7NA BERG\" instead of Team / Truck \"T7\".";
+        QTest::newRow("whole tag written") << Tag("N:AB") << int(TagKind::Name) << "EVE"
+                                           << "EVE" << QString();
+    }
+    void readBackOfOtherContentIsAFailure()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, mismatch);
+        SimRig rig;
+        rig.state().tag = before;
+        rig.box().faults().tagKeepsTail = true;
+        const TagWriteOutcome out = WriteTagFlow(*rig.channel, TagKind(kind), text);
+        QVERIFY(out.ok);
+        QVERIFY(out.readBack.ok);
+        QCOMPARE(out.readBack.text, shown);
+        QCOMPARE(out.mismatch, mismatch);
+        QCOMPARE(out.messages, mismatch.isEmpty() ? QStringList() : QStringList{mismatch});
+        QCOMPARE(TagWriteOutcomeText(out),
+                 mismatch.isEmpty() ? QStringLiteral("Write Tag: Name: ") + shown
+                                    : QStringLiteral("Write Tag: the tag holds other content"));
+    }
+
 private:
     static QString kTagBaseIdDigitsText()
     {

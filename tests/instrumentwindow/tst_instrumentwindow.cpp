@@ -81,8 +81,8 @@ struct DataLogHooks {
     QStringList pickCalls;  // folder|filter per dialog
     explicit DataLogHooks(InstrumentWindow& window)
     {
-        window.setDataLogViewer([this](QWidget*, const QString& path, const QString& serial) {
-            opened << path + QLatin1Char('|') + serial;
+        window.setDataLogViewer([this](QWidget*, const DataLogToShow& log) {
+            opened << log.path + QLatin1Char('|') + log.serial;
         });
         window.setDataLogPicker([this](QWidget*, const QString& folder, const QString& filter) {
             pickCalls << folder + QLatin1Char('|') + filter;
@@ -750,22 +750,28 @@ private slots:
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("cancel");
-        QTest::newRow("No") << int(mrNo) << false;
-        QTest::newRow("close box") << int(mrCancel) << false;
-        QTest::newRow("No, dialog cancelled") << int(mrNo) << true;
+        QTest::addColumn<bool>("text");  // the picked file holds text, not a data log
+        QTest::newRow("No") << int(mrNo) << false << false;
+        QTest::newRow("close box") << int(mrCancel) << false << false;
+        QTest::newRow("No, dialog cancelled") << int(mrNo) << true << false;
+        QTest::newRow("No, a text file") << int(mrNo) << false << true;
     }
 
     void showDataPicksAFile()
     {
         QFETCH(int, answer);
         QFETCH(bool, cancel);
+        QFETCH(bool, text);
         // No box at all: picking a saved file needs none.
         QTemporaryDir dir;
         SetDataRootOverride(dir.path());
         const QString saved = dir.filePath(QStringLiteral("old.DataLog"));
         QFile f(saved);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(BuildUploadHeader(QStringLiteral("777"), kPcNow) + QByteArray(8192, '\xFF'));
+        if (text)
+            f.write(QByteArray("Notes of the service on 14.12.2026\n").repeated(4));
+        else
+            f.write(BuildUploadHeader(QStringLiteral("777"), kPcNow) + QByteArray(8192, '\xFF'));
         f.close();
 
         MessageRecorder messages;
@@ -776,11 +782,69 @@ private slots:
         messages.queueAnswer(answer);
         w->ShowDataClicked();
 
-        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.count(), text ? 2 : 1);
+        if (text)
+            QCOMPARE(messages.last().text, QDir::toNativeSeparators(saved)
+                                               + QStringLiteral(" is not a data log file: "
+                                                                "it holds text."));
         QCOMPARE(hooks.pickCalls,
                  QStringList{DataLogFolder() + QStringLiteral("/|VEK DataLog|*.DataLog")});
-        QCOMPARE(hooks.opened, cancel ? QStringList() : QStringList{saved + QLatin1Char('|')});
+        QCOMPARE(hooks.opened,
+                 cancel || text ? QStringList() : QStringList{saved + QLatin1Char('|')});
         SetDataRootOverride(QString());
+    }
+
+    // Tab goes down the left column, then the middle one, then the buttons.
+    void tabFollowsTheLayout()
+    {
+        SimRig rig;
+        Window w(rig, 2);
+        QList<QWidget*> chain;
+        QWidget* at = w->temperatureAlarmCheck;
+        for (int i = 0; i < 200 && !chain.contains(at); ++i) {
+            chain << at;
+            at = at->nextInFocusChain();
+        }
+        const auto pos = [&chain](QWidget* widget) {
+            // A labelled edit takes the focus in its field.
+            for (qsizetype i = 0; i < chain.size(); ++i)
+                if (chain[i] == widget || widget->isAncestorOf(chain[i]))
+                    return i;
+            return qsizetype(-1);
+        };
+        const QList<QWidget*> expected{w->timeRemaining0PsiRadio,
+                                       w->timeRemainingLowAlarmRadio,
+                                       w->tagDeleteRadio,
+                                       w->tagKeepRadio,
+                                       w->cylinder4500Radio,
+                                       w->cylinder3000Radio,
+                                       w->cylinder2216Radio,
+                                       w->dateEdit,
+                                       w->timeEdit,
+                                       w->usePcClockCheck,
+                                       w->temperatureAlarmCheck,
+                                       w->temperatureEdit,
+                                       w->temperatureSlider,
+                                       w->readSettingsButton,
+                                       w->writeSettingsButton,
+                                       w->selfTestButton,
+                                       w->showDataButton};
+        // Read from the start of the left column: positions ascend in the expected order.
+        const qsizetype start = pos(expected.first());
+        QVERIFY(start >= 0);
+        QList<qsizetype> order;
+        for (QWidget* widget : expected) {
+            const qsizetype p = pos(widget);
+            QVERIFY2(p >= 0, qPrintable(widget->objectName()));
+            order << (p - start + chain.size()) % chain.size();
+        }
+        QVERIFY2(std::is_sorted(order.cbegin(), order.cend()),
+                 qPrintable(QStringLiteral("positions %1").arg([&] {
+                     QStringList t;
+                     for (qsizetype p : order)
+                         t << QString::number(p);
+                     return t.join(u',');
+                 }())));
     }
 
     void renderLevels_data()

@@ -31,6 +31,8 @@ class TestInstrumentWindowDocked : public QObject {
 private slots:
     void cancelDownload();
     void connectAfterFailedStart();
+    void closingDuringAnExchange_data();
+    void closingDuringAnExchange();
     void dockedReadKeepsMenusOff()
     {
         QTemporaryDir dir;
@@ -197,8 +199,7 @@ void TestInstrumentWindowDocked::cancelDownload()
         main.InstrumentClicked();
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
-        tool->setDataLogViewer(
-            [&](QWidget*, const QString& path, const QString&) { viewed << path; });
+        tool->setDataLogViewer([&](QWidget*, const DataLogToShow& log) { viewed << log.path; });
         tool->ReadSettingsClicked();
         QCOMPARE(tool->addressEdit->text(), QStringLiteral("1A"));
         QCOMPARE(tool->PageCount(), 7);
@@ -276,8 +277,8 @@ void TestInstrumentWindowDocked::cancelDownload()
         QVERIFY(openAfterNo);
         QCOMPARE(messages.texts(),
                  (QStringList{QStringLiteral("Load new Data?"),
-                              QStringLiteral("A download is running. Cancel it and close?"),
-                              QStringLiteral("A download is running. Cancel it and close?")}));
+                              QStringLiteral("A download is running. Stop it and close?"),
+                              QStringLiteral("A download is running. Stop it and close?")}));
         QTRY_VERIFY(main.IsShutDown());
         QVERIFY(viewed.isEmpty());
         QCOMPARE(dataLogEntries(), QStringList());
@@ -339,6 +340,92 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
         const QString shots = qEnvironmentVariable("VEK_SHOTS");
         if (!shots.isEmpty())
             QVERIFY(main.grab().save(shots + QStringLiteral("/status-bar-selftest.png")));
+
+        // The box goes away: the link field says so, the failed read is the last outcome, until
+        // "Connect to Interface Box" finds a box again.
+        auto* sim = dynamic_cast<SimBackend*>(&main.LinkChannel().backend());
+        QVERIFY(sim);
+        sim->box().faults().boxUnplugged = true;
+        messages.clear();
+        QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
+        QCOMPARE(main.linkLabel->text(), QStringLiteral("Interface box lost: Simulator"));
+        QCOMPARE(main.outcomeLabel->text(),
+                 QStringLiteral("Read Settings failed: Communication Error."));
+        main.connectBoxAction->trigger();
+        QCOMPARE(main.linkLabel->text(), QStringLiteral("Simulator"));
+        main.close();
+    }
+    SetToolFactory(ToolKind::Instrument, {});
+    SetDataRootOverride(QString());
+}
+
+void TestInstrumentWindowDocked::closingDuringAnExchange_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("finished");  // the action ran to its end
+    const QString read = QStringLiteral("Read Settings is running. Stop it and close?");
+    QTest::newRow("read, stopped") << "readSettingsButton" << int(mrYes) << read << true << false;
+    QTest::newRow("read, kept") << "readSettingsButton" << int(mrNo) << read << false << true;
+    QTest::newRow("write") << "writeSettingsButton" << int(mrOk)
+                           << "VekLink closes when Write Settings has finished." << true << true;
+    QTest::newRow("selftest") << "selfTestButton" << int(mrOk)
+                              << "VekLink closes when Selftest has finished." << true << true;
+}
+
+// Closing the main window while a tool talks to the box: a read is stopped on request, a write
+// or a service command runs to its end first; either way the window then closes by itself.
+void TestInstrumentWindowDocked::closingDuringAnExchange()
+{
+    QFETCH(QString, button);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    QFETCH(bool, closes);
+    QFETCH(bool, finished);
+    QTemporaryDir dir;
+    SetDataRootOverride(dir.path());
+    CreateWorkFolders();
+    RegisterInstrumentTool();
+    MessageRecorder messages;
+    MainWindowOptions options;
+    options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+    options.backendFactory = [] { return std::make_unique<SimBackend>(); };
+    {
+        MainWindow main(options);
+        main.show();
+        main.InstrumentClicked();
+        QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
+        QVERIFY(tool);
+        tool->ApplyAccessLevel(2);
+        QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
+        QCOMPARE(tool->addressEdit->text(), QStringLiteral("1A"));
+        messages.clear();
+
+        bool asked = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] {
+            if (asked || !tool || !tool->IsBusy())
+                return;
+            asked = true;
+            messages.queueAnswer(answer);
+            main.close();
+        });
+        probe.start(20);
+        QTest::mouseClick(tool->findChild<QAbstractButton*>(button), Qt::LeftButton);
+        probe.stop();
+        QVERIFY(asked);
+        // Nothing but the question or the notice: a stopped read says no "Communication Error.".
+        QCOMPARE(messages.texts(), QStringList{message});
+        if (closes) {
+            QTRY_VERIFY(main.IsShutDown());
+        } else {
+            QTest::qWait(50);
+            QVERIFY(!main.IsShutDown() && main.isVisible());
+        }
+        QCOMPARE(main.outcomeLabel->text().endsWith(QStringLiteral("stopped")), !finished);
         main.close();
     }
     SetToolFactory(ToolKind::Instrument, {});

@@ -32,6 +32,11 @@ private slots:
     void missingRecentFileLeavesTheList();
     void drop_data();
     void drop();
+    void notADataLog_data();
+    void notADataLog();
+    void listReadAgainBeforeWriting();
+    void unsafeStoreIsNotRead_data();
+    void unsafeStoreIsNotRead();
     void startUpFile();
     void startsWhateverSitsAtItsFiles_data();
     void startsWhateverSitsAtItsFiles();
@@ -78,6 +83,10 @@ std::unique_ptr<MainWindow> TestShellDataLog::makeForm()
     options.openDataLog = [this](QWidget*, const QString& path, const VekSettings&) {
         opened_.append(path);
     };
+    // Stands in for the viewer's judgement of the content: a file named *.txt is text.
+    options.dataLogProblem = [](const QString& path) {
+        return path.endsWith(QLatin1String(".txt")) ? QStringLiteral("it holds text.") : QString();
+    };
     return std::make_unique<MainWindow>(options);
 }
 
@@ -110,7 +119,7 @@ void TestShellDataLog::recentFilesSurviveRestart()
     }();
     {
         auto form = makeForm();
-        QCOMPARE(form->openDataLogAction->text(), QStringLiteral("Open Data Log\u2026"));
+        QCOMPARE(form->openDataLogAction->text(), QStringLiteral("&Open Data Log\u2026"));
         QCOMPARE(form->openDataLogAction->shortcut(), QKeySequence(QKeySequence::Open));
         QVERIFY(form->fileMenu->actions().contains(form->openDataLogAction));
         for (const QString& f : files)
@@ -164,7 +173,7 @@ void TestShellDataLog::drop_data()
     QTest::addColumn<bool>("opens");
     QTest::newRow("data log") << QStringList{"12345_20261214_0930.DataLog"} << true;
     QTest::newRow("any letter case") << QStringList{"x.datalog"} << true;
-    QTest::newRow("other file") << QStringList{"notes.txt"} << false;
+    QTest::newRow("other name") << QStringList{"memory.bin"} << true;
     QTest::newRow("two files") << QStringList{"a.DataLog", "b.DataLog"} << false;
 }
 
@@ -188,11 +197,107 @@ void TestShellDataLog::drop()
     form->close();
 }
 
+void TestShellDataLog::notADataLog_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text") << "notes.txt" << false << "it holds text.";
+    QTest::newRow("folder") << "DataLog" << true << "it is a folder.";
+    QTest::newRow("folder named like a log") << "x.DataLog" << true << "it is a folder.";
+}
+
+// Opened, dropped or picked from the recent list: one message, no viewer, not (or no longer) in
+// the recent files.
+void TestShellDataLog::notADataLog()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
+    const QString path = folder ? dir_->filePath(name) : touch(name);
+    QVERIFY(!folder || QDir().mkpath(path));
+    const QString good = touch(QStringLiteral("good.DataLog"));
+    auto form = makeForm();
+    form->OpenDataLog(good);
+    MessageRecorder messages;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = form->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &dropped);
+    QCOMPARE(messages.texts(), QStringList{QDir::toNativeSeparators(path)
+                                           + QStringLiteral(" is not a data log file: ") + reason});
+    QCOMPARE(messages.last().kind, int(mkError));
+    QCOMPARE(opened_, QStringList{good});
+    QCOMPARE(form->RecentDataLogs(), QStringList{good});
+    form->close();
+}
+
+// Two programs at once: each one's files stay in the list the other writes.
+void TestShellDataLog::listReadAgainBeforeWriting()
+{
+    const QString a = touch(QStringLiteral("a.DataLog"));
+    const QString b = touch(QStringLiteral("b.DataLog"));
+    auto first = makeForm();
+    auto second = makeForm();
+    first->OpenDataLog(a);
+    second->OpenDataLog(b);
+    QCOMPARE(second->RecentDataLogs(), (QStringList{b, a}));
+    first->DataLogWritten(touch(QStringLiteral("downloaded.DataLog")));
+    QCOMPARE(first->RecentDataLogs(),
+             (QStringList{dir_->filePath(QStringLiteral("downloaded.DataLog")), b, a}));
+    QCOMPARE(first->recentFileActions[0]->text(), QStringLiteral("&1 downloaded.DataLog"));
+    first->close();
+    second->close();
+}
+
+void TestShellDataLog::unsafeStoreIsNotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("too large") << "large";
+}
+
+// The store is only read when it is a regular file of sane size; the program starts with an
+// empty list. A FIFO or a folder in its place is never replaced; a huge file is.
+void TestShellDataLog::unsafeStoreIsNotRead()
+{
+    QFETCH(QString, kind);
+    const QString store = dir_->filePath(QStringLiteral("config/recent.ini"));
+    QVERIFY(QDir().mkpath(QFileInfo(store).path()));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(store));
+    else {
+        QFile f(store);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(64 * 1024 * 1024));
+    }
+    auto form = makeForm();
+    QCOMPARE(form->RecentDataLogs(), QStringList());
+    form->OpenDataLog(touch(QStringLiteral("a.DataLog")));
+    QCOMPARE(opened_.size(), 1);
+    const QFileInfo after(store);
+    QCOMPARE(after.isFile(), kind == QLatin1String("large"));
+    form->close();
+}
+
 // The real program, started on a file: it opens it at once, which puts it into the recent files
 // in the user's configuration folder.
 void TestShellDataLog::startUpFile()
 {
+    // A data log (upload header and an empty memory): the program checks what it opens.
     const QString file = touch(QStringLiteral("12345_20261214_0930.DataLog"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x03-1-", 4).leftJustified(84, '\0') + QByteArray(8192, '\0'));
+    }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "link/channel.h"
 #include "shell/infodialog.h"
+#include "shell/interfaceboxdialog.h"
 #include "core/program.h"
 #include "shell/passworddialog.h"
 #include "ui/labellededit.h"
@@ -11,6 +12,8 @@
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
 
+#include <QLineEdit>
+#include <QListWidget>
 #include <memory>
 
 using namespace vek;
@@ -34,6 +37,10 @@ private slots:
     void firmwareVersion();
     void firmwareVersionWithoutBox();
     void firmwareVersionClickedAgainWhileWaiting();
+    void closingWhileTheVersionIsAsked_data();
+    void closingWhileTheVersionIsAsked();
+    void interfaceBoxChoice_data();
+    void interfaceBoxChoice();
     void renderWindows();
 
 private:
@@ -338,6 +345,108 @@ void TestShellDialogs::firmwareVersionClickedAgainWhileWaiting()
     QCOMPARE(sim->box().requestsSeen().size(), 1);
     QVERIFY(info.versionButton->isEnabled());
     LinkShutdown(channel);
+}
+
+void TestShellDialogs::closingWhileTheVersionIsAsked_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("stop") << int(mrYes);
+    QTest::newRow("go on") << int(mrNo);
+}
+
+// Closing the info window while the box is asked: Yes stops the request (no message follows)
+// and closes; No lets the answer come and keeps the window.
+void TestShellDialogs::closingWhileTheVersionIsAsked()
+{
+    QFETCH(int, answer);
+    VirtualClock clock;
+    auto backend = std::make_unique<SimBackend>(&clock);
+    Channel channel(std::move(backend), &clock);
+    QVERIFY(LinkStartUp(channel).boxReady);
+    MessageRecorder messages;
+    InfoDialog info(channel);
+    info.show();
+    int pumped = 0;
+    channel.setEventPump([&] {
+        if (pumped++ == 0) {
+            messages.queueAnswer(answer);
+            info.close();
+        }
+    });
+    QTest::mouseClick(info.versionButton, Qt::LeftButton);
+    const QString question = QStringLiteral("Firmware version is running. Stop it and close?");
+    if (answer == mrYes) {
+        QCOMPARE(messages.texts(), QStringList{question});
+        QVERIFY(!info.isVisible());
+    } else {
+        QCOMPARE(messages.texts(), (QStringList{question, QStringLiteral("Version: 1.23")}));
+        QVERIFY(info.isVisible());
+    }
+    LinkShutdown(channel);
+}
+
+void TestShellDialogs::interfaceBoxChoice_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("inUseLabel");
+    QTest::newRow("pseudo-terminal in use") << "Serial:/dev/pts/7"
+                                            << ""
+                                            << "Serial:/dev/pts/7"
+                                            << "Serial /dev/pts/7 (in use)";
+    QTest::newRow("listed link in use") << "Simulator"
+                                        << ""
+                                        << "Simulator"
+                                        << "Simulator (no hardware) (in use)";
+    QTest::newRow("short name in use") << "sim"
+                                       << ""
+                                       << "Simulator"
+                                       << "Simulator (no hardware) (in use)";
+    QTest::newRow("typed port") << "Simulator"
+                                << " /dev/ttyS4 "
+                                << "Serial:/dev/ttyS4"
+                                << "Simulator (no hardware) (in use)";
+    QTest::newRow("nothing in use, nothing chosen") << ""
+                                                    << ""
+                                                    << ""
+                                                    << "";
+}
+
+// "Interface Box…" lists the link in use even where the system lists no such port, takes a
+// typed port, and keeps OK off until something is chosen.
+void TestShellDialogs::interfaceBoxChoice()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, typed);
+    QFETCH(QString, choice);
+    QFETCH(QString, inUseLabel);
+    const QList<LinkOffer> offers{
+        {QStringLiteral("Serial"), QStringLiteral("Serial: the port that reports the box")},
+        {QStringLiteral("Serial:/dev/ttyUSB0"), QStringLiteral("Serial /dev/ttyUSB0")},
+        {QStringLiteral("Simulator"), QStringLiteral("Simulator (no hardware)")}};
+    InterfaceBoxDialog dialog(offers, current);
+    QStringList labels;
+    for (int i = 0; i < dialog.linkList->count(); ++i)
+        labels << dialog.linkList->item(i)->text();
+    if (inUseLabel.isEmpty())
+        QVERIFY(!labels.join(QString()).contains(QStringLiteral("(in use)")));
+    else
+        QVERIFY2(labels.contains(inUseLabel), qPrintable(labels.join(u'|')));
+    // The list taking the focus chooses nothing.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.linkList->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(dialog.linkList->hasFocus());
+    QCOMPARE(dialog.okButton->isEnabled(), !inUseLabel.isEmpty());
+    QTest::keyClicks(dialog.portEdit, typed);
+    QCOMPARE(dialog.choice(), choice);
+    QCOMPARE(dialog.okButton->isEnabled(), !choice.isEmpty());
+    // Picking a row afterwards takes the row, not the typed port.
+    dialog.linkList->setCurrentRow(int(labels.indexOf(QStringLiteral("Serial /dev/ttyUSB0"))));
+    QCOMPARE(dialog.choice(), QStringLiteral("Serial:/dev/ttyUSB0"));
+    QVERIFY(dialog.portEdit->text().isEmpty());
+    QVERIFY(dialog.okButton->isEnabled());
 }
 
 void TestShellDialogs::renderWindows()

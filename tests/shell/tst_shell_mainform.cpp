@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLibrary>
 #include <QMenu>
+#include <QMenuBar>
 #include <memory>
 
 using namespace vek;
@@ -40,6 +41,7 @@ private slots:
     void layout();
     void busyToolKeepsWindowOpen();
     void closeDuringExchange();
+    void keyboardAndTips();
     void infoAndExit();
     void renderWindows();
 
@@ -439,7 +441,11 @@ void TestShellMainForm::busyToolKeepsWindowOpen()
     QVERIFY(!form->fileMenu->menuAction()->isEnabled());
     QVERIFY(!form->optionsMenu->menuAction()->isEnabled());
     QVERIFY(!form->helpMenu->menuAction()->isEnabled());
+    MessageRecorder messages;
     QVERIFY(!form->close());
+    QVERIFY(!form->close());  // said once
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("VekLink closes when the running action has finished.")});
     QVERIFY(form->isVisible());
     QVERIFY(form->ClosePending());
     QVERIFY(!form->IsShutDown());
@@ -464,6 +470,7 @@ void TestShellMainForm::closeDuringExchange()
     QPointer<ToolWindow> tool = form->instrumentTool();
 
     // The close arrives while the channel lets window messages through during the exchange.
+    MessageRecorder messages;
     tool->SetBusy(true);
     QTimer::singleShot(0, form.get(), &MainWindow::close);
     ExchangeRecord rec;
@@ -480,6 +487,48 @@ void TestShellMainForm::closeDuringExchange()
     QTRY_VERIFY(form->IsShutDown());
     QVERIFY(tool.isNull());
     QVERIFY(!form->LinkChannel().isOpen());
+}
+
+// Menus with underlined letters and F10, the picture buttons named by their tips, the status
+// bar's fields named by theirs; the last outcome goes with the tool that reported it.
+void TestShellMainForm::keyboardAndTips()
+{
+    InstallStubTools();
+    auto form = makeForm(QString());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->fileMenu->title(), QStringLiteral("&File"));
+    QCOMPARE(form->optionsMenu->title(), QStringLiteral("&Options"));
+    QCOMPARE(form->helpMenu->title(), QStringLiteral("&Help"));
+    // Each menu's letters are its own.
+    for (QMenu* menu : {form->fileMenu, form->optionsMenu, form->helpMenu}) {
+        QStringList letters;
+        for (QAction* a : menu->actions()) {
+            const qsizetype amp = a->text().indexOf(u'&');
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            QVERIFY2(amp >= 0, qPrintable(a->text()));
+            letters << a->text().mid(amp + 1, 1).toLower();
+        }
+        QCOMPARE(QSet<QString>(letters.cbegin(), letters.cend()).size(), letters.size());
+    }
+    QCOMPARE(form->instrumentButton->toolTip(), QStringLiteral("VekLink"));
+    QCOMPARE(form->tagWriterButton->toolTip(), QStringLiteral("Tag Writer"));
+    QCOMPARE(form->outcomeLabel->toolTip(), QStringLiteral("Last action"));
+    QCOMPARE(form->linkLabel->toolTip(), QStringLiteral("Link"));
+    QCOMPARE(form->accessLabel->toolTip(), QStringLiteral("Access level"));
+
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_F10);
+    QCOMPARE(form->mainMenu->activeAction(), form->fileMenu->menuAction());
+    form->fileMenu->close();
+
+    form->instrumentAction->trigger();
+    form->ReportOutcome(QStringLiteral("Read Settings from 1A: done"));
+    form->tagWriterAction->trigger();
+    QVERIFY(form->outcomeLabel->text().isEmpty());
+    form->close();
 }
 
 void TestShellMainForm::infoAndExit()

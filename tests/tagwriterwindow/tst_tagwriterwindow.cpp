@@ -29,7 +29,9 @@ class FakeHost : public ToolHost {
 public:
     int AccessLevel() const override { return 0; }
     void ToolBusyChanged(bool busy) override { busyChanges << busy; }
+    void ReportOutcome(const QString& text) override { outcomes << text; }
     QList<bool> busyChanges;
+    QStringList outcomes;
 };
 
 // What the window looked like at one moment.
@@ -61,6 +63,7 @@ struct WindowRig {
     FakeHost host;
     std::unique_ptr<TagWriterWindow> form;
     QList<Snapshot> messages;
+    QList<int> kinds;
     QList<int> exchangesLoggedAtMessage;  // "OUT" lines already in the log when each message shows
     QList<Snapshot> waits;                // one per read call of an answer
     MessageResponder previous;
@@ -73,6 +76,7 @@ struct WindowRig {
         form->show();
         previous = SetMessageResponder([this](const MessageDialogRequest& r) {
             messages << Take(*form, r.text);
+            kinds << r.kind;
             exchangesLoggedAtMessage << int(sim.log.filter(QRegularExpression("^OUT ")).size());
             return int(mrOk);
         });
@@ -488,6 +492,81 @@ private slots:
         const QStringList lines = main.logView->lines();
         QVERIFY(lines.contains(QStringLiteral("OUT TRUE : ")
                                + BytesToHexText(BuildBoxRequest('R', {}))));
+        SetToolFactory(ToolKind::TagWriter, {});
+    }
+
+    // The tag took only part of the write: the window shows what it holds and says so, as a
+    // warning; the status bar follows every read and write, failed ones too.
+    void otherContentAfterWriteIsWarned()
+    {
+        WindowRig rig(Tag("N:EVE!!"));
+        rig.sim.box().faults().tagKeepsTail = true;
+        rig.type(QStringLiteral("EVE"));
+        rig.click(rig.form->writeTagButton);
+        QCOMPARE(
+            rig.messageTexts(),
+            QStringList{QStringLiteral("The tag holds Name \"EVE!!\" instead of Name \"EVE\".")});
+        QCOMPARE(rig.kinds, QList<int>{int(mkWarning)});
+        QCOMPARE(rig.text(), QStringLiteral("EVE!!"));
+        QCOMPARE(rig.host.outcomes,
+                 QStringList{QStringLiteral("Write Tag: the tag holds other content")});
+        rig.verifyIdle();
+
+        rig.click(rig.form->readTagButton);
+        rig.sim.box().faults().noAnswer = true;
+        rig.click(rig.form->readTagButton);
+        QCOMPARE(rig.host.outcomes.mid(1),
+                 (QStringList{QStringLiteral("Read Tag: Name: EVE!!"),
+                              QStringLiteral("Read Tag failed: Error reading TAG.")}));
+        rig.verifyIdle();
+    }
+
+    // Closing the program during a read asks; Yes stops it without "Error reading TAG." and the
+    // program closes. A write is waited for.
+    void closingTheProgramDuringARead_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read") << false << "Read Tag is running. Stop it and close?";
+        QTest::newRow("write") << true << "VekLink closes when Write Tag has finished.";
+    }
+    void closingTheProgramDuringARead()
+    {
+        QFETCH(bool, write);
+        QFETCH(QString, message);
+        SimRig sim;
+        sim.state().tag = Tag("P:T12");
+        QTemporaryDir dir;
+        MessageRecorder messages;
+        MainWindowOptions options;
+        options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+        options.backendFactory = [] { return std::make_unique<NoBox>(); };
+        MainWindow main(options);
+        SetToolFactory(ToolKind::TagWriter,
+                       [&sim](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
+                           return new TagWriterWindow(&host, *sim.channel);
+                       });
+        main.show();
+        main.TagWriterClicked();
+        auto* form = qobject_cast<TagWriterWindow*>(main.tagWriterTool());
+        QVERIFY(form);
+        messages.clear();
+        bool asked = false;
+        sim.onRead = [&] {
+            if (asked)
+                return;
+            asked = true;
+            messages.queueAnswer(mrYes);
+            main.close();
+        };
+        if (write)
+            QTest::keyClicks(form->tagDataEdit, QStringLiteral("NEW"));
+        QTest::mouseClick(write ? form->writeTagButton : form->readTagButton, Qt::LeftButton);
+        QVERIFY(asked);
+        QCOMPARE(messages.texts(), QStringList{message});
+        QTRY_VERIFY(main.IsShutDown());
+        // A write ran to its end, read-back included.
+        QCOMPARE(sim.requests().size(), write ? 2 : 1);
         SetToolFactory(ToolKind::TagWriter, {});
     }
 

@@ -56,6 +56,8 @@ private slots:
     void hexLineCount_data();
     void hexLineCount();
     void readFile();
+    void notADataLog_data();
+    void notADataLog();
     void arbitraryBytesNeverBreakTheWalk();
 };
 
@@ -517,6 +519,52 @@ void TestDataMemory::readFile()
     QVERIFY(full.resize(84 + 8192 + 1));
     QVERIFY(!ReadDataMemoryFile(path, &bytes, &error));
     QVERIFY2(error.contains(QStringLiteral("too large")), qPrintable(error));
+}
+
+void TestDataMemory::notADataLog_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+    QByteArray image(8192, '\xFF');
+    image[30] = 0x03;
+    image[31] = 0x12;
+    QByteArray badFirmware = image;
+    badFirmware[31] = char(0x6C);
+    QTest::newRow("data log") << WorkedExample(true).bytes() << QString();
+    QTest::newRow("header only") << WorkedExample(true).bytes().left(84) << QString();
+    QTest::newRow("image without header") << WorkedExample(false).bytes() << QString();
+    QTest::newRow("whole raw image") << image << QString();
+    QTest::newRow("empty") << QByteArray() << "it is empty.";
+    QTest::newRow("text") << QByteArray("Service notes\r\n\tpressure 4500 psi\r\n").repeated(3)
+                          << "it holds text.";
+    QTest::newRow("short") << QByteArray(
+        "\x01\x02\x03",
+        3) << "it holds 3 bytes and no upload header; a data memory holds at least 64.";
+    QTest::newRow("firmware byte not decimal")
+        << badFirmware
+        << "it has no upload header, and its firmware version byte at offset 31 is $6C, not a "
+           "decimal number.";
+}
+
+void TestDataMemory::notADataLog()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    QCOMPARE(DataLogBytesProblem(bytes), problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.DataLog"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QCOMPARE(DataLogFileProblem(path), problem);
+    if (!problem.isEmpty())
+        return;
+    // Whatever the content, a folder and a file beyond the largest data log are no data logs.
+    QCOMPARE(DataLogFileProblem(dir.path()), QStringLiteral("it is a folder."));
+    QVERIFY(f.resize(kMaxDataMemoryFileSize + 1));
+    QCOMPARE(DataLogFileProblem(path),
+             QStringLiteral("it holds 8277 bytes; a data log holds at most 8276."));
 }
 
 void TestDataMemory::arbitraryBytesNeverBreakTheWalk()

@@ -9,11 +9,13 @@
 #include "viewer/datamemoryviewer.h"
 #include "viewer/sessionexport.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -30,8 +32,13 @@ private slots:
     void cursorNamesTheListedDate_data();
     void cursorNamesTheListedDate();
     void zoomResetAndContextMenu();
+    void navigationStaysInTheSession();
+    void timeLabelsNeverOverlap();
+    void readingWithoutTemperature();
     void csvOfSelectedAndAllSessions();
     void nothingSelectedIsRefused();
+    void exportDialog_data();
+    void exportDialog();
     void pngAndPdfOpen();
 
 private:
@@ -169,17 +176,143 @@ void TestViewerReading::zoomResetAndContextMenu()
         if (!menu)
             return;
         for (QAction* a : menu->actions())
-            items << a->text();
+            items << a->text() + QLatin1Char('|') + a->shortcut().toString();
         menu->actions().first()->trigger();
         menu->close();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, chart->rect().center(),
-                            chart->mapToGlobal(chart->rect().center()));
-    QApplication::sendEvent(chart, &event);
-    QCOMPARE(items, (QStringList{QStringLiteral("Reset Zoom"), QStringLiteral("Export\u2026"),
-                                 QStringLiteral("Print\u2026")}));
+    // A right click without a drag opens it (a right drag pans).
+    QTest::mouseClick(chart, Qt::RightButton, {}, chart->rect().center());
+    QCOMPARE(items, (QStringList{QStringLiteral("Reset Zoom|Home"), QStringLiteral("Export\u2026|"),
+                                 QStringLiteral("Print\u2026|Ctrl+P")}));
     QCOMPARE(chart->TimeAxis()->range(), whole);
     QCOMPARE(form->printAction->shortcut(), QKeySequence(QKeySequence::Print));
+}
+
+// A left drag zooms to its rectangle, a right drag or a Shift drag pans, the wheel zooms; none
+// of them leaves the session's extent. The hint under the chart goes with the first of them.
+void TestViewerReading::navigationStaysInTheSession()
+{
+    DataMemoryFixture f;
+    f.header().start(kMarch5th2010At1407).minutes(0, 120);
+    const QString path = dir_.filePath(QStringLiteral("long.DataLog"));
+    QVERIFY(f.save(path));
+    DataMemoryViewer form{VekSettings()};
+    form.SetFileName(path);
+    form.resize(1100, 760);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.chartHint->isVisible());
+    QCOMPARE(form.chartHint->text(), QStringLiteral("Wheel or drag to zoom, Home to reset"));
+    form.sessionList->setSelectedRow(0);
+    SessionChart* chart = form.chart;
+    chart->replot();
+    QCPAxis* time = chart->TimeAxis();
+    const QCPRange whole = time->range();
+    QCOMPARE(whole, chart->Extent());
+
+    // Zoom rectangle from a quarter to the half of the plot.
+    const QRect plot = time->axisRect()->rect();
+    const int y = plot.center().y();
+    const QPoint from(plot.left() + plot.width() / 4, y), to(plot.left() + plot.width() / 2, y);
+    const double wantLower = time->pixelToCoord(from.x()), wantUpper = time->pixelToCoord(to.x());
+    QTest::mousePress(chart, Qt::LeftButton, {}, from);
+    QTest::mouseMove(chart, to);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), chart->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &move);
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
+    QVERIFY2(
+        qAbs(time->range().lower - wantLower) < 60 && qAbs(time->range().upper - wantUpper) < 60,
+        qPrintable(QStringLiteral("%1..%2").arg(time->range().lower).arg(time->range().upper)));
+    QVERIFY(form.chartHint->isHidden());
+
+    // Panning far to the right with the right button stops at the end of the session, with the
+    // zoomed span kept; Shift and the left button pan as well.
+    const double span = time->range().size();
+    for (const auto& [button, modifiers] :
+         {std::pair{Qt::RightButton, Qt::KeyboardModifiers()},
+          std::pair{Qt::LeftButton, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        QTest::mousePress(chart, button, modifiers, to);
+        for (int step = 1; step <= 10; ++step) {
+            const QPointF at(to.x() - step * 150, y);
+            QMouseEvent drag(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, button,
+                             modifiers);
+            QApplication::sendEvent(chart, &drag);
+        }
+        QTest::mouseRelease(chart, button, modifiers, QPoint(to.x() - 1500, y));
+        QCOMPARE(time->range().upper, whole.upper);
+        QVERIFY(qAbs(time->range().size() - span) < 1e-3);
+        chart->PanByPixels(-100000);
+        QCOMPARE(time->range().lower, whole.lower);
+    }
+
+    // Zooming in stops at two minutes; zooming out stops at the whole session.
+    time->setRange(whole.center() - 1, whole.center() + 1);
+    QCOMPARE(time->range().size(), SessionChart::kMinimumSpanSeconds);
+    time->setRange(whole.lower - 86400, whole.upper + 86400);
+    QCOMPARE(time->range(), whole);
+    const QString shots = qEnvironmentVariable("VEKLINK_SHOTS");
+    if (!shots.isEmpty())
+        form.grab().save(QDir(shots).filePath(QStringLiteral("viewer_navigation.png")));
+}
+
+// Minutes that lie unevenly (a long pause within the session) still get labels that keep a
+// label's width apart.
+void TestViewerReading::timeLabelsNeverOverlap()
+{
+    DataMemoryFixture f;
+    // Two hours, then twelve records that each stand for 127 minutes, then half an hour.
+    f.header().start(kMarch5th2010At1407).minutes(0, 126);
+    for (int i = 0; i < 12; ++i)
+        f.minute(127);
+    f.minutes(0, 30);
+    const QString path = dir_.filePath(QStringLiteral("pause.DataLog"));
+    QVERIFY(f.save(path));
+    for (const int width : {700, 1100, 1600}) {
+        DataMemoryViewer form{VekSettings()};
+        form.SetFileName(path);
+        form.resize(width, 760);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.sessionList->setSelectedRow(0);
+        form.chart->replot();
+        form.chart->replot();  // the second with the axis as laid out
+        QCPAxis* time = form.chart->TimeAxis();
+        const QVector<double> ticks = time->tickVector();
+        const QVector<QString> labels = time->tickVectorLabels();
+        QVERIFY(ticks.size() >= 2);
+        const QFontMetrics metrics(time->tickLabelFont());
+        for (qsizetype i = 1; i < ticks.size(); ++i) {
+            const double gap = time->coordToPixel(ticks[i]) - time->coordToPixel(ticks[i - 1]);
+            QVERIFY2(gap > metrics.horizontalAdvance(labels[i]),
+                     qPrintable(QStringLiteral("width %1: %2 and %3 are %4 px apart")
+                                    .arg(width)
+                                    .arg(labels[i - 1], labels[i])
+                                    .arg(gap)));
+        }
+    }
+}
+
+// With the chart of Version 2 the reading leaves out the temperature, as the chart does.
+void TestViewerReading::readingWithoutTemperature()
+{
+    for (const int version : {1, 2}) {
+        auto form = open();
+        QVERIFY(form);
+        form.reset();
+        VekSettings settings;
+        settings.version = version;
+        DataMemoryViewer viewer(settings);
+        viewer.SetFileName(dir_.filePath(QStringLiteral("123456_20100305_1430.DataLog")));
+        viewer.resize(1100, 760);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.sessionList->setSelectedRow(0);
+        viewer.chart->replot();
+        const QString reading = viewer.chart->ShowCursorAt(viewer.chart->width() / 3);
+        QVERIFY(reading.contains(QStringLiteral("Pressure: ")));
+        QCOMPARE(reading.contains(QStringLiteral("Temperature: ")), version != 2);
+    }
 }
 
 void TestViewerReading::csvOfSelectedAndAllSessions()
@@ -219,6 +352,92 @@ void TestViewerReading::nothingSelectedIsRefused()
         QCOMPARE(error, QStringLiteral("Select a session to export."));
         QVERIFY(!QFile::exists(path));
     }
+}
+
+void TestViewerReading::exportDialog_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("filter");   // the type chosen in the dialog
+    QTest::addColumn<QString>("typed");    // the name typed there
+    QTest::addColumn<QString>("written");  // the file written, empty: none (and no dialog)
+    QTest::addColumn<QByteArray>("magic");
+    QTest::addColumn<QString>("message");
+    using K = DataMemoryViewer::ExportKind;
+    QTest::newRow("session, nothing selected")
+        << int(K::SessionCsv) << -1 << ""
+        << ""
+        << "" << QByteArray() << "Select a session to export.";
+    QTest::newRow("picture, nothing selected")
+        << int(K::Png) << -1 << ""
+        << ""
+        << "" << QByteArray() << "Select a session to export.";
+    QTest::newRow("all sessions as CSV, typed name ends .png")
+        << int(K::AllSessionsCsv) << -1 << "CSV files (*.csv)"
+        << "all.png"
+        << "all.png.csv" << QByteArray("session,name,time") << "";
+    QTest::newRow("all sessions, PDF chosen")
+        << int(K::AllSessionsCsv) << -1 << "PDF documents (*.pdf)"
+        << "all"
+        << "all.pdf" << QByteArray("%PDF-") << "";
+    QTest::newRow("session, PNG chosen, extension added")
+        << int(K::SessionCsv) << 0 << "PNG pictures (*.png)"
+        << "chart"
+        << "chart.png" << QByteArray("\x89PNG") << "";
+    QTest::newRow("session, extension in capitals kept")
+        << int(K::Pdf) << 1 << "PDF documents (*.pdf)"
+        << "S.PDF"
+        << "S.PDF" << QByteArray("%PDF-") << "";
+}
+
+// "Session as …" asks for no file name while nothing is selected; the type chosen in the dialog
+// decides the format, the extension is added when missing, and the status line names the file.
+void TestViewerReading::exportDialog()
+{
+    QFETCH(int, kind);
+    QFETCH(int, selected);
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, magic);
+    QFETCH(QString, message);
+    auto form = open();
+    QVERIFY(form);
+    if (selected >= 0)
+        form->sessionList->setSelectedRow(selected);
+    QTemporaryDir out;
+    QStringList offered;
+    QString suggestedName;
+    int asked = 0;
+    form->setSaveFileAsker(
+        [&](QWidget*, const QString& suggested, const QStringList& filters, QString* chosen) {
+            ++asked;
+            offered = filters;
+            suggestedName = QFileInfo(suggested).fileName();
+            *chosen = filter;
+            return out.filePath(typed);
+        });
+    MessageRecorder messages;
+    form->ExportWithDialog(DataMemoryViewer::ExportKind(kind));
+    QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(asked, written.isEmpty() ? 0 : 1);
+    if (written.isEmpty())
+        return;
+    QCOMPARE(suggestedName, selected < 0 ? QStringLiteral("123456_20100305_1430.csv")
+                                         : QStringLiteral("123456_20100305_1430_session%1%2")
+                                               .arg(selected + 1)
+                                               .arg(kind == int(DataMemoryViewer::ExportKind::Pdf)
+                                                        ? QStringLiteral(".pdf")
+                                                        : QStringLiteral(".csv")));
+    // Pictures hold one session: "All Sessions" offers no PNG.
+    QCOMPARE(offered.contains(QStringLiteral("PNG pictures (*.png)")),
+             kind != int(DataMemoryViewer::ExportKind::AllSessionsCsv));
+    QFile f(out.filePath(written));
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(written));
+    QVERIFY(f.readAll().startsWith(magic));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{written});
+    QCOMPARE(form->statusLine->currentMessage(),
+             QStringLiteral("Exported to ") + QDir::toNativeSeparators(out.filePath(written)));
 }
 
 void TestViewerReading::pngAndPdfOpen()
