@@ -13,8 +13,6 @@ namespace vek {
 namespace {
 
 constexpr int kMaxFailedRequests = 5;
-// The whole data memory: pages 0 to 255.
-constexpr int kDataMemoryPages = kLastDataMemoryPage + 1;
 // The wire at 9600 baud, 8N1: 960 bytes a second; each request also costs the drain before it
 // and the silence after its answer.
 constexpr int kWireBytesPerSecond = 960;
@@ -52,10 +50,10 @@ void InstrumentFlows::reportDownload(int pagesDone, int answerBytes, int blockPa
         blockPages > 0 ? qMin(answerBytes / kDataMemoryPageSize, blockPages - 1) : 0;
     FlowProgress p;
     p.download = true;
-    p.total = kDataMemoryPages;
-    p.done = qMin(pagesDone + qMax(arriving, 0), kDataMemoryPages);
+    p.total = kDataMemoryPageCount;
+    p.done = qMin(pagesDone + qMax(arriving, 0), kDataMemoryPageCount);
     p.bytes = qint64(pagesDone) * kDataMemoryPageSize + qMax(answerBytes, 0);
-    const qint64 leftBytes = qint64(kDataMemoryPages - p.done) * kDataMemoryPageSize;
+    const qint64 leftBytes = qint64(kDataMemoryPageCount - p.done) * kDataMemoryPageSize;
     const quint32 elapsed = channel_.clock().tickMs() - downloadStart_;
     if (p.done >= p.total) {
         p.secondsLeft = 0;
@@ -134,7 +132,8 @@ DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QS
     out.ran = true;
     if (!address_ && unknown == UnknownInstrument::Refuse) {
         out.messages << FlowMessage{
-            2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")};
+            MessageKind::Information,
+            QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")};
         return out;
     }
     BusyScope busy(*this);
@@ -151,7 +150,7 @@ DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QS
         return out;
     DownloadOutcome download = runDownload(pathOverride);
     if (!download.ok && !download.saveFailed && !download.cancelled)
-        out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
+        out.messages << FlowMessage{MessageKind::Error, QString::fromLatin1(kCommunicationError)};
     download.messages = out.messages + download.messages;
     download.clipboardText = out.clipboardText;
     return download;
@@ -174,7 +173,7 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
     bool ok = false;
     downloadStart_ = channel_.clock().tickMs();
     lastProgress_ = FlowProgress();
-    int pagesDone = 0, blockPages = kDataMemoryPages;
+    int pagesDone = 0, blockPages = kDataMemoryPageCount;
     int requestsLeft = pages == 0 ? 1 : int(PagedDownloadPlan(pages).size());
     ChannelWatch watch(
         channel_, [&](int bytes) { reportDownload(pagesDone, bytes, blockPages, requestsLeft); },
@@ -189,14 +188,14 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
         if (cancelled())
             return cancelDownload(out);
         // A checked answer that holds less than the whole memory is no complete download.
-        if (ok && rec.PayloadLen < kDataMemoryPages * kDataMemoryPageSize) {
-            LogLine(ShortAnswerLogLine(0, kDataMemoryPages, rec.PayloadLen));
+        if (ok && rec.PayloadLen < kDataMemoryPageCount * kDataMemoryPageSize) {
+            LogLine(ShortAnswerLogLine(0, kDataMemoryPageCount, rec.PayloadLen));
             ok = false;
         }
         // A failed answer still goes into the file: the header and whatever payload arrived.
         image_ += rec.Payload.left(rec.PayloadLen);
         if (ok)
-            reportDownload(kDataMemoryPages, 0, 0, 0);
+            reportDownload(kDataMemoryPageCount, 0, 0, 0);
     } else {
         ok = downloadPaged(out, pages, pagesDone, blockPages, requestsLeft);
         if (out.cancelled)
@@ -215,8 +214,9 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
     out.incomplete = !ok && saved;
     if (out.incomplete)
         out.messages << FlowMessage{
-            2, QStringLiteral("What arrived was saved as an incomplete data log file: ")
-                   + QDir::toNativeSeparators(path)};
+            MessageKind::Information,
+            QStringLiteral("What arrived was saved as an incomplete data log file: ")
+                + QDir::toNativeSeparators(path)};
     return out;
 }
 
@@ -277,7 +277,7 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesD
     if (failures >= kMaxFailedRequests) {
         waitCursor(false);
         pump();
-        out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
+        out.messages << FlowMessage{MessageKind::Error, QString::fromLatin1(kCommunicationError)};
         return false;
     }
     return true;
@@ -289,7 +289,7 @@ bool InstrumentFlows::saveDataLog(DownloadOutcome& out, const QString& path)
     QString error;
     out.fileWritten = WriteFileAtomically(path, image_, &error);
     if (!out.fileWritten) {
-        out.messages << FlowMessage{1,
+        out.messages << FlowMessage{MessageKind::Error,
                                     QStringLiteral("The data log file %1 could not be written: %2")
                                         .arg(QDir::toNativeSeparators(path), error)};
     }
