@@ -92,12 +92,12 @@ private slots:
                                    "  Firefighter name-Tag data read in",
                                    "  Firefighter position-Tag data read in",
                                    "  An error has occurred", "  New calibration"};
-        int from = 0;
+        int at = 0;
+        const QStringList& log = c.walk.recordLog;
         for (const QString& tail : tails) {
-            const qsizetype at = c.walk.recordLog.indexOf(
-                QRegularExpression(QRegularExpression::escape(tail)), from);
-            QVERIFY2(at >= 0, qPrintable(tail));
-            from = int(at) + 1;
+            while (at < log.size() && !log[at].contains(tail))
+                ++at;
+            QVERIFY2(at < log.size(), qPrintable(tail));
         }
     }
 
