@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QTime>
 #include <functional>
 #include <map>
 
@@ -55,8 +56,8 @@ void PrintInstrument(CliContext& ctx, const InstrumentFlows& flows, bool json)
             .add(QStringLiteral("serialId"), JsonOut::String(serial))
             .add(QStringLiteral("firmware"), JsonOut::String(firmware))
             .add(QStringLiteral("type"), JsonOut::String(type))
-            .add(QStringLiteral("date"), JsonOut::String(e.date))
-            .add(QStringLiteral("time"), JsonOut::String(e.time))
+            .add(QStringLiteral("date"), JsonOut::String(EntryDateText(e.date)))
+            .add(QStringLiteral("time"), JsonOut::String(EntryTimeText(e.time, flows.identity())))
             .add(QStringLiteral("radioModule"), radio)
             .add(QStringLiteral("settings"), settings);
         ctx.Out(o.toText());
@@ -66,8 +67,8 @@ void PrintInstrument(CliContext& ctx, const InstrumentFlows& flows, bool json)
     ctx.Out(QStringLiteral("Serial ID: ") + serial);
     ctx.Out(QStringLiteral("Firmware: ") + firmware);
     ctx.Out(QStringLiteral("Type: ") + type);
-    ctx.Out(QStringLiteral("Date: ") + e.date);
-    ctx.Out(QStringLiteral("Time: ") + e.time);
+    ctx.Out(QStringLiteral("Date: ") + EntryDateText(e.date));
+    ctx.Out(QStringLiteral("Time: ") + EntryTimeText(e.time, flows.identity()));
     if (id.radio) {
         ctx.Out(QStringLiteral("Radiomodul serial ID: ") + SerialText(id.radio->serial));
         ctx.Out(QStringLiteral("Radiomodul firmware version: ")
@@ -131,17 +132,10 @@ bool HasDateShape(const QString& value)
     return iso.match(value).hasMatch() || local.match(value).hasMatch();
 }
 
-// "--time" as exactly hh:nn.
-bool IsTimeOption(const QString& value)
-{
-    static const QRegularExpression hhnn(
-        QRegularExpression::anchoredPattern(QStringLiteral("([01][0-9]|2[0-3]):[0-5][0-9]")));
-    return hhnn.match(value).hasMatch();
-}
-
 struct WriteOptions {
     bool pcTime = false;
-    std::optional<QString> date, time;
+    std::optional<QDate> date;
+    std::optional<QTime> time;
     std::optional<bool> alarm;
     std::optional<int> temperature;
     std::optional<Cylinder> cylinder;
@@ -187,15 +181,16 @@ QString ParseWriteOptions(QStringList args, WriteOptions& o)
             if (!date.isValid())
                 return QStringLiteral("--date takes a date as yyyy-mm-dd or %1, not \"%2\"")
                     .arg(ShortDateFormat().toLower(), v);
-            if (date.year() < 2000 || date.year() > 2099)
+            if (!IsInstrumentDate(date))
                 return QStringLiteral(
                            "--date: the instrument takes dates from 2000 to 2099 only (%1)")
                     .arg(v);
-            o.date = FormatShortDate(date);
+            o.date = date;
         } else if (a == QLatin1String("--time")) {
-            if (!IsTimeOption(v))
+            const QTime time = ParseEntryTime(v, TimeText::Exact);
+            if (!time.isValid())
                 return QStringLiteral("--time takes hh:nn, 00:00 to 23:59, not \"%1\"").arg(v);
-            o.time = v;
+            o.time = time;
         } else if (a == QLatin1String("--temperature-alarm")) {
             ok = Pick<bool>(v, {{"on", true}, {"off", false}}, o.alarm);
         } else if (a == QLatin1String("--temperature")) {

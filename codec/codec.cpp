@@ -56,9 +56,28 @@ int Interpolate(int x, int fallback, qint32 TemperatureRow::*key, qint32 Tempera
     return fallback;
 }
 
-quint8 At(const QByteArray& bytes, int i)
+// The identity answer (command 0x01): ID, a byte not used, hour, minute, day, month, year
+// (BCD), serial (three bytes), firmware major and minor (BCD), type.
+constexpr int kIdentityAddress = 0;
+constexpr int kIdentityHour = 2;
+constexpr int kIdentitySerial = 7;
+constexpr int kIdentityFirmware = 10;
+constexpr int kIdentityType = 12;
+constexpr int kIdentityAnswerSize = 13;
+// The radio module answer (command 0x0F): two bytes not used, serial, firmware, preferred base.
+constexpr int kRadioSerial = 2;
+constexpr int kRadioFirmware = 5;
+constexpr int kRadioBaseId = 7;
+constexpr int kRadioAnswerSize = 8;
+
+Cylinder CylinderFromCode(quint8 code)
 {
-    return i < bytes.size() ? quint8(bytes[i]) : 0;
+    switch (code) {
+    case kCylinder4500: return Cylinder::Psi4500;
+    case kCylinder3000: return Cylinder::Psi3000;
+    case kCylinder2216: return Cylinder::Psi2216;
+    default: return Cylinder::None;
+    }
 }
 
 }  // namespace
@@ -136,68 +155,115 @@ QDate FoldDecadeDate(const QDate& date)
     return date.addYears(-10 * ((date.year() - 2000) / 10));
 }
 
-InstrumentData DecodeInstrumentData(const QByteArray& answer)
+bool InstrumentIdentity::oldFirmware() const
 {
-    InstrumentData d;
-    d.id = At(answer, 0);
-    d.hour = At(answer, 2);
-    d.minute = At(answer, 3);
-    d.day = At(answer, 4);
-    d.month = At(answer, 5);
-    d.year = At(answer, 6);
-    d.sid1 = At(answer, 7);
-    d.sid2 = At(answer, 8);
-    d.sid3 = At(answer, 9);
-    d.fwMajor = At(answer, 10);
-    d.fwMinor = At(answer, 11);
-    d.type = At(answer, 12);
+    return IsOldFirmware(BcdToInt(firmwareMajor), BcdToInt(firmwareMinor));
+}
+
+std::optional<QDate> InstrumentIdentity::storedDate() const
+{
+    const QDate date(2000 + BcdToInt(year), BcdToInt(month), BcdToInt(day));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QTime InstrumentIdentity::storedTime() const
+{
+    // BcdToInt reads a nibble above 9 as 0: such a byte forms no time at all.
+    if (IntToBcd(BcdToInt(hour)) != hour || IntToBcd(BcdToInt(minute)) != minute)
+        return QTime();
+    return QTime(BcdToInt(hour), BcdToInt(minute));
+}
+
+std::optional<QDate> InstrumentIdentity::shownDate(const QDate& today) const
+{
+    const std::optional<QDate> stored = storedDate();
+    if (!stored || !oldFirmware())
+        return stored;
+    return ExpandDecadeDate(*stored, today);
+}
+
+InstrumentIdentity DecodeInstrumentData(const QByteArray& answer)
+{
+    InstrumentIdentity d;
+    d.address = ByteAt(answer, kIdentityAddress);
+    d.hour = ByteAt(answer, kIdentityHour);
+    d.minute = ByteAt(answer, kIdentityHour + 1);
+    d.day = ByteAt(answer, kIdentityHour + 2);
+    d.month = ByteAt(answer, kIdentityHour + 3);
+    d.year = ByteAt(answer, kIdentityHour + 4);
+    d.serial = BigEndianAt(answer, kIdentitySerial, 3);
+    d.firmwareMajor = ByteAt(answer, kIdentityFirmware);
+    d.firmwareMinor = ByteAt(answer, kIdentityFirmware + 1);
+    d.type = ByteAt(answer, kIdentityType);
     return d;
 }
 
-QString RadioModuleData::firmwareText() const
+QByteArray EncodeInstrumentData(const InstrumentIdentity& identity)
 {
-    return Hex2(fwMajor) + u'.' + Hex2(fwMinor);
+    QByteArray answer(kIdentityAnswerSize, '\0');
+    answer[kIdentityAddress] = char(identity.address);
+    const quint8 clock[] = {identity.hour, identity.minute, identity.day, identity.month,
+                            identity.year};
+    for (int i = 0; i < 5; ++i)
+        answer[kIdentityHour + i] = char(clock[i]);
+    PutBigEndian(answer, kIdentitySerial, 3, identity.serial);
+    answer[kIdentityFirmware] = char(identity.firmwareMajor);
+    answer[kIdentityFirmware + 1] = char(identity.firmwareMinor);
+    answer[kIdentityType] = char(identity.type);
+    return answer;
 }
 
-RadioModuleData DecodeRadioModuleData(const QByteArray& answer)
+RadioModule DecodeRadioModuleData(const QByteArray& answer)
 {
-    RadioModuleData d;
-    d.serial = (quint32(At(answer, 2)) << 16) | (quint32(At(answer, 3)) << 8) | At(answer, 4);
-    d.fwMajor = At(answer, 5);
-    d.fwMinor = At(answer, 6);
-    d.preferredBaseId = At(answer, 7);
+    RadioModule d;
+    d.serial = BigEndianAt(answer, kRadioSerial, 3);
+    d.firmwareMajor = ByteAt(answer, kRadioFirmware);
+    d.firmwareMinor = ByteAt(answer, kRadioFirmware + 1);
+    d.baseId = ByteAt(answer, kRadioBaseId);
     return d;
+}
+
+QByteArray EncodeRadioModuleData(const RadioModule& radio)
+{
+    QByteArray answer(kRadioAnswerSize, '\0');
+    PutBigEndian(answer, kRadioSerial, 3, radio.serial);
+    answer[kRadioFirmware] = char(radio.firmwareMajor);
+    answer[kRadioFirmware + 1] = char(radio.firmwareMinor);
+    answer[kRadioBaseId] = char(radio.baseId);
+    return answer;
 }
 
 InstrumentSettings DecodeSettingsPage(const QByteArray& page)
 {
     InstrumentSettings s;
-    const quint8 raw = At(page, kOffsetTemperatureAlarm);
+    const quint8 raw = ByteAt(page, kOffsetTemperatureAlarm);
     s.temperatureAlarm = raw != 0;
     s.temperature = TemperatureForDisplay(raw);
 
-    switch (At(page, kOffsetCylinderType)) {
-    case kCylinder4500: s.cylinder = Cylinder::Psi4500; break;
-    case kCylinder3000: s.cylinder = Cylinder::Psi3000; break;
-    case kCylinder2216: s.cylinder = Cylinder::Psi2216; break;
-    default: s.cylinder = Cylinder::None; break;
-    }
-    switch (At(page, kOffsetTagMemory)) {
+    s.cylinder = CylinderFromCode(ByteAt(page, kOffsetCylinderType));
+    switch (ByteAt(page, kOffsetTagMemory)) {
     case kTagMemoryDelete24h: s.tagMemory = TagMemory::Delete24h; break;
     case kTagMemoryKeep: s.tagMemory = TagMemory::Keep; break;
     default: s.tagMemory = TagMemory::None; break;
     }
-    switch (At(page, kOffsetRegulatorLocation)) {
+    switch (ByteAt(page, kOffsetRegulatorLocation)) {
     case kLocationMMR: s.location = RegulatorLocation::MMR; break;
     case kLocationBMR: s.location = RegulatorLocation::BMR; break;
     default: s.location = RegulatorLocation::None; break;
     }
-    switch (At(page, kOffsetTimeRemaining)) {
+    switch (ByteAt(page, kOffsetTimeRemaining)) {
     case kTimeRemaining0Psi: s.timeRemaining = TimeRemaining::Psi0; break;
     case kTimeRemainingLowAlarm: s.timeRemaining = TimeRemaining::LowAlarm; break;
     default: s.timeRemaining = TimeRemaining::None; break;
     }
     return s;
+}
+
+Cylinder CylinderInStatusBlock(const QByteArray& file, qsizetype dataStart)
+{
+    return CylinderFromCode(StatusBlockByte(file, dataStart, kOffsetCylinderType));
 }
 
 quint8 CylinderCode(Cylinder c)

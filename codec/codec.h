@@ -1,9 +1,12 @@
 #pragma once
 // The instrument's command set, answer layouts, setting codes, clock encoding, firmware rules and
 // the temperature table. Pure functions; the flows and windows build on them.
+#include "codec/datamemorylayout.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QTime>
 #include <optional>
 
 namespace vek {
@@ -25,13 +28,7 @@ enum VekCommand : quint8 {
     CmdReadRadioModule = 0x0F,
 };
 
-// Setting offsets in the data memory image (first page).
-constexpr int kOffsetTemperatureAlarm = 4;
-constexpr int kOffsetCylinderType = 5;
-constexpr int kOffsetTagMemory = 12;
-constexpr int kOffsetRegulatorLocation = 13;
-constexpr int kOffsetTimeRemaining = 15;
-
+// Setting codes; their offsets in the status block are in datamemorylayout.h.
 constexpr quint8 kCylinder4500 = 0xAA, kCylinder3000 = 0xBB, kCylinder2216 = 0x00;
 constexpr quint8 kTagMemoryDelete24h = 0x00, kTagMemoryKeep = 0xAA;
 constexpr quint8 kLocationMMR = 0x55, kLocationBMR = 0xAA;
@@ -60,26 +57,43 @@ bool HasRadioModule(quint8 majorByte, quint8 minorByte);
 std::optional<QDate> ExpandDecadeDate(const QDate& date, const QDate& today);
 QDate FoldDecadeDate(const QDate& date);
 
-// Answer data of command 0x01.
-struct InstrumentData {
-    quint8 id = 0;
-    quint8 hour = 0, minute = 0, day = 0, month = 0, year = 0;  // BCD bytes as received
-    quint8 sid1 = 0, sid2 = 0, sid3 = 0;                        // serial, MSB first
-    quint8 fwMajor = 0, fwMinor = 0;                            // BCD bytes
-    quint8 type = 0;
-    quint32 serial() const { return (quint32(sid1) << 16) | (quint32(sid2) << 8) | sid3; }
+// The radio module of firmware 3.10 and later: the answer data of command 0x0F.
+struct RadioModule {
+    quint32 serial = 0;                           // bytes 2..4, most significant first
+    quint8 firmwareMajor = 0, firmwareMinor = 0;  // bytes 5 and 6, BCD
+    quint8 baseId = 0;                            // byte 7: the preferred base
+    bool operator==(const RadioModule&) const = default;
 };
 // Missing bytes read as 0.
-InstrumentData DecodeInstrumentData(const QByteArray& answer);
+RadioModule DecodeRadioModuleData(const QByteArray& answer);
+// The eight answer bytes, as the module sends them.
+QByteArray EncodeRadioModuleData(const RadioModule& radio);
 
-// Answer data of command 0x0F.
-struct RadioModuleData {
-    quint32 serial = 0;  // bytes 2..4, MSB first
-    quint8 fwMajor = 0, fwMinor = 0;
-    quint8 preferredBaseId = 0;
-    QString firmwareText() const;  // "%2.2x.%2.2x"
+// The instrument as its answer to command 0x01 describes it (the radio module is asked apart).
+struct InstrumentIdentity {
+    quint8 address = 0;  // byte 0: the instrument's ID
+    // The clock as the instrument sent it: BCD bytes, shown digit for digit even when a nibble
+    // is no decimal digit.
+    quint8 hour = 0, minute = 0, day = 0, month = 0, year = 0;
+    quint32 serial = 0;                           // bytes 7..9, most significant first
+    quint8 firmwareMajor = 0, firmwareMinor = 0;  // BCD bytes
+    quint8 type = 0;
+    std::optional<RadioModule> radio;
+
+    bool oldFirmware() const;
+    // The stored date; none when its bytes form no date.
+    std::optional<QDate> storedDate() const;
+    // The stored time of day; invalid when its bytes form none.
+    QTime storedTime() const;
+    // The date to show: old firmware keeps only the year in the decade, so its date is
+    // expanded towards today and has no reading after 2009.
+    std::optional<QDate> shownDate(const QDate& today) const;
+    bool operator==(const InstrumentIdentity&) const = default;
 };
-RadioModuleData DecodeRadioModuleData(const QByteArray& answer);
+// Missing bytes read as 0; no radio module.
+InstrumentIdentity DecodeInstrumentData(const QByteArray& answer);
+// The thirteen answer bytes, as the module sends them (the radio module is not among them).
+QByteArray EncodeInstrumentData(const InstrumentIdentity& identity);
 
 // Settings as read from the settings page (missing bytes read as 0).
 enum class Cylinder { Psi4500, Psi3000, Psi2216, None };
@@ -96,6 +110,8 @@ struct InstrumentSettings {
     TagMemory tagMemory = TagMemory::None;
 };
 InstrumentSettings DecodeSettingsPage(const QByteArray& page);
+// The cylinder type byte of the status block of a file whose image begins at dataStart.
+Cylinder CylinderInStatusBlock(const QByteArray& file, qsizetype dataStart);
 
 // Codes to write (each group yields exactly one code).
 quint8 CylinderCode(Cylinder c);

@@ -11,23 +11,17 @@ namespace vek {
 
 namespace {
 
-constexpr int kUploadSlotText = 20;
-
-quint8 ByteAt(const QByteArray& b, qsizetype i)
+QString Slot(const QByteArray& file, UploadSlot slot)
 {
-    return (i >= 0 && i < b.size()) ? quint8(b.at(i)) : quint8(0);
-}
-
-QString Slot(const QByteArray& file, int offset)
-{
-    const int len = qMin<int>(ByteAt(file, offset), kUploadSlotSize - 1);
+    const int offset = UploadSlotOffset(slot);
+    const int len = qMin<int>(ByteAt(file, offset), kUploadSlotTextSize);
     return DecodeSingleByteText(file.mid(offset + 1, len));
 }
 
-void PutSlot(QByteArray& header, int slot, const QString& text)
+void PutSlot(QByteArray& header, UploadSlot slot, const QString& text)
 {
-    const QByteArray bytes = text.toLatin1().left(kUploadSlotText);
-    const int at = slot * kUploadSlotSize;
+    const QByteArray bytes = text.toLatin1().left(kUploadSlotTextSize);
+    const int at = UploadSlotOffset(slot);
     header[at] = char(bytes.size());
     for (int i = 0; i < bytes.size(); ++i)
         header[at + 1 + i] = bytes.at(i);
@@ -45,15 +39,25 @@ QString DecodeSingleByteText(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
+bool HasUploadMarker(const QByteArray& file)
+{
+    return file.startsWith(UploadMarkerSlotBytes());
+}
+
+QByteArray UploadMarkerSlotBytes()
+{
+    const qsizetype length = qsizetype(sizeof kUploadMarkerText) - 1;
+    return QByteArray(1, char(length)) + QByteArray(kUploadMarkerText, length);
+}
+
 UploadHeader ReadUploadHeader(const QByteArray& file)
 {
     UploadHeader h;
-    h.present = file.size() >= 4 && quint8(file.at(0)) == 3 && file.at(1) == '-'
-                && file.at(2) == '1' && file.at(3) == '-';
+    h.present = HasUploadMarker(file);
     if (h.present) {
-        h.uploadDate = Slot(file, 1 * kUploadSlotSize);
-        h.uploadTime = Slot(file, 2 * kUploadSlotSize);
-        h.serial = Slot(file, 3 * kUploadSlotSize);
+        h.uploadDate = Slot(file, UploadSlot::Date);
+        h.uploadTime = Slot(file, UploadSlot::Time);
+        h.serial = Slot(file, UploadSlot::Serial);
     }
     return h;
 }
@@ -66,11 +70,11 @@ int DataStart(const QByteArray& file)
 QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when)
 {
     QByteArray header(kUploadHeaderSize, '\0');
-    PutSlot(header, 0, QStringLiteral("-1-"));
-    PutSlot(header, 1, FormatShortDate(when.date()));
-    PutSlot(header, 2,
+    PutSlot(header, UploadSlot::Marker, QLatin1String(kUploadMarkerText));
+    PutSlot(header, UploadSlot::Date, FormatShortDate(when.date()));
+    PutSlot(header, UploadSlot::Time,
             when.toString(QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm")));
-    PutSlot(header, 3, serialText);
+    PutSlot(header, UploadSlot::Serial, serialText);
     return header;
 }
 

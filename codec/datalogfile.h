@@ -1,14 +1,13 @@
 #pragma once
 // The data log file as the download writes it and the viewer reads it: the optional upload
 // header of four slots before the data memory image, and the file's name.
+#include "codec/datamemorylayout.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 namespace vek {
-
-constexpr int kUploadHeaderSize = 84;
-constexpr int kUploadSlotSize = 21;
 
 // Single-byte texts of the file (names, header slots) are Windows-1252.
 QString DecodeSingleByteText(const QByteArray& bytes);
@@ -20,6 +19,9 @@ struct UploadHeader {
     QString serial;      // serial slot
 };
 
+// The marker slot's first bytes, 03 2D 31 2D: a file that begins with them has an upload header.
+QByteArray UploadMarkerSlotBytes();
+bool HasUploadMarker(const QByteArray& file);
 // Marker 03 2D 31 2D at offset 0. Slots shorter than their length byte give what is there.
 UploadHeader ReadUploadHeader(const QByteArray& file);
 // 84 with an upload header, else 0.

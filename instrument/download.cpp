@@ -14,8 +14,6 @@ namespace vek {
 namespace {
 
 constexpr int kMaxFailedRequests = 5;
-// The whole data memory: pages 0 to 255.
-constexpr int kDataMemoryPages = kLastDataMemoryPage + 1;
 // The wire at 9600 baud, 8N1: 960 bytes a second; each request also costs the drain before it
 // and the silence after its answer.
 constexpr int kWireBytesPerSecond = 960;
@@ -53,10 +51,10 @@ void InstrumentFlows::reportDownload(int pagesDone, int answerBytes, int blockPa
         blockPages > 0 ? qMin(answerBytes / kDataMemoryPageSize, blockPages - 1) : 0;
     FlowProgress p;
     p.download = true;
-    p.total = kDataMemoryPages;
-    p.done = qMin(pagesDone + qMax(arriving, 0), kDataMemoryPages);
+    p.total = kDataMemoryPageCount;
+    p.done = qMin(pagesDone + qMax(arriving, 0), kDataMemoryPageCount);
     p.bytes = qint64(pagesDone) * kDataMemoryPageSize + qMax(answerBytes, 0);
-    const qint64 leftBytes = qint64(kDataMemoryPages - p.done) * kDataMemoryPageSize;
+    const qint64 leftBytes = qint64(kDataMemoryPageCount - p.done) * kDataMemoryPageSize;
     const quint32 elapsed = channel_.clock().tickMs() - downloadStart_;
     if (p.done >= p.total) {
         p.secondsLeft = 0;
@@ -134,7 +132,7 @@ bool InstrumentFlows::checkDownloadPlace(DownloadOutcome& out, const QString& pa
         return true;
     out.ran = true;
     out.placeRefused = true;
-    out.messages << FlowMessage{1, error + QStringLiteral(" The data memory was not read.")};
+    out.messages << FlowMessage{MessageKind::Error, error + QStringLiteral(" The data memory was not read.")};
     return false;
 }
 
@@ -157,7 +155,8 @@ DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QS
     out.ran = true;
     if (!address_ && unknown == UnknownInstrument::Refuse) {
         out.messages << FlowMessage{
-            2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")};
+            MessageKind::Information,
+            QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")};
         return out;
     }
     if (!checkDownloadPlace(out, pathOverride))
@@ -183,7 +182,7 @@ DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QS
         return out;
     DownloadOutcome download = runDownload(pathOverride);
     if (!download.ok && !download.saveFailed && !download.cancelled)
-        out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
+        out.messages << FlowMessage{MessageKind::Error, QString::fromLatin1(kCommunicationError)};
     download.messages = out.messages + download.messages;
     download.clipboardText = out.clipboardText;
     return download;
@@ -206,7 +205,7 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
     bool ok = false;
     downloadStart_ = channel_.clock().tickMs();
     lastProgress_ = FlowProgress();
-    int pagesDone = 0, blockPages = kDataMemoryPages;
+    int pagesDone = 0, blockPages = kDataMemoryPageCount;
     int requestsLeft = pages == 0 ? 1 : int(PagedDownloadPlan(pages).size());
     ChannelWatch watch(
         channel_, [&](int bytes) { reportDownload(pagesDone, bytes, blockPages, requestsLeft); },
@@ -221,14 +220,14 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
         if (cancelled())
             return cancelDownload(out);
         // A checked answer that holds less than the whole memory is no complete download.
-        if (ok && rec.PayloadLen < kDataMemoryPages * kDataMemoryPageSize) {
-            LogLine(ShortAnswerLogLine(0, kDataMemoryPages, rec.PayloadLen));
+        if (ok && rec.PayloadLen < kDataMemoryPageCount * kDataMemoryPageSize) {
+            LogLine(ShortAnswerLogLine(0, kDataMemoryPageCount, rec.PayloadLen));
             ok = false;
         }
         // A failed answer still goes into the file: the header and whatever payload arrived.
         image_ += rec.Payload.left(rec.PayloadLen);
         if (ok)
-            reportDownload(kDataMemoryPages, 0, 0, 0);
+            reportDownload(kDataMemoryPageCount, 0, 0, 0);
     } else {
         ok = downloadPaged(out, pages, pagesDone, blockPages, requestsLeft);
         if (out.cancelled)
@@ -247,8 +246,9 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
     out.incomplete = !ok && saved;
     if (out.incomplete)
         out.messages << FlowMessage{
-            2, QStringLiteral("What arrived was saved as an incomplete data log file: ")
-                   + QDir::toNativeSeparators(path)};
+            MessageKind::Information,
+            QStringLiteral("What arrived was saved as an incomplete data log file: ")
+                + QDir::toNativeSeparators(path)};
     return out;
 }
 
@@ -309,7 +309,7 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesD
     if (failures >= kMaxFailedRequests) {
         waitCursor(false);
         pump();
-        out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
+        out.messages << FlowMessage{MessageKind::Error, QString::fromLatin1(kCommunicationError)};
         return false;
     }
     return true;
@@ -320,8 +320,7 @@ bool InstrumentFlows::saveDataLog(DownloadOutcome& out, const QString& path)
     out.path = path;
     QString error;
     out.fileWritten = WriteFileAtomically(path, image_, &error);
-    if (out.fileWritten)
-    {
+    if (out.fileWritten) {
         out.memoryBytes = qMax<qint64>(0, image_.size() - kUploadHeaderSize);
         return true;
     }
@@ -334,7 +333,7 @@ bool InstrumentFlows::saveDataLog(DownloadOutcome& out, const QString& path)
         out.keptPath = kept;
         text += QStringLiteral(" What arrived was kept as %1.").arg(QDir::toNativeSeparators(kept));
     }
-    out.messages << FlowMessage{1, text};
+    out.messages << FlowMessage{MessageKind::Error, text};
     return false;
 }
 

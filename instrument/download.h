@@ -16,9 +16,6 @@ struct PageBlock {
     bool operator==(const PageBlock&) const = default;
 };
 
-inline constexpr int kLastDataMemoryPage = 255;
-inline constexpr int kDataMemoryPageSize = 32;
-
 // Page count as the download uses it: 0 one request, 1..255 per request; above 255 gives 255
 // (limited set when so). Negative values never get here: the settings file turns them into 7.
 int DownloadPageCount(int setting, bool* limited = nullptr);

@@ -18,34 +18,55 @@ bool IsDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// "Time" as hh:nn, or as the long time format hh:nn:ss that the time field leaves: characters
-// 1-2 and 4-5 two-digit numbers forming a time of day, between separators. Anything else
-// ("12345", "12:34x") is refused rather than read as some other time.
-bool ParseTimeField(const QString& text, int& hour, int& minute)
+QTime PcTime()
 {
-    auto isSeparator = [](QChar c) { return c.isPunct() || c.isSymbol(); };
-    const bool seconds = text.size() == 8;
-    if ((text.size() != 5 && !seconds) || !IsDigit(text[0]) || !IsDigit(text[1])
-        || !isSeparator(text[2]) || !IsDigit(text[3]) || !IsDigit(text[4]))
-        return false;
-    if (seconds && (text[5] != text[2] || !IsDigit(text[6]) || !IsDigit(text[7])))
-        return false;
-    hour = text.mid(0, 2).toInt();
-    minute = text.mid(3, 2).toInt();
-    return hour <= 23 && minute <= 59;
+    const QTime now = Now().time();
+    return QTime(now.hour(), now.minute());
 }
 
-QString PcTimeText()
+// Why the instrument cannot take this clock, quoting it as entered; empty when it can. The range
+// is checked on the date as entered: folded first, 2100 would pass as 2020.
+QString ClockRefusal(const QDate& date, const QString& dateText, const QTime& time,
+                     const QString& timeText)
 {
-    return Now().toString(QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm"));
+    if (!date.isValid())
+        return QStringLiteral("\"%1\" is no valid date.").arg(dateText);
+    if (!IsInstrumentDate(date))
+        return QStringLiteral("The instrument takes dates from 2000 to 2099 only (%1).")
+            .arg(dateText);
+    if (!time.isValid())
+        return QStringLiteral("\"%1\" is no valid time; enter it as hh:nn.").arg(timeText);
+    return QString();
 }
 
 FlowMessage Error(const QString& text)
 {
-    return FlowMessage{1, text};
+    return FlowMessage{MessageKind::Error, text};
 }
 
 }  // namespace
+
+bool IsInstrumentDate(const QDate& date)
+{
+    return date.isValid() && date.year() >= 2000 && date.year() <= 2099;
+}
+
+QTime ParseEntryTime(const QString& text, TimeText form)
+{
+    // Characters 1-2 and 4-5 two-digit numbers between separators; the field may add seconds.
+    auto isSeparator = [form](QChar c) {
+        return form == TimeText::Exact ? c == QLatin1Char(':') : (c.isPunct() || c.isSymbol());
+    };
+    const bool seconds = form == TimeText::Field && text.size() == 8;
+    if ((text.size() != 5 && !seconds) || !IsDigit(text[0]) || !IsDigit(text[1])
+        || !isSeparator(text[2]) || !IsDigit(text[3]) || !IsDigit(text[4]))
+        return QTime();
+    if (seconds && (text[5] != text[2] || !IsDigit(text[6]) || !IsDigit(text[7])))
+        return QTime();
+    const int hour = text.mid(0, 2).toInt();
+    const int minute = text.mid(3, 2).toInt();
+    return hour <= 23 && minute <= 59 ? QTime(hour, minute) : QTime();
+}
 
 InstrumentFlows::InstrumentFlows(Channel& channel) : channel_(channel)
 {
@@ -175,7 +196,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
     if (!RunVekCommand(rec, 0, CmdReadInstrumentData, 0, 0, 0, true, out))
         return stopRead(out);
 
-    InstrumentIdentity identity = IdentityFromAnswer(rec.Payload.left(rec.PayloadLen));
+    InstrumentIdentity identity = DecodeInstrumentData(rec.Payload.left(rec.PayloadLen));
     // The module read before stays until this instrument's module answers.
     if (identity_)
         identity.radio = identity_->radio;
@@ -188,17 +209,15 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
             ++stepsTotal_;
         if (!RunVekCommand(rec, InstrumentAddress(), CmdReadRadioModule, 0, 0, 0, true, out))
             return stopRead(out);
-        identity_->radio = RadioModuleFromAnswer(rec.Payload.left(rec.PayloadLen));
+        identity_->radio = DecodeRadioModuleData(rec.Payload.left(rec.PayloadLen));
     } else {
         identity_->radio.reset();
     }
 
     // Bytes that form no date leave the date entry as it was.
-    if (identity_->storedDate()) {
-        const std::optional<QDate> shown = identity_->shownDate(Today());
-        entries_.date = shown ? FormatShortDate(*shown) : QString();
-    }
-    entries_.time = ClockTimeText(*identity_);
+    if (identity_->storedDate())
+        entries_.date = identity_->shownDate(Today());
+    entries_.time = identity_->storedTime();
 
     out.ok = true;
     if (withSettings) {
@@ -244,7 +263,8 @@ bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
     if (!WriteFileAtomically(dump, image_, &error)) {
         // The read itself worked; the dump is only a copy for service staff.
         outcome.messages << FlowMessage{
-            0, QStringLiteral("The settings page could not be saved as %1: %2").arg(dump, error)};
+            MessageKind::Warning,
+            QStringLiteral("The settings page could not be saved as %1: %2").arg(dump, error)};
     }
     return true;
 }
@@ -270,46 +290,51 @@ void InstrumentFlows::applySettingsPage()
 
 FlowOutcome InstrumentFlows::WriteSettings(const InstrumentEntries& entries)
 {
+    return startWrite(entries, nullptr);
+}
+
+FlowOutcome InstrumentFlows::WriteSettings(const InstrumentEntries& entries,
+                                           const ClockFields& fields)
+{
+    return startWrite(entries, &fields);
+}
+
+FlowOutcome InstrumentFlows::startWrite(const InstrumentEntries& entries, const ClockFields* fields)
+{
     if (busy_)
         return {};
     BusyScope busy(*this);
     entries_ = entries;
     address_ = 0;
     startSteps(7 + 2);  // seven settings, then the read-back
-    return runWrite();
+    return runWrite(fields);
 }
 
-FlowOutcome InstrumentFlows::runWrite()
+FlowOutcome InstrumentFlows::runWrite(const ClockFields* fields)
 {
     FlowOutcome out;
     out.ran = true;
     InstrumentEntries& e = entries_;
-    if (e.date.isEmpty()) {
-        e.date = FormatShortDate(Today());
-        e.time = PcTimeText();
-    }
+    const bool noDate = fields ? fields->date.isEmpty() : !e.date.has_value();
     e.settings.temperature = qBound(120, e.settings.temperature, 180);
     waitCursor(true);
     pump();
-    if (e.usePcClock) {
-        e.date = FormatShortDate(Today());
-        e.time = PcTimeText();
-    }
 
     // Check date and time before anything is sent, so that a refusal leaves the instrument as it
-    // was. The range is checked on the date as entered: folded first, 2100 would pass as 2020.
-    QDate date = ParseShortDate(e.date);
-    // Without a read the firmware counts as the oldest, which folds the date.
-    const bool oldFirmware = identity_.value_or(InstrumentIdentity{}).oldFirmware();
-    int hour = 0, minute = 0;
+    // was.
     QString refusal;
-    if (!date.isValid())
-        refusal = QStringLiteral("\"%1\" is no valid date.").arg(e.date);
-    else if (date.year() < 2000 || date.year() > 2099)
+    if (noDate || e.usePcClock) {
+        e.date = Today();
+        e.time = PcTime();
+    } else if (fields) {
+        const QDate typed = ParseShortDate(fields->date);
+        e.date = typed.isValid() ? std::optional<QDate>(typed) : std::nullopt;
+        e.time = ParseEntryTime(fields->time, TimeText::Field);
+        refusal = ClockRefusal(typed, fields->date, e.time, fields->time);
+    } else {
         refusal =
-            QStringLiteral("The instrument takes dates from 2000 to 2099 only (%1).").arg(e.date);
-    else if (!ParseTimeField(e.time, hour, minute))
-        refusal = QStringLiteral("\"%1\" is no valid time; enter it as hh:nn.").arg(e.time);
+            ClockRefusal(*e.date, EntryDateText(e.date), e.time, EntryTimeText(e.time, identity_));
+    }
     if (!refusal.isEmpty()) {
         waitCursor(false);
         pump();
@@ -317,6 +342,10 @@ FlowOutcome InstrumentFlows::runWrite()
         out.messages << Error(refusal);
         return out;
     }
+    QDate date = *e.date;
+    const int hour = e.time.hour(), minute = e.time.minute();
+    // Without a read the firmware counts as the oldest, which folds the date.
+    const bool oldFirmware = identity_.value_or(InstrumentIdentity{}).oldFirmware();
     if (oldFirmware)
         date = FoldDecadeDate(date);
 

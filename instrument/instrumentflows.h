@@ -7,8 +7,10 @@
 #include "instrument/instrumentidentity.h"
 #include "protocol/exchange.h"
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
+#include <QTime>
 #include <functional>
 
 namespace vek {
@@ -17,10 +19,12 @@ class Channel;
 
 inline constexpr const char* kCommunicationError = "Communication Error.";
 
-// One message for the window's dialog. Kinds as the message dialog has them: 0 warning,
-// 1 error, 2 information.
+// What a message tells; the window shows it with the message dialog's kind of the same name.
+enum class MessageKind { Warning, Error, Information };
+
+// One message for the window's dialog.
 struct FlowMessage {
-    int kind = 1;
+    MessageKind kind = MessageKind::Error;
     QString text;
     bool operator==(const FlowMessage&) const = default;
 };
@@ -67,6 +71,22 @@ struct DownloadOutcome {
     qint64 memoryBytes = 0;         // data memory bytes in the file written (no upload header)
     QString clipboardText;          // as FlowOutcome's, from the identity read before it
     QList<FlowMessage> messages;
+};
+
+// The clock checks of "Write Settings". The window reads its fields and the command line its
+// options with them, so both take the same dates and times.
+// Dates the instrument's clock holds: 2000 to 2099 (the year travels as year - 2000, BCD).
+bool IsInstrumentDate(const QDate& date);
+// How a time of day is written: exactly "hh:nn" (the command line), or as the time field leaves
+// it, with any one separator and perhaps seconds ("hh:nn:ss").
+enum class TimeText { Exact, Field };
+// A time of day in whole minutes; invalid for any other text ("12345", "12:34x", "24:00").
+QTime ParseEntryTime(const QString& text, TimeText form);
+
+// The window's clock fields as typed, read by the write itself so that its refusals quote them.
+struct ClockFields {
+    QString date;  // the short date; empty: the PC's date and time
+    QString time;
 };
 
 // The last action's outcome as the status bar shows it: "Selftest sent to 1A: acknowledged",
@@ -140,8 +160,10 @@ public:
     // Command 0x02 start 0 count 0, five attempts; saves "Work/eeprom.dump".
     bool ReadSettingsPage(FlowOutcome& outcome);
     // "Write Settings" of these entries: address 0, then 0x08, 0x09, 0x05, 0x06, 0x04, 0x0D, 0x0E
-    // and the read-back. A date outside 2000..2099 or a malformed time sends nothing and says why.
+    // and the read-back. A date outside 2000..2099 or an invalid time sends nothing and says why.
     FlowOutcome WriteSettings(const InstrumentEntries& entries);
+    // The same with the date and time read from the window's fields.
+    FlowOutcome WriteSettings(const InstrumentEntries& entries, const ClockFields& fields);
 
     // The four service buttons; nothing happens before an address is known.
     FlowOutcome RunServiceCommand(ServiceCommand command);
@@ -187,7 +209,8 @@ private:
     // download runs inside the action that started it.
     FlowOutcome runRead(bool withSettings);
     FlowOutcome& stopRead(FlowOutcome& out);
-    FlowOutcome runWrite();
+    FlowOutcome startWrite(const InstrumentEntries& entries, const ClockFields* fields);
+    FlowOutcome runWrite(const ClockFields* fields);
     // The settings page in the image buffer into the entries; a setting whose byte is missing
     // keeps its entry.
     void applySettingsPage();

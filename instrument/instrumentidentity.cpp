@@ -5,48 +5,16 @@
 
 namespace vek {
 
-bool InstrumentIdentity::oldFirmware() const
+QString EntryDateText(const std::optional<QDate>& date)
 {
-    return IsOldFirmware(BcdToInt(firmwareMajor), BcdToInt(firmwareMinor));
+    return date ? FormatShortDate(*date) : QString();
 }
 
-std::optional<QDate> InstrumentIdentity::storedDate() const
+QString EntryTimeText(const QTime& time, const std::optional<InstrumentIdentity>& identity)
 {
-    const QDate date(2000 + BcdToInt(year), BcdToInt(month), BcdToInt(day));
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
-
-std::optional<QDate> InstrumentIdentity::shownDate(const QDate& today) const
-{
-    const std::optional<QDate> stored = storedDate();
-    if (!stored || !oldFirmware())
-        return stored;
-    return ExpandDecadeDate(*stored, today);
-}
-
-InstrumentIdentity IdentityFromAnswer(const QByteArray& answer)
-{
-    const InstrumentData data = DecodeInstrumentData(answer);
-    InstrumentIdentity id;
-    id.address = data.id;
-    id.hour = data.hour;
-    id.minute = data.minute;
-    id.day = data.day;
-    id.month = data.month;
-    id.year = data.year;
-    id.serial = data.serial();
-    id.firmwareMajor = data.fwMajor;
-    id.firmwareMinor = data.fwMinor;
-    id.type = data.type;
-    return id;
-}
-
-RadioModule RadioModuleFromAnswer(const QByteArray& answer)
-{
-    const RadioModuleData data = DecodeRadioModuleData(answer);
-    return RadioModule{data.serial, data.fwMajor, data.fwMinor, data.preferredBaseId};
+    if (time.isValid())
+        return time.toString(QStringLiteral("hh:mm"));
+    return identity ? ClockTimeText(*identity) : QString();
 }
 
 QString InstrumentIdText(std::optional<quint8> address)

@@ -6,41 +6,10 @@
 
 #include <QDate>
 #include <QString>
+#include <QTime>
 #include <optional>
 
 namespace vek {
-
-// The radio module of firmware 3.10 and later (command 0x0F).
-struct RadioModule {
-    quint32 serial = 0;
-    quint8 firmwareMajor = 0, firmwareMinor = 0;  // BCD bytes
-    quint8 baseId = 0;                            // the preferred base
-    bool operator==(const RadioModule&) const = default;
-};
-
-// The instrument as its identity answer (command 0x01) describes it.
-struct InstrumentIdentity {
-    quint8 address = 0;
-    // The clock as the instrument sent it: BCD bytes, shown digit for digit even when a nibble
-    // is no decimal digit.
-    quint8 hour = 0, minute = 0, day = 0, month = 0, year = 0;
-    quint32 serial = 0;
-    quint8 firmwareMajor = 0, firmwareMinor = 0;  // BCD bytes
-    quint8 type = 0;
-    std::optional<RadioModule> radio;
-
-    bool oldFirmware() const;
-    // The stored date; none when its bytes form no date.
-    std::optional<QDate> storedDate() const;
-    // The date to show: old firmware keeps only the year in the decade, so its date is
-    // expanded towards today and has no reading after 2009.
-    std::optional<QDate> shownDate(const QDate& today) const;
-    bool operator==(const InstrumentIdentity&) const = default;
-};
-
-// The answer bytes of command 0x01 as an identity (without the radio module).
-InstrumentIdentity IdentityFromAnswer(const QByteArray& answer);
-RadioModule RadioModuleFromAnswer(const QByteArray& answer);
 
 // The settings the window starts with before anything was read.
 inline constexpr InstrumentSettings kStartSettings{true,
@@ -50,14 +19,21 @@ inline constexpr InstrumentSettings kStartSettings{true,
                                                    RegulatorLocation::MMR,
                                                    TagMemory::Delete24h};
 
-// What "Write Settings" sends: the clock as the technician entered it (checked by the write,
-// whose refusals quote it) and the settings.
+// What "Write Settings" sends: the clock as the technician entered it (checked by the write) and
+// the settings.
 struct InstrumentEntries {
-    QString date;             // the short date; empty: the PC's date and time
-    QString time;             // hh:nn
-    bool usePcClock = false;  // "Use PC Date and Time"
+    std::optional<QDate> date;  // none: the PC's date and time
+    QTime time;                 // whole minutes; invalid when no time of day is known
+    bool usePcClock = false;    // "Use PC Date and Time"
     InstrumentSettings settings = kStartSettings;
 };
+
+// The "Date" field's text of an entry: the short date, empty for none.
+QString EntryDateText(const std::optional<QDate>& date);
+// The "Time" field's text of an entry, "09:15". A time of day the instrument's clock bytes do not
+// form shows as those bytes (ClockTimeText); empty when there is neither.
+QString EntryTimeText(const QTime& time,
+                      const std::optional<InstrumentIdentity>& identity = std::nullopt);
 
 // "Instr. ID": "1A"; "0" for address 0, which every instrument answers; empty before any read.
 QString InstrumentIdText(std::optional<quint8> address);

@@ -1,5 +1,6 @@
 #include "instrument/instrumentwindow.h"
 
+#include "core/datetimeformat.h"
 #include "core/paths.h"
 #include "core/program.h"
 #include "core/settings.h"
@@ -24,6 +25,16 @@
 namespace vek {
 
 namespace {
+
+std::uint8_t DialogKind(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning: return mkWarning;
+    case MessageKind::Information: return mkInformation;
+    case MessageKind::Error: break;
+    }
+    return mkError;
+}
 
 // One choice of a group, or none of them: the buttons are exclusive, so clearing them all needs
 // the exclusivity lifted for a moment.
@@ -200,8 +211,10 @@ void InstrumentWindow::ApplyAccessLevel(int level)
 InstrumentEntries InstrumentWindow::EntriesFromControls() const
 {
     InstrumentEntries e;
-    e.date = dateEdit->text();
-    e.time = timeEdit->text();
+    const QDate date = ParseShortDate(dateEdit->text());
+    if (date.isValid())
+        e.date = date;
+    e.time = ParseEntryTime(timeEdit->text(), TimeText::Field);
     e.usePcClock = usePcClockCheck->isChecked();
     InstrumentSettings& s = e.settings;
     s.temperatureAlarm = temperatureAlarmCheck->isChecked();
@@ -222,7 +235,7 @@ InstrumentEntries InstrumentWindow::EntriesFromControls() const
     return e;
 }
 
-void InstrumentWindow::ShowInstrument()
+void InstrumentWindow::ShowInstrument(bool withClock)
 {
     addressEdit->setText(InstrumentIdText(flows_.address()));
     if (const std::optional<InstrumentIdentity>& id = flows_.identity()) {
@@ -246,8 +259,10 @@ void InstrumentWindow::ShowInstrument()
     }
 
     const InstrumentEntries& e = flows_.entries();
-    dateEdit->setText(e.date);
-    timeEdit->setText(e.time);
+    if (withClock) {
+        dateEdit->setText(EntryDateText(e.date));
+        timeEdit->setText(EntryTimeText(e.time, flows_.identity()));
+    }
     usePcClockCheck->setChecked(e.usePcClock);
     const InstrumentSettings& s = e.settings;
     temperatureAlarmCheck->setChecked(s.temperatureAlarm);
@@ -294,7 +309,7 @@ void InstrumentWindow::ShowMessages(const QList<FlowMessage>& messages)
 {
     SetWaitCursor(false);
     for (const FlowMessage& message : messages)
-        ShowMessageDialog(message.text, std::uint8_t(message.kind), mbOK);
+        ShowMessageDialog(message.text, DialogKind(message.kind), mbOK);
 }
 
 void InstrumentWindow::PutOnClipboard(const QString& text)
@@ -355,8 +370,9 @@ void InstrumentWindow::WriteSettingsClicked()
         return;
     BeginAction(QStringLiteral("Write Settings"), false);
     ShowWait(QStringLiteral("Writing Data..."), true);
-    const FlowOutcome out = flows_.WriteSettings(EntriesFromControls());
-    ShowInstrument();
+    const FlowOutcome out = flows_.WriteSettings(EntriesFromControls(),
+                                                 ClockFields{dateEdit->text(), timeEdit->text()});
+    ShowInstrument(!out.refused);
     if (out.ran)
         UpdateWriteSettingsAfterRead();
     if (out.ran && Host())

@@ -140,7 +140,9 @@ private:
     // What the technician may change, for the flows before an action; after it, everything the
     // flows know back into the controls.
     InstrumentEntries EntriesFromControls() const;
-    void ShowInstrument();
+    // The flows' instrument and entries into the controls; a refused write leaves the clock
+    // fields as typed.
+    void ShowInstrument(bool withClock = true);
     void SetTrackPosition(int position);
     // After a read at level 0 "Write Settings" follows its outcome.
     void UpdateWriteSettingsAfterRead();

@@ -1,20 +1,10 @@
 #include "protocol/boxversion.h"
 
+#include "codec/bytes.h"
 #include "link/channel.h"
 #include "protocol/exchange.h"
 
 namespace vek {
-
-namespace {
-
-quint8 ByteAt(const QByteArray& bytes, int length, int pos)
-{
-    if (pos >= length || pos >= bytes.size())
-        return 0;
-    return quint8(bytes.at(pos));
-}
-
-}  // namespace
 
 QString BoxVersionText(quint8 major, quint8 minor, quint8 build)
 {
@@ -34,8 +24,7 @@ BoxVersionResult ReadBoxVersion(Channel& channel)
     result.ok = SendBoxRequest(channel, rec);
     if (result.ok) {
         result.version =
-            BoxVersionText(ByteAt(rec.InFrame, rec.InLen, 6), ByteAt(rec.InFrame, rec.InLen, 7),
-                           ByteAt(rec.InFrame, rec.InLen, 8));
+            BoxVersionText(ByteAt(rec.InFrame, 6), ByteAt(rec.InFrame, 7), ByteAt(rec.InFrame, 8));
         result.message = QStringLiteral("Version: ") + result.version;
     } else {
         result.message = QString::fromLatin1(kBoxVersionErrorMessage);

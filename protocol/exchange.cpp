@@ -1,5 +1,7 @@
 #include "protocol/exchange.h"
 
+#include "codec/bytes.h"
+#include "codec/commandshape.h"
 #include "core/datetimeformat.h"
 #include "core/log.h"
 #include "core/textroutines.h"
@@ -13,21 +15,36 @@ namespace {
 constexpr int kModuleAnswerLimitMs = 10000;
 constexpr int kBoxAnswerLimitMs = 4000;
 constexpr int kDrainBeforeModuleMs = 500;
-const char* const kNoDataText = "$10$02$13$00$10$03";
-
-// A frame position as the zero-cleared frame buffer would give it.
-quint8 At(const QByteArray& frame, int pos)
-{
-    return (pos >= 0 && pos < frame.size()) ? quint8(frame[pos]) : 0;
-}
-
-// Positions first..last of the frame, zero bytes where the frame is shorter.
+// Positions first..last of the frame, zero bytes where the frame is shorter (as the zero-cleared
+// frame buffer would give them).
 QByteArray Slice(const QByteArray& frame, int first, int last)
 {
     QByteArray out;
     for (int pos = first; pos <= last; ++pos)
-        out.append(char(At(frame, pos)));
+        out.append(char(ByteAt(frame, pos)));
     return out;
+}
+
+// Cuts the payload out of a module answer as the command's shape says; checks the
+// acknowledgement and the CRC-16 of the data memory pages.
+void TakePayload(ExchangeRecord& rec, const CommandShape& shape)
+{
+    const QByteArray& in = rec.InFrame;
+    const int L = rec.InLen;
+    if (shape.kind == AnswerKind::Acknowledge) {
+        rec.Ok = rec.Ok && ByteAt(in, shape.ackPosition) == shape.ackValue;
+        rec.PayloadLen = shape.payloadLength;
+    } else {
+        rec.PayloadLen = qMax(0, L - shape.payloadFirst - shape.payloadTail);
+    }
+    if (shape.kind == AnswerKind::DataMemoryPages) {
+        // The CRC-16 follows the pages, high byte first; an answer too short to hold one fails.
+        const int crcAt = L - shape.payloadTail;
+        const quint16 carried = quint16(BigEndianAt(in, crcAt, 2));
+        if (L < shape.payloadTail || Crc16(in, shape.crcFirst, crcAt - 1) != carried)
+            rec.Ok = false;
+    }
+    rec.Payload = Slice(in, shape.payloadFirst, shape.payloadFirst + rec.PayloadLen - 1);
 }
 
 void LogErrorAnswer(quint8 code)
@@ -72,34 +89,20 @@ void SendVekRequest(Channel& channel, ExchangeRecord& rec)
 
     TakeAnswer(channel, rec, kModuleAnswerLimitMs);
     const QByteArray& in = rec.InFrame;
-    const int L = rec.InLen;
-    if (At(in, 2) == kFrameKindError)
-        LogErrorAnswer(At(in, 4));
+    if (ByteAt(in, 2) == kFrameKindError)
+        LogErrorAnswer(ByteAt(in, 4));
     rec.InText = BytesToHexText(in);
     rec.Ok = rec.Sent && rec.Received;
 
-    if (rec.InText == QLatin1String(kNoDataText)) {
+    if (IsNoDataFrame(in)) {
         rec.Ok = false;
         LogLine(QStringLiteral("NO DATA End Process Msg: ")
                 + Now().toString(QStringLiteral("hh:mm:ss:zzz")));
         return;
     }
 
-    if (rec.Cmd >= 3 && rec.Cmd <= 14) {
-        rec.Ok = rec.Ok && At(in, 6) == 0x06;
-        rec.Payload = Slice(in, 4, 6);
-        rec.PayloadLen = 3;
-    } else if (rec.Cmd == 1 || rec.Cmd == 15) {
-        rec.PayloadLen = L < 9 ? 0 : L - 8;
-        rec.Payload = Slice(in, 4, 3 + rec.PayloadLen);
-    } else if (rec.Cmd == 2) {
-        // The page data carries a CRC-16, high byte first; an answer too short to hold one fails.
-        const quint16 carried = quint16(At(in, L - 6) << 8 | At(in, L - 5));
-        if (L < 6 || Crc16(in, 4, L - 7) != carried)
-            rec.Ok = false;
-        rec.PayloadLen = L < 13 ? 0 : L - 12;
-        rec.Payload = Slice(in, 6, 5 + rec.PayloadLen);
-    }
+    if (const std::optional<CommandShape> shape = ModuleCommandShape(rec.Cmd))
+        TakePayload(rec, *shape);
     rec.PayloadText = BytesToHexText(rec.Payload);
 }
 
@@ -122,7 +125,7 @@ bool SendBoxRequest(Channel& channel, ExchangeRecord& rec)
     const QByteArray& in = rec.InFrame;
     const int L = rec.InLen;
     rec.InText = BytesToHexText(in);
-    rec.Ok = rec.Sent && rec.Received && At(in, 5) == 0;
+    rec.Ok = rec.Sent && rec.Received && ByteAt(in, 5) == 0;
     rec.PayloadLen = L < 12 ? 0 : L - 11;
     rec.Payload = Slice(in, 7, 6 + rec.PayloadLen);
     rec.PayloadText = BytesToHexText(rec.Payload);

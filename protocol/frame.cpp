@@ -1,8 +1,21 @@
 #include "protocol/frame.h"
 
+#include "codec/bytes.h"
+
 #include <algorithm>
 
 namespace vek {
+
+QByteArray NoDataFrame()
+{
+    const char frame[] = {char(DLE), char(STX), char(kFrameKindNoData), 0, char(DLE), char(ETX)};
+    return QByteArray(frame, sizeof frame);
+}
+
+bool IsNoDataFrame(const QByteArray& frame)
+{
+    return frame == NoDataFrame();
+}
 
 quint8 CheckByte(quint8 addr, quint8 cmd, quint8 par1, quint8 par2, quint8 par3)
 {
@@ -85,8 +98,7 @@ quint16 Crc16(const QByteArray& bytes, int first, int last)
     // Positions outside the array count as zero bytes, as in the zero-filled frame buffer.
     quint16 crc = 0xFFFF;
     for (qint64 i = first; i <= last; ++i) {
-        const quint8 b = (i >= 0 && i < bytes.size()) ? quint8(bytes[qsizetype(i)]) : 0;
-        crc = Crc16Step(crc, b);
+        crc = Crc16Step(crc, ByteAt(bytes, qsizetype(i)));
     }
     return crc;
 }

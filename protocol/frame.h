@@ -22,6 +22,10 @@ constexpr int kFrameBufferSize = 10001;  // destination of ExtractFrame
 constexpr int kModuleRequestLength = 14;
 constexpr int kMaxBoxPayload = 51;
 
+// The whole NO DATA answer: DLE STX 0x13 0x00 DLE ETX, without data or CRC field.
+QByteArray NoDataFrame();
+bool IsNoDataFrame(const QByteArray& frame);
+
 // Writes the check byte over positions 4..8 into position 9 of a 14-byte module request.
 void SetCheckByte(QByteArray& frame);
 quint8 CheckByte(quint8 addr, quint8 cmd, quint8 par1, quint8 par2, quint8 par3);

@@ -1,21 +1,26 @@
-# Checks that every folder includes only the folders below it:
+# Checks that every folder includes only the folders below it, and that only codec/ defines byte
+# layouts:
 #   cmake -DSOURCE_DIR=<tree> -P scripts/check_includes.cmake
 # Prints each include that breaks the table and fails when there is one. A folder with sources
 # that is not in the table fails too, so a new folder has to take its place here.
+#
+# Byte layout constants are named after what they place: kOffset..., kSize..., kRec...,
+# kRecord..., kStatus..., kUpload..., kImage..., kPage..., kDataMemory..., kMinute..., kTag...
+# An integer constant of such a name outside codec/ is a second home of a layout and fails.
 
 cmake_minimum_required(VERSION 3.22)
 
 # Folder: the folders its files may include besides their own.
 set(layer_core "")
 set(layer_link core)
-set(layer_protocol core link)
 set(layer_codec core)
+set(layer_protocol core link codec)
 set(layer_sim core protocol codec)
 set(layer_connect core link sim)
 set(layer_ui core)
 set(layer_viewer core codec ui)
 set(layer_instrument core link protocol codec ui viewer)
-set(layer_tagwriter core link protocol ui)
+set(layer_tagwriter core link protocol codec ui)
 set(layer_shell core link protocol connect ui)
 set(layer_app core link protocol codec connect ui viewer instrument tagwriter shell)
 set(layer_cli core link protocol codec connect viewer instrument tagwriter)
@@ -28,6 +33,10 @@ set(unchecked tests fuzz)
 if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 endif()
+
+# Folders that may define byte layouts.
+set(layout_owners codec)
+set(layout_regex "constexpr[ \t]+(int|char|unsigned|qsizetype|size_t|q?u?int[0-9]*|std::u?int[0-9]+_t)[ \t]+(k(Offset|Size|Rec|Record|Status|Upload|Image|Page|DataMemory|Minute|Tag)[A-Z][A-Za-z0-9_]*)[ \t]*[={]")
 
 set(problems "")
 file(GLOB entries RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
@@ -60,11 +69,20 @@ foreach(folder IN LISTS entries)
       list(JOIN layer_${folder} ", " may_use)
       list(APPEND problems "${source}: ${line} (${folder}/ may use: ${may_use})")
     endforeach()
+    if(folder IN_LIST layout_owners)
+      continue()
+    endif()
+    file(STRINGS "${SOURCE_DIR}/${source}" layouts REGEX "${layout_regex}")
+    foreach(line IN LISTS layouts)
+      string(REGEX MATCH "${layout_regex}" found "${line}")
+      list(APPEND problems
+        "${source}: defines ${CMAKE_MATCH_2} (byte layouts belong in codec/ only)")
+    endforeach()
   endforeach()
 endforeach()
 
 if(problems)
   list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "Includes against the layers:\n  ${text}")
+  message(FATAL_ERROR "Against the layers:\n  ${text}")
 endif()
-message(STATUS "Includes follow the layers.")
+message(STATUS "Includes follow the layers; byte layouts live in codec/.")

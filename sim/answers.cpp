@@ -14,18 +14,11 @@ bool IsBcd(quint8 byte)
     return (byte >> 4) <= 9 && (byte & 0x0F) <= 9;
 }
 
-void Append24(QByteArray& out, quint32 value)
-{
-    out.append(char((value >> 16) & 0xFF));
-    out.append(char((value >> 8) & 0xFF));
-    out.append(char(value & 0xFF));
-}
-
 // A module that has just been flashed or had its image replaced still answers with a full memory.
 void NormalizeImage(SimState& state)
 {
-    if (state.image.size() != kImageSize)
-        state.image = state.image.leftJustified(kImageSize, char(0xFF), true);
+    if (state.image.size() != kDataMemoryImageSize)
+        state.image = state.image.leftJustified(kDataMemoryImageSize, char(0xFF), true);
     // The status block carries the firmware the module runs.
     state.image[kOffsetFirmwareMajor] = char(state.fwMajor);
     state.image[kOffsetFirmwareMinor] = char(state.fwMinor);
@@ -33,36 +26,31 @@ void NormalizeImage(SimState& state)
 
 QByteArray TagBytes(const SimState& state)
 {
-    return state.tag.leftJustified(kTagSize, '\0', true);
+    return state.tag.leftJustified(kTagPayloadSize, '\0', true);
 }
 
 QByteArray InstrumentDataContent(const SimState& state)
 {
     const QDate date = state.date.isValid() ? state.date : QDate(2000, 1, 1);
     const QTime time = state.time.isValid() ? state.time : QTime(0, 0);
-    QByteArray out;
-    out.append(char(state.instrumentId));
-    out.append('\0');
-    out.append(char(IntToBcd(time.hour())));
-    out.append(char(IntToBcd(time.minute())));
-    out.append(char(IntToBcd(date.day())));
-    out.append(char(IntToBcd(date.month())));
-    out.append(char(IntToBcd(((date.year() - 2000) % 100 + 100) % 100)));
-    Append24(out, state.serial);
-    out.append(char(state.fwMajor));
-    out.append(char(state.fwMinor));
-    out.append(char(state.type));
-    return out;
+    InstrumentIdentity id;
+    id.address = state.instrumentId;
+    id.hour = IntToBcd(time.hour());
+    id.minute = IntToBcd(time.minute());
+    id.day = IntToBcd(date.day());
+    id.month = IntToBcd(date.month());
+    id.year = IntToBcd(((date.year() - 2000) % 100 + 100) % 100);
+    id.serial = state.serial;
+    id.firmwareMajor = state.fwMajor;
+    id.firmwareMinor = state.fwMinor;
+    id.type = state.type;
+    return EncodeInstrumentData(id);
 }
 
 QByteArray RadioModuleContent(const SimState& state)
 {
-    QByteArray out(2, '\0');
-    Append24(out, state.radioSerial);
-    out.append(char(state.radioFwMajor));
-    out.append(char(state.radioFwMinor));
-    out.append(char(state.preferredBaseId));
-    return out;
+    return EncodeRadioModuleData(RadioModule{state.radioSerial, state.radioFwMajor,
+                                             state.radioFwMinor, state.preferredBaseId});
 }
 
 QByteArray DataMemoryContent(SimState& state, const SimFaults& faults, quint8 start, quint8 count)
@@ -73,7 +61,7 @@ QByteArray DataMemoryContent(SimState& state, const SimFaults& faults, quint8 st
     out.append(char(count));
     QByteArray pages = ReadPages(state.image, start, count);
     if (faults.shortDataMemory)
-        pages.chop(kPageSize);
+        pages.chop(kDataMemoryPageSize);
     out.append(pages);
     quint16 crc = Crc16(out, 0, int(out.size()) - 1);
     if (faults.corruptCrc)
@@ -114,8 +102,8 @@ bool Execute(SimState& state, quint8 cmd, quint8 p1, quint8 p2, quint8 p3)
         return true;
     }
     case CmdClearLogData:
-        state.image.replace(kStatusBlockSize, kImageSize - kStatusBlockSize,
-                            QByteArray(kImageSize - kStatusBlockSize, char(0xFF)));
+        state.image.replace(kStatusBlockSize, kDataMemoryImageSize - kStatusBlockSize,
+                            QByteArray(kDataMemoryImageSize - kStatusBlockSize, char(0xFF)));
         return true;
     case CmdResetInstrument: return p1 == 1;  // the key against a reset by a stray message
     case CmdSelfTest:
@@ -166,11 +154,11 @@ Answer BoxAnswer(SimState& state, const SimFaults& faults, const QByteArray& req
         break;
     case 'R':
         content.append(char(kBoxStatusOk));
-        content.append(char(kTagSize));
+        content.append(char(kTagPayloadSize));
         content.append(TagBytes(state));
         break;
     case 'W':
-        if (payload.isEmpty() || payload.size() > kTagSize) {
+        if (payload.isEmpty() || payload.size() > kTagPayloadSize) {
             content.append(char(kBoxStatusBadTagLength));
             content.append('\0');
         } else if (faults.tagKeepsTail) {
@@ -179,7 +167,7 @@ Answer BoxAnswer(SimState& state, const SimFaults& faults, const QByteArray& req
             content.append(char(payload.size()));
         } else {
             // The box writes the whole tag: a short text leaves nothing of the old one behind.
-            state.tag = payload.leftJustified(kTagSize, '\0', true);
+            state.tag = payload.leftJustified(kTagPayloadSize, '\0', true);
             content.append(char(kBoxStatusOk));
             content.append(char(payload.size()));
         }
@@ -204,11 +192,6 @@ QByteArray AnswerFrame(quint8 kind, const QByteArray& content)
     out.append(char(DLE));
     out.append(char(ETX));
     return out;
-}
-
-QByteArray NoDataFrame()
-{
-    return QByteArray("\x10\x02\x13\x00\x10\x03", 6);
 }
 
 QByteArray ErrorFrame(quint8 code)
@@ -236,12 +219,13 @@ QByteArray ReadPages(const QByteArray& image, int start, int count)
 {
     int pages = count == 0 ? 1 : count;
     if (start == 0 && count == 255)
-        pages = kPageCount;
-    const int end = qMin(start + pages, kPageCount);
+        pages = kDataMemoryPageCount;
+    const int end = qMin(start + pages, kDataMemoryPageCount);
     if (start >= end)
         return {};
-    return image.mid(qsizetype(start) * kPageSize, qsizetype(end - start) * kPageSize)
-        .leftJustified(qsizetype(end - start) * kPageSize, char(0xFF), true);
+    return image
+        .mid(qsizetype(start) * kDataMemoryPageSize, qsizetype(end - start) * kDataMemoryPageSize)
+        .leftJustified(qsizetype(end - start) * kDataMemoryPageSize, char(0xFF), true);
 }
 
 void AdvanceClock(SimState& state, qint64 ms)

@@ -10,7 +10,6 @@ namespace vek::sim {
 
 // DLE STX kind len content 00 00 DLE ETX, with len the content size (low 8 bits); not doubled.
 QByteArray AnswerFrame(quint8 kind, const QByteArray& content);
-QByteArray NoDataFrame();
 QByteArray ErrorFrame(quint8 code);
 // The frame as it travels: every 0x10 between the DLE STX head and the DLE ETX tail doubled.
 QByteArray DoubleDle(const QByteArray& frame);

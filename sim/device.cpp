@@ -168,7 +168,7 @@ SimBox::SimBox() : d(std::make_unique<Impl>())
 {
     d->state.date = QDate(2005, 6, 14);
     d->state.time = QTime(10, 30, 0);
-    d->state.tag = QByteArray("N:MILLER ANNA").leftJustified(kTagSize, '\0');
+    d->state.tag = QByteArray("N:MILLER ANNA").leftJustified(kTagPayloadSize, '\0');
     d->state.image = GenerateDataMemoryImage();
 }
 

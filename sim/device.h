@@ -18,6 +18,10 @@
 //   error            10 02 1F 01  code(F0 length, F1 check byte, F2 address)   00 00 10 03
 //   NO DATA          10 02 13 00 10 03
 // On the wire every content byte 0x10 (kind to CRC field) travels doubled.
+#include "codec/commandshape.h"
+#include "codec/datamemorylayout.h"
+#include "codec/taglayout.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -42,24 +46,11 @@ constexpr quint8 kBoxStatusOk = 0x00;
 constexpr quint8 kBoxStatusUnknownCommand = 0x01;
 constexpr quint8 kBoxStatusBadTagLength = 0x02;
 
-constexpr quint8 kAck = 0x06;
+constexpr quint8 kAck = kAcknowledge;
 constexpr quint8 kNak = 0x15;
 constexpr quint8 kErrorLength = 0xF0;
 constexpr quint8 kErrorCheckByte = 0xF1;
 constexpr quint8 kErrorAddress = 0xF2;
-
-constexpr int kImageSize = 8192;
-constexpr int kPageSize = 32;
-constexpr int kPageCount = 256;
-constexpr int kStatusBlockSize = 64;
-constexpr int kTagSize = 30;
-// Status block: cumulative minutes (3 bytes), pressurizations (2), firmware (BCD), and the
-// last clock setting: day, month, year-2000, hour, minute (BCD).
-constexpr int kOffsetCumulativeTime = 6;
-constexpr int kOffsetPressurizations = 19;
-constexpr int kOffsetClockSetting = 24;
-constexpr int kOffsetFirmwareMajor = 30;
-constexpr int kOffsetFirmwareMinor = 31;
 
 struct SimFaults {
     bool noAnswer = false;         // nothing comes back

@@ -1,21 +1,13 @@
 #include "sim/image.h"
 
 #include "codec/codec.h"
+#include "codec/datalogfile.h"
 
 #include <QFile>
 
 namespace vek::sim {
 
 namespace {
-
-// Minute record flags, byte 2.
-constexpr quint8 kRadioLost = 0x80;
-constexpr quint8 kEvacuationConfirmed = 0x40;
-constexpr quint8 kEvacuation = 0x20;
-constexpr quint8 kLowBattery = 0x10;
-constexpr quint8 kTemperatureAlarm = 0x08;
-constexpr quint8 kManualAlarm = 0x04;
-constexpr quint8 kMotionAlarm = 0x02;
 
 constexpr quint8 kThresholdRaw = 0xDE;  // 160 degrees Fahrenheit
 
@@ -44,44 +36,6 @@ struct SessionPlan {
     bool baseStationLogon;
 };
 
-class RecordWriter {
-public:
-    explicit RecordWriter(QByteArray& image) : image_(image) {}
-
-    void put(std::initializer_list<int> bytes)
-    {
-        for (int b : bytes)
-            image_[pos_++] = char(b);
-    }
-
-    void sessionStart(const QDate& date, const QTime& time)
-    {
-        const quint32 m = MinutesSince2000(date, time);
-        put({0x01, int(m >> 16) & 0xFF, int(m >> 8) & 0xFF, int(m) & 0xFF});
-    }
-
-    void nameTag(const QByteArray& name)
-    {
-        image_[pos_++] = 0x03;
-        const QByteArray text = name.leftJustified(18, ' ', true);
-        for (char c : text)
-            image_[pos_++] = c;
-        image_[pos_++] = 0x00;
-    }
-
-    void minute(int offset, int raw, quint8 flags, int psi)
-    {
-        // The counter runs 0..127 and then 1..127 again; the viewer adds 127 at each 127.
-        const int counter = offset == 0 ? 0 : (offset - 1) % 127 + 1;
-        const int p10 = qBound(0, psi / 10, 511);
-        put({0x80 | counter, qBound(0, raw, 255), flags | (p10 >> 8), p10 & 0xFF});
-    }
-
-private:
-    QByteArray& image_;
-    int pos_ = kStatusBlockSize;
-};
-
 // Temperature rises to its peak at about 60 % of the session and falls back.
 int Temperature(const SessionPlan& s, int t, Noise& noise)
 {
@@ -97,17 +51,17 @@ void WriteSession(RecordWriter& w, const SessionPlan& s, Noise& noise, Flags fla
 {
     w.sessionStart(s.date, s.time);
     if (s.baseStationLogon)
-        w.put({0x02, 0x10, 0x2A, 0x17});
+        w.put({kRecBaseStation, 0x10, 0x2A, 0x17});
     if (!s.name.isEmpty())
         w.nameTag(s.name);
     int psi = s.startPsi;
     for (int t = 0; t < s.minutes; ++t) {
         if (t == positionTagAt)
-            w.put({0x04, 0x50, 0x3A, 0x00, 0x10, 0x03, 0x12, 0x07});
+            w.put({kRecPositionTag, 0x50, 0x3A, 0x00, 0x10, 0x03, 0x12, 0x07});
         const int raw = Temperature(s, t, noise);
         quint8 flags = flagsAt(t);
         if (raw >= kThresholdRaw)
-            flags |= kTemperatureAlarm;
+            flags |= kMinuteTemperatureAlarm;
         w.minute(t, raw, flags, psi);
         psi = qMax(0, psi - (s.usePerMinute + noise.next(20)));
     }
@@ -117,8 +71,8 @@ QString SizeMessage(qint64 size)
 {
     return QStringLiteral("%1 bytes; a data memory image holds %2 bytes, a data log file %3")
         .arg(size)
-        .arg(kImageSize)
-        .arg(kUploadHeaderSize + kImageSize);
+        .arg(kDataMemoryImageSize)
+        .arg(kUploadHeaderSize + kDataMemoryImageSize);
 }
 
 }  // namespace
@@ -128,9 +82,62 @@ quint32 MinutesSince2000(const QDate& date, const QTime& time)
     return quint32(QDate(2000, 1, 1).daysTo(date) * 1440 + time.hour() * 60 + time.minute());
 }
 
+RecordWriter::RecordWriter(QByteArray& image) : image_(image), pos_(kStatusBlockSize)
+{
+}
+
+void RecordWriter::put(std::initializer_list<int> bytes)
+{
+    for (int b : bytes)
+        image_[pos_++] = char(b);
+}
+
+void RecordWriter::sessionStart(quint32 minutes)
+{
+    image_[pos_] = char(kRecSessionStart);
+    PutBigEndian(image_, pos_ + kRecordOffsetStartMinutes, kRecordSizeStartMinutes, minutes);
+    pos_ += kRecordSize;
+}
+
+void RecordWriter::sessionStart(const QDate& date, const QTime& time)
+{
+    sessionStart(MinutesSince2000(date, time));
+}
+
+void RecordWriter::nameTag(const QByteArray& name)
+{
+    image_[pos_] = char(kRecNameTag);
+    image_.replace(pos_ + kRecordOffsetName, kRecordSizeName,
+                   name.leftJustified(kRecordSizeName, ' ', true));
+    image_[pos_ + kRecordOffsetName + kRecordSizeName] = 0x00;
+    pos_ += kRecordSizeNameTag;
+}
+
+void RecordWriter::minuteRecord(int counter, int raw, quint8 flags, int psi)
+{
+    const int p10 = qBound(0, psi / kMinutePressureStepPsi, kMinutePressureMax);
+    put({kRecMinuteMark | (counter & kMinuteCounterMask), qBound(0, raw, 255),
+         flags | ((p10 >> 8) ? kMinutePressureBit8 : 0), p10 & 0xFF});
+}
+
+void RecordWriter::minute(int offset, int raw, quint8 flags, int psi)
+{
+    // The counter runs 0..127 and then 1..127 again; the viewer adds 127 at each 127.
+    minuteRecord(offset == 0 ? 0 : (offset - 1) % kMinuteCounterMax + 1, raw, flags, psi);
+}
+
+void PutStatusTotals(QByteArray& image, quint32 cumulativeMinutes, quint16 pressurizations,
+                     quint8 firmwareMajor, quint8 firmwareMinor)
+{
+    PutBigEndian(image, kOffsetCumulativeTime, kSizeCumulativeTime, cumulativeMinutes);
+    PutBigEndian(image, kOffsetPressurizations, kSizePressurizations, pressurizations);
+    image[kOffsetFirmwareMajor] = char(firmwareMajor);
+    image[kOffsetFirmwareMinor] = char(firmwareMinor);
+}
+
 QByteArray GenerateDataMemoryImage()
 {
-    QByteArray image(kImageSize, char(0xFF));
+    QByteArray image(kDataMemoryImageSize, char(0xFF));
     image.replace(0, kStatusBlockSize, QByteArray(kStatusBlockSize, '\0'));
 
     image[kOffsetTemperatureAlarm] = char(kThresholdRaw);
@@ -138,45 +145,39 @@ QByteArray GenerateDataMemoryImage()
     image[kOffsetTagMemory] = char(kTagMemoryDelete24h);
     image[kOffsetRegulatorLocation] = char(kLocationMMR);
     image[kOffsetTimeRemaining] = char(kTimeRemainingLowAlarm);
-    const quint32 cumulativeMinutes = 18734;
-    image[kOffsetCumulativeTime] = char(cumulativeMinutes >> 16);
-    image[kOffsetCumulativeTime + 1] = char(cumulativeMinutes >> 8);
-    image[kOffsetCumulativeTime + 2] = char(cumulativeMinutes);
-    const quint16 pressurizations = 412;
-    image[kOffsetPressurizations] = char(pressurizations >> 8);
-    image[kOffsetPressurizations + 1] = char(pressurizations);
+    PutStatusTotals(image, 18734, 412, 0x03, 0x12);
     // Clock last set on 10.05.2005 at 09:00.
-    const char clockSetting[] = {0x10, 0x05, 0x05, 0x09, 0x00};
-    image.replace(kOffsetClockSetting, 5, QByteArray(clockSetting, 5));
-    image[kOffsetFirmwareMajor] = 0x03;
-    image[kOffsetFirmwareMinor] = 0x12;
+    const char clockSetting[kSizeClockSetting] = {0x10, 0x05, 0x05, 0x09, 0x00};
+    image.replace(kOffsetClockSetting, kSizeClockSetting,
+                  QByteArray(clockSetting, kSizeClockSetting));
 
     // Firmware 3.12 keeps its clock within 2000..2009, so the sessions carry such dates.
     RecordWriter w(image);
     Noise noise;
     WriteSession(w, {QDate(2005, 5, 23), QTime(8, 15), 34, 4500, 115, 44, 94, "MILLER ANNA", true},
-                 noise, [](int t) -> quint8 { return t >= 20 && t <= 22 ? kMotionAlarm : 0; });
+                 noise,
+                 [](int t) -> quint8 { return t >= 20 && t <= 22 ? kMinuteMotionAlarm : 0; });
     WriteSession(
         w, {QDate(2005, 5, 30), QTime(14, 40), 41, 4500, 100, 44, 232, "KOWALSKI PIOTR", true},
         noise,
         [](int t) -> quint8 {
             quint8 f = 0;
             if (t >= 10 && t <= 13)
-                f |= kRadioLost;
+                f |= kMinuteRadioLost;
             if (t >= 25 && t <= 26)
-                f |= kManualAlarm;
+                f |= kMinuteManualAlarm;
             if (t >= 30 && t <= 33)
-                f |= kEvacuation;
+                f |= kMinuteEvacuation;
             if (t >= 32 && t <= 33)
-                f |= kEvacuationConfirmed;
+                f |= kMinuteEvacuationConfirmed;
             return f;
         },
         15);
     WriteSession(w, {QDate(2005, 6, 6), QTime(10, 5), 18, 4400, 95, 50, 70, "MILLER ANNA", false},
-                 noise, [](int t) -> quint8 { return t >= 12 ? kLowBattery : 0; });
-    w.put({0x11, 0x00, 0x00, 0x07});                          // pressure sensor fault ends it
-    w.put({0x12, 0x05, 0xDC, 0x00, 0x64, 0x01, 0xF4, 0x00});  // recalibrated afterwards
-    w.sessionStart(QDate(2005, 6, 13), QTime(16, 18));        // switched on and off at once
+                 noise, [](int t) -> quint8 { return t >= 12 ? kMinuteLowBattery : 0; });
+    w.put({kRecError, 0x00, 0x00, 0x07});  // pressure sensor fault ends it
+    w.put({kRecCalibration, 0x05, 0xDC, 0x00, 0x64, 0x01, 0xF4, 0x00});  // recalibrated afterwards
+    w.sessionStart(QDate(2005, 6, 13), QTime(16, 18));  // switched on and off at once
     WriteSession(w, {QDate(2005, 6, 13), QTime(16, 20), 27, 4500, 120, 44, 80, QByteArray(), true},
                  noise, [](int) -> quint8 { return 0; });
     return image;
@@ -184,12 +185,12 @@ QByteArray GenerateDataMemoryImage()
 
 bool ImageFromFileBytes(const QByteArray& file, QByteArray& image, QString& error)
 {
-    if (file.size() == kImageSize) {
+    if (file.size() == kDataMemoryImageSize) {
         image = file;
         return true;
     }
-    if (file.size() == kUploadHeaderSize + kImageSize) {
-        if (file.startsWith(QByteArray("\x03-1-", 4))) {
+    if (file.size() == kUploadHeaderSize + kDataMemoryImageSize) {
+        if (HasUploadMarker(file)) {
             image = file.mid(kUploadHeaderSize);
             return true;
         }
@@ -207,7 +208,7 @@ bool LoadImageFile(const QString& path, QByteArray& image, QString& error)
         error = QStringLiteral("%1: %2").arg(path, f.errorString());
         return false;
     }
-    if (f.size() > kUploadHeaderSize + kImageSize) {
+    if (f.size() > kUploadHeaderSize + kDataMemoryImageSize) {
         // Refused by its size alone: no need to read a large file.
         error = QStringLiteral("%1: %2").arg(path, SizeMessage(f.size()));
         return false;
@@ -222,7 +223,7 @@ bool LoadImageFile(const QString& path, QByteArray& image, QString& error)
 
 void AdoptImage(SimState& state, const QByteArray& image)
 {
-    state.image = image.leftJustified(kImageSize, char(0xFF), true);
+    state.image = image.leftJustified(kDataMemoryImageSize, char(0xFF), true);
     state.fwMajor = quint8(state.image.at(kOffsetFirmwareMajor));
     state.fwMinor = quint8(state.image.at(kOffsetFirmwareMinor));
 }

@@ -1,5 +1,6 @@
 #include "tagwriter/tagcontent.h"
 
+#include "codec/bytes.h"
 #include "core/textroutines.h"
 
 #include <QStringDecoder>
@@ -42,9 +43,13 @@ QByteArray BuildBaseStationPayload(quint32 baseId)
     const quint8 high = quint8(hex.mid(0, 2).toUInt(nullptr, 16));
     const quint8 middle = quint8(hex.mid(2, 2).toUInt(nullptr, 16));
     const quint8 low = quint8(hex.mid(4, 2).toUInt(nullptr, 16));
-    QByteArray payload("B:");
-    payload.append(char(low)).append(' ').append(char(high)).append(char(middle)).append(char(low));
-    return payload.leftJustified(kTagContentSize, ' ');
+    QByteArray payload = QByteArray("B:").leftJustified(kTagPayloadSize, ' ');
+    payload[kTagOffsetBaseIdCopy] = char(low);
+    payload[kTagOffsetBaseIdSpace] = ' ';
+    payload[kTagOffsetBaseId] = char(high);
+    payload[kTagOffsetBaseId + 1] = char(middle);
+    payload[kTagOffsetBaseId + 2] = char(low);
+    return payload;
 }
 
 TagPayload BuildTagPayload(TagKind kind, const QString& text)
@@ -69,7 +74,7 @@ TagPayload BuildTagPayload(TagKind kind, const QString& text)
         for (QChar c : text)
             digits = digits && c >= u'0' && c <= u'9';
         const quint32 id = digits ? text.toUInt() : 0;
-        if (!digits || id > kBaseIdMax)
+        if (!digits || id > kTagBaseIdMax)
             return Refuse(TagPayloadError::BaseIdRange,
                           "The Base-ID must lie between 00000000 and 16777215.");
         TagPayload p;
@@ -92,8 +97,8 @@ TagPayload BuildTagPayload(TagKind kind, const QString& text)
 
 TagContent DecodeTagContent(const QByteArray& answer)
 {
-    QByteArray raw = answer.left(kTagContentSize);
-    while (raw.size() < kTagContentSize)
+    QByteArray raw = answer.left(kTagPayloadSize);
+    while (raw.size() < kTagPayloadSize)
         raw.append('\0');
     QStringDecoder decoder("windows-1252");
     QString text = TrimControls(decoder.isValid() ? decoder.decode(raw) : QString::fromLatin1(raw));
@@ -102,16 +107,15 @@ TagContent DecodeTagContent(const QByteArray& answer)
     if (text.startsWith(QStringLiteral("P:"))) {
         c.kind = TagKind::Team;
         c.prefixed = true;
-        text = text.mid(2);
+        text = text.mid(kTagPrefixSize);
     } else if (text.startsWith(QStringLiteral("N:"))) {
         c.kind = TagKind::Name;
         c.prefixed = true;
-        text = text.mid(2);
+        text = text.mid(kTagPrefixSize);
     } else if (text.startsWith(QStringLiteral("B:"))) {
         c.kind = TagKind::Base;
         c.prefixed = true;
-        const quint32 id =
-            (quint32(quint8(raw[4])) << 16) | (quint32(quint8(raw[5])) << 8) | quint8(raw[6]);
+        const quint32 id = BigEndianAt(raw, kTagOffsetBaseId, kTagSizeBaseId);
         text = PadText(QString::number(id), QStringLiteral("0"), 8, PadSide::Left);
     }
     c.text = TrimControls(text);

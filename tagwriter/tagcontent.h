@@ -1,14 +1,12 @@
 #pragma once
 // What an ID tag holds: the payloads the tag writer sends with 'W' and the decoding of the 30
 // bytes that 'R' returns. Texts are single-byte Windows-1252 on the tag.
+#include "codec/taglayout.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace vek {
-
-constexpr int kTagContentSize = 30;
-constexpr int kTagTextMaxLength = 28;  // prefix and text fit the 30 bytes
-constexpr quint32 kBaseIdMax = 16777215;
 
 enum class TagKind { Name, Team, Base };  // "N:", "P:", "B:"
 // The radio button's caption: "Name", "Team / Truck", "Base station".

@@ -27,8 +27,8 @@ TagReadOutcome ReadTagFlow(Channel& channel, const TagFailureNotice& notice)
     if (!out.ok)
         Fail(out.messages, QString::fromLatin1(kTagReadError), notice);
     LogExchange(rec);
-    out.raw = rec.Payload.left(qMin(rec.PayloadLen, kTagContentSize));
-    out.raw.append(QByteArray(kTagContentSize - out.raw.size(), '\0'));
+    out.raw = rec.Payload.left(qMin(rec.PayloadLen, kTagPayloadSize));
+    out.raw.append(QByteArray(kTagPayloadSize - out.raw.size(), '\0'));
     const TagContent content = DecodeTagContent(out.raw);
     out.kind = content.kind;
     out.text = content.text;

@@ -13,11 +13,6 @@ namespace vek {
 
 namespace {
 
-quint8 ByteAt(const QByteArray& b, qsizetype i)
-{
-    return (i >= 0 && i < b.size()) ? quint8(b.at(i)) : quint8(0);
-}
-
 QString LogPrefix(qsizetype position, const QByteArray& record)
 {
     QString line = QLatin1Char('[') + QString::number(position) + QStringLiteral("]  -  ");
@@ -89,7 +84,7 @@ bool ReadStatusBlock(const QByteArray& file, int dataStart, StatusBlock* out, QS
 {
     StatusBlock s;
     for (int i = 0; i < 2; ++i) {
-        const qsizetype at = dataStart + 30 + i;
+        const qsizetype at = dataStart + (i == 0 ? kOffsetFirmwareMajor : kOffsetFirmwareMinor);
         const quint8 b = ByteAt(file, at);
         if (!IsDecimalBcd(b)) {
             if (error)
@@ -102,10 +97,10 @@ bool ReadStatusBlock(const QByteArray& file, int dataStart, StatusBlock* out, QS
         }
         (i == 0 ? s.fwMajor : s.fwMinor) = BcdToInt(b);
     }
-    s.cumulativeTime = (quint32(ByteAt(file, dataStart + 6)) << 16)
-                       | (quint32(ByteAt(file, dataStart + 7)) << 8) | ByteAt(file, dataStart + 8);
+    s.cumulativeTime =
+        BigEndianAt(file, qsizetype(dataStart) + kOffsetCumulativeTime, kSizeCumulativeTime);
     s.cumulativePressurizations =
-        (quint32(ByteAt(file, dataStart + 19)) << 8) | ByteAt(file, dataStart + 20);
+        BigEndianAt(file, qsizetype(dataStart) + kOffsetPressurizations, kSizePressurizations);
     *out = s;
     return true;
 }
@@ -128,12 +123,10 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
     qsizetype pos = qsizetype(dataStart) + kStatusBlockSize;
     while (pos < end) {
         const qsizetype left = end - pos;
-        if (left < 4)
+        if (left < kRecordSize)
             break;  // a cut-off record at the end of the file
         const quint8 kind = quint8(file.at(pos));
-        const qsizetype size = kind == kRecNameTag                                    ? 20
-                               : (kind == kRecPositionTag || kind == kRecCalibration) ? 8
-                                                                                      : 4;
+        const qsizetype size = RecordSize(kind);
         if (left < size)
             break;
         const QByteArray rec = file.mid(pos, size);
@@ -141,7 +134,7 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
         switch (kind) {
         case kRecSessionStart: {
             const quint32 minutes =
-                (quint32(quint8(rec[1])) << 16) | (quint32(quint8(rec[2])) << 8) | quint8(rec[3]);
+                BigEndianAt(rec, kRecordOffsetStartMinutes, kRecordSizeStartMinutes);
             const QString line =
                 prefix + QStringLiteral(" - ") + RecordTimeText(MinutesToDateTime(minutes));
             walk.recordLog << RecordSeparatorLine() << line;
@@ -156,7 +149,7 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
             break;
         case kRecNameTag:
             walk.recordLog << prefix + QStringLiteral("  Firefighter name-Tag data read in");
-            rules.NameTag(DecodeSingleByteText(rec.mid(1, 18)));
+            rules.NameTag(DecodeSingleByteText(rec.mid(kRecordOffsetName, kRecordSizeName)));
             break;
         case kRecPositionTag:
             walk.recordLog << prefix + QStringLiteral("  Firefighter position-Tag data read in");
@@ -172,15 +165,16 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
             rules.Close();
             break;
         default:
-            if (kind & 0x80) {
+            if (IsMinuteRecord(kind)) {
                 if (const auto offset = rules.Minute(kind)) {
                     walk.recordLog
                         << prefix + QStringLiteral("   - ")
                                + RecordTimeText(rules.MinuteTime(*offset))
                                + QStringLiteral(
                                    "  VEK Data, stored once each minute during operation");
-                    rules.AppendSample(DecodeMinuteSample(*offset, quint8(rec[1]), quint8(rec[2]),
-                                                          quint8(rec[3])));
+                    rules.AppendSample(DecodeMinuteSample(
+                        *offset, quint8(rec[kMinuteOffsetTemperature]),
+                        quint8(rec[kMinuteOffsetFlags]), quint8(rec[kMinuteOffsetPressure])));
                 }
             }
             break;
@@ -193,12 +187,13 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
 
 QString FindFirstNameTag(const QByteArray& file, int dataStart)
 {
-    for (qsizetype pos = qsizetype(dataStart) + kStatusBlockSize; pos < file.size(); pos += 4) {
+    for (qsizetype pos = qsizetype(dataStart) + kStatusBlockSize; pos < file.size();
+         pos += kRecordSize) {
         if (quint8(file.at(pos)) != kRecNameTag)
             continue;
-        if (file.size() - pos < 20)
+        if (file.size() - pos < kRecordSizeNameTag)
             return QString();  // cut off by the end of the file
-        return DecodeSingleByteText(file.mid(pos + 1, 18));
+        return DecodeSingleByteText(file.mid(pos + kRecordOffsetName, kRecordSizeName));
     }
     return QString();
 }

@@ -2,6 +2,7 @@
 // Data memory files: the optional upload header, the status block and the record walk that
 // writes the record log and builds the sessions. Decoding never reads past the bytes it is given.
 #include "codec/datalogfile.h"
+#include "codec/datamemorylayout.h"
 #include "viewer/sessions.h"
 
 #include <QByteArray>
@@ -9,19 +10,6 @@
 #include <QStringList>
 
 namespace vek {
-
-constexpr int kStatusBlockSize = 64;
-// The whole memory is 256 pages of 32 bytes; a data log file adds the upload header.
-constexpr int kDataMemoryImageSize = 8192;
-constexpr int kMaxDataMemoryFileSize = kUploadHeaderSize + kDataMemoryImageSize;
-
-// Record kinds.
-constexpr quint8 kRecSessionStart = 0x01;
-constexpr quint8 kRecBaseStation = 0x02;
-constexpr quint8 kRecNameTag = 0x03;
-constexpr quint8 kRecPositionTag = 0x04;
-constexpr quint8 kRecError = 0x11;
-constexpr quint8 kRecCalibration = 0x12;
 
 // Reads the whole file. False with a message when it cannot be read, is no regular file or is
 // larger than a data log file can be.

@@ -54,14 +54,14 @@ MinuteSample DecodeMinuteSample(qint64 offset, quint8 byte1, quint8 byte2, quint
     MinuteSample m;
     m.minute = offset;
     m.temperatureF = RawToFahrenheit(byte1, 0);
-    m.pressurePsi = ((byte2 & 1) * 256 + byte3) * 10;
-    m.radioLink = !((byte2 >> 7) & 1);
-    m.evacuationConfirmed = (byte2 >> 6) & 1;
-    m.evacuation = (byte2 >> 5) & 1;
-    m.lowBatteryAlarm = (byte2 >> 4) & 1;
-    m.temperatureAlarm = (byte2 >> 3) & 1;
-    m.manualAlarm = (byte2 >> 2) & 1;
-    m.motionAlarm = (byte2 >> 1) & 1;
+    m.pressurePsi = (((byte2 & kMinutePressureBit8) ? 256 : 0) + byte3) * kMinutePressureStepPsi;
+    m.radioLink = !(byte2 & kMinuteRadioLost);
+    m.evacuationConfirmed = (byte2 & kMinuteEvacuationConfirmed) != 0;
+    m.evacuation = (byte2 & kMinuteEvacuation) != 0;
+    m.lowBatteryAlarm = (byte2 & kMinuteLowBattery) != 0;
+    m.temperatureAlarm = (byte2 & kMinuteTemperatureAlarm) != 0;
+    m.manualAlarm = (byte2 & kMinuteManualAlarm) != 0;
+    m.motionAlarm = (byte2 & kMinuteMotionAlarm) != 0;
     return m;
 }
 
@@ -134,17 +134,17 @@ std::optional<qint64> SessionRules::Minute(quint8 kind)
 {
     if (!open_ || sessions_.isEmpty())
         return std::nullopt;
-    if (awaitingFirst_ && kind != 0x80)
+    if (awaitingFirst_ && kind != kRecMinuteMark)  // a session's first minute has counter 0
         return std::nullopt;
     awaitingFirst_ = false;
-    const int c = kind & 0x7F;
-    if (!(previous_ == 127 || c == previous_ || c == previous_ + 1)) {
+    const int c = kind & kMinuteCounterMask;
+    if (!(previous_ == kMinuteCounterMax || c == previous_ || c == previous_ + 1)) {
         open_ = false;
         return std::nullopt;
     }
     qint64 offset;
-    if (c == 127) {
-        base_ += 127;
+    if (c == kMinuteCounterMax) {
+        base_ += kMinuteCounterMax;
         offset = base_;
     } else {
         offset = base_ + c;

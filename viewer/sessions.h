@@ -2,6 +2,8 @@
 // Sessions of a data memory: the rules the record walk applies to each record, the clean-up after
 // the walk, and the texts under which the viewer offers and titles them. Plain data only; the
 // viewer window maps these rows onto its list views.
+#include "codec/datamemorylayout.h"  // the minute record's flags
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -34,8 +36,7 @@ struct MinuteSample {
     bool motionAlarm = false;
 };
 
-constexpr int kMinuteFlagCount = 7;
-// Flag i (0..6) of a sample in legend order: Radio Link to Motion Alarm.
+// Flag i (0..6, kMinuteFlagCount of them) of a sample in legend order: Radio Link to Motion Alarm.
 bool MinuteFlag(const MinuteSample& sample, int i);
 // Legend name of flag i ("Radio Link", ...) and its JSON/CSV key ("radioLink", ...).
 QString MinuteFlagTitle(int i);

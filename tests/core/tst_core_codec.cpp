@@ -1,4 +1,5 @@
 #include "codec/codec.h"
+#include "codec/commandshape.h"
 #include "core/datetimeformat.h"
 
 #include <QTest>
@@ -36,6 +37,9 @@ private slots:
     void settingsPage_data();
     void settingsPage();
     void settingCodes();
+    void commandShapes();
+    void storedTime_data();
+    void storedTime();
 };
 
 void TestCodec::rawToFahrenheit_data()
@@ -282,31 +286,34 @@ void TestCodec::foldDecadeDate()
 void TestCodec::instrumentData()
 {
     const QByteArray answer = QByteArray::fromHex("3700142510031401234503131A");
-    const InstrumentData d = DecodeInstrumentData(answer);
-    QCOMPARE(int(d.id), 0x37);
-    QCOMPARE(Hex2(d.id), QStringLiteral("37"));
+    const InstrumentIdentity d = DecodeInstrumentData(answer);
+    QCOMPARE(int(d.address), 0x37);
+    QCOMPARE(Hex2(d.address), QStringLiteral("37"));
     QCOMPARE(BcdToInt(d.hour), 14);
     QCOMPARE(BcdToInt(d.minute), 25);
     QCOMPARE(BcdToInt(d.day), 10);
     QCOMPARE(BcdToInt(d.month), 3);
     QCOMPARE(BcdToInt(d.year), 14);
-    QCOMPARE(d.serial(), quint32(0x012345));
-    QCOMPARE(int(d.fwMajor), 0x03);
-    QCOMPARE(int(d.fwMinor), 0x13);
+    QCOMPARE(d.serial, quint32(0x012345));
+    QCOMPARE(int(d.firmwareMajor), 0x03);
+    QCOMPARE(int(d.firmwareMinor), 0x13);
+    QVERIFY(!d.radio);
+    QCOMPARE(EncodeInstrumentData(d), answer);
     QCOMPARE(int(d.type), 0x1A);
 
-    const InstrumentData shortAnswer = DecodeInstrumentData(QByteArray::fromHex("3700"));
-    QCOMPARE(int(shortAnswer.id), 0x37);
-    QCOMPARE(shortAnswer.serial(), quint32(0));
+    const InstrumentIdentity shortAnswer = DecodeInstrumentData(QByteArray::fromHex("3700"));
+    QCOMPARE(int(shortAnswer.address), 0x37);
+    QCOMPARE(shortAnswer.serial, quint32(0));
     QCOMPARE(int(shortAnswer.type), 0);
 }
 
 void TestCodec::radioModuleData()
 {
-    const RadioModuleData r = DecodeRadioModuleData(QByteArray::fromHex("0000FFFFFE010A7B"));
+    const RadioModule r = DecodeRadioModuleData(QByteArray::fromHex("0000FFFFFE010A7B"));
     QCOMPARE(r.serial, quint32(0xFFFFFE));
-    QCOMPARE(r.firmwareText(), QStringLiteral("01.0A"));
-    QCOMPARE(Hex2(r.preferredBaseId), QStringLiteral("7B"));
+    QCOMPARE(Hex2(r.firmwareMajor) + Hex2(r.firmwareMinor), QStringLiteral("010A"));
+    QCOMPARE(Hex2(r.baseId), QStringLiteral("7B"));
+    QCOMPARE(EncodeRadioModuleData(r), QByteArray::fromHex("0000FFFFFE010A7B"));
     QCOMPARE(DecodeRadioModuleData(QByteArray()).serial, quint32(0));
 }
 
@@ -370,4 +377,43 @@ void TestCodec::settingCodes()
 }
 
 QTEST_APPLESS_MAIN(TestCodec)
+// Every code from 0 to 255: data answers for 1 and 15, the pages for 2, an acknowledge for 3 to
+// 14, nothing for the codes no flow sends.
+void TestCodec::commandShapes()
+{
+    for (int code = 0; code <= 255; ++code) {
+        const std::optional<CommandShape> shape = ModuleCommandShape(quint8(code));
+        QCOMPARE(shape.has_value(), code >= 1 && code <= 15);
+        if (!shape)
+            continue;
+        const AnswerKind expected = code == 1 || code == 15 ? AnswerKind::Data
+                                    : code == 2             ? AnswerKind::DataMemoryPages
+                                                            : AnswerKind::Acknowledge;
+        QCOMPARE(int(shape->kind), int(expected));
+    }
+}
+
+void TestCodec::storedTime_data()
+{
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<QTime>("expected");
+    QTest::newRow("09:15") << 0x09 << 0x15 << QTime(9, 15);
+    QTest::newRow("23:59") << 0x23 << 0x59 << QTime(23, 59);
+    QTest::newRow("hour 24") << 0x24 << 0x00 << QTime();
+    QTest::newRow("nibble above 9") << 0x0A << 0x15 << QTime();
+    QTest::newRow("minute 60") << 0x10 << 0x60 << QTime();
+}
+
+void TestCodec::storedTime()
+{
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    QFETCH(QTime, expected);
+    InstrumentIdentity id;
+    id.hour = quint8(hour);
+    id.minute = quint8(minute);
+    QCOMPARE(id.storedTime(), expected);
+}
+
 #include "tst_core_codec.moc"

@@ -183,8 +183,9 @@ private slots:
         // The message names the file; the one request reports nothing else itself.
         QCOMPARE(out.messages,
                  (QList<FlowMessage>{
-                     {2, QStringLiteral("What arrived was saved as an incomplete data log file: ")
-                             + QDir::toNativeSeparators(out.path)}}));
+                     {MessageKind::Information,
+                      QStringLiteral("What arrived was saved as an incomplete data log file: ")
+                          + QDir::toNativeSeparators(out.path)}}));
         const QByteArray file = ReadAll(out.path);
         QCOMPARE(file.size(), kUploadHeaderSize + payloadBytes);
         QCOMPARE(file.left(4), QByteArray("\x03-1-"));
@@ -238,7 +239,7 @@ private slots:
             QCOMPARE(rig.requests().size(), 5 + (inBlocks < 5 ? 1 : 0));
             QVERIFY(!out.fileWritten);
             QVERIFY(QDir(DataLogFolder()).entryList(QDir::Files).isEmpty());
-            QCOMPARE(out.messages, (QList<FlowMessage>{{1, kCommunicationError}}));
+            QCOMPARE(out.messages, (QList<FlowMessage>{{MessageKind::Error, kCommunicationError}}));
         }
     }
 
@@ -253,7 +254,7 @@ private slots:
         QVERIFY(!paged.ok);
         QVERIFY(!paged.fileWritten);
         QCOMPARE(rig.requests().size(), 5);  // the first block, asked five times
-        QCOMPARE(paged.messages, (QList<FlowMessage>{{1, kCommunicationError}}));
+        QCOMPARE(paged.messages, (QList<FlowMessage>{{MessageKind::Error, kCommunicationError}}));
         QVERIFY(rig.log.contains(
             QStringLiteral("StartPage:0  Pagecount:7  short answer: 192 of 224 bytes")));
         QVERIFY(QDir(DataLogFolder()).entryList(QDir::Files).isEmpty());
@@ -298,7 +299,7 @@ private slots:
         QCOMPARE(rig.requests().size(), requestsAtUnplug);  // the third never reached the box
         QCOMPARE(rig.clock.tickMs(), unpluggedAt);          // no drain, no waiting for an answer
         QVERIFY(!out.fileWritten);
-        QCOMPARE(out.messages, (QList<FlowMessage>{{1, kCommunicationError}}));
+        QCOMPARE(out.messages, (QList<FlowMessage>{{MessageKind::Error, kCommunicationError}}));
         QCOMPARE(rig.log.filter(QRegularExpression("^OUT FALSE : ")).size(), 1);
         QCOMPARE(rig.log.filter(QRegularExpression("^USB IN --> $")).size(), 1);
     }
@@ -421,7 +422,8 @@ private slots:
         DownloadOutcome out = flows.LoadNewData();
         QCOMPARE(out.messages,
                  (QList<FlowMessage>{
-                     {2, QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}}));
+                     {MessageKind::Information,
+                      QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}}));
         QVERIFY(rig.requests().isEmpty());
 
         // Paged download that fails: once from the download, once from "Show Data Memory".
@@ -433,8 +435,8 @@ private slots:
         out = flows.LoadNewData();
         QVERIFY(!out.ok);
         QCOMPARE(rig.requests().value(0), BuildModuleRequest(0, 0x01, 0, 0, 0));  // identity first
-        QCOMPARE(out.messages,
-                 (QList<FlowMessage>{{1, kCommunicationError}, {1, kCommunicationError}}));
+        QCOMPARE(out.messages, (QList<FlowMessage>{{MessageKind::Error, kCommunicationError},
+                                                   {MessageKind::Error, kCommunicationError}}));
 
         // One request that fails: the error first, then where what arrived was kept.
         flows.setPageCount(0);
@@ -445,7 +447,8 @@ private slots:
         QVERIFY(!out.ok);
         QVERIFY(out.incomplete);
         QVERIFY(out.messages.size() >= 2);
-        QCOMPARE(out.messages.at(out.messages.size() - 2), (FlowMessage{1, kCommunicationError}));
+        QCOMPARE(out.messages.at(out.messages.size() - 2),
+                 (FlowMessage{MessageKind::Error, kCommunicationError}));
         QVERIFY(out.messages.last().text.endsWith(QStringLiteral("_incomplete.DataLog")));
     }
 
@@ -459,7 +462,7 @@ private slots:
         QVERIFY(!out.ok);
         QVERIFY(!out.fileWritten);
         QCOMPARE(rig.requests(), QList<QByteArray>{BuildModuleRequest(0, 0x01, 0, 0, 0)});
-        QCOMPARE(out.messages, (QList<FlowMessage>{{1, kCommunicationError}}));
+        QCOMPARE(out.messages, (QList<FlowMessage>{{MessageKind::Error, kCommunicationError}}));
 
         rig.box().faults().noAnswer = false;
         const QString target = rig.dir.filePath(QStringLiteral("memory.DataLog"));

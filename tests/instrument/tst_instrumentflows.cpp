@@ -69,10 +69,10 @@ private slots:
         QCOMPARE(ClockTimeText(id), QStringLiteral("09:15"));
         QCOMPARE(id.radio, (std::optional<RadioModule>(RadioModule{654321, 0x01, 0x02, 0x2A})));
         const InstrumentEntries& e = flows.entries();
-        QCOMPARE(e.time, QStringLiteral("09:15"));
+        QCOMPARE(e.time, QTime(9, 15));
         // 3.12 is old firmware: 2013 lies after 2009, so the date has no decade reading.
         QVERIFY(!id.shownDate(kPcNow.date()));
-        QCOMPARE(e.date, QString());
+        QVERIFY(!e.date);
         QVERIFY(e.settings.temperatureAlarm);
         QCOMPARE(e.settings.temperature, 180);
         QCOMPARE(e.settings.cylinder, Cylinder::Psi3000);
@@ -194,10 +194,11 @@ private slots:
         rig.state().fwMinor = quint8(minor);
         rig.state().date = stored;
         InstrumentFlows flows(*rig.channel);
-        flows.setEntries({QStringLiteral("old text"), {}, false});
+        flows.setEntries({QDate(2001, 2, 3), {}, false});
         QVERIFY(flows.ReadInstrument(false).ok);
         QCOMPARE(flows.identity()->shownDate(kPcNow.date()).value_or(QDate()), shown);
-        QCOMPARE(flows.entries().date, shown.isValid() ? FormatShortDate(shown) : QString());
+        QCOMPARE(flows.entries().date,
+                 shown.isValid() ? std::optional<QDate>(shown) : std::nullopt);
     }
 
     void radioFailureKeepsClockAndSettings()
@@ -205,7 +206,7 @@ private slots:
         SimRig rig;
         rig.failAfter(1);  // the radio module request gets no answer
         InstrumentFlows flows(*rig.channel);
-        InstrumentEntries entries{QStringLiteral("D"), QStringLiteral("T"), false};
+        InstrumentEntries entries{QDate(2001, 2, 3), QTime(4, 5), false};
         entries.settings.cylinder = Cylinder::Psi2216;
         flows.setEntries(entries);
         const FlowOutcome out = flows.ReadInstrument(true);
@@ -215,8 +216,8 @@ private slots:
         QCOMPARE(rig.requests().size(), 2);
         QCOMPARE(flows.address(), std::optional<quint8>(0x1A));
         QCOMPARE(flows.identity()->serial, quint32(12345));
-        QCOMPARE(flows.entries().date, QStringLiteral("D"));
-        QCOMPARE(flows.entries().time, QStringLiteral("T"));
+        QCOMPARE(flows.entries().date, std::optional<QDate>(QDate(2001, 2, 3)));
+        QCOMPARE(flows.entries().time, QTime(4, 5));
         QCOMPARE(flows.entries().settings.cylinder, Cylinder::Psi2216);
     }
 
@@ -335,8 +336,8 @@ private slots:
         flows.setAccessLevel(2);
         QVERIFY(flows.ReadInstrument(true).ok);
         InstrumentEntries entries = flows.entries();
-        entries.date = FormatShortDate(QDate(2024, 6, 15));
-        entries.time = QStringLiteral("09:41");
+        entries.date = QDate(2024, 6, 15);
+        entries.time = QTime(9, 41);
         entries.settings = {
             true,           180, Cylinder::Psi3000, TimeRemaining::LowAlarm, RegulatorLocation::BMR,
             TagMemory::Keep};
@@ -357,8 +358,8 @@ private slots:
         // The read-back shows what the instrument now holds.
         const InstrumentEntries& f = flows.entries();
         QCOMPARE(flows.address(), std::optional<quint8>(0x1A));
-        QCOMPARE(f.date, FormatShortDate(QDate(2024, 6, 15)));
-        QCOMPARE(f.time, QStringLiteral("09:41"));
+        QCOMPARE(f.date, std::optional<QDate>(QDate(2024, 6, 15)));
+        QCOMPARE(f.time, QTime(9, 41));
         QCOMPARE(f.settings.temperature, 180);
         QCOMPARE(f.settings.cylinder, Cylinder::Psi3000);
         QCOMPARE(f.settings.location, RegulatorLocation::BMR);
@@ -384,8 +385,7 @@ private slots:
         rig.failAfter(okBefore);
         if (okBefore == 0)
             rig.box().faults().failNextRequests = 1;
-        const FlowOutcome out = flows.WriteSettings(
-            {FormatShortDate(QDate(2005, 1, 2)), QStringLiteral("10:00"), false});
+        const FlowOutcome out = flows.WriteSettings({QDate(2005, 1, 2), QTime(10, 0), false});
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
         QCOMPARE(rig.requests().size(), okBefore + 1);
@@ -431,13 +431,64 @@ private slots:
         InstrumentIdentity known;
         known.firmwareMajor = oldFirmware ? 0x02 : 0x04;
         flows.setIdentity(known);
-        const FlowOutcome out = flows.WriteSettings({date, time, false});
+        const FlowOutcome out = flows.WriteSettings(InstrumentEntries{}, ClockFields{date, time});
         QVERIFY(out.ran);
         QVERIFY(out.refused);
         QVERIFY(!out.ok);
         QCOMPARE(out.messages.size(), 1);
+        // The refusal quotes the field as typed.
+        QVERIFY(out.messages[0].text.contains(date) || out.messages[0].text.contains(time));
         QVERIFY(rig.requests().isEmpty());
         QVERIFY(!flows.busy());
+    }
+
+    // Typed entries pass the same checks: the command line hands its options over as they are.
+    void writeRefusesTypedEntries_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("1999") << QDate(1999, 12, 31) << QTime(10, 0)
+                              << "The instrument takes dates from 2000 to 2099 only ("
+                                     + FormatShortDate(QDate(1999, 12, 31)) + ").";
+        QTest::newRow("2100") << QDate(2100, 1, 1) << QTime(10, 0)
+                              << "The instrument takes dates from 2000 to 2099 only ("
+                                     + FormatShortDate(QDate(2100, 1, 1)) + ").";
+        QTest::newRow("no time") << QDate(2020, 1, 1) << QTime()
+                                 << "\"\" is no valid time; enter it as hh:nn.";
+    }
+    void writeRefusesTypedEntries()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        QFETCH(QString, message);
+        SimRig rig;
+        InstrumentFlows flows(*rig.channel);
+        const FlowOutcome out = flows.WriteSettings({date, time, false});
+        QVERIFY(out.refused);
+        QCOMPARE(Messages(out.messages), QStringList{message});
+        QVERIFY(rig.requests().isEmpty());
+    }
+
+    void entryTimes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QTime>("exact");
+        QTest::addColumn<QTime>("field");
+        QTest::newRow("hh:nn") << "09:05" << QTime(9, 5) << QTime(9, 5);
+        QTest::newRow("last minute") << "23:59" << QTime(23, 59) << QTime(23, 59);
+        QTest::newRow("other separator") << "09.05" << QTime() << QTime(9, 5);
+        QTest::newRow("seconds") << "09:05:30" << QTime() << QTime(9, 5);
+        QTest::newRow("hour 24") << "24:00" << QTime() << QTime();
+        QTest::newRow("one digit") << "9:05" << QTime() << QTime();
+    }
+    void entryTimes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QTime, exact);
+        QFETCH(QTime, field);
+        QCOMPARE(ParseEntryTime(text, TimeText::Exact), exact);
+        QCOMPARE(ParseEntryTime(text, TimeText::Field), field);
     }
 
     void writeDateSources_data()
@@ -475,7 +526,9 @@ private slots:
         known.firmwareMajor = quint8(major);
         known.firmwareMinor = quint8(minor);
         flows.setIdentity(known);
-        QVERIFY(flows.WriteSettings({date, QStringLiteral("12:30"), usePc}).ok);
+        InstrumentEntries entries;
+        entries.usePcClock = usePc;
+        QVERIFY(flows.WriteSettings(entries, ClockFields{date, QStringLiteral("12:30")}).ok);
         QCOMPARE(rig.requests().value(0), dateRequest);
         QCOMPARE(rig.requests().value(1), timeRequest);
     }

@@ -131,9 +131,9 @@ void TestSimBox::instrumentData()
     QCOMPARE(r.L, 21);
     const QByteArray data = DataOf(r);
     QCOMPARE(data.toHex(' '), QByteArray("1a 00 23 45 31 12 09 ab cd ef 03 12 01"));
-    const InstrumentData decoded = DecodeInstrumentData(data);
-    QCOMPARE(decoded.serial(), quint32(0xABCDEF));
-    QCOMPARE(decoded.id, quint8(0x1A));
+    const InstrumentIdentity decoded = DecodeInstrumentData(data);
+    QCOMPARE(decoded.serial, quint32(0xABCDEF));
+    QCOMPARE(decoded.address, quint8(0x1A));
 }
 
 void TestSimBox::radioModuleData()
@@ -146,7 +146,7 @@ void TestSimBox::radioModuleData()
     const Result r = Module(box, CmdReadRadioModule);
     QVERIFY(r.accepted);
     QCOMPARE(DataOf(r).toHex(' '), QByteArray("00 00 09 fb f1 02 05 7c"));
-    const RadioModuleData decoded = DecodeRadioModuleData(DataOf(r));
+    const RadioModule decoded = DecodeRadioModuleData(DataOf(r));
     QCOMPARE(decoded.serial, quint32(654321));
 }
 
@@ -175,13 +175,14 @@ void TestSimBox::pageReads()
     SimBox box;
     const Result r = Module(box, CmdReadDataMemory, quint8(start), quint8(count));
     QVERIFY(r.accepted);
-    QCOMPARE(r.L, pages * kPageSize + 12);
+    QCOMPARE(r.L, pages * kDataMemoryPageSize + 12);
     QCOMPARE(At(r.frame, 4), quint8(start));
     QCOMPARE(At(r.frame, 5), quint8(count));
     bool crcOk = false;
     const QByteArray data = PagesOf(r, &crcOk);
     QVERIFY(crcOk);
-    QCOMPARE(data, box.state().image.mid(firstPage * kPageSize, pages * kPageSize));
+    QCOMPARE(data,
+             box.state().image.mid(firstPage * kDataMemoryPageSize, pages * kDataMemoryPageSize));
     // The answer ends with the CRC field and DLE ETX.
     QCOMPARE(r.frame.right(4).toHex(' '), QByteArray("00 00 10 03"));
 }
@@ -196,9 +197,9 @@ void TestSimBox::statusBlockFollowsFirmware()
     QVERIFY(crcOk);
     QCOMPARE(At(page, kOffsetFirmwareMajor), quint8(0x04));
     QCOMPARE(At(page, kOffsetFirmwareMinor), quint8(0x01));
-    const InstrumentData id = DecodeInstrumentData(DataOf(Module(box, CmdReadInstrumentData)));
-    QCOMPARE(id.fwMajor, quint8(0x04));
-    QCOMPARE(id.fwMinor, quint8(0x01));
+    const InstrumentIdentity id = DecodeInstrumentData(DataOf(Module(box, CmdReadInstrumentData)));
+    QCOMPARE(id.firmwareMajor, quint8(0x04));
+    QCOMPARE(id.firmwareMinor, quint8(0x01));
 }
 
 void TestSimBox::settingsWrittenAndReadBack_data()
@@ -232,7 +233,7 @@ void TestSimBox::settingsWrittenAndReadBack()
     bool crcOk = false;
     const QByteArray page = PagesOf(Module(box, CmdReadDataMemory, 0, 0), &crcOk);
     QVERIFY(crcOk);
-    QCOMPARE(page.size(), kPageSize);
+    QCOMPARE(page.size(), kDataMemoryPageSize);
     QCOMPARE(At(page, offset), quint8(value));
 }
 
@@ -326,7 +327,8 @@ void TestSimBox::clearLogKeepsStatusBlock()
     const QByteArray all = PagesOf(Module(box, CmdReadDataMemory, 0, 255), &crcOk);
     QVERIFY(crcOk);
     QCOMPARE(all.left(kStatusBlockSize), before.left(kStatusBlockSize));
-    QCOMPARE(all.mid(kStatusBlockSize), QByteArray(kImageSize - kStatusBlockSize, char(0xFF)));
+    QCOMPARE(all.mid(kStatusBlockSize),
+             QByteArray(kDataMemoryImageSize - kStatusBlockSize, char(0xFF)));
 }
 
 void TestSimBox::dleDoubledInAnswers_data()
@@ -368,11 +370,11 @@ void TestSimBox::dleDoubledInAnswers()
     QCOMPARE(r.raw.right(int(rawEnd.size() + 1) / 3).toHex(' '), rawEnd);
 
     // Page data full of DLEs still arrives whole and passes its CRC.
-    box.state().image.replace(0, kPageSize, QByteArray(kPageSize, char(0x10)));
+    box.state().image.replace(0, kDataMemoryPageSize, QByteArray(kDataMemoryPageSize, char(0x10)));
     const Result page = Module(box, CmdReadDataMemory, 0, 0);
     QVERIFY(page.accepted);
     bool crcOk = false;
-    QCOMPARE(PagesOf(page, &crcOk), box.state().image.left(kPageSize));
+    QCOMPARE(PagesOf(page, &crcOk), box.state().image.left(kDataMemoryPageSize));
     QVERIFY(crcOk);
 }
 
@@ -486,14 +488,16 @@ void TestSimBox::tagWriteThenRead()
     const Result r = Box(box, 'R');
     QVERIFY(r.accepted);
     QCOMPARE(At(r.frame, 5), kBoxStatusOk);
-    QCOMPARE(r.L - 11, kTagSize);  // payload 7..L-5
-    QCOMPARE(r.frame.mid(7, kTagSize), QByteArray("P:ABC").leftJustified(kTagSize, '\0'));
+    QCOMPARE(r.L - 11, kTagPayloadSize);  // payload 7..L-5
+    QCOMPARE(r.frame.mid(7, kTagPayloadSize),
+             QByteArray("P:ABC").leftJustified(kTagPayloadSize, '\0'));
 
     // A base station tag with its 0x10 bytes comes back whole through the doubling.
-    const QByteArray base = QByteArray("B:\x10 \x00\x10\x10", 7).leftJustified(kTagSize, ' ');
+    const QByteArray base =
+        QByteArray("B:\x10 \x00\x10\x10", 7).leftJustified(kTagPayloadSize, ' ');
     QCOMPARE(At(Box(box, 'W', base).frame, 5), kBoxStatusOk);
     const Result again = Box(box, 'R');
-    QCOMPARE(again.frame.mid(7, kTagSize), base);
+    QCOMPARE(again.frame.mid(7, kTagPayloadSize), base);
     QCOMPARE(again.raw.size(), again.L + 3);
 }
 
@@ -561,7 +565,7 @@ void TestSimBox::corruptCrc()
     bool crcOk = true;
     const QByteArray data = PagesOf(Module(box, CmdReadDataMemory, 0, 0), &crcOk);
     QVERIFY(!crcOk);
-    QCOMPARE(data, box.state().image.left(kPageSize));  // the pages themselves are sound
+    QCOMPARE(data, box.state().image.left(kDataMemoryPageSize));  // the pages themselves are sound
     box.faults().corruptCrc = false;
     PagesOf(Module(box, CmdReadDataMemory, 0, 0), &crcOk);
     QVERIFY(crcOk);

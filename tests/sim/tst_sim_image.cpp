@@ -82,12 +82,12 @@ private slots:
 void TestSimImage::statusBlock()
 {
     const QByteArray image = GenerateDataMemoryImage();
-    QCOMPARE(image.size(), kImageSize);
+    QCOMPARE(image.size(), kDataMemoryImageSize);
     QCOMPARE(image, GenerateDataMemoryImage());
     QCOMPARE(image.mid(kOffsetCumulativeTime, 3).toHex(), QByteArray("00492e"));  // 18734 minutes
     QCOMPARE(image.mid(kOffsetPressurizations, 2).toHex(), QByteArray("019c"));   // 412
     QCOMPARE(image.mid(kOffsetFirmwareMajor, 2).toHex(), QByteArray("0312"));
-    const InstrumentSettings s = DecodeSettingsPage(image.left(kPageSize));
+    const InstrumentSettings s = DecodeSettingsPage(image.left(kDataMemoryPageSize));
     QVERIFY(s.temperatureAlarm);
     QCOMPARE(s.temperature, 160);
     QCOMPARE(s.cylinder, Cylinder::Psi4500);
@@ -126,8 +126,8 @@ void TestSimImage::sessionsAreRealistic()
         }
     }
     QCOMPARE(allFlags, quint8(0xFE));  // radio lost and every alarm occur somewhere
-    QVERIFY(end < kImageSize / 4);
-    QCOMPARE(image.mid(end), QByteArray(kImageSize - end, char(0xFF)));
+    QVERIFY(end < kDataMemoryImageSize / 4);
+    QCOMPARE(image.mid(end), QByteArray(kDataMemoryImageSize - end, char(0xFF)));
 }
 
 void TestSimImage::wholeMemoryFitsTheReceiveBuffer()
@@ -139,7 +139,7 @@ void TestSimImage::wholeMemoryFitsTheReceiveBuffer()
     QVERIFY(raw.size() <= kReceiveBufferSize);
     QVERIFY(ExtractFrame(raw).accepted);
     // Some content bytes are DLEs, one of them followed by ETX, so a download meets the doubling.
-    QVERIFY(raw.size() > kImageSize + 12);
+    QVERIFY(raw.size() > kDataMemoryImageSize + 12);
     QVERIFY(GenerateDataMemoryImage().mid(kStatusBlockSize).contains(QByteArray("\x10\x03", 2)));
 }
 
@@ -159,7 +159,7 @@ void TestSimImage::fromFileBytes_data()
     QTest::newRow("too short") << QByteArray(100, '\0') << false << QByteArray()
                                << QStringLiteral("100 bytes");
     QTest::newRow("paged download with a page twice")
-        << header + image + image.right(kPageSize) << false << QByteArray()
+        << header + image + image.right(kDataMemoryPageSize) << false << QByteArray()
         << QStringLiteral("8308 bytes");
     QTest::newRow("empty") << QByteArray() << false << QByteArray() << QStringLiteral("0 bytes");
 }
