@@ -69,25 +69,6 @@ ExportArgs ParseExportArgs(const QStringList& args)
     return e;
 }
 
-// Where the output goes, checked before anything is read: a folder that is not there, or a thing
-// that is no regular file at the name, is a mistake on the command line.
-bool CheckOutputPlace(const QString& outPath, QString* error)
-{
-    const QFileInfo out(outPath);
-    const QFileInfo folder(out.absolutePath());
-    if (!folder.exists()) {
-        *error = QStringLiteral("the folder \"%1\" does not exist.")
-                     .arg(QDir::toNativeSeparators(folder.filePath()));
-        return false;
-    }
-    if (!folder.isDir()) {
-        *error = QStringLiteral("\"%1\" is not a folder.")
-                     .arg(QDir::toNativeSeparators(folder.filePath()));
-        return false;
-    }
-    return CheckWriteTarget(outPath, error);
-}
-
 }  // namespace
 
 bool ExportDrawsChart(const QStringList& args)

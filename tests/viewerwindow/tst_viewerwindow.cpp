@@ -332,7 +332,7 @@ void TestViewerWindow::noticeOfAnIncompleteFile()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(messages.count(), 0);
     QCOMPARE(form->sessionList->itemCount(), 2);
-    QVERIFY(form->statusBar->isVisible());
+    QCOMPARE(form->noticeLabel->isVisible(), !notice.isEmpty());
     QCOMPARE(form->noticeLabel->text(), notice);
     QCOMPARE(form->PrintTitleLines().contains(notice), !notice.isEmpty());
     QCOMPARE(form->content().complete(), notice.isEmpty());
