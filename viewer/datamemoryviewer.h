@@ -5,6 +5,9 @@
 // and deletes it afterwards; the file is loaded and decoded when the window is shown.
 #include "core/settings.h"
 #include "viewer/datamemory.h"
+#include "viewer/units.h"
+
+#include <QPageSize>
 
 #include <QDialog>
 #include <QLabel>
@@ -12,6 +15,8 @@
 
 class QAction;
 class QMenu;
+class QSplitter;
+class QTableWidget;
 
 namespace vek {
 
@@ -48,6 +53,10 @@ public:
     void ExportChooseKind();
     // The lines the printout and the PDF add under the session's title.
     QStringList PrintTitleLines() const;
+    // The incident report of the selected session (or of all) written to `path` without asking.
+    bool ReportTo(bool allSessions, const QString& path, QString* error);
+    // Asks for the file name, then ReportTo; a failure is shown.
+    void ReportWithDialog(bool allSessions);
     void ShowTableRowMinutes();
     void CloseWindow();
     void PrintSession();
@@ -63,6 +72,8 @@ public:
     QAction* printAction = nullptr;
     QAction* exportAction = nullptr;  // its menu: the four exports
     QMenu* exportMenu = nullptr;
+    QAction* reportAction = nullptr;  // "Report…": its menu, the selected session or all
+    QMenu* reportMenu = nullptr;
     PageControl* pages = nullptr;
     QWidget* diagramPage = nullptr;  // "Diagram"
     QWidget* debugPage = nullptr;    // "Debug"
@@ -85,6 +96,10 @@ public:
     Panel* sessionTitleBar = nullptr;  // "Session" title bar
     ListView* sessionList = nullptr;
     SessionChart* chart = nullptr;
+    QLabel* statsLabel = nullptr;          // the selected session's figures, under the chart
+    QSplitter* chartSplitter = nullptr;    // the chart above, the summary below
+    Panel* summaryTitleBar = nullptr;      // "Summary"
+    QTableWidget* summaryTable = nullptr;  // one sortable row per session
 
     Memo* hexView = nullptr;           // hex view
     Memo* recordLog = nullptr;         // record log
@@ -99,11 +114,17 @@ private:
     void LoadFile();
     void BuildDiagramPage();
     void BuildDebugPage();
+    void BuildSummaryPane(QWidget* parent);
+    void FillSummary();
+    void SummaryRowClicked(int tableRow);
 
     QString filePath_;
     DataMemoryContent content_;
     bool debugTabs_ = false;
     bool withTemperature_ = true;  // Version 2: no temperature series
+    Units units_ = Units::PsiF;
+    QPageSize::PageSizeId paper_ = QPageSize::A4;
+    QByteArray bytes_;  // the file as loaded, for the report's status block reading
     bool loaded_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "viewer/sessionexport.h"
 
+#include "viewer/units.h"
+
 #include <QStringList>
 
 namespace vek {
@@ -12,6 +14,8 @@ QStringList HeaderFields()
                        QStringLiteral("pressure_psi"), QStringLiteral("temperature_f")};
     for (int i = 0; i < kMinuteFlagCount; ++i)
         fields << MinuteFlagTitle(i);
+    // Metric columns last, so that readers of the older columns find them where they were.
+    fields << QStringLiteral("pressure_bar") << QStringLiteral("temperature_c");
     return fields;
 }
 
@@ -21,6 +25,8 @@ QStringList SampleFields(const Session& s, const MinuteSample& m)
                        QString::number(m.pressurePsi), QString::number(m.temperatureF)};
     for (int i = 0; i < kMinuteFlagCount; ++i)
         fields << (MinuteFlag(m, i) ? QStringLiteral("1") : QStringLiteral("0"));
+    fields << QString::number(PsiToBar(m.pressurePsi), 'f', 1)
+           << QString::number(FahrenheitToCelsius(m.temperatureF), 'f', 1);
     return fields;
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 const char* const kHeader =
     "time,minute,pressure_psi,temperature_f,Radio Link,Evacuation confirmed,"
-    "Evacuation,Low Battery Alarm,Temperature Alarm,Manual Alarm,Motion Alarm";
+    "Evacuation,Low Battery Alarm,Temperature Alarm,Manual Alarm,Motion Alarm,pressure_bar,"
+    "temperature_c";
 
 QList<Session> Decode(const DataMemoryFixture& f)
 {
@@ -74,11 +75,11 @@ void TestSessionExport::oneSessionRowForRow()
         QString::fromUtf8(SessionCsv(sessions[0])).split(QStringLiteral("\r\n"));
     const QStringList expected{
         QString::fromLatin1(kHeader),
-        "2010-03-05T23:58:00,0,5110,32,0,0,0,0,0,0,0",
-        "2010-03-05T23:59:00,1,0,171,1,1,0,0,0,0,0",
-        "2010-03-06T00:00:00,2,10,41,1,0,1,0,0,0,0",
-        "2010-03-06T00:01:00,3,3000,41,1,0,0,1,1,0,0",
-        "2010-03-06T00:02:00,4,2990,41,1,0,0,0,0,1,1",
+        "2010-03-05T23:58:00,0,5110,32,0,0,0,0,0,0,0,352.3,0.0",
+        "2010-03-05T23:59:00,1,0,171,1,1,0,0,0,0,0,0.0,77.2",
+        "2010-03-06T00:00:00,2,10,41,1,0,1,0,0,0,0,0.7,5.0",
+        "2010-03-06T00:01:00,3,3000,41,1,0,0,1,1,0,0,206.8,5.0",
+        "2010-03-06T00:02:00,4,2990,41,1,0,0,0,0,1,1,206.2,5.0",
         "",  // the last row ends with CRLF as well
     };
     QCOMPARE(rows, expected);
@@ -99,9 +100,9 @@ void TestSessionExport::allSessionsWithQuotedName()
     const QString name = QString::fromUtf8("\"O\"\"NEIL, J\xC3\xBC        \"");
     const QStringList expected{
         QStringLiteral("session,name,") + QString::fromLatin1(kHeader),
-        "1," + name + ",2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0",
-        "1," + name + ",2010-03-05T14:08:00,1,3000,41,1,0,0,0,0,0,0",
-        "2,,2010-03-05T15:07:00,0,3000,41,1,0,0,0,0,0,0",
+        "1," + name + ",2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0,206.8,5.0",
+        "1," + name + ",2010-03-05T14:08:00,1,3000,41,1,0,0,0,0,0,0,206.8,5.0",
+        "2,,2010-03-05T15:07:00,0,3000,41,1,0,0,0,0,0,0,206.8,5.0",
         "",
     };
     QCOMPARE(rows, expected);

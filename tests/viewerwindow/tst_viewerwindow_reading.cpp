@@ -202,7 +202,7 @@ void TestViewerReading::csvOfSelectedAndAllSessions()
     const QByteArray csv = g.readAll();
     QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions));
     QVERIFY(csv.contains(
-        "\r\n1,\"SMITH, \"\"JO\"\"       \",2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0\r\n"));
+        "\r\n1,\"SMITH, \"\"JO\"\"       \",2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0,206.8,5.0\r\n"));
 }
 
 void TestViewerReading::nothingSelectedIsRefused()
