@@ -56,6 +56,19 @@ QByteArray LongSessionFile(int minutes)
     return file;
 }
 
+// An 8192-byte image filled to its end with sessions of 200 minutes.
+QByteArray FilledImage()
+{
+    QByteArray image(kStatusBlockSize, '\0');
+    image[5] = char(0xBB);
+    image[30] = 0x04;
+    const QByteArray session = LongSessionFile(200).mid(kStatusBlockSize);
+    while (image.size() + session.size() <= kDataMemoryImageSize)
+        image += session;
+    image.append(kDataMemoryImageSize - image.size(), char(0xFF));
+    return image;
+}
+
 struct Figures {
     double decodeUs = 0, statsUs = 0;
     int sessions = 0;
@@ -89,7 +102,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const Figures full = Measure(sim::GenerateDataMemoryImage(), 41);
+    const Figures simulated = Measure(sim::GenerateDataMemoryImage(), 41);
+    const Figures full = Measure(FilledImage(), 41);
     const Figures big = Measure(LongSessionFile(20000), 15);
     const auto line = [&out](const char* what, const Figures& f) {
         out << QStringLiteral("%1: %2 sessions, %3 minutes\n")
@@ -101,7 +115,8 @@ int main(int argc, char* argv[])
                    .arg(f.statsUs, 0, 'f', 1)
                    .arg(f.statsUs / f.decodeUs, 0, 'f', 3);
     };
-    line("full 8192-byte image", full);
+    line("simulated module's 8192-byte image", simulated);
+    line("8192-byte image filled with records", full);
     line("one 20 000-minute session", big);
     return 0;
 }

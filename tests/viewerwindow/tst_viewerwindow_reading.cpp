@@ -177,7 +177,7 @@ void TestViewerReading::zoomResetAndContextMenu()
                             chart->mapToGlobal(chart->rect().center()));
     QApplication::sendEvent(chart, &event);
     QCOMPARE(items, (QStringList{QStringLiteral("Reset Zoom"), QStringLiteral("Export\u2026"),
-                                 QStringLiteral("Print\u2026")}));
+                                 QStringLiteral("Print\u2026"), QStringLiteral("Report\u2026")}));
     QCOMPARE(chart->TimeAxis()->range(), whole);
     QCOMPARE(form->printAction->shortcut(), QKeySequence(QKeySequence::Print));
 }
@@ -201,8 +201,9 @@ void TestViewerReading::csvOfSelectedAndAllSessions()
     QVERIFY(g.open(QIODevice::ReadOnly));
     const QByteArray csv = g.readAll();
     QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions));
-    QVERIFY(csv.contains(
-        "\r\n1,\"SMITH, \"\"JO\"\"       \",2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0,206.8,5.0\r\n"));
+    QVERIFY(
+        csv.contains("\r\n1,\"SMITH, \"\"JO\"\"       "
+                     "\",2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0,206.8,5.0\r\n"));
 }
 
 void TestViewerReading::nothingSelectedIsRefused()
