@@ -8,6 +8,8 @@
 #include "viewer/hexview.h"
 #include "viewer/sessions.h"
 #include "viewer/sessionstats.h"
+#include "viewer/sessionsummary.h"
+#include "core/settings.h"
 
 namespace vek {
 
@@ -60,14 +62,23 @@ int RunDecode(const QStringList& args, CliContext& ctx)
 {
     QString path;
     bool json = false;
-    for (const QString& a : args) {
-        if (a == QLatin1String("--json"))
+    std::optional<Units> units;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--json")) {
             json = true;
-        else if (a.startsWith(QLatin1String("--")) || !path.isEmpty())
+        } else if (a == QLatin1String("--units") && i + 1 < args.size()) {
+            units = ParseUnits(args.at(++i));
+            if (!units)
+                return CliUsageError(ctx, QStringLiteral("decode: --units takes psi-f or bar-c"));
+        } else if (a.startsWith(QLatin1String("--")) || !path.isEmpty())
             return CliUsageError(ctx, QStringLiteral("decode: unexpected argument ") + a);
         else
             path = a;
     }
+    if (json && units)
+        return CliUsageError(ctx, QStringLiteral("decode: --json keeps the module's units; "
+                                                 "--units is for the text"));
     if (path.isEmpty())
         return CliUsageError(ctx, QStringLiteral("decode: no file given"));
 
@@ -110,7 +121,11 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         content.status.cumulativeTime, !sessions.isEmpty(), content.firstNameTag);
     const QList<SessionRow> rows = SessionListRows(sessions, content.oldFirmware, Today());
 
+    const std::optional<int> ratedPsi =
+        RatedPressurePsi(StatusBlockCylinder(file, content.dataStart));
     if (!json) {
+        const Units shownUnits =
+            units.value_or(UnitsFromSetting(LoadSettings(ctx.SettingsPath()).units));
         out(QStringLiteral("Serial #: ") + summary.serial);
         if (summary.tagVisible)
             out(QStringLiteral("TAG: ") + summary.tag);
@@ -122,18 +137,20 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         out(QStringLiteral("Complete: ")
             + (content.complete() ? QStringLiteral("yes") : QStringLiteral("no")));
         out(QStringLiteral("Sessions: %1").arg(rows.size()));
-        for (const SessionRow& r : rows) {
+        for (qsizetype n = 0; n < rows.size(); ++n) {
+            const SessionRow& r = rows.at(n);
             out(QString());
             out(r.caption);
             out(QStringLiteral("  ") + SessionTitle(r));
+            if (const auto stats = ComputeSessionStats(sessions.value(n), ratedPsi))
+                for (const QString& line : StatsSentences(*stats, shownUnits))
+                    out(QStringLiteral("  ") + line);
             for (const QString& m : r.minuteLines)
                 out(QStringLiteral("    ") + m);
         }
         return kExitOk;
     }
 
-    const std::optional<int> ratedPsi =
-        RatedPressurePsi(StatusBlockCylinder(file, content.dataStart));
     JsonOut list = JsonOut::Array();
     for (const Session& s : sessions) {
         const QList<SessionRow> one = SessionListRows({s}, content.oldFirmware, Today());
@@ -180,9 +197,10 @@ int RunDecode(const QStringList& args, CliContext& ctx)
     return kExitOk;
 }
 
-VEK_CLI_COMMAND(decode, "decode", "decode FILE [--json]",
-                "show a data memory file: header, totals and sessions (--json: everything the "
-                "viewer decodes, as one JSON object)",
+VEK_CLI_COMMAND(decode, "decode", "decode FILE [--json | --units psi-f|bar-c]",
+                "show a data memory file: header, totals and sessions with their figures "
+                "(--units overrides the Units setting; --json: everything the viewer decodes, "
+                "as one JSON object, in psi and \u00B0F)",
                 RunDecode)
 
 }  // namespace vek

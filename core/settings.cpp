@@ -114,6 +114,10 @@ VekSettings LoadSettings(const QString& iniPath, QString* error)
     }
     if (const QString* v = value("Settings", "Link"); v && !v->isEmpty())
         s.link = *v;
+    if (const QString* v = value("Settings", "Units"))
+        s.units = v->trimmed();
+    if (const QString* v = value("Settings", "PaperSize"))
+        s.paperSize = v->trimmed();
     if (const QString* v = value("Access", "Level1"))
         s.level1Hash = *v;
     if (const QString* v = value("Access", "Level2"))

@@ -8,7 +8,9 @@ struct VekSettings {
     bool debug = false;     // [Settings] Debug, TextToBool, default "False"
     int version = 1;        // [Settings] Version, integer, default 1
     int readPageCount = 0;  // [Settings] ReadPageCount, integer, default 0, negative -> 7
-    QString link;  // [Settings] Link: D2XX | Serial | Serial:PORT | Simulator; empty: not given
+    QString link;   // [Settings] Link: D2XX | Serial | Serial:PORT | Simulator; empty: not given
+    QString units;  // [Settings] Units: psi-f | bar-c; empty: not given
+    QString paperSize;   // [Settings] PaperSize: A4 | Letter; empty: not given
     QString level1Hash;  // [Access] Level1, libsodium crypto_pwhash_str line
     QString level2Hash;  // [Access] Level2
 };

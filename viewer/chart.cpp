@@ -2,6 +2,7 @@
 
 #include "core/datetimeformat.h"
 #include "core/textroutines.h"
+#include "viewer/alarmshading.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <QResizeEvent>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace vek {
@@ -256,6 +258,7 @@ SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
         if (QCPPlottableLegendItem* item = legend->itemWithPlottable(g))
             item->setTextColor(color);
     }
+    shading_ = new AlarmShading(this);
     SetupChartAxes(true);
     connect(this, &QCustomPlot::beforeReplot, this, &SessionChart::UpdateTickDensity);
     cursor_ = new CursorLine(this);
@@ -317,8 +320,21 @@ void SessionChart::AppendTitleLine(const QString& line)
     SetTitle(titleLines_ + QStringList{line});
 }
 
+void SessionChart::SetUnits(Units units)
+{
+    units_ = units;
+    series_[0]->setName(QStringLiteral("Pressure ") + PressureUnit(units));
+    series_[1]->setName(QStringLiteral("Temperature ") + TemperatureUnit(units));
+}
+
+const QList<AlarmRun>& SessionChart::ShadedRuns() const
+{
+    return shading_->Runs();
+}
+
 void SessionChart::ClearSeries()
 {
+    shading_->Clear();
     for (QCPGraph* g : series_)
         g->data()->clear();
     keys_.clear();
@@ -357,6 +373,7 @@ void SessionChart::PlotSession(const Session& session)
             [](const MinuteSample& a, const MinuteSample& b) { return a.minute < b.minute; });
     start_ = session.start;
     readingStart_ = start_;
+    shading_->SetRuns(AlarmRuns(session), startKey);
 }
 
 QStringList SessionChart::PointLabels(int number) const
@@ -395,9 +412,9 @@ QString SessionChart::ShowCursorAt(int x)
     // Without the temperature series (Version 2) the reading leaves it out as well.
     const bool withTemperature = active_[1];
     if (!readingStart_)
-        return SampleReadingText(SampleTime(m), m, false, withTemperature);
+        return SampleReadingText(SampleTime(m), m, false, withTemperature, units_ == Units::BarC);
     return SampleReadingText(readingStart_->addSecs(qint64(m.minute) * 60), m, true,
-                             withTemperature);
+                             withTemperature, units_ == Units::BarC);
 }
 
 void SessionChart::HideCursor()
@@ -551,6 +568,7 @@ void SessionChart::ShowContextMenu(const QPoint& globalPos)
         menu.addAction(QStringLiteral("Print\u2026"), this, &SessionChart::printRequested);
     printAction->setShortcut(QKeySequence::Print);
     printAction->setShortcutVisibleInContextMenu(true);
+    menu.addAction(QStringLiteral("Report\u2026"), this, &SessionChart::reportRequested);
     exportAction->setEnabled(!keys_.isEmpty());
     menu.exec(globalPos);
 }
@@ -629,6 +647,20 @@ void SetValueLane(QCPAxis* axis, int top, int step)
     axis->setTicker(ticker);
 }
 
+// The same lane over its module units (psi, °F), labelled in metric ones: ticks at round
+// metric values from `from` to the lane's top.
+void SetMetricLane(QCPAxis* axis, int top, double from, double step,
+                   const std::function<double(double)>& toModule,
+                   const std::function<double(double)>& toMetric)
+{
+    const double margin = top * SessionChart::kLaneMarginPercent / 100.0;
+    axis->setRange(-margin, top + margin);
+    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    for (double value = from; value <= toMetric(top) + 1e-9; value += step)
+        ticker->addTick(toModule(value), QString::number(value));
+    axis->setTicker(ticker);
+}
+
 }  // namespace
 
 QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
@@ -657,13 +689,21 @@ QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
     y->setSubTicks(false);
     switch (kind) {
     case LaneAxis::Pressure:
-        SetValueLane(y, 4500, 500);
-        y->setLabel(SeriesTitle(1));
+        if (units_ == Units::BarC)
+            SetMetricLane(
+                y, 4500, 0, 50, [](double bar) { return bar / kBarPerPsi; }, &PsiToBar);
+        else
+            SetValueLane(y, 4500, 500);
+        y->setLabel(series_[0]->name());
         y->setBasePen(QPen(SeriesColor(1), 1));
         break;
     case LaneAxis::Temperature:
-        SetValueLane(y, 180, 30);
-        y->setLabel(SeriesTitle(2));
+        if (units_ == Units::BarC)
+            SetMetricLane(
+                y, 180, 0, 20, [](double c) { return c * 9.0 / 5.0 + 32.0; }, &FahrenheitToCelsius);
+        else
+            SetValueLane(y, 180, 30);
+        y->setLabel(series_[1]->name());
         y->setBasePen(QPen(SeriesColor(2), 1));
         break;
     case LaneAxis::Flags: {
@@ -725,6 +765,7 @@ void SessionChart::SetupChartAxes(bool withTemperature)
     QCPAxisRect* pressure = axesOf(LaneAxis::Pressure);
     QCPAxisRect* temperature = axesOf(LaneAxis::Temperature);
     QCPAxisRect* flags = axesOf(LaneAxis::Flags);
+    shading_->SetLane(flags);
     for (int i = 0; i < kSeriesCount; ++i) {
         // Without a temperature axis the switched-off temperature series rests on the pressure
         // lane; it is not drawn there.

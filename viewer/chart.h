@@ -3,6 +3,8 @@
 // has its own vertical axis placed by percent of the plot height (counted from the top); all of
 // them share one time axis, shown at the bottom with the points' labels.
 #include "viewer/sessions.h"
+#include "viewer/sessionstats.h"
+#include "viewer/units.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,6 +19,7 @@ namespace vek {
 class PointLabelTicker;
 class GridBands;
 class CursorLine;
+class AlarmShading;
 
 // One vertical axis as placed by SetupChartAxes.
 struct LaneAxis {
@@ -57,6 +60,13 @@ public:
     void AppendTitleLine(const QString& line);
     QStringList TitleLines() const { return titleLines_; }
     QCPTextElement* TitleElement() const { return title_; }
+
+    // Units of the axes, the two value series' names and the cursor's reading; the data stay in
+    // psi and °F. Takes effect with the next SetupChartAxes.
+    void SetUnits(Units units);
+    Units units() const { return units_; }
+    // The alarm runs shaded in the flag lane for the plotted session.
+    const QList<AlarmRun>& ShadedRuns() const;
 
     // Empties all nine series.
     void ClearSeries();
@@ -110,6 +120,8 @@ signals:
     void printRequested();
     // The technician zoomed or panned (wheel, zoom rectangle, drag).
     void navigated();
+    // The context menu's "Report…".
+    void reportRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -137,6 +149,8 @@ private:
     QDateTime start_;              // of the plotted session
     std::optional<QDateTime> readingStart_;
     CursorLine* cursor_ = nullptr;
+    AlarmShading* shading_ = nullptr;
+    Units units_ = Units::PsiF;
     std::array<bool, kSeriesCount> active_{};
     QCPTextElement* title_ = nullptr;
     QStringList titleLines_;

@@ -13,7 +13,10 @@
 #include "viewer/sessionexport.h"
 #include "viewer/hexview.h"
 #include "viewer/printing.h"
+#include "viewer/report.h"
 #include "viewer/sessions.h"
+#include "viewer/sessionstats.h"
+#include "viewer/sessionsummary.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,6 +34,8 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QSplitter>
+#include <QTableWidget>
 
 namespace vek {
 
@@ -115,6 +120,16 @@ private:
     QList<Item> items_;
 };
 
+// A summary cell sorts by its value, not by its text ("9 minutes" before "10 minutes").
+constexpr int kSortRole = Qt::UserRole + 1;
+class SummaryItem : public QTableWidgetItem {
+public:
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        return QVariant::compare(data(kSortRole), other.data(kSortRole)) == QPartialOrdering::Less;
+    }
+};
+
 QLabel* HeaderLabel(QWidget* parent, const QString& name, const QString& caption,
                     const QRect& geometry)
 {
@@ -131,7 +146,9 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       debugTabs_(settings.debug),
-      withTemperature_(settings.version != 2)
+      withTemperature_(settings.version != 2),
+      units_(UnitsFromSetting(settings.units)),
+      paper_(PaperFromSetting(settings.paperSize))
 {
     setObjectName(QStringLiteral("dataMemoryViewer"));
     setWindowTitle(QStringLiteral("Data Memory"));
@@ -174,6 +191,21 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, QWidget* parent)
     exportAction->setMenu(exportMenu);
     toolBar->addAction(exportAction);
     if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(exportAction))) {
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    reportMenu = new QMenu(this);
+    reportMenu->setObjectName(QStringLiteral("reportMenu"));
+    reportMenu->addAction(QStringLiteral("Selected Session\u2026"), this,
+                          [this] { ReportWithDialog(false); });
+    reportMenu->addAction(QStringLiteral("All Sessions\u2026"), this,
+                          [this] { ReportWithDialog(true); });
+    reportAction = new QAction(QStringLiteral("Report\u2026"), this);
+    reportAction->setObjectName(QStringLiteral("reportAction"));
+    reportAction->setToolTip(QStringLiteral("Incident report of the session or of all sessions"));
+    reportAction->setMenu(reportMenu);
+    toolBar->addAction(reportAction);
+    if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(reportAction))) {
         button->setPopupMode(QToolButton::InstantPopup);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
@@ -253,21 +285,43 @@ void DataMemoryViewer::BuildDiagramPage()
     row->setSpacing(0);
     page->addLayout(row, 1);
 
-    auto* chartColumn = new QVBoxLayout;
-    chartColumn->setContentsMargins(0, 0, 0, 0);
-    chartColumn->setSpacing(0);
-    row->addLayout(chartColumn, 1);
-    chart = new SessionChart(diagramPage);
-    chartColumn->addWidget(chart, 1);
+    // The chart with the selected session's figures under it, above the summary of all.
+    chartSplitter = new QSplitter(Qt::Vertical, diagramPage);
+    chartSplitter->setObjectName(QStringLiteral("chartSplitter"));
+    chartSplitter->setChildrenCollapsible(true);
+    row->addWidget(chartSplitter, 1);
+    auto* chartColumn = new QWidget(chartSplitter);
+    auto* chartLayout = new QVBoxLayout(chartColumn);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->setSpacing(0);
+    chart = new SessionChart(chartColumn);
+    chart->SetUnits(units_);
+    chartLayout->addWidget(chart, 1);
     // Until the technician has zoomed or panned once, a line says how.
-    chartHint = new QLabel(QStringLiteral("Wheel or drag to zoom, Home to reset"), diagramPage);
+    chartHint = new QLabel(QStringLiteral("Wheel or drag to zoom, Home to reset"), chartColumn);
     chartHint->setObjectName(QStringLiteral("chartHint"));
     chartHint->setContentsMargins(8, 2, 8, 4);
     chartHint->setStyleSheet(QStringLiteral("color: #505050; background: white;"));
-    chartColumn->addWidget(chartHint);
+    chartLayout->addWidget(chartHint);
     connect(chart, &SessionChart::navigated, chartHint, &QLabel::hide);
+    statsLabel = new QLabel(chartColumn);
+    statsLabel->setObjectName(QStringLiteral("statsLabel"));
+    statsLabel->setWordWrap(true);
+    statsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statsLabel->setContentsMargins(10, 4, 10, 6);
+    statsLabel->setAutoFillBackground(true);
+    QPalette statsPalette = statsLabel->palette();
+    statsPalette.setColor(QPalette::Window, Qt::white);
+    statsLabel->setPalette(statsPalette);
+    chartLayout->addWidget(statsLabel);
+    chartSplitter->addWidget(chartColumn);
+    BuildSummaryPane(chartSplitter);
+    chartSplitter->setStretchFactor(0, 3);
+    chartSplitter->setStretchFactor(1, 1);
     connect(chart, &SessionChart::printRequested, this, &DataMemoryViewer::PrintSession);
     connect(chart, &SessionChart::exportRequested, this, &DataMemoryViewer::ExportChooseKind);
+    connect(chart, &SessionChart::reportRequested, this,
+            [this] { reportMenu->popup(QCursor::pos()); });
 
     sessionPanel = new Panel(diagramPage);
     sessionPanel->setObjectName(QStringLiteral("sessionPanel"));
@@ -300,6 +354,75 @@ void DataMemoryViewer::BuildDiagramPage()
     sessionList->setFont(listFont);
     side->addWidget(sessionList, 1);
     connect(sessionList, &ListView::OnSelectItem, this, &DataMemoryViewer::SelectSession);
+}
+
+void DataMemoryViewer::BuildSummaryPane(QWidget* parent)
+{
+    auto* pane = new QWidget(parent);
+    pane->setObjectName(QStringLiteral("summaryPane"));
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    summaryTitleBar = new Panel(pane);
+    summaryTitleBar->setObjectName(QStringLiteral("summaryTitleBar"));
+    summaryTitleBar->setColor(Colors().selection);
+    summaryTitleBar->setCaptionColor(Qt::white);
+    summaryTitleBar->setFont(HeaderFont());
+    summaryTitleBar->setCaption(QStringLiteral("Summary"));
+    summaryTitleBar->setFixedHeight(25);
+    layout->addWidget(summaryTitleBar);
+    summaryTable = new QTableWidget(pane);
+    summaryTable->setObjectName(QStringLiteral("summaryTable"));
+    summaryTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    summaryTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    summaryTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    summaryTable->verticalHeader()->setVisible(false);
+    summaryTable->horizontalHeader()->setStretchLastSection(true);
+    summaryTable->setAlternatingRowColors(true);
+    summaryTable->setFrameShape(QFrame::NoFrame);
+    QPalette palette = summaryTable->palette();
+    palette.setColor(QPalette::Base, Colors().fieldNormal);
+    summaryTable->setPalette(palette);
+    layout->addWidget(summaryTable, 1);
+    connect(summaryTable, &QTableWidget::cellClicked, this,
+            [this](int tableRow, int) { SummaryRowClicked(tableRow); });
+    static_cast<QSplitter*>(parent)->addWidget(pane);
+}
+
+void DataMemoryViewer::FillSummary()
+{
+    summaryTable->setSortingEnabled(false);
+    summaryTable->clear();
+    const QStringList titles = SummaryColumnTitles(units_);
+    summaryTable->setColumnCount(int(titles.size()));
+    summaryTable->setHorizontalHeaderLabels(titles);
+    const QList<QList<SummaryCell>> rows = SummaryRows(
+        content_.walk.sessions, RatedPressurePsi(StatusBlockCylinder(bytes_, content_.dataStart)),
+        content_.oldFirmware, Today(), units_);
+    summaryTable->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const SummaryCell& cell = rows.at(r).at(c);
+            auto* item = new SummaryItem;
+            item->setData(Qt::DisplayRole, cell.text);
+            item->setData(kSortRole, cell.sortKey);
+            item->setData(Qt::UserRole, r);  // the session's index in file order
+            if (c >= 3 && c <= 7)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            summaryTable->setItem(r, c, item);
+        }
+    }
+    summaryTable->resizeColumnsToContents();
+    summaryTable->setSortingEnabled(true);
+    summaryTable->sortByColumn(-1, Qt::AscendingOrder);
+}
+
+void DataMemoryViewer::SummaryRowClicked(int tableRow)
+{
+    const QTableWidgetItem* item = summaryTable->item(tableRow, 0);
+    if (!item)
+        return;
+    sessionList->setSelectedRow(item->data(Qt::UserRole).toInt());
 }
 
 void DataMemoryViewer::BuildDebugPage()
@@ -383,6 +506,10 @@ void DataMemoryViewer::LoadFile()
     cumulativeTimeLabel->clear();
     content_ = DataMemoryContent();
     ShowNotices();
+    bytes_.clear();
+    statsLabel->clear();
+    statsLabel->hide();
+    summaryTable->setRowCount(0);
 
     QByteArray bytes;
     QString readError;
@@ -394,6 +521,7 @@ void DataMemoryViewer::LoadFile()
     }
 
     content_ = LoadDataMemory(bytes, filePath_);
+    bytes_ = bytes;
     ShowNotices();
     const UploadHeader& hd = content_.header;
     const HeaderSummary summary =
@@ -427,6 +555,7 @@ void DataMemoryViewer::LoadFile()
         tagCaption->show();
         tagLabel->show();
     }
+    FillSummary();
     chart->SetupChartAxes(withTemperature_);
     chart->replot();
 }
@@ -568,7 +697,10 @@ void DataMemoryViewer::SetDataLog(const DataLogToShow& log)
 void DataMemoryViewer::SelectSession(int row, bool selected)
 {
     chart->ClearSeries();
+    statsLabel->clear();
+    statsLabel->hide();
     if (!selected || row < 0 || row >= sessionList->itemCount()) {
+        summaryTable->clearSelection();
         chart->SetTitle({});
         chart->replot();
         return;
@@ -579,8 +711,70 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
         ShowSession(*chart, session, SessionTitle(session, content_.oldFirmware, Today()));
         // The reading names the date the list and the title show.
         chart->SetReadingStart(ShownStart(session, content_.oldFirmware, Today()));
+        const std::optional<SessionStats> stats = ComputeSessionStats(
+            session, RatedPressurePsi(StatusBlockCylinder(bytes_, content_.dataStart)));
+        if (stats) {
+            statsLabel->setText(StatsSentences(*stats, units_).join(QStringLiteral("\n")));
+            statsLabel->show();
+        }
+        for (int r = 0; r < summaryTable->rowCount(); ++r) {
+            const QTableWidgetItem* item = summaryTable->item(r, 0);
+            if (item && item->data(Qt::UserRole).toInt() == row && !item->isSelected()) {
+                const QSignalBlocker quiet(summaryTable);
+                summaryTable->selectRow(r);
+            }
+        }
     }
     chart->replot();
+}
+
+bool DataMemoryViewer::ReportTo(bool allSessions, const QString& path, QString* error)
+{
+    const QList<Session>& sessions = content_.walk.sessions;
+    const int row = sessionList->selectedRow();
+    QList<int> chosen;
+    if (allSessions) {
+        for (int i = 0; i < sessions.size(); ++i)
+            chosen << i;
+    } else if (row >= 0 && row < sessions.size()) {
+        chosen << row;
+    }
+    if (chosen.isEmpty()) {
+        if (error)
+            *error = allSessions ? QStringLiteral("There is no session to report.")
+                                 : QStringLiteral("Select a session to report.");
+        return false;
+    }
+    ReportOptions options;
+    options.units = units_;
+    options.paper = paper_;
+    options.withTemperature = withTemperature_;
+    options.today = Today();
+    const QByteArray pdf = IncidentReportPdf(bytes_, content_, chosen, options);
+    if (pdf.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The report could not be drawn.");
+        return false;
+    }
+    return WriteFileAtomically(path, pdf, error);
+}
+
+void DataMemoryViewer::ReportWithDialog(bool allSessions)
+{
+    const QString base = QFileInfo(filePath_).completeBaseName();
+    const int row = sessionList->selectedRow();
+    const QString suggested =
+        QDir(DataLogFolder()).filePath(base.isEmpty() ? QStringLiteral("report") : base)
+        + (allSessions || row < 0 ? QStringLiteral("_report")
+                                  : QStringLiteral("_session%1_report").arg(row + 1))
+        + QStringLiteral(".pdf");
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Report"), suggested,
+                                                      QStringLiteral("PDF documents (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!ReportTo(allSessions, path, &error))
+        ShowMessageDialog(error, mkError, mbOK);
 }
 
 void DataMemoryViewer::ShowTableRowMinutes()

@@ -6,6 +6,9 @@
 #include "core/settings.h"
 #include "viewer/chartexport.h"
 #include "viewer/datamemory.h"
+#include "viewer/units.h"
+
+#include <QPageSize>
 
 #include <QDialog>
 #include <QLabel>
@@ -15,6 +18,8 @@
 class QAction;
 class QMenu;
 class QStatusBar;
+class QSplitter;
+class QTableWidget;
 
 namespace vek {
 
@@ -62,6 +67,10 @@ public:
     // The lines the printout and the PDF add under the session's title: serial and totals, and
     // what the file lacks when it is no whole download.
     QStringList PrintTitleLines() const;
+    // The incident report of the selected session (or of all) written to `path` without asking.
+    bool ReportTo(bool allSessions, const QString& path, QString* error);
+    // Asks for the file name, then ReportTo; a failure is shown.
+    void ReportWithDialog(bool allSessions);
     void ShowTableRowMinutes();
     void CloseWindow();
     void PrintSession();
@@ -78,6 +87,8 @@ public:
     QAction* printAction = nullptr;
     QAction* exportAction = nullptr;  // its menu: the four exports
     QMenu* exportMenu = nullptr;
+    QAction* reportAction = nullptr;  // "Report…": its menu, the selected session or all
+    QMenu* reportMenu = nullptr;
     PageControl* pages = nullptr;
     QWidget* diagramPage = nullptr;  // "Diagram"
     QWidget* debugPage = nullptr;    // "Debug"
@@ -101,6 +112,10 @@ public:
     ListView* sessionList = nullptr;
     SessionChart* chart = nullptr;
     QLabel* chartHint = nullptr;  // "Wheel or drag to zoom, Home to reset", until first used
+    QLabel* statsLabel = nullptr;          // the selected session's figures, under the chart
+    QSplitter* chartSplitter = nullptr;    // the chart above, the summary below
+    Panel* summaryTitleBar = nullptr;      // "Summary"
+    QTableWidget* summaryTable = nullptr;  // one sortable row per session
 
     Memo* hexView = nullptr;           // hex view
     Memo* recordLog = nullptr;         // record log
@@ -118,12 +133,18 @@ private:
     void BuildDiagramPage();
     void BuildDebugPage();
     void ShowNotices();
+    void BuildSummaryPane(QWidget* parent);
+    void FillSummary();
+    void SummaryRowClicked(int tableRow);
 
     QString filePath_;
     SaveFileAsker saveFileAsker_;
     DataMemoryContent content_;
     bool debugTabs_ = false;
     bool withTemperature_ = true;  // Version 2: no temperature series
+    Units units_ = Units::PsiF;
+    QPageSize::PageSizeId paper_ = QPageSize::A4;
+    QByteArray bytes_;  // the file as loaded, for the report's status block reading
     bool loaded_ = false;
 };
 

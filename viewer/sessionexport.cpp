@@ -1,6 +1,7 @@
 #include "viewer/sessionexport.h"
 
 #include "core/textroutines.h"
+#include "viewer/units.h"
 
 #include <QStringList>
 
@@ -15,6 +16,8 @@ QStringList HeaderFields()
                        QStringLiteral("temperature_f")};
     for (int i = 0; i < kMinuteFlagCount; ++i)
         fields << MinuteFlagTitle(i);
+    // Metric columns last, so that readers of the older columns find them where they were.
+    fields << QStringLiteral("pressure_bar") << QStringLiteral("temperature_c");
     return fields;
 }
 
@@ -26,6 +29,8 @@ QStringList SampleFields(const Session& s, const std::optional<QDateTime>& shown
                        QString::number(m.temperatureF)};
     for (int i = 0; i < kMinuteFlagCount; ++i)
         fields << (MinuteFlag(m, i) ? QStringLiteral("1") : QStringLiteral("0"));
+    fields << QString::number(PsiToBar(m.pressurePsi), 'f', 1)
+           << QString::number(FahrenheitToCelsius(m.temperatureF), 'f', 1);
     return fields;
 }
 

@@ -3,6 +3,7 @@
 #include "codec/codec.h"
 #include "core/datetimeformat.h"
 #include "core/textroutines.h"
+#include "viewer/units.h"
 
 namespace vek {
 
@@ -92,7 +93,7 @@ QString IsoTimeText(const QDateTime& dt)
 }
 
 QString SampleReadingText(const QDateTime& time, const MinuteSample& m, bool withDate,
-                          bool withTemperature)
+                          bool withTemperature, bool metric)
 {
     QStringList active;
     if (!m.radioLink)
@@ -101,9 +102,12 @@ QString SampleReadingText(const QDateTime& time, const MinuteSample& m, bool wit
         if (MinuteFlag(m, i))
             active << MinuteFlagTitle(i);
     return (withDate ? RecordTimeText(time) : time.toString(QStringLiteral("hh:mm")))
-           + QStringLiteral("\nPressure: %1 psi").arg(m.pressurePsi)
-           + (withTemperature ? QStringLiteral("\nTemperature: %1 \u00B0F").arg(m.temperatureF)
-                              : QString())
+           + (metric ? QStringLiteral("\nPressure: %1 bar").arg(PsiToBar(m.pressurePsi), 0, 'f', 1)
+                     : QStringLiteral("\nPressure: %1 psi").arg(m.pressurePsi))
+           + (!withTemperature ? QString()
+              : metric ? QStringLiteral("\nTemperature: %1 \u00B0C")
+                             .arg(FahrenheitToCelsius(m.temperatureF), 0, 'f', 1)
+                       : QStringLiteral("\nTemperature: %1 \u00B0F").arg(m.temperatureF))
            + QStringLiteral("\nAlarms: ")
            + (active.isEmpty() ? QStringLiteral("none") : active.join(QStringLiteral(", ")));
 }
@@ -198,21 +202,23 @@ QList<SessionRow> SessionListRows(const QList<Session>& sessions, bool oldFirmwa
     return rows;
 }
 
+QString SessionStartText(const Session& session, bool oldFirmware, const QDate& today,
+                         const QLocale& locale)
+{
+    if (!oldFirmware)
+        return session.startText;
+    const std::optional<QDateTime> shown = ShownStart(session, oldFirmware, today);
+    if (!shown)
+        return QStringLiteral("unavailable");
+    return FormatShortDate(shown->date(), locale) + QLatin1Char(' ')
+           + shown->toString(QStringLiteral("hh:mm"));
+}
+
 QString SessionCaption(const Session& session, bool oldFirmware, const QDate& today,
                        const QLocale& locale)
 {
-    const QString tail = QStringLiteral(" - ") + session.duration + QStringLiteral(" min.");
-    if (!oldFirmware)
-        return session.startText + tail;
-
-    const QString& t = session.startText;
-    const QDate stored(t.mid(6, 4).toInt(), t.mid(3, 2).toInt(), t.mid(0, 2).toInt());
-    if (!stored.isValid() || stored > QDate(2009, 12, 31))
-        return QStringLiteral("unavailable") + tail;
-    // A stored date past the window end only happens with a PC clock before late 2009; no
-    // number of decades fixes it, so the date is shown as stored.
-    const QDate shown = ExpandDecadeDate(stored, today).value_or(stored);
-    return FormatShortDate(shown, locale) + QLatin1Char(' ') + t.mid(11, 5) + tail;
+    return SessionStartText(session, oldFirmware, today, locale) + QStringLiteral(" - ")
+           + session.duration + QStringLiteral(" min.");
 }
 
 std::optional<QDateTime> ShownStart(const Session& session, bool oldFirmware, const QDate& today)

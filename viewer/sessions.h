@@ -69,8 +69,9 @@ QStringList MinuteLines(const Session& session);
 // What the chart's cursor tells of a minute: date and time (or the time only), pressure,
 // temperature and every flag that calls for attention ("Radio Link lost", the evacuation flags,
 // the alarms) or "none". Without temperature (the chart of Version 2) its line is left out.
+// Metric: bar and °C, one decimal.
 QString SampleReadingText(const QDateTime& time, const MinuteSample& sample, bool withDate = true,
-                          bool withTemperature = true);
+                          bool withTemperature = true, bool metric = false);
 
 // The start as the session list shows it: for old firmware the date brought forward by decades,
 // nothing when no correction makes it sound ("unavailable"); otherwise the stored start.
@@ -120,6 +121,11 @@ QList<SessionRow> SessionTableRows(const QList<Session>& sessions);
 // Session list (`glist`): caption as SessionCaption; start minutes, duration, name.
 QList<SessionRow> SessionListRows(const QList<Session>& sessions, bool oldFirmware,
                                   const QDate& today, const QLocale& locale = QLocale::system());
+
+// The start as the session list shows it: "05.03.2010 14:07"; for old firmware the date brought
+// forward by decades in the short date format and the time, or "unavailable".
+QString SessionStartText(const Session& session, bool oldFirmware, const QDate& today,
+                         const QLocale& locale = QLocale::system());
 
 // "05.03.2010 14:07 - 6 min."; for old firmware the date is brought forward by decades and shown
 // in the short date format, or the caption reads "unavailable - 6 min.".

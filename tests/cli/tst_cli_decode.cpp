@@ -107,7 +107,7 @@ QString SamplesAgainstMinuteLines(const QJsonObject& decoded)
 }  // namespace
 
 // The command runs in this process for the fixed clock; the program's command table and usage
-// text stay in its main, so these two stand in for them.
+// text stay in its main, so these three stand in for them.
 namespace vek {
 bool RegisterCliCommand(const CliCommand&)
 {
@@ -116,6 +116,10 @@ bool RegisterCliCommand(const CliCommand&)
 int CliUsageError(CliContext&, const QString&)
 {
     return kExitUsage;
+}
+QString CliContext::SettingsPath() const
+{
+    return iniPath;
 }
 }  // namespace vek
 
@@ -235,7 +239,48 @@ void TestCliDecode::goldenJson()
           "manualAlarm": false,
           "motionAlarm": false
         }
-      ]
+      ],
+      "stats": {
+        "durationMin": 2,
+        "startPsi": 3000,
+        "endPsi": 3000,
+        "minPsi": 3000,
+        "maxPsi": 3000,
+        "airUsedPsi": 0,
+        "meanRatePsiPerMin": 0,
+        "gapMinutes": 0,
+        "maxTemperatureF": 41,
+        "alarms": {
+          "motionAlarm": {
+            "minutes": 0,
+            "firstMinute": null
+          },
+          "manualAlarm": {
+            "minutes": 0,
+            "firstMinute": null
+          },
+          "temperatureAlarm": {
+            "minutes": 0,
+            "firstMinute": null
+          },
+          "lowBatteryAlarm": {
+            "minutes": 0,
+            "firstMinute": null
+          },
+          "evacuation": {
+            "minutes": 0,
+            "firstMinute": null
+          },
+          "evacuationConfirmed": {
+            "minutes": 1,
+            "firstMinute": 1
+          }
+        },
+        "radioLostMinutes": 0,
+        "evacuationResponseMin": null,
+        "ratedPsi": 2216,
+        "usedPercent": 0
+      }
     }
   ],
   "recordLog": [
@@ -570,7 +615,20 @@ void TestCliDecode::textOutput()
     QVERIFY(lines.contains(QStringLiteral("Cumulative Time: 77 minutes")));
     QVERIFY(lines.contains(QStringLiteral("05.03.2010 14:07 - 6 min.")));
     QVERIFY(lines.contains(QStringLiteral("    5;41;0;0;0;0;0;0;0;3000;")));
+    QVERIFY(lines.contains(QStringLiteral("  Highest temperature: 41 \u00B0F")));
     QVERIFY(!r.out.contains("TAG:"));
+
+    // Metric figures on request; the minute lines stay in the module's units.
+    f.statusByte(5, 0xAA).minute(6, 23, 0, 2690);
+    r = RunCli({QStringLiteral("decode"), save(f, QStringLiteral("metric.bin")),
+                QStringLiteral("--units"), QStringLiteral("bar-c")});
+    QCOMPARE(r.rc, 0);
+    const QStringList metric = QString::fromUtf8(r.out).split(u'\n');
+    QVERIFY2(metric.contains(QStringLiteral(
+                 "  Air used: 21.4 bar (6.9 % of a 310.3 bar cylinder) in 7 minutes, 3.6 bar/min")),
+             r.out.constData());
+    QVERIFY(metric.contains(QStringLiteral("  Highest temperature: 5.0 \u00B0C")));
+    QVERIFY(metric.contains(QStringLiteral("    6;41;0;0;0;0;0;0;0;2690;")));
 
     DataMemoryFixture none;
     none.header("01.01.2020", "08:00", "42").nameTag("ZED");

@@ -13,7 +13,8 @@ namespace {
 
 const char* const kHeader =
     "time,module_time,minute,pressure_psi,temperature_f,Radio Link,Evacuation confirmed,"
-    "Evacuation,Low Battery Alarm,Temperature Alarm,Manual Alarm,Motion Alarm";
+    "Evacuation,Low Battery Alarm,Temperature Alarm,Manual Alarm,Motion Alarm,pressure_bar,"
+    "temperature_c";
 
 // On this day the old firmware's decade window runs from 21.12.2016 to 21.12.2026.
 const QDate kToday(2026, 12, 14);
@@ -119,11 +120,11 @@ void TestSessionExport::oneSessionRowForRow()
         QString::fromUtf8(SessionCsv(sessions[0], false, kToday)).split(QStringLiteral("\r\n"));
     const QStringList expected{
         QString::fromLatin1(kHeader),
-        "2010-03-05T23:58:00,2010-03-05T23:58:00,0,5110,32,0,0,0,0,0,0,0",
-        "2010-03-05T23:59:00,2010-03-05T23:59:00,1,0,171,1,1,0,0,0,0,0",
-        "2010-03-06T00:00:00,2010-03-06T00:00:00,2,10,41,1,0,1,0,0,0,0",
-        "2010-03-06T00:01:00,2010-03-06T00:01:00,3,3000,41,1,0,0,1,1,0,0",
-        "2010-03-06T00:02:00,2010-03-06T00:02:00,4,2990,41,1,0,0,0,0,1,1",
+        "2010-03-05T23:58:00,2010-03-05T23:58:00,0,5110,32,0,0,0,0,0,0,0,352.3,0.0",
+        "2010-03-05T23:59:00,2010-03-05T23:59:00,1,0,171,1,1,0,0,0,0,0,0.0,77.2",
+        "2010-03-06T00:00:00,2010-03-06T00:00:00,2,10,41,1,0,1,0,0,0,0,0.7,5.0",
+        "2010-03-06T00:01:00,2010-03-06T00:01:00,3,3000,41,1,0,0,1,1,0,0,206.8,5.0",
+        "2010-03-06T00:02:00,2010-03-06T00:02:00,4,2990,41,1,0,0,0,0,1,1,206.2,5.0",
         "",  // the last row ends with CRLF as well
     };
     QCOMPARE(rows, expected);
@@ -153,7 +154,7 @@ void TestSessionExport::timesAsShown()
     const DataMemoryContent content = LoadDataMemory(f.bytes());
     QCOMPARE(content.oldFirmware, oldFirmware);
     const QString moduleTime = stored.addSecs(60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const QString row = shown + u',' + moduleTime + QStringLiteral(",1,3000,41,1,0,0,0,0,0,0");
+    const QString row = shown + u',' + moduleTime + QStringLiteral(",1,3000,41,1,0,0,0,0,0,0,206.8,5.0");
     QCOMPARE(QString::fromUtf8(SessionCsv(content.walk.sessions.at(0), oldFirmware, kToday))
                  .split(QStringLiteral("\r\n"))
                  .value(2),
@@ -183,13 +184,12 @@ void TestSessionExport::allSessionsWithQuotedName()
     const QString name = QString::fromUtf8("\"O\"\"NEIL, J\xC3\xBC\"");
     const QStringList expected{
         QStringLiteral("session,name,") + QString::fromLatin1(kHeader),
-        "1," + name + ",2010-03-05T14:07:00,2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0",
-        "1," + name + ",2010-03-05T14:08:00,2010-03-05T14:08:00,1,3000,41,1,0,0,0,0,0,0",
-        "2,,2010-03-05T15:07:00,2010-03-05T15:07:00,0,3000,41,1,0,0,0,0,0,0",
+        "1," + name + ",2010-03-05T14:07:00,2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0,206.8,5.0",
+        "1," + name + ",2010-03-05T14:08:00,2010-03-05T14:08:00,1,3000,41,1,0,0,0,0,0,0,206.8,5.0",
+        "2,,2010-03-05T15:07:00,2010-03-05T15:07:00,0,3000,41,1,0,0,0,0,0,0,206.8,5.0",
         // No formula, no NUL byte.
         "3,\"'=HYPERLINK(\"\"x\"\")\",2010-03-05T16:07:00,2010-03-05T16:07:00,0,3000,41,1,0,0,0,0,"
-        "0,"
-        "0",
+        "0,0,206.8,5.0",
         "",
     };
     QCOMPARE(rows, expected);

@@ -35,11 +35,6 @@ QJsonObject Stats(const QByteArray& file, int session = 0)
     return s ? SessionStatsJson(*s) : QJsonObject();
 }
 
-QJsonObject Parse(const char* text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
 QJsonValue OrNull(bool has, double v)
 {
     return has ? QJsonValue(v) : QJsonValue(QJsonValue::Null);

@@ -183,7 +183,7 @@ void TestViewerReading::zoomResetAndContextMenu()
     // A right click without a drag opens it (a right drag pans).
     QTest::mouseClick(chart, Qt::RightButton, {}, chart->rect().center());
     QCOMPARE(items, (QStringList{QStringLiteral("Reset Zoom|Home"), QStringLiteral("Export\u2026|"),
-                                 QStringLiteral("Print\u2026|Ctrl+P")}));
+                                 QStringLiteral("Print\u2026|Ctrl+P"), QStringLiteral("Report\u2026|")}));
     QCOMPARE(chart->TimeAxis()->range(), whole);
     QCOMPARE(form->printAction->shortcut(), QKeySequence(QKeySequence::Print));
 }
@@ -336,7 +336,7 @@ void TestViewerReading::csvOfSelectedAndAllSessions()
     QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions, false, Today()));
     QVERIFY(
         csv.contains("\r\n1,\"SMITH, \"\"JO\"\"\",2010-03-05T14:07:00,2010-03-05T14:07:00,0,3000,"
-                     "41,1,0,0,0,0,0,0\r\n"));
+                     "41,1,0,0,0,0,0,0,206.8,5.0\r\n"));
 }
 
 void TestViewerReading::nothingSelectedIsRefused()

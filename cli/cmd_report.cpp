@@ -1,0 +1,118 @@
+// veklink-cli report FILE (--session N | --all) --pdf OUT [--units psi-f|bar-c]: the incident
+// report of sessions of a data memory file, as the viewer writes it.
+#include "cli/cmd_datalogsupport.h"
+#include "cli/commands.h"
+#include "core/datetimeformat.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "viewer/report.h"
+
+namespace vek {
+
+namespace {
+
+struct ReportArgs {
+    QString path, outPath;
+    int session = 0;
+    bool all = false, sessionGiven = false;
+    std::optional<Units> units;
+    QString problem;  // a usage error
+};
+
+ReportArgs ParseReportArgs(const QStringList& args)
+{
+    ReportArgs r;
+    for (qsizetype i = 0; i < args.size() && r.problem.isEmpty(); ++i) {
+        const QString& a = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--all")) {
+            r.all = true;
+        } else if (a == QLatin1String("--session") && hasValue) {
+            bool ok = false;
+            r.session = args.at(++i).toInt(&ok);
+            if (!ok)
+                r.problem = QStringLiteral("report: --session needs a number");
+            r.sessionGiven = true;
+        } else if (a == QLatin1String("--pdf") && hasValue) {
+            r.outPath = args.at(++i);
+        } else if (a == QLatin1String("--units") && hasValue) {
+            r.units = ParseUnits(args.at(++i));
+            if (!r.units)
+                r.problem = QStringLiteral("report: --units takes psi-f or bar-c");
+        } else if (a.startsWith(QLatin1String("--")) || !r.path.isEmpty()) {
+            r.problem = QStringLiteral("report: unexpected argument ") + a;
+        } else {
+            r.path = a;
+        }
+    }
+    if (!r.problem.isEmpty())
+        return r;
+    if (r.path.isEmpty())
+        r.problem = QStringLiteral("report: no file given");
+    else if (r.all == r.sessionGiven)
+        r.problem = QStringLiteral("report: give either --session N or --all");
+    else if (r.outPath.isEmpty())
+        r.problem = QStringLiteral("report: no output given (--pdf OUT)");
+    return r;
+}
+
+}  // namespace
+
+int RunReport(const QStringList& args, CliContext& ctx)
+{
+    const ReportArgs r = ParseReportArgs(args);
+    if (!r.problem.isEmpty())
+        return CliUsageError(ctx, r.problem);
+
+    LoadedDataLog log;
+    if (!ReadDataLogForCli(r.path, ctx, &log))
+        return kExitInput;
+    const DataMemoryContent& content = log.content;
+    if (!content.statusOk) {
+        ctx.Err(content.error);
+        return kExitInput;
+    }
+    const qsizetype count = content.walk.sessions.size();
+    if (!r.all && (r.session < 1 || r.session > count)) {
+        ctx.Err(QStringLiteral("veklink-cli: report: there is no session %1; the file holds %2.")
+                    .arg(r.session)
+                    .arg(count));
+        return kExitUsage;
+    }
+    if (r.all && count == 0) {
+        ctx.Err(QStringLiteral("veklink-cli: report: the file holds no session to report."));
+        return kExitUsage;
+    }
+    QList<int> chosen;
+    for (int i = 0; i < count; ++i)
+        if (r.all || i == r.session - 1)
+            chosen << i;
+
+    const VekSettings settings = LoadSettings(ctx.SettingsPath());
+    ReportOptions options;
+    options.units = r.units.value_or(UnitsFromSetting(settings.units));
+    options.paper = PaperFromSetting(settings.paperSize);
+    options.withTemperature = settings.version != 2;
+    options.today = Today();
+    const QByteArray pdf = IncidentReportPdf(log.bytes, content, chosen, options);
+    if (pdf.isEmpty()) {
+        ctx.Err(QStringLiteral("veklink-cli: report: the report could not be drawn."));
+        return kExitFailed;
+    }
+    QString error;
+    if (!WriteFileAtomically(r.outPath, pdf, &error)) {
+        ctx.Err(QStringLiteral("veklink-cli: report: ") + error);
+        return kExitInput;
+    }
+    return kExitOk;
+}
+
+VEK_CLI_COMMAND_DRAWING(report, "report",
+                        "report FILE (--session N | --all) --pdf OUT [--units psi-f|bar-c]",
+                        "write the incident report of a session (numbered from 1 as listed) or "
+                        "of all sessions as PDF: instrument, figures, alarm events with their "
+                        "clock times and the chart with the alarms shaded (--units overrides "
+                        "the Units setting)",
+                        RunReport, [](const QStringList&) { return true; })
+
+}  // namespace vek

@@ -1,0 +1,217 @@
+// veklink-cli report, run as a program: the PDF's text holds the instrument, every figure in
+// words and the clock time of every alarm, in the units asked for; the paper follows PaperSize;
+// the refusals end with their codes.
+#include "tests/viewer/datamemoryfixture.h"
+#include "viewer/datamemory.h"
+#include "viewer/sessionstats.h"
+#include "viewer/sessionsummary.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vek;
+using vektest::DataMemoryFixture;
+using vektest::kMarch5th2010At1407;
+
+namespace {
+
+QProcessEnvironment Headless()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+int RunCli(const QStringList& args, QByteArray* err = nullptr)
+{
+    QProcess p;
+    p.setProcessEnvironment(Headless());
+    p.start(QStringLiteral(VEKLINK_CLI), args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitCode();
+}
+
+// The text of a PDF as pdftotext finds it, whitespace runs made one space.
+QString PdfText(const QString& path, const QStringList& extra = {})
+{
+    QProcess reader;
+    reader.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+                 extra + QStringList{path, QStringLiteral("-")});
+    if (!reader.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(reader.readAllStandardOutput()).simplified();
+}
+
+}  // namespace
+
+class TestCliReport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void holdsEveryFigure_data();
+    void holdsEveryFigure();
+    void paperSize_data();
+    void paperSize();
+    void refused_data();
+    void refused();
+
+private:
+    QString write(const QString& name, const QByteArray& text);
+    QTemporaryDir dir_;
+    QString log_;
+    QByteArray bytes_;
+};
+
+void TestCliReport::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is needed to read the report's text");
+    DataMemoryFixture f;
+    f.header("05.03.2010", "15:00", "734001").statusByte(5, 0xAA).setTotals(18734, 412);
+    f.start(kMarch5th2010At1407).nameTag("MILLER ANNA");
+    // 100 psi a minute; motion at 14:09 for two minutes, evacuation at 14:12, confirmed 14:13.
+    const quint8 flags[] = {0, 0, 0x02, 0x02, 0, 0x20, 0x60};
+    for (int m = 0; m <= 6; ++m)
+        f.minute(m, m == 4 ? 200 : 23, flags[m], 4500 - 100 * m);
+    f.start(kMarch5th2010At1407 + 120).minutes(0, 2);
+    bytes_ = f.bytes();
+    log_ = dir_.filePath(QStringLiteral("734001_20100305_1500.DataLog"));
+    QVERIFY(f.save(log_));
+}
+
+QString TestCliReport::write(const QString& name, const QByteArray& text)
+{
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() ? path : QString();
+}
+
+void TestCliReport::holdsEveryFigure_data()
+{
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<QString>("airUsed");
+    QTest::newRow("psi-f") << "psi-f"
+                           << "Air used: 600 psi (13.3 % of a 4,500 psi cylinder) in 7 minutes, "
+                              "100.0 psi/min";
+    QTest::newRow("bar-c") << "bar-c"
+                           << "Air used: 41.4 bar (13.3 % of a 310.3 bar cylinder) in 7 minutes, "
+                              "6.9 bar/min";
+}
+
+void TestCliReport::holdsEveryFigure()
+{
+    QFETCH(QString, units);
+    QFETCH(QString, airUsed);
+    const QString pdf = dir_.filePath(units + QStringLiteral(".pdf"));
+    QByteArray err;
+    QCOMPARE(
+        RunCli({QStringLiteral("report"), log_, QStringLiteral("--session"), QStringLiteral("1"),
+                QStringLiteral("--pdf"), pdf, QStringLiteral("--units"), units},
+               &err),
+        0);
+    const QString text = PdfText(pdf);
+    QVERIFY2(text.contains(airUsed), qPrintable(text));
+    const Session session = LoadDataMemory(bytes_).walk.sessions.at(0);
+    const SessionStats stats = *ComputeSessionStats(session, 4500);
+    QStringList wanted = {QStringLiteral("Serial #: 734001"),
+                          QStringLiteral("Firmware: 4.0"),
+                          QStringLiteral("Instrument Upload Time: 05.03.2010 15:00"),
+                          QStringLiteral("Cumulative Time: 18734 minutes"),
+                          QStringLiteral("Cumulative pressurizations: 412"),
+                          QStringLiteral("Cylinder Type: 4500 PSI"),
+                          QStringLiteral("Name: MILLER ANNA"),
+                          QStringLiteral("14:09 Motion Alarm, 2 minutes (from minute 2)"),
+                          QStringLiteral("14:12 Evacuation, 2 minutes (from minute 5)"),
+                          QStringLiteral("14:13 Evacuation confirmed, 1 minute (from minute 6)")};
+    wanted << StatsSentences(stats, units == QLatin1String("bar-c") ? Units::BarC : Units::PsiF);
+    for (const QString& line : wanted)
+        QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" not in: ") + text));
+    // The second session (16:07) is not in it; --all brings both.
+    QVERIFY(!text.contains(QStringLiteral("16:07 - ")));
+    const QString all = dir_.filePath(units + QStringLiteral("-all.pdf"));
+    QCOMPARE(RunCli({QStringLiteral("report"), log_, QStringLiteral("--all"),
+                     QStringLiteral("--pdf"), all, QStringLiteral("--units"), units}),
+             0);
+    QVERIFY(PdfText(all).contains(QStringLiteral("16:07 - ")));
+}
+
+void TestCliReport::paperSize_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("pageSize");  // as pdfinfo names it
+    QTest::newRow("A4") << QByteArray("[Settings]\nPaperSize=A4\nUnits=bar-c\n") << "A4";
+    QTest::newRow("Letter") << QByteArray("[Settings]\nPaperSize=letter\n") << "letter";
+}
+
+void TestCliReport::paperSize()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, pageSize);
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdfinfo.isEmpty())
+        QSKIP("pdfinfo (poppler-utils) is needed to read the page size");
+    const QString settings = write(QString::fromLatin1(QTest::currentDataTag()) + ".ini", ini);
+    const QString pdf = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".pdf");
+    QCOMPARE(
+        RunCli({QStringLiteral("--ini"), settings, QStringLiteral("report"), log_,
+                QStringLiteral("--session"), QStringLiteral("1"), QStringLiteral("--pdf"), pdf}),
+        0);
+    QProcess info;
+    info.start(pdfinfo, {pdf});
+    QVERIFY(info.waitForFinished(30000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Page size:.*") + pageSize)),
+             qPrintable(out));
+    // The key's units reach the report when no --units is given.
+    QCOMPARE(PdfText(pdf).contains(QStringLiteral(" bar ")), ini.contains("bar-c"));
+}
+
+void TestCliReport::refused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    const QString out = QStringLiteral("/nonexistent-folder/x.pdf");
+    QTest::newRow("no such session") << QStringList{
+        QStringLiteral("--session"), QStringLiteral("3"), QStringLiteral("--pdf"),
+        QStringLiteral("OUT")} << 2;
+    QTest::newRow("session and all")
+        << QStringList{QStringLiteral("--session"), QStringLiteral("1"), QStringLiteral("--all"),
+                       QStringLiteral("--pdf"), QStringLiteral("OUT")}
+        << 2;
+    QTest::newRow("no output") << QStringList{QStringLiteral("--all")} << 2;
+    QTest::newRow("unknown units")
+        << QStringList{QStringLiteral("--all"), QStringLiteral("--pdf"), QStringLiteral("OUT"),
+                       QStringLiteral("--units"), QStringLiteral("kpa")}
+        << 2;
+    QTest::newRow("unreadable file") << QStringList{
+        QStringLiteral("MISSING"), QStringLiteral("--all"), QStringLiteral("--pdf"),
+        QStringLiteral("OUT")} << 3;
+}
+
+void TestCliReport::refused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    const QString out = dir_.filePath(QStringLiteral("refused.pdf"));
+    for (QString& a : args)
+        a = a == QLatin1String("OUT")       ? out
+            : a == QLatin1String("MISSING") ? dir_.filePath(QStringLiteral("missing.DataLog"))
+                                            : a;
+    if (!args.contains(dir_.filePath(QStringLiteral("missing.DataLog"))))
+        args.prepend(log_);
+    QByteArray err;
+    QCOMPARE(RunCli(QStringList{QStringLiteral("report")} + args, &err), code);
+    QVERIFY(!err.isEmpty());
+    QVERIFY(!QFile::exists(out));
+}
+
+QTEST_GUILESS_MAIN(TestCliReport)
+#include "tst_cli_report.moc"

@@ -1,0 +1,40 @@
+#pragma once
+// The incident report: a PDF for people who were not there. A page header names the instrument;
+// each session gets its title, its figures in words, its alarm events with clock times and its
+// chart with the shaded alarms across the page width. The viewer and veklink-cli both make it
+// here.
+#include "viewer/datamemory.h"
+#include "viewer/units.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QLocale>
+#include <QPageSize>
+#include <QString>
+
+namespace vek {
+
+// The settings key PaperSize: "A4" or "Letter" (any letter case); anything else, or nothing,
+// follows the locale: US Letter where it is the usual paper, A4 elsewhere.
+QPageSize::PageSizeId PaperFromSetting(const QString& value,
+                                       const QLocale& locale = QLocale::system());
+
+struct ReportOptions {
+    Units units = Units::PsiF;
+    QPageSize::PageSizeId paper = QPageSize::A4;
+    bool withTemperature = true;  // Version 2 charts without it
+    QDate today;                  // for old firmware's dates
+};
+
+// The instrument's lines of the page header: serial, firmware, upload date and time, totals and
+// the cylinder type.
+QStringList ReportInstrumentLines(const QByteArray& file, const DataMemoryContent& content);
+
+// The report of the sessions with the given indices (into content.walk.sessions, in that
+// order). Empty when an index names no session, the status block was not read, or it cannot be
+// drawn. Needs a QApplication: the charts are the viewer's own.
+QByteArray IncidentReportPdf(const QByteArray& file, const DataMemoryContent& content,
+                             const QList<int>& sessions, const ReportOptions& options);
+
+}  // namespace vek

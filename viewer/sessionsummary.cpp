@@ -1,0 +1,120 @@
+#include "viewer/sessionsummary.h"
+
+namespace vek {
+
+QString MinutesText(qint64 minutes)
+{
+    return QString::number(minutes)
+           + (minutes == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes"));
+}
+
+QStringList StatsSentences(const SessionStats& s, Units units)
+{
+    QStringList lines;
+    QString air = QStringLiteral("Air used: ") + PressureText(s.airUsedPsi, units);
+    if (s.ratedPsi && s.usedPercent)
+        air += QStringLiteral(" (%1 % of a %2 cylinder)")
+                   .arg(QLocale(QLocale::English).toString(*s.usedPercent, 'f', 1),
+                        PressureText(*s.ratedPsi, units));
+    air += QStringLiteral(" in ") + MinutesText(s.durationMin);
+    if (s.meanRatePsiPerMin)
+        air += QStringLiteral(", ") + RateText(*s.meanRatePsiPerMin, units);
+    lines << air;
+    lines << QStringLiteral("Pressure: %1 at the start, %2 at the end, lowest %3, highest %4")
+                 .arg(PressureText(s.startPsi, units), PressureText(s.endPsi, units),
+                      PressureText(s.minPsi, units), PressureText(s.maxPsi, units));
+    lines << QStringLiteral("Highest temperature: ") + TemperatureText(s.maxTemperatureF, units);
+
+    QStringList alarms;
+    for (SessionAlarm a : kSessionAlarms) {
+        const AlarmStats& st = s.alarm(a);
+        if (st.minutes > 0 && st.firstMinute)
+            alarms << QStringLiteral("%1 %2 from minute %3")
+                          .arg(SessionAlarmTitle(a), MinutesText(st.minutes))
+                          .arg(*st.firstMinute);
+    }
+    lines << QStringLiteral("Alarms: ")
+                 + (alarms.isEmpty() ? QStringLiteral("none") : alarms.join(QStringLiteral("; ")));
+    if (s.evacuationResponseMin)
+        lines << QStringLiteral("Evacuation confirmed %1 after it was called")
+                     .arg(MinutesText(*s.evacuationResponseMin));
+    else if (const auto& evac = s.alarm(SessionAlarm::Evacuation).firstMinute)
+        lines
+            << QStringLiteral("Evacuation called at minute %1, not confirmed after it").arg(*evac);
+    if (s.radioLostMinutes > 0)
+        lines << QStringLiteral("Radio link lost: ") + MinutesText(s.radioLostMinutes);
+    if (s.gapMinutes > 0)
+        lines << QStringLiteral("Minutes without a record: %1").arg(s.gapMinutes);
+    return lines;
+}
+
+QString AlarmEvent::text() const
+{
+    return QStringLiteral("%1  %2, %3 (from minute %4)")
+        .arg(clock, SessionAlarmTitle(run.alarm), MinutesText(run.minutes()))
+        .arg(run.firstMinute);
+}
+
+QList<AlarmEvent> AlarmEvents(const Session& session)
+{
+    QList<AlarmEvent> events;
+    for (const AlarmRun& r : AlarmRuns(session)) {
+        // The time of day is the module's own; only an old module's date is in doubt.
+        const QDateTime at = session.start.addSecs(r.firstMinute * 60);
+        events.append({r, at.toString(QStringLiteral("hh:mm"))});
+    }
+    return events;
+}
+
+QStringList SummaryColumnTitles(Units units)
+{
+    const QString p = PressureUnit(units);
+    return {QStringLiteral("Start"),    QStringLiteral("Duration"),
+            QStringLiteral("Name"),     QStringLiteral("Start ") + p,
+            QStringLiteral("End ") + p, QStringLiteral("Air used ") + p,
+            p + QStringLiteral("/min"), QStringLiteral("Max. ") + TemperatureUnit(units),
+            QStringLiteral("Alarms")};
+}
+
+QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, std::optional<int> ratedPsi,
+                                      bool oldFirmware, const QDate& today, Units units,
+                                      const QLocale& locale)
+{
+    QList<QList<SummaryCell>> rows;
+    for (const Session& session : sessions) {
+        const std::optional<SessionStats> st = ComputeSessionStats(session, ratedPsi);
+        if (!st)
+            continue;
+        const std::optional<QDateTime> shown = ShownStart(session, oldFirmware, today);
+        QStringList alarms;
+        for (SessionAlarm a : kSessionAlarms)
+            if (st->alarm(a).minutes > 0)
+                alarms << SessionAlarmTitle(a);
+        const auto pressure = [units](int psi) {
+            return SummaryCell{PressureNumber(psi, units), psi};
+        };
+        rows.append(QList<SummaryCell>{
+            {SessionStartText(session, oldFirmware, today, locale),
+             shown ? QVariant(shown->toSecsSinceEpoch()) : QVariant(qint64(-1))},
+            {MinutesText(st->durationMin), st->durationMin},
+            {session.name.trimmed(), session.name.trimmed()},
+            pressure(st->startPsi),
+            pressure(st->endPsi),
+            pressure(st->airUsedPsi),
+            st->meanRatePsiPerMin
+                ? SummaryCell{units == Units::BarC
+                                  ? QLocale(QLocale::English)
+                                        .toString(PsiToBar(*st->meanRatePsiPerMin), 'f', 1)
+                                  : QLocale(QLocale::English)
+                                        .toString(*st->meanRatePsiPerMin, 'f', 1),
+                              *st->meanRatePsiPerMin}
+                : SummaryCell{QStringLiteral("\u2013"), -1e9},
+            {TemperatureNumber(st->maxTemperatureF, units), st->maxTemperatureF},
+            {alarms.isEmpty() ? QStringLiteral("none") : alarms.join(QStringLiteral(", ")),
+             qint64(alarms.size())},
+        });
+    }
+    return rows;
+}
+
+}  // namespace vek

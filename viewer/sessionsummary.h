@@ -1,0 +1,45 @@
+#pragma once
+// The words and rows in which the viewer's summary, the statistics under the chart and the
+// incident report tell a session's figures. Texts only; the windows and the report place them.
+#include "viewer/sessions.h"
+#include "viewer/sessionstats.h"
+#include "viewer/units.h"
+
+#include <QDate>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace vek {
+
+// "1 minute", "41 minutes".
+QString MinutesText(qint64 minutes);
+
+// The figures in sentences, the first one as "Air used: 3,120 psi (69.3 % of a 4,500 psi
+// cylinder) in 41 minutes, 76.1 psi/min".
+QStringList StatsSentences(const SessionStats& stats, Units units);
+
+// One run of an alarm with the clock time of its first minute.
+struct AlarmEvent {
+    AlarmRun run;
+    QString clock;  // "hh:mm" of the first minute
+    // "14:27  Motion Alarm, 3 minutes (from minute 20)"
+    QString text() const;
+};
+QList<AlarmEvent> AlarmEvents(const Session& session);
+
+// The summary table: one row per session, every cell with the text shown and the value it
+// sorts by.
+struct SummaryCell {
+    QString text;
+    QVariant sortKey;
+};
+QStringList SummaryColumnTitles(Units units);
+QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, std::optional<int> ratedPsi,
+                                      bool oldFirmware, const QDate& today, Units units,
+                                      const QLocale& locale = QLocale::system());
+
+}  // namespace vek
