@@ -91,8 +91,7 @@ std::optional<int> RatedPressurePsi(Cylinder cylinder)
 
 Cylinder StatusBlockCylinder(const QByteArray& file, int dataStart)
 {
-    // The status block starts with the settings page, so the instrument window's reading serves.
-    return DecodeSettingsPage(file.mid(dataStart, kStatusBlockSize)).cylinder;
+    return CylinderInStatusBlock(file, dataStart);
 }
 
 std::optional<SessionStats> ComputeSessionStats(const Session& session, std::optional<int> ratedPsi)
