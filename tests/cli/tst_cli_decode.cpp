@@ -749,7 +749,9 @@ void TestCliDecode::badUsage()
     const Run r = RunCli(args);
     QCOMPARE(r.rc, rc);
     QVERIFY(!r.err.isEmpty());
-    QCOMPARE(r.err.contains("Usage: veklink-cli"), rc == 2);
+    // A usage error points to the help instead of printing all of it.
+    QCOMPARE(r.err.endsWith("Try 'veklink-cli --help'.\n"), rc == 2);
+    QVERIFY(!r.err.contains("Usage: veklink-cli"));
 }
 
 QTEST_GUILESS_MAIN(TestCliDecode)

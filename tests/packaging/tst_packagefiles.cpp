@@ -203,8 +203,9 @@ void TestPackageFiles::dataLogFileType()
     p.start(update, {dir.path()});
     QVERIFY(p.waitForFinished(30000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    // Globs match in any letter case unless told otherwise; the database keeps them lower-case.
     QVERIFY(ReadText(dir.filePath(QStringLiteral("globs2")))
-                .contains(QStringLiteral("application/x-veklink-datalog:*.DataLog")));
+                .contains(QStringLiteral("application/x-veklink-datalog:*.datalog")));
 }
 
 void TestPackageFiles::manPagesAndCompletionCoverEveryCommand()
