@@ -102,7 +102,7 @@ int RunExport(const QStringList& args, CliContext& ctx)
     const bool withTemperature =
         format == ExportFormat::Csv || LoadSettings(ctx.SettingsPath()).version != 2;
     // Sessions count from 1 here; 0 and below name none (and never "all").
-    const int index = e.all ? kAllSessions : qMax(e.session - 1, kAllSessions - 1);
+    const int index = e.all ? kAllSessions : e.session >= 1 ? e.session - 1 : kAllSessions - 1;
     const ExportResult out = ExportSessions(content, index, format, withTemperature, Today());
     switch (out.problem) {
     case ExportProblem::None: break;
