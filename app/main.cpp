@@ -1,4 +1,5 @@
 // veklink: the window program. The main window runs the start-up; closing it ends the program.
+#include "app/historysetup.h"
 #include "app/options.h"
 #include "instrument/instrumentwindow.h"
 #include "shell/mainwindow.h"
@@ -54,7 +55,14 @@ int main(int argc, char* argv[])
         viewer.SetFileName(path);
         viewer.ShowModal();
     };
+    // The history's records that waited for the database are written at start.
+    vek::HistoryRecorder history(vek::HistoryConfigFor(
+        QString(), options.iniPath.isEmpty() ? vek::DefaultIniPath() : options.iniPath));
+    if (history.enabled() && history.waiting() > 0)
+        history.sync();
+    vek::SetUpHistory(history, options);
     vek::MainWindow mainForm(options);
+    mainForm.UpdateHistoryStatus();
     mainForm.showMaximized();
     // The toolkit has taken its own options out of the arguments by now.
     const QString startFile = vek::ParseProgramArguments(QApplication::arguments()).dataLogPath;

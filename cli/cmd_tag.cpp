@@ -1,7 +1,9 @@
 // veklink-cli tag read [--json] | tag write --name TEXT | --team TEXT | --base NNNNNNNN
 #include "cli/cmd_flowsupport.h"
 #include "cli/jsonout.h"
+#include "history/historyrecorder.h"
 #include "tagwriter/tagflows.h"
+#include "tagwriter/taghistory.h"
 
 namespace vek {
 
@@ -87,6 +89,13 @@ int RunTag(const QStringList& args, CliContext& ctx)
         return kExitOk;
     }
     const TagWriteOutcome w = WriteTagFlow(link.channel(), *kind, text);
+    HistoryConfig history = HistoryConfigFor(ctx.database, ctx.SettingsPath());
+    if (history.address.engine != HistoryEngine::Off) {
+        HistoryRecorder recorder(std::move(history));
+        const QString note = RecordTagWrite(&recorder, *kind, text, w);
+        if (!note.isEmpty())
+            ctx.Err(QStringLiteral("veklink-cli: ") + note);
+    }
     for (const QString& m : w.messages)
         ctx.Err(m);
     if (w.refused)

@@ -64,6 +64,8 @@ QString CliUsageText()
         "Global options:\n"
         "  --link LINK   interface link: D2XX, Serial, Serial:PORT or Simulator\n"
         "  --ini FILE    settings file (default: beside the program)\n"
+        "  --database ADDRESS  history database: a file, postgresql://host[:port]/db?user=NAME\n"
+        "                or off (default: the settings key HistoryDatabase)\n"
         "  --log         write the program's log lines to stderr\n"
         "  --help        this text; --version: the program's version\n"
         "  --quiet       no progress line on a terminal (download, read, write)\n"
@@ -159,7 +161,8 @@ bool RunDrawsChart(QStringList args)
 {
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
-        if (a == QLatin1String("--link") || a == QLatin1String("--ini")) {
+        if (a == QLatin1String("--link") || a == QLatin1String("--ini")
+            || a == QLatin1String("--database")) {
             if (!args.isEmpty())
                 args.removeFirst();
         } else if (a == QLatin1String("-h")) {
@@ -211,6 +214,10 @@ int main(int argc, char** argv)
             if (args.isEmpty())
                 return vek::CliUsageError(ctx, a + QStringLiteral(" needs a value"));
             (a == QLatin1String("--link") ? ctx.link : ctx.iniPath) = args.takeFirst();
+        } else if (a == QLatin1String("--database")) {
+            if (args.isEmpty())
+                return vek::CliUsageError(ctx, a + QStringLiteral(" needs a value"));
+            ctx.database = args.takeFirst();
         } else if (a == QLatin1String("--log")) {
             ctx.log = true;
         } else if (a == QLatin1String("--quiet")) {

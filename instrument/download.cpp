@@ -123,7 +123,9 @@ DownloadOutcome InstrumentFlows::DownloadDataMemory(const QString& pathOverride)
     if (busy_)
         return {};
     BusyScope busy(*this);
-    return runDownload(pathOverride);
+    DownloadOutcome out = runDownload(pathOverride);
+    recordDownload(out);
+    return out;
 }
 
 DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QString& pathOverride)
@@ -154,6 +156,7 @@ DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QS
         out.messages << FlowMessage{1, QString::fromLatin1(kCommunicationError)};
     download.messages = out.messages + download.messages;
     download.clipboardText = out.clipboardText;
+    recordDownload(download);
     return download;
 }
 

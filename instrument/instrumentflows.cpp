@@ -125,7 +125,9 @@ FlowOutcome InstrumentFlows::ReadInstrument(bool withSettings)
     BusyScope busy(*this);
     if (withSettings)
         startSteps(2);  // identity and settings page; the radio module adds one when there
-    return runRead(withSettings);
+    FlowOutcome out = runRead(withSettings);
+    recordRead(out, withSettings);
+    return out;
 }
 
 void InstrumentFlows::startSteps(int total)
@@ -257,7 +259,10 @@ FlowOutcome InstrumentFlows::WriteSettings(const InstrumentEntries& entries)
     entries_ = entries;
     address_ = 0;
     startSteps(7 + 2);  // seven settings, then the read-back
-    return runWrite();
+    const std::optional<InstrumentSettings> before = lastReadSettings_;
+    FlowOutcome out = runWrite();
+    recordWrite(before, out);
+    return out;
 }
 
 FlowOutcome InstrumentFlows::runWrite()
@@ -356,6 +361,7 @@ FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
     ExchangeRecord rec;
     out.ok = RunVekCommand(rec, InstrumentAddress(), code, par1, 0, 0, report, out);
     out.answered = rec.Received;
+    recordService(command, out);
     return out;
 }
 

@@ -25,6 +25,7 @@ namespace vek {
 MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     : QMainWindow(parent),
       openDataLog_(options.openDataLog),
+      options_(options),
       recent_(options.recentFilesPath),
       channel_(std::make_unique<Channel>(nullptr))
 {
@@ -56,6 +57,7 @@ void MainWindow::BuildControls()
         fileMenu->addAction(QStringLiteral("Tag Writer"), this, &MainWindow::TagWriterClicked);
     tagWriterAction->setObjectName(QStringLiteral("tagWriterAction"));
     BuildDataLogMenu();
+    BuildHistoryControls();
     fileMenu->addSeparator();
     exitAction = fileMenu->addAction(QStringLiteral("Exit"), this, &MainWindow::ExitClicked);
     exitAction->setObjectName(QStringLiteral("exitAction"));
@@ -70,6 +72,10 @@ void MainWindow::BuildControls()
     interfaceBoxAction = optionsMenu->addAction(QStringLiteral("Interface Box\u2026"), this,
                                                 &MainWindow::InterfaceBoxClicked);
     interfaceBoxAction->setObjectName(QStringLiteral("interfaceBoxAction"));
+    technicianAction = optionsMenu->addAction(QStringLiteral("Technician\u2026"), this,
+                                              &MainWindow::TechnicianClicked);
+    technicianAction->setObjectName(QStringLiteral("technicianAction"));
+    technicianAction->setVisible(bool(options_.chooseTechnician));
     helpMenu = mainMenu->addMenu(QStringLiteral("Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
     infoAction = helpMenu->addAction(QStringLiteral("Info"), this, &MainWindow::InfoClicked);
@@ -100,6 +106,10 @@ void MainWindow::BuildControls()
     tagWriterButton->setPicture(IdTagPicture(250));
     tagWriterButton->setGeometry(348, 30, 255, 255);
     connect(tagWriterButton, &Button::clicked, this, &MainWindow::TagWriterClicked);
+    historyButton = new Button(QStringLiteral("History"), toolButtonPanel);
+    historyButton->setObjectName(QStringLiteral("historyButton"));
+    historyButton->setGeometry(42, 290, 561, 28);
+    connect(historyButton, &Button::clicked, this, &MainWindow::HistoryClicked);
 
     dockPanel = new QWidget(client_);
     dockPanel->setObjectName(QStringLiteral("dockPanel"));
@@ -211,6 +221,7 @@ void MainWindow::Shutdown()
     shutDown_ = true;
     CloseTool(instrument_);
     CloseTool(tagWriter_);
+    CloseTool(history_);
     LinkShutdown(*channel_);
     if (logSinkInstalled_) {
         SetLogSink(previousSink_);
@@ -244,6 +255,8 @@ void MainWindow::ToolBusyChanged(bool busy)
     fileMenu->menuAction()->setEnabled(!busy);
     optionsMenu->menuAction()->setEnabled(!busy);
     helpMenu->menuAction()->setEnabled(!busy);
+    if (!busy)
+        UpdateHistoryStatus();
     if (!busy && closePending_) {
         closePending_ = false;
         // Queued: the tool's action handler is still on the stack and returns first.
@@ -264,6 +277,8 @@ ToolWindow* MainWindow::CurrentTool() const
         return instrument_;
     if (tagWriter_)
         return tagWriter_;
+    if (history_)
+        return history_;
     return nullptr;
 }
 
@@ -300,12 +315,13 @@ void MainWindow::CloseTool(QPointer<ToolWindow>& tool)
 
 void MainWindow::OpenTool(ToolKind kind)
 {
-    QPointer<ToolWindow>& chosen = kind == ToolKind::Instrument ? instrument_ : tagWriter_;
-    QPointer<ToolWindow>& other = kind == ToolKind::Instrument ? tagWriter_ : instrument_;
+    QPointer<ToolWindow>& chosen = ToolSlot(kind);
     if (chosen)
         return;
     logView->clear();
-    CloseTool(other);
+    for (QPointer<ToolWindow>* other : {&instrument_, &tagWriter_, &history_})
+        if (other != &chosen)
+            CloseTool(*other);
 
     ToolWindow* tool = GetToolFactory(kind)(*this, *channel_, settings_);
     if (!tool)

@@ -35,6 +35,11 @@ struct MainWindowOptions {
         openDataLog;
     // Where the recent files are kept; empty: RecentFilesStorePath().
     QString recentFilesPath;
+    // The service history, given by the program (the shell knows no database): File > "Import
+    // Data Logs…", Options > "Technician…" and the status bar's counts. None: no such entries.
+    std::function<void(QWidget* parent)> importDataLogs;
+    std::function<void(QWidget* parent)> chooseTechnician;
+    std::function<QString()> historyStatus;
 };
 
 class MainWindow : public QMainWindow, public ToolHost {
@@ -56,6 +61,12 @@ public:
     // Menu handlers (also the picture buttons' clicks).
     void InstrumentClicked();
     void TagWriterClicked();
+    void HistoryClicked();
+    // File > "Import Data Logs…", Options > "Technician…".
+    void ImportDataLogsClicked();
+    void TechnicianClicked();
+    // The history's counts in the status bar, asked again.
+    void UpdateHistoryStatus();
     void ExitClicked();
     void ChangeUserClicked();
     void InfoClicked();
@@ -76,6 +87,7 @@ public:
 
     ToolWindow* instrumentTool() const { return instrument_; }
     ToolWindow* tagWriterTool() const { return tagWriter_; }
+    ToolWindow* historyTool() const { return history_; }
     ToolWindow* CurrentTool() const;
     const VekSettings& Settings() const { return settings_; }
     // The one channel of the window's life; "Connect to Interface Box" puts a new backend on it.
@@ -92,6 +104,9 @@ public:
     QMenu* fileMenu = nullptr;
     QAction* instrumentAction = nullptr;
     QAction* tagWriterAction = nullptr;
+    QAction* historyAction = nullptr;
+    QAction* importDataLogsAction = nullptr;
+    QAction* technicianAction = nullptr;
     QAction* openDataLogAction = nullptr;
     QList<QAction*> recentFileActions;  // always kMaxCount, the unused ones hidden
     QAction* exitAction = nullptr;
@@ -104,6 +119,7 @@ public:
     Panel* toolButtonPanel = nullptr;
     Button* instrumentButton = nullptr;
     Button* tagWriterButton = nullptr;
+    Button* historyButton = nullptr;
     QWidget* dockPanel = nullptr;
     Panel* logPanel = nullptr;
     Label* logTitle = nullptr;
@@ -112,6 +128,7 @@ public:
     QLabel* outcomeLabel = nullptr;
     QLabel* linkLabel = nullptr;
     QLabel* accessLabel = nullptr;
+    QLabel* historyLabel = nullptr;  // instruments overdue, records waiting
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -122,6 +139,8 @@ protected:
 private:
     void BuildControls();
     void BuildDataLogMenu();
+    void BuildHistoryControls();
+    QPointer<ToolWindow>& ToolSlot(ToolKind kind);
     void UpdateRecentFileActions();
     void FormCreate(const MainWindowOptions& options);
     void StartLink();
@@ -131,13 +150,14 @@ private:
     void UpdateStatusBar();
 
     std::function<void(QWidget*, const QString&, const VekSettings&)> openDataLog_;
+    MainWindowOptions options_;
     RecentFiles recent_;
     QWidget* client_ = nullptr;
-    MainWindowOptions options_;
     VekSettings settings_;
     int accessLevel_ = 0;
     QPointer<ToolWindow> instrument_;
     QPointer<ToolWindow> tagWriter_;
+    QPointer<ToolWindow> history_;
     std::unique_ptr<Channel> channel_;
     bool logSinkInstalled_ = false;
     LogSink previousSink_;

@@ -2,6 +2,7 @@
 
 #include "link/channel.h"
 #include "tagwriter/tagflows.h"
+#include "tagwriter/taghistory.h"
 #include "ui/labellededit.h"
 #include "ui/controls.h"
 #include "ui/fitform.h"
@@ -282,7 +283,10 @@ void TagWriterWindow::WriteFlow()
     }
 
     ShowWait(QString::fromLatin1(kWritingText), true);
-    WriteTagRequest(channel_, kind, text, ShowFailure());
+    const TagWriteOutcome written = WriteTagRequest(channel_, kind, text, ShowFailure());
+    const QString note = RecordTagWrite(recorder_, kind, text, written);
+    if (!note.isEmpty() && Host())
+        Host()->ReportOutcome(note);
     ShowWait(QString::fromLatin1(kReadingText), false);
 
     tagDataEdit->clear();

@@ -9,6 +9,8 @@ class QLabel;
 
 namespace vek {
 
+class HistoryRecorder;
+
 class Button;
 class BevelLine;
 class CopyAnimation;
@@ -52,6 +54,8 @@ public:
     BevelLine* separatorLine = nullptr;
     Button* writeTagButton = nullptr;
     WaitPanel* waitPanel = nullptr;
+    // Where tag writes are remembered (none: nothing is); it outlives the window.
+    void SetRecorder(HistoryRecorder* recorder) { recorder_ = recorder; }
     QLabel* waitLabel() const;
     CopyAnimation* waitAnimation() const;
 
@@ -75,6 +79,7 @@ private:
     void PutTagText(const QString& text);
 
     Channel& channel_;
+    HistoryRecorder* recorder_ = nullptr;
     bool checkingFromCode_ = false;
 };
 
