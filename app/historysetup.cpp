@@ -39,8 +39,9 @@ void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options)
     context.recorder = &recorder;
     context.openDataLog = [openDataLog, &options](QWidget* parent, const QString& path) {
         if (openDataLog)
-            openDataLog(parent, path, LoadSettings(options.iniPath.isEmpty() ? DefaultIniPath()
-                                                                             : options.iniPath));
+            openDataLog(
+                parent, path,
+                LoadSettings(options.iniPath.isEmpty() ? DefaultIniPath() : options.iniPath));
     };
     RegisterHistoryTool(context);
 

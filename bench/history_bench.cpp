@@ -88,8 +88,8 @@ QByteArray ManySessionsFile(int serial, int k, int sessions)
     QByteArray img(kStatusBlockSize, '\0');
     img[30] = 0x04;
     img[31] = 0x00;
-    static const char* const names[] = {"MILLER ANNA", "KOWALSKI PIOTR", "SMITH JOHN",
-                                        "GARCIA MARIA", "NOVAK JAN", "DUBOIS CLAIRE"};
+    static const char* const names[] = {"MILLER ANNA",  "KOWALSKI PIOTR", "SMITH JOHN",
+                                        "GARCIA MARIA", "NOVAK JAN",      "DUBOIS CLAIRE"};
     for (int s = 0; s < sessions; ++s) {
         const quint32 m = 14000000u + quint32(serial) * 100000u + quint32(k * sessions + s) * 90u;
         img += Record4(0x01, m);
@@ -160,7 +160,8 @@ int main(int argc, char** argv)
     out << "files: " << list.size() << " of " << instruments << " instruments, " << sessions
         << " sessions decoded\n"
         << sum.text() << "\n"
-        << QStringLiteral("decoding alone: %1 files/s; import: %2 files/s; ratio %3 (goal >= 0.5)\n")
+        << QStringLiteral(
+               "decoding alone: %1 files/s; import: %2 files/s; ratio %3 (goal >= 0.5)\n")
                .arg(decodeRate, 0, 'f', 0)
                .arg(importRate, 0, 'f', 0)
                .arg(importRate / decodeRate, 0, 'f', 2);
@@ -175,7 +176,8 @@ int main(int argc, char** argv)
     QDir().mkpath(more);
     QStringList extra;
     for (int k = 0; stored + int(extra.size()) * 40 < 100000; ++k) {
-        const QString path = QStringLiteral("%1/%2_%3.DataLog").arg(more).arg(200000 + k % 300).arg(k);
+        const QString path =
+            QStringLiteral("%1/%2_%3.DataLog").arg(more).arg(200000 + k % 300).arg(k);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(ManySessionsFile(200000 + k % 300, k / 300, 40));

@@ -49,8 +49,7 @@ JsonOut InstrumentJson(const InstrumentSummary& s)
         .add(QStringLiteral("operatingMinutes"), JsonOut::Int(s.operatingMinutes))
         .add(QStringLiteral("pressurizations"), JsonOut::Int(s.pressurizations))
         .add(QStringLiteral("serviceDue"),
-             s.serviceDue ? JsonOut::String(s.serviceDue->toString(Qt::ISODate))
-                          : JsonOut::Null());
+             s.serviceDue ? JsonOut::String(s.serviceDue->toString(Qt::ISODate)) : JsonOut::Null());
     return o;
 }
 
@@ -115,7 +114,8 @@ int Instruments(const QStringList& args, CliContext& ctx, HistoryRecorder& recor
         if (a == QLatin1String("--json"))
             json = true;
         else
-            return CliUsageError(ctx, QStringLiteral("history instruments: unexpected argument ") + a);
+            return CliUsageError(ctx,
+                                 QStringLiteral("history instruments: unexpected argument ") + a);
     }
     HistoryStore* store = OpenStore(ctx, recorder);
     if (!store)
@@ -145,10 +145,10 @@ int Instruments(const QStringList& args, CliContext& ctx, HistoryRecorder& recor
                 .arg(QStringLiteral("Press."), 6)
                 .arg(QStringLiteral("Service due")));
     for (const InstrumentSummary& s : list) {
-        const QString due = s.serviceDue ? s.serviceDue->toString(Qt::ISODate)
-                                               + (s.overdue(today) ? QStringLiteral(" OVERDUE")
-                                                                   : QString())
-                                         : QStringLiteral("-");
+        const QString due = s.serviceDue
+                                ? s.serviceDue->toString(Qt::ISODate)
+                                      + (s.overdue(today) ? QStringLiteral(" OVERDUE") : QString())
+                                : QStringLiteral("-");
         ctx.Out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                     .arg(s.serial, -10)
                     .arg(s.type ? QString::number(*s.type) : QStringLiteral("-"), 4)
@@ -258,7 +258,10 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
                     .arg(d.complete ? QString() : QStringLiteral("  incomplete")));
     ctx.Out(QStringLiteral("Sessions:"));
     for (const StoredSession& s : sessions)
-        ctx.Out(QStringLiteral("  %1  %2 min.  %3").arg(IsoTimeText(s.start)).arg(s.durationMin).arg(s.name));
+        ctx.Out(QStringLiteral("  %1  %2 min.  %3")
+                    .arg(IsoTimeText(s.start))
+                    .arg(s.durationMin)
+                    .arg(s.name));
     return kExitOk;
 }
 
@@ -323,9 +326,11 @@ int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& record
             QStringList ids;
             for (qint64 id : s.downloads)
                 ids << QString::number(id);
-            csv += QStringList{CsvField(s.serial), IsoTimeText(s.start),
+            csv += QStringList{CsvField(s.serial),
+                               IsoTimeText(s.start),
                                shown ? IsoTimeText(*shown) : QString(),
-                               QString::number(s.durationMin), CsvField(s.name),
+                               QString::number(s.durationMin),
+                               CsvField(s.name),
                                ids.join(u' ')}
                        .join(u',')
                        .toUtf8()
@@ -363,16 +368,15 @@ int Import(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         return kExitFailed;
     const bool showProgress = !ctx.quiet && VEK_ISATTY(stderr);
     const QLocale english(QLocale::English);
-    const ImportSummary sum =
-        ImportDataLogs(*store, files, recorder.newRecord(QStringLiteral("download")),
-                       [&](int done, int total) {
-                           if (showProgress) {
-                               ctx.err << QStringLiteral("\rImporting data logs: %1 of %2")
-                                              .arg(english.toString(done), english.toString(total));
-                               ctx.err.flush();
-                           }
-                           return true;
-                       });
+    const ImportSummary sum = ImportDataLogs(
+        *store, files, recorder.newRecord(QStringLiteral("download")), [&](int done, int total) {
+            if (showProgress) {
+                ctx.err << QStringLiteral("\rImporting data logs: %1 of %2")
+                               .arg(english.toString(done), english.toString(total));
+                ctx.err.flush();
+            }
+            return true;
+        });
     if (showProgress)
         ctx.err << '\n';
     for (const QString& p : sum.problems)
@@ -384,7 +388,8 @@ int Import(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
 int Sync(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
 {
     if (!args.isEmpty())
-        return CliUsageError(ctx, QStringLiteral("history sync: unexpected argument ") + args.first());
+        return CliUsageError(ctx,
+                             QStringLiteral("history sync: unexpected argument ") + args.first());
     const SyncOutcome s = recorder.sync();
     ctx.Out(QStringLiteral("Synced %1 records, %2 already known, %3 waiting")
                 .arg(s.written)

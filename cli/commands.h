@@ -23,7 +23,7 @@ struct CliContext {
     QTextStream& out;
     QTextStream& err;
     bool quiet = false;  // --quiet: no progress line
-    QString database;    // --database ADDRESS: the history database instead of HistoryDatabase
+    QString database = QString();  // --database ADDRESS: instead of the key HistoryDatabase
 
     void Out(const QString& line) { out << line << '\n'; }
     void Err(const QString& line) { err << line << '\n'; }

@@ -35,10 +35,8 @@ QString DriverError(const QSqlError& e)
 QString HistoryAddress::display() const
 {
     switch (engine) {
-    case HistoryEngine::Off:
-        return QStringLiteral("off");
-    case HistoryEngine::Sqlite:
-        return QDir::toNativeSeparators(path);
+    case HistoryEngine::Off: return QStringLiteral("off");
+    case HistoryEngine::Sqlite: return QDir::toNativeSeparators(path);
     case HistoryEngine::Postgres:
         return QStringLiteral("postgresql://%1:%2/%3%4")
             .arg(host)
@@ -71,8 +69,9 @@ HistoryAddress ParseHistoryAddress(const QString& text)
         const QUrl url(t, QUrl::StrictMode);
         const QUrlQuery query(url);
         if (!url.isValid() || url.host().isEmpty()) {
-            a.error = QStringLiteral("The history database address is not a PostgreSQL address "
-                                     "of the form postgresql://host[:port]/database?user=NAME.");
+            a.error = QStringLiteral(
+                "The history database address is not a PostgreSQL address "
+                "of the form postgresql://host[:port]/database?user=NAME.");
             return a;
         }
         if (!url.password().isEmpty() || query.hasQueryItem(QStringLiteral("password"))) {
@@ -88,8 +87,9 @@ HistoryAddress ParseHistoryAddress(const QString& text)
                      ? query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded)
                      : url.userName();
         if (a.database.isEmpty() || a.database.contains(u'/'))
-            a.error = QStringLiteral("The history database address names no database: "
-                                     "postgresql://host[:port]/database?user=NAME.");
+            a.error = QStringLiteral(
+                "The history database address names no database: "
+                "postgresql://host[:port]/database?user=NAME.");
         return a;
     }
     a.path = QFileInfo(t).absoluteFilePath();
@@ -105,7 +105,8 @@ HistoryAddress HistoryAddressFor(const QString& override, const QString& iniPath
 }
 
 HistoryDatabase::HistoryDatabase()
-    : connectionName_(QStringLiteral("veklink-history-%1").arg(connectionCounter.fetchAndAddOrdered(1)))
+    : connectionName_(
+        QStringLiteral("veklink-history-%1").arg(connectionCounter.fetchAndAddOrdered(1)))
 {
 }
 
@@ -139,10 +140,12 @@ bool HistoryDatabase::open(const HistoryAddress& address, QString* error)
     const bool sqlite = address.engine == HistoryEngine::Sqlite;
     const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     if (!QSqlDatabase::isDriverAvailable(driver)) {
-        *error = sqlite ? QStringLiteral("The SQLite driver of Qt is not installed "
-                                         "(Debian package libqt6sql6-sqlite).")
-                        : QStringLiteral("The PostgreSQL driver of Qt is not installed "
-                                         "(Debian package libqt6sql6-psql).");
+        *error = sqlite ? QStringLiteral(
+                     "The SQLite driver of Qt is not installed "
+                     "(Debian package libqt6sql6-sqlite).")
+                        : QStringLiteral(
+                            "The PostgreSQL driver of Qt is not installed "
+                            "(Debian package libqt6sql6-psql).");
         return false;
     }
     if (!db_.isValid())
@@ -180,15 +183,15 @@ int HistoryDatabase::storedVersion(QString* error)
     const QString exists =
         address_.engine == HistoryEngine::Sqlite
             ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?")
-            : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
-                             "WHERE table_schema = current_schema() AND table_name = ?");
+            : QStringLiteral(
+                "SELECT COUNT(*) FROM information_schema.tables "
+                "WHERE table_schema = current_schema() AND table_name = ?");
     if (!exec(q, exists, {QStringLiteral("schema_version")}, error) || !q.next())
         return -1;
     if (q.value(0).toInt() == 0)
         return 0;
     QSqlQuery v(db_);
-    if (!exec(v, QStringLiteral("SELECT MAX(version) FROM schema_version"), {}, error)
-        || !v.next())
+    if (!exec(v, QStringLiteral("SELECT MAX(version) FROM schema_version"), {}, error) || !v.next())
         return -1;
     return v.value(0).toInt();
 }
@@ -201,8 +204,9 @@ bool HistoryDatabase::migrate(QString* error)
         return false;
     auto newer = [&](int version) {
         newerSchema_ = true;
-        *error = QStringLiteral("The history database %1 has schema version %2, newer than this "
-                                "program's %3. It is left unchanged; use a newer VekLink with it.")
+        *error = QStringLiteral(
+                     "The history database %1 has schema version %2, newer than this "
+                     "program's %3. It is left unchanged; use a newer VekLink with it.")
                      .arg(address_.display())
                      .arg(version)
                      .arg(kHistorySchemaVersion);
@@ -254,8 +258,8 @@ bool HistoryDatabase::migrate(QString* error)
             return commit(error);
         QStringList statements = step(current + 1);
         if (current == 0)
-            statements.prepend(
-                QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
+            statements.prepend(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
         for (const QString& sql : statements) {
             if (!exec(sql, error)) {
                 rollback();
@@ -326,15 +330,14 @@ QStringList HistoryDatabase::step(int number) const
             QStringLiteral(
                 "CREATE INDEX session_downloads_download ON session_downloads (download_id)"),
         };
-    default:
-        return {};
+    default: return {};
     }
 }
 
 bool HistoryDatabase::begin(QString* error)
 {
     return exec(address_.engine == HistoryEngine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
-                                                          : QStringLiteral("BEGIN"),
+                                                         : QStringLiteral("BEGIN"),
                 error);
 }
 

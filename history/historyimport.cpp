@@ -71,8 +71,8 @@ QStringList CollectDataLogFiles(const QStringList& paths, QStringList* problems)
         } else if (info.exists()) {
             add(p);
         } else if (problems) {
-            problems->append(QStringLiteral("%1: no such file or folder")
-                                 .arg(QDir::toNativeSeparators(p)));
+            problems->append(
+                QStringLiteral("%1: no such file or folder").arg(QDir::toNativeSeparators(p)));
         }
     }
     return files;
@@ -154,9 +154,7 @@ ImportSummary ImportDataLogs(HistoryStore& store, const QStringList& files,
             ++sum.imported;
             sum.newSessions += added;
             break;
-        case WriteResult::AlreadyKnown:
-            ++sum.known;
-            break;
+        case WriteResult::AlreadyKnown: ++sum.known; break;
         case WriteResult::Failed:
             ++sum.failed;
             sum.problems.append(shown + QStringLiteral(": ") + error);

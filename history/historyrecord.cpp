@@ -101,7 +101,9 @@ QString LoginName()
         if (!v.isEmpty())
             return v;
     }
-    return QStringLiteral("unknown");
+    // Services and containers often run without a login variable; the home folder names the user.
+    const QString home = QDir::home().dirName();
+    return home.isEmpty() ? QStringLiteral("unknown") : home;
 }
 
 HistoryRecord NewHistoryRecord(const QString& kind, const QString& technician)
@@ -120,7 +122,9 @@ QString DefaultHistoryQueueFile()
     return DataRootFolder() + QStringLiteral("/HistoryQueue.jsonl");
 }
 
-HistoryQueue::HistoryQueue(const QString& path) : path_(path) {}
+HistoryQueue::HistoryQueue(const QString& path) : path_(path)
+{
+}
 
 bool HistoryQueue::append(const HistoryRecord& record, QString* error)
 {

@@ -20,8 +20,8 @@ struct InstrumentFacts {
 };
 
 struct HistoryRecord {
-    QString key;  // unique: writing a record twice (a sync killed after its commit) adds nothing
-    QString kind;  // "read", "write", "service", "download", "tag"
+    QString key;     // unique: writing a record twice (a sync killed after its commit) adds nothing
+    QString kind;    // "read", "write", "service", "download", "tag"
     QString action;  // a service command: "selftest", "calibration", "reset", "clearlog"
     QDateTime timeUtc;
     QString host;

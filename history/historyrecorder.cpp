@@ -61,7 +61,9 @@ void SetTechnicianFileOverride(const QString& path)
     TechnicianFileOverride() = path;
 }
 
-HistoryRecorder::HistoryRecorder(HistoryConfig config) : config_(std::move(config)) {}
+HistoryRecorder::HistoryRecorder(HistoryConfig config) : config_(std::move(config))
+{
+}
 
 HistoryRecorder::~HistoryRecorder() = default;
 
@@ -114,12 +116,14 @@ RecordOutcome HistoryRecorder::record(const HistoryRecord& record)
     HistoryQueue queue(config_.queuePath);
     if (queue.append(record, &queueError)) {
         out.queued = true;
-        out.message = QStringLiteral("The history database cannot be written (%1); the record "
-                                     "waits in the queue until \"Sync now\".")
+        out.message = QStringLiteral(
+                          "The history database cannot be written (%1); the record "
+                          "waits in the queue until \"Sync now\".")
                           .arg(error);
     } else {
-        out.message = QStringLiteral("The history database cannot be written (%1), nor the "
-                                     "queue: %2")
+        out.message = QStringLiteral(
+                          "The history database cannot be written (%1), nor the "
+                          "queue: %2")
                           .arg(error, queueError);
     }
     return out;

@@ -77,8 +77,7 @@ QString AlarmSearchKey(const QString& nameOrKey)
 
 QString Sha256Hex(const QByteArray& bytes)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 std::optional<QDateTime> StoredSession::shownStart(const QDate& today) const
@@ -89,8 +88,8 @@ std::optional<QDateTime> StoredSession::shownStart(const QDate& today) const
 }
 
 HistoryStore::HistoryStore(HistoryDatabase& db, int serviceIntervalDays)
-    : db_(db), intervalDays_(serviceIntervalDays > 0 ? serviceIntervalDays
-                                                      : kDefaultServiceIntervalDays)
+    : db_(db),
+      intervalDays_(serviceIntervalDays > 0 ? serviceIntervalDays : kDefaultServiceIntervalDays)
 {
 }
 
@@ -120,7 +119,8 @@ bool HistoryStore::upsertInstrument(const HistoryRecord& record, const QString& 
             "firmware = CASE WHEN excluded.firmware <> '' AND (instruments.firmware = '' "
             "  OR excluded.last_seen >= instruments.last_seen) "
             "  THEN excluded.firmware ELSE instruments.firmware END, "
-            "radio = CASE WHEN excluded.radio <> '' AND excluded.last_seen >= instruments.last_seen "
+            "radio = CASE WHEN excluded.radio <> '' AND excluded.last_seen >= "
+            "instruments.last_seen "
             "  THEN excluded.radio ELSE instruments.radio END, "
             "first_seen = %1(instruments.first_seen, excluded.first_seen), "
             "last_seen = %2(instruments.last_seen, excluded.last_seen), "
@@ -131,11 +131,11 @@ bool HistoryStore::upsertInstrument(const HistoryRecord& record, const QString& 
     QSqlQuery* q = nullptr;
     const QVariant type = record.instrument.type ? QVariant(*record.instrument.type)
                                                  : QVariant(QMetaType::fromType<int>());
-    if (!db_.exec(q, sql,
-                  {record.instrument.serial, type, TextOrEmpty(firmware),
-                   TextOrEmpty(record.instrument.radio), time, time, operatingMinutes,
-                   pressurizations},
-                  error))
+    if (!db_.exec(
+            q, sql,
+            {record.instrument.serial, type, TextOrEmpty(firmware),
+             TextOrEmpty(record.instrument.radio), time, time, operatingMinutes, pressurizations},
+            error))
         return false;
     QSqlQuery* s = nullptr;
     if (!db_.exec(s, QStringLiteral("SELECT id FROM instruments WHERE serial = ?"),
@@ -149,8 +149,7 @@ bool HistoryStore::upsertInstrument(const HistoryRecord& record, const QString& 
     return true;
 }
 
-WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error,
-                                    int* newSessions)
+WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error, int* newSessions)
 {
     if (newSessions)
         *newSessions = 0;
@@ -254,14 +253,16 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error,
                 // A session still running at an earlier download has grown since.
                 if (find->value(1).toLongLong() < f.durationMin) {
                     QSqlQuery* up = nullptr;
-                    if (!db_.exec(up,
-                                  QStringLiteral("UPDATE sessions SET duration_min = ?, name = ?, "
-                                                 "name_key = ?, alarms = ?, stats = ? WHERE id = ?"),
-                                  {f.durationMin, f.name, f.name.toLower(), f.alarms,
-                                   f.stats.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                     : QVariant(f.stats),
-                                   sessionId},
-                                  error))
+                    if (!db_.exec(
+                            up,
+                            QStringLiteral("UPDATE sessions SET duration_min = ?, name = ?, "
+                                           "name_key = ?, alarms = ?, stats = ? WHERE id = ?"),
+                            {f.durationMin, TextOrEmpty(f.name), TextOrEmpty(f.name.toLower()),
+                             f.alarms,
+                             f.stats.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                               : QVariant(f.stats),
+                             sessionId},
+                            error))
                         return fail();
                 }
             } else {
@@ -273,7 +274,8 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error,
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                   "ON CONFLICT (instrument_id, start_minutes) DO NOTHING"),
                               {instrumentId, f.startMinutes, f.startIso, f.oldFirmware ? 1 : 0,
-                               f.durationMin, f.name, f.name.toLower(), f.alarms,
+                               f.durationMin, TextOrEmpty(f.name), TextOrEmpty(f.name.toLower()),
+                               f.alarms,
                                f.stats.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                                  : QVariant(f.stats)},
                               error))
@@ -510,8 +512,7 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
     return list;
 }
 
-bool HistoryStore::datalog(qint64 downloadId, QString* fileName, QByteArray* bytes,
-                           QString* error)
+bool HistoryStore::datalog(qint64 downloadId, QString* fileName, QByteArray* bytes, QString* error)
 {
     QSqlQuery q(db_.db());
     if (!db_.exec(q, QStringLiteral("SELECT file_name, image FROM downloads WHERE id = ?"),

@@ -29,7 +29,7 @@ struct InstrumentSummary {
     int sessions = 0;
     qint64 operatingMinutes = 0;
     qint64 pressurizations = 0;
-    QDateTime lastService;          // the last passed self test or calibration start
+    QDateTime lastService;            // the last passed self test or calibration start
     std::optional<QDate> serviceDue;  // none: no passed self test or calibration on record
     bool overdue(const QDate& today) const { return serviceDue && *serviceDue < today; }
 };
@@ -87,7 +87,8 @@ QString Sha256Hex(const QByteArray& bytes);
 
 class HistoryStore {
 public:
-    explicit HistoryStore(HistoryDatabase& db, int serviceIntervalDays = kDefaultServiceIntervalDays);
+    explicit HistoryStore(HistoryDatabase& db,
+                          int serviceIntervalDays = kDefaultServiceIntervalDays);
 
     HistoryDatabase& database() { return db_; }
     int serviceIntervalDays() const { return intervalDays_; }

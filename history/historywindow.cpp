@@ -99,12 +99,16 @@ QString EventDetail(const HistoryEventRow& e)
             continue;
         changes << QStringLiteral("%1: %2%3")
                        .arg(it.key(),
-                            before.isEmpty() ? QString() : old.toVariant().toString() + QStringLiteral(" \u2192 "),
+                            before.isEmpty()
+                                ? QString()
+                                : old.toVariant().toString() + QStringLiteral(" \u2192 "),
                             it.value().toVariant().toString());
     }
     if (e.detail.contains(QStringLiteral("clock")))
-        changes << QStringLiteral("clock set to ") + e.detail.value(QStringLiteral("clock")).toString();
-    return changes.isEmpty() ? QStringLiteral("no setting changed") : changes.join(QStringLiteral("; "));
+        changes << QStringLiteral("clock set to ")
+                       + e.detail.value(QStringLiteral("clock")).toString();
+    return changes.isEmpty() ? QStringLiteral("no setting changed")
+                             : changes.join(QStringLiteral("; "));
 }
 
 QString AlarmsText(const QString& alarms)
@@ -158,22 +162,20 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
     }
     QStringList problems;
     const QStringList files = CollectDataLogFiles(paths, &problems);
-    QProgressDialog progress(QStringLiteral("Importing data logs..."), QStringLiteral("Cancel"),
-                             0, int(files.size()), parent);
+    QProgressDialog progress(QStringLiteral("Importing data logs..."), QStringLiteral("Cancel"), 0,
+                             int(files.size()), parent);
     progress.setWindowTitle(QStringLiteral("Import Data Logs"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    const ImportSummary sum =
-        ImportDataLogs(*store, files, recorder.newRecord(QStringLiteral("download")),
-                       [&](int done, int total) {
-                           progress.setMaximum(total);
-                           progress.setValue(done);
-                           progress.setLabelText(QStringLiteral("Importing data logs: %1 of %2")
-                                                     .arg(done)
-                                                     .arg(total));
-                           QApplication::processEvents();
-                           return !progress.wasCanceled();
-                       });
+    const ImportSummary sum = ImportDataLogs(
+        *store, files, recorder.newRecord(QStringLiteral("download")), [&](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            progress.setLabelText(
+                QStringLiteral("Importing data logs: %1 of %2").arg(done).arg(total));
+            QApplication::processEvents();
+            return !progress.wasCanceled();
+        });
     progress.reset();
     problems += sum.problems;
     QString text = sum.text();
@@ -205,7 +207,8 @@ QString HistoryStatusText(HistoryRecorder& recorder)
     if (waiting > 0)
         parts << (waiting == 1 ? QStringLiteral("1 record waiting")
                                : QStringLiteral("%1 records waiting").arg(waiting));
-    return parts.isEmpty() ? QString() : QStringLiteral("History: ") + parts.join(QStringLiteral(", "));
+    return parts.isEmpty() ? QString()
+                           : QStringLiteral("History: ") + parts.join(QStringLiteral(", "));
 }
 
 HistoryWindow::HistoryWindow(ToolHost* host, HistoryToolContext context)
@@ -249,13 +252,13 @@ void HistoryWindow::BuildControls()
     instrumentFilter->setObjectName(QStringLiteral("instrumentFilter"));
     instrumentFilter->setPlaceholderText(QStringLiteral("Filter: serial, type or firmware"));
     instrumentFilter->setClearButtonEnabled(true);
-    instrumentTable = NewTable(instruments,
-                               {QStringLiteral("Serial"), QStringLiteral("Type"),
-                                QStringLiteral("Firmware"), QStringLiteral("Last seen"),
-                                QStringLiteral("Last download"), QStringLiteral("Sessions"),
-                                QStringLiteral("Operating hours"), QStringLiteral("Pressurizations"),
-                                QStringLiteral("Service due")},
-                               QStringLiteral("instrumentTable"));
+    instrumentTable =
+        NewTable(instruments,
+                 {QStringLiteral("Serial"), QStringLiteral("Type"), QStringLiteral("Firmware"),
+                  QStringLiteral("Last seen"), QStringLiteral("Last download"),
+                  QStringLiteral("Sessions"), QStringLiteral("Operating hours"),
+                  QStringLiteral("Pressurizations"), QStringLiteral("Service due")},
+                 QStringLiteral("instrumentTable"));
     il->addWidget(instrumentFilter);
     il->addWidget(instrumentTable, 1);
     pages->addTab(instruments, QStringLiteral("Instruments"));
@@ -268,8 +271,8 @@ void HistoryWindow::BuildControls()
     // One instrument
     auto* one = new QWidget(pages);
     auto* ol = new QVBoxLayout(one);
-    instrumentTitle = new QLabel(QStringLiteral("Double-click an instrument to see its history."),
-                                 one);
+    instrumentTitle =
+        new QLabel(QStringLiteral("Double-click an instrument to see its history."), one);
     instrumentTitle->setObjectName(QStringLiteral("instrumentTitle"));
     QFont bold = instrumentTitle->font();
     bold.setBold(true);
@@ -302,11 +305,11 @@ void HistoryWindow::BuildControls()
     dl->addLayout(dlButtons);
     connect(openDl, &QPushButton::clicked, this, &HistoryWindow::OpenSelectedDownload);
     connect(saveDl, &QPushButton::clicked, this, &HistoryWindow::SaveSelectedDownload);
-    instrumentSessions = NewTable(lower,
-                                  {QStringLiteral("Start"), QStringLiteral("Minutes"),
-                                   QStringLiteral("Name"), QStringLiteral("Alarms"),
-                                   QStringLiteral("Downloads")},
-                                  QStringLiteral("instrumentSessions"));
+    instrumentSessions =
+        NewTable(lower,
+                 {QStringLiteral("Start"), QStringLiteral("Minutes"), QStringLiteral("Name"),
+                  QStringLiteral("Alarms"), QStringLiteral("Downloads")},
+                 QStringLiteral("instrumentSessions"));
     ll->addWidget(dlBox, 2);
     ll->addWidget(instrumentSessions, 3);
     split->addWidget(timeLine);
@@ -349,11 +352,11 @@ void HistoryWindow::BuildControls()
     form->addWidget(untilSearch, 1);
     form->addWidget(alarmSearch, 1);
     form->addWidget(searchButton);
-    sessionTable = NewTable(search,
-                            {QStringLiteral("Serial"), QStringLiteral("Start"),
-                             QStringLiteral("Minutes"), QStringLiteral("Name"),
-                             QStringLiteral("Alarms"), QStringLiteral("Downloads")},
-                            QStringLiteral("sessionTable"));
+    sessionTable =
+        NewTable(search,
+                 {QStringLiteral("Serial"), QStringLiteral("Start"), QStringLiteral("Minutes"),
+                  QStringLiteral("Name"), QStringLiteral("Alarms"), QStringLiteral("Downloads")},
+                 QStringLiteral("sessionTable"));
     sl->addLayout(form);
     sl->addWidget(sessionTable, 1);
     sl->addWidget(openSession, 0, Qt::AlignRight);
@@ -381,10 +384,10 @@ void HistoryWindow::Refresh()
         return;
     const HistoryConfig& c = context_.recorder->config();
     const int waiting = context_.recorder->waiting();
-    stateLabel->setText(QStringLiteral("History: %1%2")
-                            .arg(c.address.display(),
-                                 waiting > 0 ? QStringLiteral(" - %1 records wait").arg(waiting)
-                                             : QString()));
+    stateLabel->setText(
+        QStringLiteral("History: %1%2")
+            .arg(c.address.display(),
+                 waiting > 0 ? QStringLiteral(" - %1 records wait").arg(waiting) : QString()));
     FillInstruments();
     if (!shownSerial_.isEmpty())
         ShowInstrument(shownSerial_);
@@ -458,10 +461,10 @@ void HistoryWindow::ShowInstrument(const QString& serial)
             .arg(inst->serviceDue ? FormatShortDate(*inst->serviceDue) : QStringLiteral("-")));
     timeLine->clear();
     for (const HistoryEventRow& e : store->events(serial, &error)) {
-        auto* item = new QTreeWidgetItem(
-            timeLine, {LocalTime(e.timeUtc), KindText(e),
-                       e.ok ? QStringLiteral("ok") : QStringLiteral("failed"), EventDetail(e),
-                       e.technician, e.host});
+        auto* item =
+            new QTreeWidgetItem(timeLine, {LocalTime(e.timeUtc), KindText(e),
+                                           e.ok ? QStringLiteral("ok") : QStringLiteral("failed"),
+                                           EventDetail(e), e.technician, e.host});
         if (!e.ok)
             item->setForeground(2, QColor(170, 0, 0));
     }
@@ -476,7 +479,8 @@ void HistoryWindow::ShowInstrument(const QString& serial)
         downloadTable->setItem(row, 0, id);
         downloadTable->setItem(row, 1, Cell(LocalTime(d.timeUtc)));
         downloadTable->setItem(row, 2, Cell(d.fileName));
-        downloadTable->setItem(row, 3, Cell(d.complete ? QStringLiteral("yes") : QStringLiteral("no")));
+        downloadTable->setItem(row, 3,
+                               Cell(d.complete ? QStringLiteral("yes") : QStringLiteral("no")));
     }
     downloadTable->resizeColumnsToContents();
     SessionQuery q;
@@ -523,8 +527,8 @@ void HistoryWindow::ImportFolder()
 {
     if (!context_.recorder)
         return;
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Import Data Logs"),
-                                                             DataLogFolder());
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Import Data Logs"), DataLogFolder());
     if (folder.isEmpty())
         return;
     const QString text = ImportDataLogsWithProgress(this, *context_.recorder, {folder});
@@ -547,7 +551,8 @@ bool HistoryWindow::OpenDownload(qint64 id)
     // The viewer reads files; the stored image goes to the work folder under its own name.
     QDir().mkpath(WorkFolder());
     const QString path =
-        QDir(WorkFolder()).filePath(QStringLiteral("history-%1-%2").arg(id).arg(QFileInfo(name).fileName()));
+        QDir(WorkFolder())
+            .filePath(QStringLiteral("history-%1-%2").arg(id).arg(QFileInfo(name).fileName()));
     if (!WriteFileAtomically(path, bytes, &error)) {
         ShowMessageDialog(error, mkError, mbOKOnly);
         return false;
@@ -577,9 +582,9 @@ void HistoryWindow::SaveSelectedDownload()
         ShowMessageDialog(error, mkError, mbOKOnly);
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save as Data Log"), QDir(DataLogFolder()).filePath(name),
-        QStringLiteral("VEK DataLog (*.DataLog)"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as Data Log"),
+                                                      QDir(DataLogFolder()).filePath(name),
+                                                      QStringLiteral("VEK DataLog (*.DataLog)"));
     if (path.isEmpty())
         return;
     if (!WriteFileAtomically(path, bytes, &error))

@@ -128,8 +128,9 @@ void InstrumentFlows::recordDownload(const DownloadOutcome& outcome)
     HistoryRecord r = recorder_->newRecord(QStringLiteral("download"));
     r.instrument = FactsOf(identity_);
     r.ok = outcome.ok;
-    r.message = outcome.ok ? QStringLiteral("Downloaded to %1").arg(QFileInfo(outcome.path).fileName())
-                           : MessagesText(outcome.messages);
+    r.message = outcome.ok
+                    ? QStringLiteral("Downloaded to %1").arg(QFileInfo(outcome.path).fileName())
+                    : MessagesText(outcome.messages);
     if (outcome.fileWritten) {
         QString error;
         ReadRegularFile(outcome.path, kMaxDataMemoryFileSize, &r.bytes, &error);

@@ -21,9 +21,10 @@ inline QString PostgresUnavailable()
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         return QStringLiteral("the Qt PostgreSQL driver (libqt6sql6-psql) is not installed");
     if (qEnvironmentVariableIsEmpty("PGHOST"))
-        return QStringLiteral("no PostgreSQL server was started for this run (PGHOST is not set); "
-                              "install the Debian package postgresql so that the test runs "
-                              "inside pg_virtualenv");
+        return QStringLiteral(
+            "no PostgreSQL server was started for this run (PGHOST is not set); "
+            "install the Debian package postgresql so that the test runs "
+            "inside pg_virtualenv");
     return {};
 }
 
@@ -133,10 +134,14 @@ inline int MakeWorkshopFolder(const QString& folder)
         QList<SessionSpec> second = first;
         second.append({start + 2 * kDay, 25, "Jones  ", 0x08});
         const QString sub = i == 2 ? QStringLiteral("/truck2") : QString();
-        WriteBytes(folder + sub + QStringLiteral("/%1_20260310_0915.DataLog").arg(QString::fromLatin1(serials[i])),
-                   DataLogBytes(serials[i], first, 900 + i, 40 + i, "09:15"));
-        WriteBytes(folder + sub + QStringLiteral("/%1_20260320_1030.DataLog").arg(QString::fromLatin1(serials[i])),
-                   DataLogBytes(serials[i], second, 1000 + i, 50 + i, "10:30"));
+        WriteBytes(
+            folder + sub
+                + QStringLiteral("/%1_20260310_0915.DataLog").arg(QString::fromLatin1(serials[i])),
+            DataLogBytes(serials[i], first, 900 + i, 40 + i, "09:15"));
+        WriteBytes(
+            folder + sub
+                + QStringLiteral("/%1_20260320_1030.DataLog").arg(QString::fromLatin1(serials[i])),
+            DataLogBytes(serials[i], second, 1000 + i, 50 + i, "10:30"));
         distinct += int(second.size());
     }
     // A firmware byte that is no decimal number: the viewer cannot load it.

@@ -40,10 +40,7 @@ private:
             qWarning("%s", qPrintable(error));
         return address;
     }
-    QString newFolder()
-    {
-        return dir_.filePath(QStringLiteral("logs%1").arg(++counter_));
-    }
+    QString newFolder() { return dir_.filePath(QStringLiteral("logs%1").arg(++counter_)); }
     HistoryRecord stamp() const { return NewHistoryRecord(QStringLiteral("download"), "tester"); }
     int countRows(HistoryDatabase& db, const QString& table)
     {
@@ -193,7 +190,9 @@ private slots:
             QVERIFY(it != expected.end());
             QCOMPARE(s.downloads, it->second);
         }
-        const QList<StoredSession> anna = store.sessions({{}, QStringLiteral("miller")}, &error);
+        SessionQuery miller;
+        miller.name = QStringLiteral("miller");
+        const QList<StoredSession> anna = store.sessions(miller, &error);
         QCOMPARE(int(anna.size()), 3);
         QCOMPARE(anna.first().name, QStringLiteral("Miller, Anna"));
         QCOMPARE(anna.first().durationMin, qint64(12));
@@ -215,10 +214,10 @@ private slots:
         MakeWorkshopFolder(folder);
         const QString address = newAddress();
         int rc = -1;
-        const QByteArray summary = runCli(
-            {QStringLiteral("--database"), address, QStringLiteral("history"),
-             QStringLiteral("import"), folder},
-            &rc);
+        const QByteArray summary =
+            runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                    QStringLiteral("import"), folder},
+                   &rc);
         QCOMPARE(rc, 0);
         QVERIFY2(summary.contains("Imported 6 data logs: 9 new sessions"), summary.constData());
         runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
@@ -227,9 +226,9 @@ private slots:
         QCOMPARE(rc, 0);
 
         const QJsonArray sessions =
-            QJsonDocument::fromJson(runCli({QStringLiteral("--database"), address,
-                                            QStringLiteral("history"), QStringLiteral("sessions"),
-                                            QStringLiteral("--json")}))
+            QJsonDocument::fromJson(
+                runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                        QStringLiteral("sessions"), QStringLiteral("--json")}))
                 .array();
         QCOMPARE(int(sessions.size()), 9);
         std::map<QString, QJsonObject> bySession;
@@ -238,9 +237,9 @@ private slots:
             bySession[o.value("serial").toString() + o.value("startIso").toString()] = o;
         }
         const QJsonArray instruments =
-            QJsonDocument::fromJson(runCli({QStringLiteral("--database"), address,
-                                            QStringLiteral("history"),
-                                            QStringLiteral("instruments"), QStringLiteral("--json")}))
+            QJsonDocument::fromJson(
+                runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                        QStringLiteral("instruments"), QStringLiteral("--json")}))
                 .array();
         QCOMPARE(int(instruments.size()), 3);
         std::map<QString, int> sessionsOf;
@@ -251,8 +250,8 @@ private slots:
         QStringList problems;
         for (const QString& file : CollectDataLogFiles({folder}, &problems)) {
             const QJsonObject decoded =
-                QJsonDocument::fromJson(runCli({QStringLiteral("decode"), file,
-                                                QStringLiteral("--json")}))
+                QJsonDocument::fromJson(
+                    runCli({QStringLiteral("decode"), file, QStringLiteral("--json")}))
                     .object();
             if (decoded.isEmpty())
                 continue;  // the unreadable one
@@ -273,9 +272,9 @@ private slots:
 
         // A stored download comes back byte for byte.
         const QJsonObject shown =
-            QJsonDocument::fromJson(runCli({QStringLiteral("--database"), address,
-                                            QStringLiteral("history"), QStringLiteral("show"),
-                                            QStringLiteral("1002"), QStringLiteral("--json")}))
+            QJsonDocument::fromJson(
+                runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                        QStringLiteral("show"), QStringLiteral("1002"), QStringLiteral("--json")}))
                 .object();
         const QJsonObject download = shown.value("downloadList").toArray().last().toObject();
         const QString out = dir_.filePath(QStringLiteral("back.DataLog"));
@@ -296,11 +295,11 @@ private slots:
         WriteBytes(folder + QStringLiteral("/1_20260101_0000.DataLog"), QByteArray("junk"));
         int rc = 0;
         const QByteArray out = runCli({QStringLiteral("--database"), newAddress(),
-                                       QStringLiteral("history"), QStringLiteral("import"),
-                                       folder},
+                                       QStringLiteral("history"), QStringLiteral("import"), folder},
                                       &rc);
         QCOMPARE(rc, 3);
-        QVERIFY(out.contains("Imported 0 data logs: 0 new sessions, 0 already known, 1 unreadable"));
+        QVERIFY(
+            out.contains("Imported 0 data logs: 0 new sessions, 0 already known, 1 unreadable"));
     }
 
     void twoProcessesImportTheSameFolder()
@@ -313,9 +312,10 @@ private slots:
             QList<SessionSpec> s;
             for (int k = 0; k <= i / 8; ++k)
                 s.append({base + quint32(k) * kDay + quint32(i % 8) * 60, 10 + k, "Crew"});
-            WriteBytes(folder + QStringLiteral("/%1_202501%2_0900.DataLog")
-                                    .arg(QString::fromLatin1(serial))
-                                    .arg(10 + i / 8),
+            WriteBytes(folder
+                           + QStringLiteral("/%1_202501%2_0900.DataLog")
+                                 .arg(QString::fromLatin1(serial))
+                                 .arg(10 + i / 8),
                        DataLogBytes(serial, s, 100 + i, 5 + i));
         }
         const QString address = newAddress();
@@ -470,8 +470,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(downloads.first().sha256, Sha256Hex(file.readAll()));
         QCOMPARE(downloads.first().technician, QStringLiteral("J. Smith"));
-        const QList<HistoryEventRow> events =
-            store.events(downloads.first().serial, &error);
+        const QList<HistoryEventRow> events = store.events(downloads.first().serial, &error);
         QCOMPARE(int(events.size()), 2);
         QCOMPARE(events[0].kind, QStringLiteral("read"));
         QVERIFY(events[0].detail.contains(QStringLiteral("settings")));

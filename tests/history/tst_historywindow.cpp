@@ -65,7 +65,7 @@ private slots:
 
         window.ShowInstrument(QStringLiteral("1001"));
         QCOMPARE(window.timeLine->topLevelItemCount(), 3);
-        QCOMPARE(window.timeLine->topLevelItem(2)->text(1), QStringLiteral("Selftest"));
+        QCOMPARE(window.timeLine->topLevelItem(0)->text(1), QStringLiteral("Selftest"));
         QCOMPARE(window.downloadTable->rowCount(), 2);
         QCOMPARE(window.instrumentSessions->rowCount(), 3);
 
@@ -80,10 +80,12 @@ private slots:
         QCOMPARE(window.sessionTable->rowCount(), 3);
         QCOMPARE(window.sessionTable->item(0, 3)->text(), QStringLiteral("Jones"));
         window.nameSearch->clear();
-        window.alarmSearch->setCurrentIndex(window.alarmSearch->findData(QStringLiteral("temperatureAlarm")));
+        window.alarmSearch->setCurrentIndex(
+            window.alarmSearch->findData(QStringLiteral("temperatureAlarm")));
         window.SearchSessions();
         QCOMPARE(window.sessionTable->rowCount(), 3);
-        QVERIFY(window.sessionTable->item(0, 4)->text().contains(QLatin1String("Temperature Alarm")));
+        QVERIFY(
+            window.sessionTable->item(0, 4)->text().contains(QLatin1String("Temperature Alarm")));
     }
 };
 
