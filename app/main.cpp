@@ -3,6 +3,7 @@
 #include "app/options.h"
 #include "instrument/instrumentwindow.h"
 #include "shell/mainwindow.h"
+#include "core/paths.h"
 #include "core/program.h"
 #include "viewer/datamemoryviewer.h"
 #include "tagwriter/tagwriterwindow.h"
