@@ -88,7 +88,9 @@ QString ToolCaption(ToolKind kind)
 
 PlaceholderTool::PlaceholderTool(ToolKind kind, ToolHost* host) : ToolWindow(host), kind_(kind)
 {
-    setObjectName(QStringLiteral("Placeholder") + QString(ToolCaption(kind)).remove(u' '));
+    static const char* const names[] = {"PlaceholderInstrument", "PlaceholderTagWriter",
+                                        "PlaceholderHistory"};
+    setObjectName(QString::fromLatin1(names[int(kind)]));
     setWindowTitle(ToolCaption(kind));
     setAutoFillBackground(true);
     QPalette pal = palette();
