@@ -216,7 +216,7 @@ HistoryWindow::HistoryWindow(ToolHost* host, HistoryToolContext context)
 {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(QStringLiteral("History"));
-    resize(790, 520);
+    resize(960, 600);
     BuildControls();
     Refresh();
 }
@@ -391,8 +391,6 @@ void HistoryWindow::Refresh()
     FillInstruments();
     if (!shownSerial_.isEmpty())
         ShowInstrument(shownSerial_);
-    if (Host())
-        Host()->ReportOutcome(HistoryStatusText(*context_.recorder));
 }
 
 void HistoryWindow::FillInstruments()

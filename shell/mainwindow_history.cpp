@@ -56,7 +56,7 @@ void MainWindow::UpdateHistoryStatus()
     if (!historyLabel) {
         historyLabel = new QLabel(this);
         historyLabel->setObjectName(QStringLiteral("StatusHistory"));
-        statusBar()->insertPermanentWidget(0, historyLabel);
+        statusBar()->addPermanentWidget(historyLabel);
     }
     const QString text = options_.historyStatus ? options_.historyStatus() : QString();
     historyLabel->setText(text);
