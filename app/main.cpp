@@ -1,7 +1,9 @@
 // veklink: the window program. The main window runs the start-up; closing it ends the program.
+#include "app/historysetup.h"
 #include "app/options.h"
 #include "instrument/instrumentwindow.h"
 #include "shell/mainwindow.h"
+#include "core/paths.h"
 #include "core/program.h"
 #include "viewer/datamemoryviewer.h"
 #include "tagwriter/tagwriterwindow.h"
@@ -56,7 +58,14 @@ int main(int argc, char* argv[])
         viewer.ShowModal();
     };
     options.dataLogProblem = [](const QString& path) { return vek::DataLogFileProblem(path); };
+    // The history's records that waited for the database are written at start.
+    vek::HistoryRecorder history(vek::HistoryConfigFor(
+        QString(), options.iniPath.isEmpty() ? vek::DefaultIniPath() : options.iniPath));
+    if (history.enabled() && history.waiting() > 0)
+        history.sync();
+    vek::SetUpHistory(history, options);
     vek::MainWindow mainForm(options);
+    mainForm.UpdateHistoryStatus();
     mainForm.showMaximized();
     // The toolkit has taken its own options out of the arguments by now.
     const QString startFile = vek::ParseProgramArguments(QApplication::arguments()).dataLogPath;

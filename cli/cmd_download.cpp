@@ -1,5 +1,6 @@
 // veklink-cli download [--pages P] [--out FILE]: the data memory download of "Show Data Memory".
 #include "cli/cmd_flowsupport.h"
+#include "cli/cmd_historysupport.h"
 #include "core/paths.h"
 #include "instrument/download.h"
 
@@ -47,6 +48,7 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     if (!link.open(ctx, settings, &rc))
         return rc;
     InstrumentFlows flows(link.channel());
+    CliHistory history(ctx, flows);
     flows.setPageCount(pages ? *pages : settings.readPageCount);
     CliCancelOnSignal cancelOnSignal(flows);
     CliProgress progress(ctx, flows);

@@ -1,5 +1,6 @@
 // veklink-cli read / write: "Read Settings" and "Write Settings" of the instrument window.
 #include "cli/cmd_flowsupport.h"
+#include "cli/cmd_historysupport.h"
 #include "cli/jsonout.h"
 #include "core/access.h"
 #include "core/datetimeformat.h"
@@ -244,6 +245,7 @@ int RunRead(const QStringList& args, CliContext& ctx)
     if (!link.open(ctx, settings, &rc))
         return rc;
     InstrumentFlows flows(link.channel());
+    CliHistory history(ctx, flows);
     if (!ReadAll(ctx, flows, &rc))
         return rc;
     PrintInstrument(ctx, flows, json);
@@ -274,6 +276,7 @@ int RunWrite(const QStringList& args, CliContext& ctx)
     if (!link.open(ctx, settings, &rc))
         return rc;
     InstrumentFlows flows(link.channel());
+    CliHistory history(ctx, flows);
     flows.setAccessLevel(level);
     if (!ReadAll(ctx, flows, &rc))
         return rc;

@@ -1,5 +1,6 @@
 // veklink-cli service selftest|calibrate|reset|clear-log: the service buttons (level 2).
 #include "cli/cmd_flowsupport.h"
+#include "cli/cmd_historysupport.h"
 #include "core/access.h"
 
 namespace vek {
@@ -34,6 +35,7 @@ int RunService(const QStringList& args, CliContext& ctx)
     if (!link.open(ctx, settings, &rc))
         return rc;
     InstrumentFlows flows(link.channel());
+    CliHistory history(ctx, flows);
     flows.setAccessLevel(AccessFull);
     // The command goes to the instrument whose ID the identity read gives.
     const FlowOutcome identity = flows.ReadInstrument(false);

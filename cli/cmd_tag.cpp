@@ -2,7 +2,9 @@
 #include "cli/cmd_flowsupport.h"
 #include "cli/jsonout.h"
 #include "core/textroutines.h"
+#include "history/historyrecorder.h"
 #include "tagwriter/tagflows.h"
+#include "tagwriter/taghistory.h"
 
 namespace vek {
 
@@ -79,6 +81,13 @@ int RunTag(const QStringList& args, CliContext& ctx)
         return kExitOk;
     }
     const TagWriteOutcome w = WriteTagFlow(link.channel(), *kind, text);
+    HistoryConfig history = HistoryConfigFor(ctx.database, ctx.SettingsPath());
+    if (history.address.engine != HistoryEngine::Off) {
+        HistoryRecorder recorder(std::move(history));
+        const QString note = RecordTagWrite(&recorder, *kind, text, w);
+        if (!note.isEmpty())
+            ctx.Err(QStringLiteral("veklink-cli: ") + note);
+    }
     for (const QString& m : w.messages)
         ctx.Err(m);
     if (w.refused)

@@ -33,6 +33,7 @@ struct CliContext {
     // While a link is open: what went wrong on it, told after "Communication Error." (the box
     // vanished, or nothing on the port ever answered); empty when nothing is known.
     std::function<QString()> linkTrouble;
+    QString database = QString();  // --database ADDRESS: instead of the key HistoryDatabase
 
     void Out(const QString& line) { out << line << '\n'; }
     void Err(const QString& line) { err << line << '\n'; }

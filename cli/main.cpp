@@ -62,12 +62,15 @@ const CliCommand* FindCliCommand(const QString& name)
 QString CliUsageText()
 {
     QString text = QStringLiteral(
-        "Usage: veklink-cli [--link LINK] [--ini FILE] [--log] [--quiet] COMMAND ...\n"
+        "Usage: veklink-cli [--link LINK] [--ini FILE] [--database ADDRESS] [--log] [--quiet]\n"
+        "                  COMMAND ...\n"
         "\n"
         "Global options:\n");
     text += LinkOptionHelp();
     text += QStringLiteral(
         "  --ini FILE    settings file to read instead of the default one\n"
+        "  --database ADDRESS  history database: a file, postgresql://host[:port]/db?user=NAME\n"
+        "                or off (default: the settings key HistoryDatabase)\n"
         "  --log         write the program's log lines to stderr\n"
         "  --help        this text; --version: the program's version\n"
         "  --quiet       no progress line on a terminal (download, read, write)\n"
@@ -169,7 +172,8 @@ bool RunDrawsChart(QStringList args)
 {
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
-        if (a == QLatin1String("--link") || a == QLatin1String("--ini")) {
+        if (a == QLatin1String("--link") || a == QLatin1String("--ini")
+            || a == QLatin1String("--database")) {
             if (!args.isEmpty())
                 args.removeFirst();
         } else if (a == QLatin1String("-h")) {
@@ -248,6 +252,10 @@ int main(int argc, char** argv)
             ctx.link = vek::ParseLinkChoice(value, &why);
             if (!ctx.link)
                 return finish(vek::CliUsageError(ctx, QStringLiteral("--link: ") + why));
+        } else if (a == QLatin1String("--database")) {
+            if (args.isEmpty())
+                return finish(vek::CliUsageError(ctx, a + QStringLiteral(" needs a value")));
+            ctx.database = args.takeFirst();
         } else if (a == QLatin1String("--log")) {
             ctx.log = true;
         } else if (a == QLatin1String("--quiet")) {

@@ -144,7 +144,9 @@ DownloadOutcome InstrumentFlows::DownloadDataMemory(const QString& pathOverride)
     if (!checkDownloadPlace(refused, pathOverride))
         return refused;
     BusyScope busy(*this);
-    return runDownload(pathOverride);
+    DownloadOutcome out = runDownload(pathOverride);
+    recordDownload(out);
+    return out;
 }
 
 DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QString& pathOverride)
@@ -185,6 +187,7 @@ DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QS
         out.messages << FlowMessage{MessageKind::Error, QString::fromLatin1(kCommunicationError)};
     download.messages = out.messages + download.messages;
     download.clipboardText = out.clipboardText;
+    recordDownload(download);
     return download;
 }
 

@@ -150,6 +150,7 @@ FlowOutcome InstrumentFlows::ReadInstrument(bool withSettings)
     channel_.setWatchers({}, [this] { return cancelled(); });
     FlowOutcome out = runRead(withSettings);
     channel_.setWatchers({}, {});
+    recordRead(out, withSettings);
     return out;
 }
 
@@ -307,7 +308,10 @@ FlowOutcome InstrumentFlows::startWrite(const InstrumentEntries& entries, const 
     entries_ = entries;
     address_ = 0;
     startSteps(7 + 2);  // seven settings, then the read-back
-    return runWrite(fields);
+    const std::optional<InstrumentSettings> before = lastReadSettings_;
+    FlowOutcome out = runWrite(fields);
+    recordWrite(before, out);
+    return out;
 }
 
 FlowOutcome InstrumentFlows::runWrite(const ClockFields* fields)
@@ -404,6 +408,7 @@ FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
     ExchangeRecord rec;
     out.ok = RunVekCommand(rec, InstrumentAddress(), code, par1, 0, 0, report, out);
     out.answered = rec.Received;
+    recordService(command, out);
     return out;
 }
 

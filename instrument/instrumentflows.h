@@ -16,6 +16,7 @@
 namespace vek {
 
 class Channel;
+class HistoryRecorder;
 
 inline constexpr const char* kCommunicationError = "Communication Error.";
 
@@ -113,6 +114,13 @@ public:
     ~InstrumentFlows();
 
     void setHooks(Hooks hooks);
+    // Where every read, write, service command and download is remembered, failures included
+    // (none: nothing is). It outlives the flows.
+    void setRecorder(HistoryRecorder* recorder) { recorder_ = recorder; }
+    HistoryRecorder* recorder() const { return recorder_; }
+    // Why the last action's record was not written to the history (it then waits in the queue);
+    // empty when it was, or when there is no history.
+    const QString& historyNote() const { return historyNote_; }
     const Hooks& hooks() const { return hooks_; }
     Channel& channel() const { return channel_; }
     // The instrument last read; a failed radio module request keeps the module read before.
@@ -227,6 +235,11 @@ private:
     bool saveDataLog(DownloadOutcome& out, const QString& path);
     // CheckDataLogPlace before anything is sent; a refusal goes into out.
     bool checkDownloadPlace(DownloadOutcome& out, const QString& pathOverride);
+    // The history's records of the actions (flowhistory.cpp).
+    void recordRead(const FlowOutcome& outcome, bool withSettings);
+    void recordWrite(const std::optional<InstrumentSettings>& before, const FlowOutcome& outcome);
+    void recordService(ServiceCommand command, const FlowOutcome& outcome);
+    void recordDownload(const DownloadOutcome& outcome);
 
     Channel& channel_;
     Hooks hooks_;
@@ -244,6 +257,9 @@ private:
     int stepsTotal_ = 0;  // 0: no step counting
     quint32 downloadStart_ = 0;
     FlowProgress lastProgress_;
+    HistoryRecorder* recorder_ = nullptr;
+    QString historyNote_;
+    std::optional<InstrumentSettings> lastReadSettings_;  // the settings of the last good read
 };
 
 }  // namespace vek

@@ -2,14 +2,16 @@
 # One entry point for a fresh Debian machine: install what is missing, build, then run or test.
 #   scripts/veklink.sh run    build the programs and start VekLink on its built-in simulated
 #                             instrument (without a display: how to use veklink-cli instead)
-#   scripts/veklink.sh test   build and run every test, then again under ASan and UBSan
+#   scripts/veklink.sh test   build and run every test, then again under ASan and UBSan; the
+#                             history's PostgreSQL tests run in a throwaway cluster (pg_virtualenv)
 #   scripts/veklink.sh package   build the Debian package veklink_VERSION_ARCH.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config
           qt6-base-dev qt6-serialport-dev libqcustomplot-dev libsodium-dev
-          fonts-dejavu-core fonts-liberation2 xvfb xauth dpkg-dev poppler-utils)
+          fonts-dejavu-core fonts-liberation2 xvfb xauth dpkg-dev poppler-utils
+          libqt6sql6-sqlite libqt6sql6-psql postgresql)
 
 install_missing() {
   local missing=()

@@ -27,6 +27,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     : QMainWindow(parent),
       openDataLog_(options.openDataLog),
       dataLogProblem_(options.dataLogProblem),
+      options_(options),
       recent_(options.recentFilesPath),
       channel_(std::make_unique<Channel>(nullptr))
 {
@@ -58,6 +59,7 @@ void MainWindow::BuildControls()
         fileMenu->addAction(QStringLiteral("&Tag Writer"), this, &MainWindow::TagWriterClicked);
     tagWriterAction->setObjectName(QStringLiteral("tagWriterAction"));
     BuildDataLogMenu();
+    BuildHistoryControls();
     fileMenu->addSeparator();
     exitAction = fileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::ExitClicked);
     exitAction->setObjectName(QStringLiteral("exitAction"));
@@ -72,6 +74,10 @@ void MainWindow::BuildControls()
     interfaceBoxAction = optionsMenu->addAction(QStringLiteral("&Interface Box\u2026"), this,
                                                 &MainWindow::InterfaceBoxClicked);
     interfaceBoxAction->setObjectName(QStringLiteral("interfaceBoxAction"));
+    technicianAction = optionsMenu->addAction(QStringLiteral("T&echnician\u2026"), this,
+                                              &MainWindow::TechnicianClicked);
+    technicianAction->setObjectName(QStringLiteral("technicianAction"));
+    technicianAction->setVisible(bool(options_.chooseTechnician));
     helpMenu = mainMenu->addMenu(QStringLiteral("&Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
     infoAction = helpMenu->addAction(QStringLiteral("&Info"), this, &MainWindow::InfoClicked);
@@ -113,6 +119,10 @@ void MainWindow::BuildControls()
     tagWriterButton->setToolTip(ToolCaption(ToolKind::TagWriter));
     tagWriterButton->setAccessibleName(ToolCaption(ToolKind::TagWriter));
     connect(tagWriterButton, &Button::clicked, this, &MainWindow::TagWriterClicked);
+    historyButton = new Button(QStringLiteral("History"), toolButtonPanel);
+    historyButton->setObjectName(QStringLiteral("historyButton"));
+    historyButton->setGeometry(42, 290, 561, 28);
+    connect(historyButton, &Button::clicked, this, &MainWindow::HistoryClicked);
 
     dockPanel = new QWidget(client_);
     dockPanel->setObjectName(QStringLiteral("dockPanel"));
@@ -238,6 +248,7 @@ void MainWindow::Shutdown()
     shutDown_ = true;
     CloseTool(instrument_);
     CloseTool(tagWriter_);
+    CloseTool(history_);
     LinkShutdown(*channel_);
     if (logSinkInstalled_) {
         SetLogSink(previousSink_);
@@ -284,7 +295,10 @@ void MainWindow::ToolBusyChanged(bool busy)
     optionsMenu->menuAction()->setEnabled(!busy);
     helpMenu->menuAction()->setEnabled(!busy);
     if (!busy)
+    if (!busy) {
         UpdateStatusBar();
+        UpdateHistoryStatus();
+    }
     if (!busy && closePending_) {
         closePending_ = false;
         // Queued: the tool's action handler is still on the stack and returns first.
@@ -305,6 +319,8 @@ ToolWindow* MainWindow::CurrentTool() const
         return instrument_;
     if (tagWriter_)
         return tagWriter_;
+    if (history_)
+        return history_;
     return nullptr;
 }
 
@@ -341,12 +357,13 @@ void MainWindow::CloseTool(QPointer<ToolWindow>& tool)
 
 void MainWindow::OpenTool(ToolKind kind)
 {
-    QPointer<ToolWindow>& chosen = kind == ToolKind::Instrument ? instrument_ : tagWriter_;
-    QPointer<ToolWindow>& other = kind == ToolKind::Instrument ? tagWriter_ : instrument_;
+    QPointer<ToolWindow>& chosen = ToolSlot(kind);
     if (chosen)
         return;
     logView->clear();
-    CloseTool(other);
+    for (QPointer<ToolWindow>* other : {&instrument_, &tagWriter_, &history_})
+        if (other != &chosen)
+            CloseTool(*other);
     // The last outcome belonged to the tool that went.
     outcomeLabel->clear();
 

@@ -39,6 +39,11 @@ struct MainWindowOptions {
     std::function<QString(const QString& path)> dataLogProblem;
     // Where the recent files are kept; empty: RecentFilesStorePath().
     QString recentFilesPath;
+    // The service history, given by the program (the shell knows no database): File > "Import
+    // Data Logs…", Options > "Technician…" and the status bar's counts. None: no such entries.
+    std::function<void(QWidget* parent)> importDataLogs;
+    std::function<void(QWidget* parent)> chooseTechnician;
+    std::function<QString()> historyStatus;
 };
 
 class MainWindow : public QMainWindow, public ToolHost {
@@ -61,6 +66,12 @@ public:
     // Menu handlers (also the picture buttons' clicks).
     void InstrumentClicked();
     void TagWriterClicked();
+    void HistoryClicked();
+    // File > "Import Data Logs…", Options > "Technician…".
+    void ImportDataLogsClicked();
+    void TechnicianClicked();
+    // The history's counts in the status bar, asked again.
+    void UpdateHistoryStatus();
     void ExitClicked();
     void ChangeUserClicked();
     void InfoClicked();
@@ -82,6 +93,7 @@ public:
 
     ToolWindow* instrumentTool() const { return instrument_; }
     ToolWindow* tagWriterTool() const { return tagWriter_; }
+    ToolWindow* historyTool() const { return history_; }
     ToolWindow* CurrentTool() const;
     const VekSettings& Settings() const { return settings_; }
     // The one channel of the window's life; "Connect to Interface Box" puts a new backend on it.
@@ -98,6 +110,9 @@ public:
     QMenu* fileMenu = nullptr;
     QAction* instrumentAction = nullptr;
     QAction* tagWriterAction = nullptr;
+    QAction* historyAction = nullptr;
+    QAction* importDataLogsAction = nullptr;
+    QAction* technicianAction = nullptr;
     QAction* openDataLogAction = nullptr;
     QList<QAction*> recentFileActions;  // always kMaxCount, the unused ones hidden
     QAction* exitAction = nullptr;
@@ -110,6 +125,7 @@ public:
     Panel* toolButtonPanel = nullptr;
     Button* instrumentButton = nullptr;
     Button* tagWriterButton = nullptr;
+    Button* historyButton = nullptr;
     QWidget* dockPanel = nullptr;
     Panel* logPanel = nullptr;
     Label* logTitle = nullptr;
@@ -118,6 +134,7 @@ public:
     QLabel* outcomeLabel = nullptr;
     QLabel* linkLabel = nullptr;
     QLabel* accessLabel = nullptr;
+    QLabel* historyLabel = nullptr;  // instruments overdue, records waiting
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -128,6 +145,8 @@ protected:
 private:
     void BuildControls();
     void BuildDataLogMenu();
+    void BuildHistoryControls();
+    QPointer<ToolWindow>& ToolSlot(ToolKind kind);
     void UpdateRecentFileActions();
     void FormCreate(const MainWindowOptions& options);
     void StartLink();
@@ -138,15 +157,16 @@ private:
 
     std::function<void(QWidget*, const QString&, const VekSettings&)> openDataLog_;
     std::function<QString(const QString&)> dataLogProblem_;
+    MainWindowOptions options_;
     RecentFiles recent_;
     QWidget* client_ = nullptr;
-    MainWindowOptions options_;
     VekSettings settings_;
     std::optional<LinkChoice> link_;  // this run's link; none: refused (linkRefused_ says why)
     QString linkRefused_;
     int accessLevel_ = 0;
     QPointer<ToolWindow> instrument_;
     QPointer<ToolWindow> tagWriter_;
+    QPointer<ToolWindow> history_;
     std::unique_ptr<Channel> channel_;
     bool logSinkInstalled_ = false;
     LogSink previousSink_;

@@ -2,6 +2,7 @@
 
 #include "link/channel.h"
 #include "tagwriter/tagflows.h"
+#include "tagwriter/taghistory.h"
 #include "ui/labellededit.h"
 #include "ui/controls.h"
 #include "ui/fitform.h"
@@ -312,7 +313,11 @@ void TagWriterWindow::WriteFlow()
         SetTagDataMaxLength();
         ShowWait(QString::fromLatin1(kReadingText), true);
     };
-    const TagWriteOutcome out = WriteTagFlow(channel_, CheckedKind(), tagDataEdit->text(), hooks);
+    const TagKind kind = CheckedKind();
+    const QString text = tagDataEdit->text();
+    const TagWriteOutcome out = WriteTagFlow(channel_, kind, text, hooks);
+    // The history learns of the write even when the window shows a refusal or a mismatch.
+    const QString note = RecordTagWrite(recorder_, kind, text, out);
     if (out.refused) {
         ShowInformation(out.messages.value(0));
     } else {
@@ -323,7 +328,8 @@ void TagWriterWindow::WriteFlow()
             ShowMessageDialog(out.mismatch, mkWarning, mbOK);
     }
     if (Host())
-        Host()->ReportOutcome(TagWriteOutcomeText(out));
+        Host()->ReportOutcome(TagWriteOutcomeText(out)
+                              + (note.isEmpty() ? QString() : QStringLiteral("; ") + note));
     EndFlow();
 }
 

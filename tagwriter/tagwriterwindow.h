@@ -9,6 +9,8 @@ class QLabel;
 
 namespace vek {
 
+class HistoryRecorder;
+
 class Button;
 class BevelLine;
 class CopyAnimation;
@@ -56,6 +58,8 @@ public:
     BevelLine* separatorLine = nullptr;
     Button* writeTagButton = nullptr;
     WaitPanel* waitPanel = nullptr;
+    // Where tag writes are remembered (none: nothing is); it outlives the window.
+    void SetRecorder(HistoryRecorder* recorder) { recorder_ = recorder; }
     QLabel* waitLabel() const;
     CopyAnimation* waitAnimation() const;
 
@@ -82,6 +86,7 @@ private:
     void PutTagText(const QString& text);
 
     Channel& channel_;
+    HistoryRecorder* recorder_ = nullptr;
     bool checkingFromCode_ = false;
     QString running_;  // the running flow's button caption
     bool reading_ = false;

@@ -78,13 +78,19 @@ ToolFactory GetToolFactory(ToolKind kind)
 
 QString ToolCaption(ToolKind kind)
 {
-    return kind == ToolKind::Instrument ? QStringLiteral("VekLink") : QStringLiteral("Tag Writer");
+    switch (kind) {
+    case ToolKind::Instrument: return QStringLiteral("VekLink");
+    case ToolKind::TagWriter: return QStringLiteral("Tag Writer");
+    case ToolKind::History: return QStringLiteral("History");
+    }
+    return {};
 }
 
 PlaceholderTool::PlaceholderTool(ToolKind kind, ToolHost* host) : ToolWindow(host), kind_(kind)
 {
-    setObjectName(kind == ToolKind::Instrument ? QStringLiteral("PlaceholderInstrument")
-                                               : QStringLiteral("PlaceholderTagWriter"));
+    static const char* const names[] = {"PlaceholderInstrument", "PlaceholderTagWriter",
+                                        "PlaceholderHistory"};
+    setObjectName(QString::fromLatin1(names[int(kind)]));
     setWindowTitle(ToolCaption(kind));
     setAutoFillBackground(true);
     QPalette pal = palette();

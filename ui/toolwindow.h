@@ -66,7 +66,7 @@ private:
     bool busy_ = false;
 };
 
-enum class ToolKind { Instrument, TagWriter };
+enum class ToolKind { Instrument, TagWriter, History };
 
 // A tool gets what it works with from the main window: the channel to the box (the same object
 // for the window's life) and the settings read at start.
@@ -77,7 +77,7 @@ using ToolFactory =
 void SetToolFactory(ToolKind kind, ToolFactory factory);
 // The installed factory, or one that makes a placeholder window naming the tool.
 ToolFactory GetToolFactory(ToolKind kind);
-// Menu caption of the tool: "VekLink", "Tag Writer".
+// Menu caption of the tool: "VekLink", "Tag Writer", "History".
 QString ToolCaption(ToolKind kind);
 
 // Stand-in for a tool whose window is not plugged in: a plain panel saying which tool it is.

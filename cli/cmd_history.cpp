@@ -1,0 +1,486 @@
+// veklink-cli history instruments|show|sessions|import|sync|datalog: the service history.
+#include "cli/commands.h"
+#include "cli/jsonout.h"
+#include "core/datetimeformat.h"
+#include "core/paths.h"
+#include "history/historyimport.h"
+#include "history/historyrecorder.h"
+#include "viewer/sessions.h"
+#include "viewer/sessionstats.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLocale>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define VEK_ISATTY(f) _isatty(_fileno(f))
+#else
+#include <unistd.h>
+#define VEK_ISATTY(f) isatty(fileno(f))
+#endif
+
+namespace vek {
+
+namespace {
+
+QString IsoUtcText(const QDateTime& t)
+{
+    return t.isValid() ? t.toUTC().toString(Qt::ISODate) : QString();
+}
+
+JsonOut IsoOrNull(const QDateTime& t)
+{
+    return t.isValid() ? JsonOut::String(IsoUtcText(t)) : JsonOut::Null();
+}
+
+JsonOut InstrumentJson(const InstrumentSummary& s)
+{
+    JsonOut o = JsonOut::Object();
+    o.add(QStringLiteral("serial"), JsonOut::String(s.serial))
+        .add(QStringLiteral("type"), s.type ? JsonOut::Int(*s.type) : JsonOut::Null())
+        .add(QStringLiteral("firmware"), JsonOut::String(s.firmware))
+        .add(QStringLiteral("firstSeen"), IsoOrNull(s.firstSeen))
+        .add(QStringLiteral("lastSeen"), IsoOrNull(s.lastSeen))
+        .add(QStringLiteral("downloads"), JsonOut::Int(s.downloads))
+        .add(QStringLiteral("sessions"), JsonOut::Int(s.sessions))
+        .add(QStringLiteral("operatingMinutes"), JsonOut::Int(s.operatingMinutes))
+        .add(QStringLiteral("pressurizations"), JsonOut::Int(s.pressurizations))
+        .add(QStringLiteral("serviceDue"),
+             s.serviceDue ? JsonOut::String(s.serviceDue->toString(Qt::ISODate)) : JsonOut::Null());
+    return o;
+}
+
+// The stats object as decode --json prints it: the same members in the same order.
+JsonOut StatsJson(const QString& stored)
+{
+    if (stored.isEmpty())
+        return JsonOut::Null();
+    QStringList order = SessionStatsKeys();
+    for (SessionAlarm a : kSessionAlarms)
+        order << SessionAlarmKey(a);
+    order << QStringLiteral("minutes") << QStringLiteral("firstMinute");
+    return JsonOut::FromJson(QJsonDocument::fromJson(stored.toUtf8()).object(), order);
+}
+
+JsonOut SessionJson(const StoredSession& s)
+{
+    JsonOut ids = JsonOut::Array();
+    for (qint64 id : s.downloads)
+        ids.append(JsonOut::Int(id));
+    const std::optional<QDateTime> shown = s.shownStart(Today());
+    JsonOut o = JsonOut::Object();
+    o.add(QStringLiteral("serial"), JsonOut::String(s.serial))
+        .add(QStringLiteral("startIso"), JsonOut::String(IsoTimeText(s.start)))
+        .add(QStringLiteral("shownStartIso"),
+             shown ? JsonOut::String(IsoTimeText(*shown)) : JsonOut::Null())
+        .add(QStringLiteral("durationMin"), JsonOut::Int(s.durationMin))
+        .add(QStringLiteral("name"), JsonOut::String(s.name))
+        .add(QStringLiteral("downloads"), ids)
+        .add(QStringLiteral("stats"), StatsJson(s.stats));
+    return o;
+}
+
+QString CsvField(const QString& text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n'))
+        return text;
+    QString q = text;
+    q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+QString Hours(qint64 minutes)
+{
+    return QLocale::c().toString(double(minutes) / 60.0, 'f', 1);
+}
+
+// The store of this run, or the reason on stderr (exit 1).
+HistoryStore* OpenStore(CliContext& ctx, HistoryRecorder& recorder)
+{
+    QString error;
+    HistoryStore* store = recorder.store(&error);
+    if (!store)
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+    return store;
+}
+
+int Instruments(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
+{
+    bool json = false;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--json"))
+            json = true;
+        else
+            return CliUsageError(ctx,
+                                 QStringLiteral("history instruments: unexpected argument ") + a);
+    }
+    HistoryStore* store = OpenStore(ctx, recorder);
+    if (!store)
+        return kExitFailed;
+    QString error;
+    const QList<InstrumentSummary> list = store->instruments(&error);
+    if (!error.isEmpty()) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        return kExitFailed;
+    }
+    if (json) {
+        JsonOut arr = JsonOut::Array();
+        for (const InstrumentSummary& s : list)
+            arr.append(InstrumentJson(s));
+        ctx.Out(arr.toText());
+        return kExitOk;
+    }
+    const QDate today = Today();
+    ctx.Out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                .arg(QStringLiteral("Serial"), -10)
+                .arg(QStringLiteral("Type"), 4)
+                .arg(QStringLiteral("Firmware"), -8)
+                .arg(QStringLiteral("Last seen (UTC)"), -20)
+                .arg(QStringLiteral("Downloads"), 9)
+                .arg(QStringLiteral("Sessions"), 8)
+                .arg(QStringLiteral("Hours"), 8)
+                .arg(QStringLiteral("Press."), 6)
+                .arg(QStringLiteral("Service due")));
+    for (const InstrumentSummary& s : list) {
+        const QString due = s.serviceDue
+                                ? s.serviceDue->toString(Qt::ISODate)
+                                      + (s.overdue(today) ? QStringLiteral(" OVERDUE") : QString())
+                                : QStringLiteral("-");
+        ctx.Out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                    .arg(s.serial, -10)
+                    .arg(s.type ? QString::number(*s.type) : QStringLiteral("-"), 4)
+                    .arg(s.firmware, -8)
+                    .arg(IsoUtcText(s.lastSeen), -20)
+                    .arg(s.downloads, 9)
+                    .arg(s.sessions, 8)
+                    .arg(Hours(s.operatingMinutes), 8)
+                    .arg(s.pressurizations, 6)
+                    .arg(due));
+    }
+    return kExitOk;
+}
+
+int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
+{
+    QString serial;
+    bool json = false;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--json"))
+            json = true;
+        else if (a.startsWith(QLatin1String("--")) || !serial.isEmpty())
+            return CliUsageError(ctx, QStringLiteral("history show: unexpected argument ") + a);
+        else
+            serial = a;
+    }
+    if (serial.isEmpty())
+        return CliUsageError(ctx, QStringLiteral("history show: no serial number given"));
+    HistoryStore* store = OpenStore(ctx, recorder);
+    if (!store)
+        return kExitFailed;
+    QString error;
+    const std::optional<InstrumentSummary> inst = store->instrument(serial, &error);
+    if (!inst) {
+        ctx.Err(QStringLiteral("veklink-cli: ")
+                + (error.isEmpty() ? QStringLiteral("no instrument %1 in the history").arg(serial)
+                                   : error));
+        return kExitFailed;
+    }
+    const QList<HistoryEventRow> events = store->events(serial, &error);
+    const QList<DownloadRow> downloads = store->downloads(serial, &error);
+    SessionQuery q;
+    q.serial = serial;
+    const QList<StoredSession> sessions = store->sessions(q, &error);
+    if (!error.isEmpty()) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        return kExitFailed;
+    }
+    if (json) {
+        JsonOut ev = JsonOut::Array();
+        for (const HistoryEventRow& e : events) {
+            JsonOut o = JsonOut::Object();
+            o.add(QStringLiteral("timeUtc"), IsoOrNull(e.timeUtc))
+                .add(QStringLiteral("kind"), JsonOut::String(e.kind))
+                .add(QStringLiteral("action"), JsonOut::String(e.action))
+                .add(QStringLiteral("ok"), JsonOut::Bool(e.ok))
+                .add(QStringLiteral("message"), JsonOut::String(e.message))
+                .add(QStringLiteral("host"), JsonOut::String(e.host))
+                .add(QStringLiteral("technician"), JsonOut::String(e.technician))
+                .add(QStringLiteral("detail"), JsonOut::FromJson(e.detail));
+            ev.append(o);
+        }
+        JsonOut dl = JsonOut::Array();
+        for (const DownloadRow& d : downloads) {
+            JsonOut o = JsonOut::Object();
+            o.add(QStringLiteral("id"), JsonOut::Int(d.id))
+                .add(QStringLiteral("timeUtc"), IsoOrNull(d.timeUtc))
+                .add(QStringLiteral("fileName"), JsonOut::String(d.fileName))
+                .add(QStringLiteral("sha256"), JsonOut::String(d.sha256))
+                .add(QStringLiteral("size"), JsonOut::Int(d.size))
+                .add(QStringLiteral("complete"), JsonOut::Bool(d.complete))
+                .add(QStringLiteral("firmware"), JsonOut::String(d.firmware))
+                .add(QStringLiteral("operatingMinutes"), JsonOut::Int(d.operatingMinutes))
+                .add(QStringLiteral("pressurizations"), JsonOut::Int(d.pressurizations))
+                .add(QStringLiteral("host"), JsonOut::String(d.host))
+                .add(QStringLiteral("technician"), JsonOut::String(d.technician));
+            dl.append(o);
+        }
+        JsonOut ss = JsonOut::Array();
+        for (const StoredSession& s : sessions)
+            ss.append(SessionJson(s));
+        JsonOut o = InstrumentJson(*inst);
+        o.add(QStringLiteral("events"), ev)
+            .add(QStringLiteral("downloadList"), dl)
+            .add(QStringLiteral("sessionList"), ss);
+        ctx.Out(o.toText());
+        return kExitOk;
+    }
+    ctx.Out(QStringLiteral("Serial #: ") + inst->serial);
+    ctx.Out(QStringLiteral("Firmware: ") + inst->firmware);
+    ctx.Out(QStringLiteral("Service due: ")
+            + (inst->serviceDue ? inst->serviceDue->toString(Qt::ISODate) : QStringLiteral("-")));
+    ctx.Out(QString());
+    ctx.Out(QStringLiteral("Events:"));
+    for (const HistoryEventRow& e : events)
+        ctx.Out(QStringLiteral("  %1  %2%3  %4  %5 (%6 on %7)")
+                    .arg(IsoUtcText(e.timeUtc), e.kind,
+                         e.action.isEmpty() ? QString() : QStringLiteral(" ") + e.action,
+                         e.ok ? QStringLiteral("ok") : QStringLiteral("FAILED"), e.message,
+                         e.technician, e.host));
+    ctx.Out(QStringLiteral("Downloads:"));
+    for (const DownloadRow& d : downloads)
+        ctx.Out(QStringLiteral("  #%1  %2  %3  %4 bytes%5")
+                    .arg(d.id)
+                    .arg(IsoUtcText(d.timeUtc), d.fileName)
+                    .arg(d.size)
+                    .arg(d.complete ? QString() : QStringLiteral("  incomplete")));
+    ctx.Out(QStringLiteral("Sessions:"));
+    for (const StoredSession& s : sessions)
+        ctx.Out(QStringLiteral("  %1  %2 min.  %3")
+                    .arg(IsoTimeText(s.start))
+                    .arg(s.durationMin)
+                    .arg(s.name));
+    return kExitOk;
+}
+
+int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorder)
+{
+    QStringList args = argsIn;
+    SessionQuery q;
+    bool json = false;
+    QString csvPath;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--json")) {
+            json = true;
+            continue;
+        }
+        const bool takesValue = a == QLatin1String("--serial") || a == QLatin1String("--name")
+                                || a == QLatin1String("--since") || a == QLatin1String("--until")
+                                || a == QLatin1String("--alarm") || a == QLatin1String("--csv");
+        if (!takesValue)
+            return CliUsageError(ctx, QStringLiteral("history sessions: unexpected argument ") + a);
+        if (args.isEmpty())
+            return CliUsageError(ctx, QStringLiteral("history sessions: %1 needs a value").arg(a));
+        const QString v = args.takeFirst();
+        if (a == QLatin1String("--serial")) {
+            q.serial = v;
+        } else if (a == QLatin1String("--name")) {
+            q.name = v;
+        } else if (a == QLatin1String("--alarm")) {
+            q.alarm = v;
+        } else if (a == QLatin1String("--csv")) {
+            csvPath = v;
+        } else {
+            const QDate d = QDate::fromString(v, Qt::ISODate);
+            if (!d.isValid())
+                return CliUsageError(
+                    ctx, QStringLiteral("history sessions: %1 takes a date as YYYY-MM-DD").arg(a));
+            (a == QLatin1String("--since") ? q.since : q.until) = d;
+        }
+    }
+    if (json && !csvPath.isEmpty())
+        return CliUsageError(ctx, QStringLiteral("history sessions: --json or --csv, not both"));
+    HistoryStore* store = OpenStore(ctx, recorder);
+    if (!store)
+        return kExitFailed;
+    QString error;
+    const QList<StoredSession> list = store->sessions(q, &error);
+    if (!error.isEmpty()) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        return kExitFailed;
+    }
+    if (json) {
+        JsonOut arr = JsonOut::Array();
+        for (const StoredSession& s : list)
+            arr.append(SessionJson(s));
+        ctx.Out(arr.toText());
+        return kExitOk;
+    }
+    if (!csvPath.isEmpty()) {
+        QByteArray csv = "serial,startIso,shownStartIso,durationMin,name,downloads\r\n";
+        for (const StoredSession& s : list) {
+            const std::optional<QDateTime> shown = s.shownStart(Today());
+            QStringList ids;
+            for (qint64 id : s.downloads)
+                ids << QString::number(id);
+            csv += QStringList{CsvField(s.serial),
+                               IsoTimeText(s.start),
+                               shown ? IsoTimeText(*shown) : QString(),
+                               QString::number(s.durationMin),
+                               CsvField(s.name),
+                               ids.join(u' ')}
+                       .join(u',')
+                       .toUtf8()
+                   + "\r\n";
+        }
+        if (!WriteFileAtomically(csvPath, csv, &error)) {
+            ctx.Err(QStringLiteral("veklink-cli: ") + error);
+            return kExitInput;
+        }
+        return kExitOk;
+    }
+    for (const StoredSession& s : list)
+        ctx.Out(QStringLiteral("%1  %2  %3 min.  %4")
+                    .arg(s.serial, -10)
+                    .arg(IsoTimeText(s.start))
+                    .arg(s.durationMin, 5)
+                    .arg(s.name));
+    ctx.Out(QStringLiteral("%1 sessions").arg(QLocale(QLocale::English).toString(list.size())));
+    return kExitOk;
+}
+
+int Import(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
+{
+    for (const QString& a : args)
+        if (a.startsWith(QLatin1String("--")))
+            return CliUsageError(ctx, QStringLiteral("history import: unexpected argument ") + a);
+    if (args.isEmpty())
+        return CliUsageError(ctx, QStringLiteral("history import: no file or folder given"));
+    QStringList problems;
+    const QStringList files = CollectDataLogFiles(args, &problems);
+    for (const QString& p : problems)
+        ctx.Err(p);
+    HistoryStore* store = OpenStore(ctx, recorder);
+    if (!store)
+        return kExitFailed;
+    const bool showProgress = !ctx.quiet && VEK_ISATTY(stderr);
+    const QLocale english(QLocale::English);
+    const ImportSummary sum = ImportDataLogs(
+        *store, files, recorder.newRecord(QStringLiteral("download")), [&](int done, int total) {
+            if (showProgress) {
+                ctx.err << QStringLiteral("\rImporting data logs: %1 of %2")
+                               .arg(english.toString(done), english.toString(total));
+                ctx.err.flush();
+            }
+            return true;
+        });
+    if (showProgress)
+        ctx.err << '\n';
+    for (const QString& p : sum.problems)
+        ctx.Err(p);
+    ctx.Out(sum.text());
+    return files.isEmpty() ? kExitInput : sum.exitCode();
+}
+
+int Sync(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
+{
+    if (!args.isEmpty())
+        return CliUsageError(ctx,
+                             QStringLiteral("history sync: unexpected argument ") + args.first());
+    const SyncOutcome s = recorder.sync();
+    ctx.Out(QStringLiteral("Synced %1 records, %2 already known, %3 waiting")
+                .arg(s.written)
+                .arg(s.known)
+                .arg(s.waiting));
+    if (!s.ok) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + s.message);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int Datalog(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorder)
+{
+    QStringList args = argsIn;
+    QString id, out;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--out")) {
+            if (args.isEmpty())
+                return CliUsageError(ctx, QStringLiteral("history datalog: --out needs a file"));
+            out = args.takeFirst();
+        } else if (a.startsWith(QLatin1String("--")) || !id.isEmpty()) {
+            return CliUsageError(ctx, QStringLiteral("history datalog: unexpected argument ") + a);
+        } else {
+            id = a;
+        }
+    }
+    bool number = false;
+    const qint64 downloadId = id.toLongLong(&number);
+    if (!number || out.isEmpty())
+        return CliUsageError(ctx, QStringLiteral("history datalog: DOWNLOAD_ID --out FILE"));
+    HistoryStore* store = OpenStore(ctx, recorder);
+    if (!store)
+        return kExitFailed;
+    QString fileName, error;
+    QByteArray bytes;
+    if (!store->datalog(downloadId, &fileName, &bytes, &error)) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        return kExitFailed;
+    }
+    if (!WriteFileAtomically(out, bytes, &error)) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        return kExitInput;
+    }
+    ctx.Out(QStringLiteral("Saved %1 (%2 bytes) as %3")
+                .arg(fileName)
+                .arg(bytes.size())
+                .arg(QDir::toNativeSeparators(out)));
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunHistory(const QStringList& argsIn, CliContext& ctx)
+{
+    QStringList args = argsIn;
+    if (args.isEmpty())
+        return CliUsageError(ctx, QStringLiteral("history: no subcommand given"));
+    const QString sub = args.takeFirst();
+    HistoryRecorder recorder(HistoryConfigFor(ctx.database, ctx.SettingsPath()));
+    if (!recorder.enabled()) {
+        ctx.Err(QStringLiteral("veklink-cli: the history is turned off (HistoryDatabase=off)"));
+        return kExitFailed;
+    }
+    if (!recorder.config().address.error.isEmpty()) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + recorder.config().address.error);
+        return kExitUsage;
+    }
+    if (sub == QLatin1String("instruments"))
+        return Instruments(args, ctx, recorder);
+    if (sub == QLatin1String("show"))
+        return Show(args, ctx, recorder);
+    if (sub == QLatin1String("sessions"))
+        return Sessions(args, ctx, recorder);
+    if (sub == QLatin1String("import"))
+        return Import(args, ctx, recorder);
+    if (sub == QLatin1String("sync"))
+        return Sync(args, ctx, recorder);
+    if (sub == QLatin1String("datalog"))
+        return Datalog(args, ctx, recorder);
+    return CliUsageError(ctx, QStringLiteral("history: unknown subcommand ") + sub);
+}
+
+VEK_CLI_COMMAND(history, "history",
+                "history instruments [--json] | show SERIAL [--json] | sessions [--serial S] "
+                "[--name TEXT] [--since DATE] [--until DATE] [--alarm NAME] [--json | --csv OUT] "
+                "| import PATH... | sync | datalog DOWNLOAD_ID --out FILE",
+                "the service history: instruments, one instrument's events, downloads and "
+                "sessions, the session search, import of data log files, the queue's sync, a "
+                "stored download as a data log file",
+                RunHistory)
+
+}  // namespace vek

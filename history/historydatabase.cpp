@@ -1,0 +1,436 @@
+#include "history/historydatabase.h"
+
+#include "core/paths.h"
+#include "core/settings.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace vek {
+
+namespace {
+
+// Taken by every PostgreSQL migration, so that two programs starting at once on an empty
+// database create the schema once.
+constexpr qint64 kMigrationLock = 0x56454b4c494e4b;  // "VEKLINK"
+
+QAtomicInt connectionCounter;
+
+QString DriverError(const QSqlError& e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    return text.isEmpty() ? e.text().trimmed() : text;
+}
+
+}  // namespace
+
+QString HistoryAddress::display() const
+{
+    switch (engine) {
+    case HistoryEngine::Off: return QStringLiteral("off");
+    case HistoryEngine::Sqlite: return QDir::toNativeSeparators(path);
+    case HistoryEngine::Postgres:
+        return QStringLiteral("postgresql://%1:%2/%3%4")
+            .arg(host)
+            .arg(port)
+            .arg(database, user.isEmpty() ? QString() : QStringLiteral("?user=") + user);
+    }
+    return {};
+}
+
+QString DefaultHistoryFile()
+{
+    return DataRootFolder() + QStringLiteral("/History.sqlite");
+}
+
+HistoryAddress ParseHistoryAddress(const QString& text)
+{
+    HistoryAddress a;
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        a.path = DefaultHistoryFile();
+        return a;
+    }
+    if (t.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) {
+        a.engine = HistoryEngine::Off;
+        return a;
+    }
+    if (t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
+        a.engine = HistoryEngine::Postgres;
+        const QUrl url(t, QUrl::StrictMode);
+        const QUrlQuery query(url);
+        if (!url.isValid() || url.host().isEmpty()) {
+            a.error = QStringLiteral(
+                "The history database address is not a PostgreSQL address "
+                "of the form postgresql://host[:port]/database?user=NAME.");
+            return a;
+        }
+        if (!url.password().isEmpty() || query.hasQueryItem(QStringLiteral("password"))) {
+            a.error = QStringLiteral(
+                "The history database address holds a password. Remove it and give the password "
+                "in PGPASSWORD or in the password file (~/.pgpass) instead.");
+            return a;
+        }
+        a.host = url.host();
+        a.port = url.port(5432);
+        a.database = url.path().mid(1);
+        a.user = query.hasQueryItem(QStringLiteral("user"))
+                     ? query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded)
+                     : url.userName();
+        if (a.database.isEmpty() || a.database.contains(u'/'))
+            a.error = QStringLiteral(
+                "The history database address names no database: "
+                "postgresql://host[:port]/database?user=NAME.");
+        return a;
+    }
+    a.path = QFileInfo(t).absoluteFilePath();
+    return a;
+}
+
+HistoryAddress HistoryAddressFor(const QString& override, const QString& iniPath)
+{
+    if (!override.isEmpty())
+        return ParseHistoryAddress(override);
+    return ParseHistoryAddress(
+        ReadIniValue(iniPath, QStringLiteral("Settings"), QStringLiteral("HistoryDatabase"), {}));
+}
+
+HistoryDatabase::HistoryDatabase()
+    : connectionName_(
+        QStringLiteral("veklink-history-%1").arg(connectionCounter.fetchAndAddOrdered(1)))
+{
+}
+
+HistoryDatabase::~HistoryDatabase()
+{
+    prepared_.clear();
+    if (db_.isValid()) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
+}
+
+bool HistoryDatabase::isOpen() const
+{
+    return db_.isValid() && db_.isOpen();
+}
+
+bool HistoryDatabase::open(const HistoryAddress& address, QString* error)
+{
+    address_ = address;
+    newerSchema_ = false;
+    if (!address.error.isEmpty()) {
+        *error = address.error;
+        return false;
+    }
+    if (address.engine == HistoryEngine::Off) {
+        *error = QStringLiteral("The history is turned off (HistoryDatabase=off).");
+        return false;
+    }
+    const bool sqlite = address.engine == HistoryEngine::Sqlite;
+    const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    if (!QSqlDatabase::isDriverAvailable(driver)) {
+        *error = sqlite ? QStringLiteral(
+                     "The SQLite driver of Qt is not installed "
+                     "(Debian package libqt6sql6-sqlite).")
+                        : QStringLiteral(
+                            "The PostgreSQL driver of Qt is not installed "
+                            "(Debian package libqt6sql6-psql).");
+        return false;
+    }
+    if (!db_.isValid())
+        db_ = QSqlDatabase::addDatabase(driver, connectionName_);
+    if (sqlite) {
+        QDir().mkpath(QFileInfo(address.path).absolutePath());
+        db_.setDatabaseName(address.path);
+        // Two programs on one PC wait for each other's writes instead of failing at once.
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    } else {
+        db_.setHostName(address.host);
+        db_.setPort(address.port);
+        db_.setDatabaseName(address.database);
+        if (!address.user.isEmpty())
+            db_.setUserName(address.user);
+        // No password here: libpq takes it from PGPASSWORD or the password file.
+        db_.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=VekLink"));
+    }
+    if (!db_.open()) {
+        *error = QStringLiteral("The history database %1 cannot be opened: %2")
+                     .arg(address.display(), DriverError(db_.lastError()));
+        return false;
+    }
+    if (!migrate(error)) {
+        prepared_.clear();
+        db_.close();
+        return false;
+    }
+    return true;
+}
+
+int HistoryDatabase::storedVersion(QString* error)
+{
+    QSqlQuery q(db_);
+    const QString exists =
+        address_.engine == HistoryEngine::Sqlite
+            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?")
+            : QStringLiteral(
+                "SELECT COUNT(*) FROM information_schema.tables "
+                "WHERE table_schema = current_schema() AND table_name = ?");
+    if (!exec(q, exists, {QStringLiteral("schema_version")}, error) || !q.next())
+        return -1;
+    if (q.value(0).toInt() == 0)
+        return 0;
+    QSqlQuery v(db_);
+    if (!exec(v, QStringLiteral("SELECT MAX(version) FROM schema_version"), {}, error) || !v.next())
+        return -1;
+    return v.value(0).toInt();
+}
+
+bool HistoryDatabase::migrate(QString* error)
+{
+    // Looked at before anything is written: a newer database is left exactly as it is.
+    const int before = storedVersion(error);
+    if (before < 0)
+        return false;
+    auto newer = [&](int version) {
+        newerSchema_ = true;
+        *error = QStringLiteral(
+                     "The history database %1 has schema version %2, newer than this "
+                     "program's %3. It is left unchanged; use a newer VekLink with it.")
+                     .arg(address_.display())
+                     .arg(version)
+                     .arg(kHistorySchemaVersion);
+        return false;
+    };
+    if (before > kHistorySchemaVersion)
+        return newer(before);
+    if (address_.engine == HistoryEngine::Sqlite) {
+        // The write-ahead log lets readers go on while another program writes.
+        // Two programs opening a new file at once may find it locked for a moment.
+        for (int attempt = 0;; ++attempt) {
+            QSqlQuery wal(db_);
+            if (exec(wal, QStringLiteral("PRAGMA journal_mode=WAL"), {}, error))
+                break;
+            if (attempt == 200)
+                return false;
+            QThread::msleep(25);
+        }
+        if (!exec(QStringLiteral("PRAGMA foreign_keys=ON"), error))
+            return false;
+        // With the write-ahead log a commit survives a killed program without waiting for the
+        // disk; only a power cut may take the last few back, never half of one.
+        if (!exec(QStringLiteral("PRAGMA synchronous=NORMAL"), error))
+            return false;
+    }
+    // One step a transaction; the version is read again under the lock, since another program
+    // may have migrated meanwhile.
+    for (;;) {
+        if (!begin(error))
+            return false;
+        if (address_.engine == HistoryEngine::Postgres) {
+            QSqlQuery lock(db_);
+            if (!exec(lock, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kMigrationLock},
+                      error)) {
+                rollback();
+                return false;
+            }
+        }
+        const int current = storedVersion(error);
+        if (current < 0) {
+            rollback();
+            return false;
+        }
+        if (current > kHistorySchemaVersion) {
+            rollback();
+            return newer(current);
+        }
+        if (current == kHistorySchemaVersion)
+            return commit(error);
+        QStringList statements = step(current + 1);
+        if (current == 0)
+            statements.prepend(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
+        for (const QString& sql : statements) {
+            if (!exec(sql, error)) {
+                rollback();
+                *error = QStringLiteral("The history database %1 cannot be set up (step %2): %3")
+                             .arg(address_.display())
+                             .arg(current + 1)
+                             .arg(*error);
+                return false;
+            }
+        }
+        QSqlQuery v(db_);
+        if (!exec(v, QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
+                  {current + 1}, error)
+            || !commit(error)) {
+            rollback();
+            return false;
+        }
+    }
+}
+
+QStringList HistoryDatabase::step(int number) const
+{
+    const QString id = idColumn();
+    const QString blob = blobType();
+    switch (number) {
+    case 1:
+        return {
+            QStringLiteral("CREATE TABLE instruments (id %1, serial TEXT NOT NULL UNIQUE, "
+                           "type INTEGER, firmware TEXT NOT NULL DEFAULT '', "
+                           "radio TEXT NOT NULL DEFAULT '', first_seen TEXT NOT NULL, "
+                           "last_seen TEXT NOT NULL, operating_minutes BIGINT NOT NULL DEFAULT 0, "
+                           "pressurizations BIGINT NOT NULL DEFAULT 0)")
+                .arg(id),
+            // kind: read, write, service, download, tag; action: the service command.
+            QStringLiteral("CREATE TABLE events (id %1, event_key TEXT NOT NULL UNIQUE, "
+                           "instrument_id BIGINT REFERENCES instruments(id), "
+                           "time_utc TEXT NOT NULL, host TEXT NOT NULL, technician TEXT NOT NULL, "
+                           "kind TEXT NOT NULL, action TEXT NOT NULL DEFAULT '', "
+                           "ok INTEGER NOT NULL, message TEXT NOT NULL DEFAULT '', "
+                           "detail TEXT NOT NULL DEFAULT '{}')")
+                .arg(id),
+            QStringLiteral("CREATE INDEX events_instrument ON events (instrument_id, time_utc)"),
+            QStringLiteral("CREATE TABLE downloads (id %1, "
+                           "instrument_id BIGINT NOT NULL REFERENCES instruments(id), "
+                           "event_id BIGINT REFERENCES events(id), time_utc TEXT NOT NULL, "
+                           "host TEXT NOT NULL, technician TEXT NOT NULL, "
+                           "file_name TEXT NOT NULL, sha256 TEXT NOT NULL UNIQUE, "
+                           "size INTEGER NOT NULL, complete INTEGER NOT NULL, "
+                           "firmware TEXT NOT NULL, operating_minutes BIGINT NOT NULL, "
+                           "pressurizations BIGINT NOT NULL, image %2 NOT NULL)")
+                .arg(id, blob),
+            QStringLiteral(
+                "CREATE INDEX downloads_instrument ON downloads (instrument_id, time_utc)"),
+            // name_key: the trimmed name in lower case, for the wearer search; alarms:
+            // ",key,key," of the flags a session raised.
+            QStringLiteral("CREATE TABLE sessions (id %1, "
+                           "instrument_id BIGINT NOT NULL REFERENCES instruments(id), "
+                           "start_minutes BIGINT NOT NULL, start_iso TEXT NOT NULL, "
+                           "old_firmware INTEGER NOT NULL, duration_min BIGINT NOT NULL, "
+                           "name TEXT NOT NULL, name_key TEXT NOT NULL, alarms TEXT NOT NULL, "
+                           "stats TEXT, UNIQUE (instrument_id, start_minutes))")
+                .arg(id),
+            QStringLiteral("CREATE INDEX sessions_start ON sessions (start_iso)"),
+            QStringLiteral("CREATE TABLE session_downloads ("
+                           "session_id BIGINT NOT NULL REFERENCES sessions(id), "
+                           "download_id BIGINT NOT NULL REFERENCES downloads(id), "
+                           "PRIMARY KEY (session_id, download_id))"),
+            QStringLiteral(
+                "CREATE INDEX session_downloads_download ON session_downloads (download_id)"),
+        };
+    default: return {};
+    }
+}
+
+bool HistoryDatabase::begin(QString* error)
+{
+    return exec(address_.engine == HistoryEngine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                         : QStringLiteral("BEGIN"),
+                error);
+}
+
+bool HistoryDatabase::commit(QString* error)
+{
+    finishPrepared();
+    return exec(QStringLiteral("COMMIT"), error);
+}
+
+void HistoryDatabase::rollback()
+{
+    finishPrepared();
+    QString ignored;
+    exec(QStringLiteral("ROLLBACK"), &ignored);
+}
+
+QString HistoryDatabase::greatest() const
+{
+    return address_.engine == HistoryEngine::Postgres ? QStringLiteral("GREATEST")
+                                                      : QStringLiteral("MAX");
+}
+
+QString HistoryDatabase::least() const
+{
+    return address_.engine == HistoryEngine::Postgres ? QStringLiteral("LEAST")
+                                                      : QStringLiteral("MIN");
+}
+
+QString HistoryDatabase::idColumn() const
+{
+    return address_.engine == HistoryEngine::Postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY")
+                                                      : QStringLiteral("INTEGER PRIMARY KEY");
+}
+
+QString HistoryDatabase::blobType() const
+{
+    return address_.engine == HistoryEngine::Postgres ? QStringLiteral("BYTEA")
+                                                      : QStringLiteral("BLOB");
+}
+
+bool HistoryDatabase::exec(QSqlQuery& query, const QString& sql, const QVariantList& values,
+                           QString* error)
+{
+    if (!query.prepare(sql)) {
+        *error = DriverError(query.lastError());
+        return false;
+    }
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        *error = DriverError(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+QSqlQuery* HistoryDatabase::run(const QString& sql, const QVariantList& values, QString* error)
+{
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+        auto q = std::make_unique<QSqlQuery>(db_);
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) {
+            *error = DriverError(q->lastError());
+            return nullptr;
+        }
+        it = prepared_.emplace(sql, std::move(q)).first;
+    }
+    QSqlQuery* q = it->second.get();
+    q->finish();
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, values[i]);
+    if (!q->exec()) {
+        *error = DriverError(q->lastError());
+        return nullptr;
+    }
+    return q;
+}
+
+void HistoryDatabase::finishPrepared()
+{
+    for (auto& [sql, q] : prepared_)
+        q->finish();
+}
+
+bool HistoryDatabase::exec(const QString& sql, QString* error)
+{
+    QSqlQuery q(db_);
+    if (!q.exec(sql)) {
+        *error = DriverError(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vek

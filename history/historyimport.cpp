@@ -1,0 +1,169 @@
+#include "history/historyimport.h"
+
+#include "codec/datalogfile.h"
+#include "viewer/datamemory.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace vek {
+
+namespace {
+
+QString Count(int n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
+
+// "<serial>_yyyymmdd_hhnn[...].DataLog": the minute the download wrote the file, local time.
+QDateTime TimeOfDataLogName(const QString& fileName)
+{
+    static const QRegularExpression stamp(QStringLiteral("_(\\d{8})_(\\d{4})"));
+    const QRegularExpressionMatch m = stamp.match(fileName);
+    if (!m.hasMatch())
+        return {};
+    return QDateTime::fromString(m.captured(1) + m.captured(2), QStringLiteral("yyyyMMddHHmm"));
+}
+
+}  // namespace
+
+QString ImportSummary::text() const
+{
+    return QStringLiteral("Imported %1 data logs: %2 new sessions, %3 already known, %4 unreadable")
+        .arg(Count(imported), Count(newSessions), Count(known), Count(unreadable));
+}
+
+int ImportSummary::exitCode() const
+{
+    if (files == 0 || unreadable == files)
+        return 3;
+    if (failed > 0 || cancelled)
+        return 1;
+    return 0;
+}
+
+QStringList CollectDataLogFiles(const QStringList& paths, QStringList* problems)
+{
+    QStringList files;
+    QSet<QString> seen;
+    auto add = [&](const QString& path) {
+        const QString abs = QFileInfo(path).absoluteFilePath();
+        if (!seen.contains(abs)) {
+            seen.insert(abs);
+            files.append(abs);
+        }
+    };
+    for (const QString& p : paths) {
+        const QFileInfo info(p);
+        if (info.isDir()) {
+            QStringList found;
+            QDirIterator it(p, {QStringLiteral("*.DataLog")}, QDir::Files | QDir::Readable,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found.append(it.next());
+            found.sort();
+            for (const QString& f : found)
+                add(f);
+        } else if (info.exists()) {
+            add(p);
+        } else if (problems) {
+            problems->append(
+                QStringLiteral("%1: no such file or folder").arg(QDir::toNativeSeparators(p)));
+        }
+    }
+    return files;
+}
+
+QString SerialOfDataLog(const QString& path, const QByteArray& bytes)
+{
+    const UploadHeader h = ReadUploadHeader(bytes);
+    if (h.present && !h.serial.trimmed().isEmpty())
+        return h.serial.trimmed();
+    const QString prefix = QFileInfo(path).fileName().section(u'_', 0, 0);
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,10}$"));
+    return digits.match(prefix).hasMatch() ? prefix : QString();
+}
+
+ImportSummary ImportDataLogs(HistoryStore& store, const QStringList& files,
+                             const HistoryRecord& stamp,
+                             const std::function<bool(int, int)>& progress)
+{
+    ImportSummary sum;
+    sum.files = int(files.size());
+    for (int i = 0; i < files.size(); ++i) {
+        if (progress && !progress(i, int(files.size()))) {
+            sum.cancelled = true;
+            break;
+        }
+        const QString& path = files[i];
+        const QString shown = QDir::toNativeSeparators(path);
+        QByteArray bytes;
+        QString error;
+        if (!ReadDataMemoryFile(path, &bytes, &error)) {
+            ++sum.unreadable;
+            sum.problems.append(shown + QStringLiteral(": ") + error);
+            continue;
+        }
+        const QString sha = Sha256Hex(bytes);
+        bool known = false;
+        if (!store.knownImage(sha, &known, &error)) {
+            ++sum.failed;
+            sum.problems.append(shown + QStringLiteral(": ") + error);
+            continue;
+        }
+        if (known) {
+            ++sum.known;
+            continue;
+        }
+        const DataMemoryContent content = LoadDataMemory(bytes);
+        if (!content.statusOk) {
+            ++sum.unreadable;
+            sum.problems.append(shown + QStringLiteral(": ") + content.error);
+            continue;
+        }
+        HistoryRecord r = stamp;
+        r.kind = QStringLiteral("download");
+        // The file's own hash: importing it again, from any PC, finds it known.
+        r.key = QStringLiteral("import:") + sha;
+        r.instrument = InstrumentFacts{};
+        r.instrument.serial = SerialOfDataLog(path, bytes);
+        if (r.instrument.serial.isEmpty()) {
+            ++sum.unreadable;
+            sum.problems.append(
+                shown + QStringLiteral(": no serial number in its upload header or its name"));
+            continue;
+        }
+        const QFileInfo info(path);
+        QDateTime when = TimeOfDataLogName(info.fileName());
+        if (!when.isValid())
+            when = info.lastModified();
+        r.timeUtc = when.toUTC();
+        r.fileName = info.fileName();
+        r.bytes = bytes;
+        r.complete = !info.fileName().contains(QLatin1String("_incomplete"), Qt::CaseInsensitive);
+        r.ok = r.complete;
+        r.message = QStringLiteral("Imported from %1").arg(shown);
+        r.detail = QJsonObject{{QStringLiteral("importedFrom"), shown}};
+        int added = 0;
+        switch (store.write(r, &error, &added)) {
+        case WriteResult::Written:
+            ++sum.imported;
+            sum.newSessions += added;
+            break;
+        case WriteResult::AlreadyKnown: ++sum.known; break;
+        case WriteResult::Failed:
+            ++sum.failed;
+            sum.problems.append(shown + QStringLiteral(": ") + error);
+            break;
+        }
+    }
+    if (progress && !sum.cancelled)
+        progress(int(files.size()), int(files.size()));
+    return sum;
+}
+
+}  // namespace vek

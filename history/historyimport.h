@@ -1,0 +1,44 @@
+#pragma once
+// Import of data log files that already exist: each readable file becomes a download of its
+// instrument, in one transaction a file, so an import stopped half-way is completed by a second
+// run and a file already known (same SHA-256) is skipped.
+#include "history/historystore.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vek {
+
+struct ImportSummary {
+    int files = 0;        // data log files found
+    int imported = 0;     // new downloads
+    int newSessions = 0;  // sessions not known before
+    int known = 0;        // the same file was recorded before
+    int unreadable = 0;
+    int failed = 0;          // the database refused the record
+    QStringList problems;    // "path: reason", one per file skipped or failed
+    bool cancelled = false;  // stopped on request before the last file
+
+    // "Imported 1,203 data logs: 5,880 new sessions, 14 already known, 2 unreadable"
+    QString text() const;
+    // 0 when every readable file is recorded, 3 when nothing could be read, 1 when the database
+    // refused a file or the import was stopped.
+    int exitCode() const;
+};
+
+// The files named, and the data log files (*.DataLog) in the folders named, recursively, each
+// once, in a stable order. Paths that do not exist are listed in problems.
+QStringList CollectDataLogFiles(const QStringList& paths, QStringList* problems);
+
+// The instrument a file belongs to: the serial slot of its upload header, else the digits before
+// the first "_" of its name. Empty when neither names one.
+QString SerialOfDataLog(const QString& path, const QByteArray& bytes);
+
+// Imports the files with the host and technician of stamp. progress is called before each file
+// with the number done; returning false stops the import after the file in hand.
+ImportSummary ImportDataLogs(HistoryStore& store, const QStringList& files,
+                             const HistoryRecord& stamp,
+                             const std::function<bool(int done, int total)>& progress = {});
+
+}  // namespace vek

@@ -1,0 +1,177 @@
+#include "history/historyrecorder.h"
+
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/textroutines.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace vek {
+
+namespace {
+
+QString& TechnicianFileOverride()
+{
+    static QString path;
+    return path;
+}
+
+QString TechnicianFile()
+{
+    if (!TechnicianFileOverride().isEmpty())
+        return TechnicianFileOverride();
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("technician.conf"));
+}
+
+}  // namespace
+
+HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& iniPath)
+{
+    HistoryConfig c;
+    c.address = HistoryAddressFor(databaseOverride, iniPath);
+    const QString days = ReadIniValue(iniPath, QStringLiteral("Settings"),
+                                      QStringLiteral("ServiceIntervalDays"), QString());
+    const int n = TextToInt(days).value_or(kDefaultServiceIntervalDays);
+    c.serviceIntervalDays = n > 0 ? n : kDefaultServiceIntervalDays;
+    c.technician = TechnicianName();
+    return c;
+}
+
+QString TechnicianName()
+{
+    QByteArray bytes;
+    QString error;
+    if (!ReadRegularFile(TechnicianFile(), 4096, &bytes, &error))
+        return QString();
+    return QString::fromUtf8(bytes).section(u'\n', 0, 0).trimmed();
+}
+
+bool SetTechnicianName(const QString& name, QString* error)
+{
+    const QString path = TechnicianFile();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return WriteFileAtomically(path, name.trimmed().toUtf8() + '\n', error);
+}
+
+void SetTechnicianFileOverride(const QString& path)
+{
+    TechnicianFileOverride() = path;
+}
+
+HistoryRecorder::HistoryRecorder(HistoryConfig config) : config_(std::move(config))
+{
+}
+
+HistoryRecorder::~HistoryRecorder() = default;
+
+QString HistoryRecorder::technician() const
+{
+    return config_.technician.trimmed().isEmpty() ? LoginName() : config_.technician.trimmed();
+}
+
+void HistoryRecorder::drop()
+{
+    store_.reset();
+    db_.reset();
+}
+
+HistoryStore* HistoryRecorder::store(QString* error)
+{
+    if (store_ && db_->isOpen())
+        return store_.get();
+    drop();
+    auto db = std::make_unique<HistoryDatabase>();
+    if (!db->open(config_.address, error))
+        return nullptr;
+    db_ = std::move(db);
+    store_ = std::make_unique<HistoryStore>(*db_, config_.serviceIntervalDays);
+    return store_.get();
+}
+
+HistoryRecord HistoryRecorder::newRecord(const QString& kind) const
+{
+    return NewHistoryRecord(kind, technician());
+}
+
+RecordOutcome HistoryRecorder::record(const HistoryRecord& record)
+{
+    RecordOutcome out;
+    if (!enabled())
+        return out;
+    QString error;
+    if (HistoryStore* s = store(&error)) {
+        const WriteResult w = s->write(record, &error);
+        // A connection for each record: between the flows' few actions the database may go
+        // away, be replaced or come back.
+        drop();
+        if (w != WriteResult::Failed) {
+            out.written = true;
+            return out;
+        }
+    }
+    QString queueError;
+    HistoryQueue queue(config_.queuePath);
+    if (queue.append(record, &queueError)) {
+        out.queued = true;
+        out.message = QStringLiteral(
+                          "The history database cannot be written (%1); the record "
+                          "waits in the queue until \"Sync now\".")
+                          .arg(error);
+    } else {
+        out.message = QStringLiteral(
+                          "The history database cannot be written (%1), nor the "
+                          "queue: %2")
+                          .arg(error, queueError);
+    }
+    return out;
+}
+
+int HistoryRecorder::waiting() const
+{
+    return HistoryQueue(config_.queuePath).count();
+}
+
+SyncOutcome HistoryRecorder::sync()
+{
+    SyncOutcome out;
+    HistoryQueue queue(config_.queuePath);
+    const QList<HistoryRecord> records = queue.load();
+    if (!enabled()) {
+        out.waiting = queue.count();
+        out.message = QStringLiteral("The history is turned off (HistoryDatabase=off).");
+        return out;
+    }
+    QString error;
+    HistoryStore* s = store(&error);
+    if (!s) {
+        out.waiting = queue.count();
+        out.message = error;
+        return out;
+    }
+    out.ok = true;
+    QStringList done;
+    for (const HistoryRecord& r : records) {
+        const WriteResult w = s->write(r, &error);
+        if (w == WriteResult::Failed) {
+            out.ok = false;
+            out.message = error;
+            drop();
+            break;
+        }
+        (w == WriteResult::Written ? out.written : out.known) += 1;
+        done.append(r.key);
+    }
+    // A sync killed before this line writes these records again next time: their keys make
+    // that harmless.
+    if (!queue.remove(done, &error)) {
+        out.ok = false;
+        out.message = error;
+    }
+    out.waiting = queue.count();
+    return out;
+}
+
+}  // namespace vek

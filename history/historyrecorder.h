@@ -1,0 +1,77 @@
+#pragma once
+// What the flows and both programs hold of the history: the store when the database can be
+// reached, the queue file when it cannot. A record never stops the operation it describes.
+#include "history/historydatabase.h"
+#include "history/historyrecord.h"
+#include "history/historystore.h"
+
+#include <QString>
+#include <memory>
+
+namespace vek {
+
+struct HistoryConfig {
+    HistoryAddress address;
+    QString queuePath = DefaultHistoryQueueFile();
+    QString technician;  // empty: the login name
+    int serviceIntervalDays = kDefaultServiceIntervalDays;
+};
+
+// The settings keys HistoryDatabase and ServiceIntervalDays of [Settings], --database over the
+// first, and the technician's name set in the program.
+HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& iniPath);
+
+// The name of Options > "Technician…", kept in the user's configuration folder (not in the
+// settings file, which the program only reads). Empty: none set.
+QString TechnicianName();
+bool SetTechnicianName(const QString& name, QString* error);
+// Test seam: where the name is kept; empty restores the user's configuration folder.
+void SetTechnicianFileOverride(const QString& path);
+
+struct RecordOutcome {
+    bool written = false;  // in the database (or known there already)
+    bool queued = false;   // waits in the queue file
+    QString message;       // why it was not written; empty when it was
+};
+
+struct SyncOutcome {
+    bool ok = false;  // the database was reached
+    int written = 0;
+    int known = 0;    // already in the database
+    int waiting = 0;  // still in the queue
+    QString message;
+};
+
+class HistoryRecorder {
+public:
+    explicit HistoryRecorder(HistoryConfig config);
+    ~HistoryRecorder();
+    HistoryRecorder(const HistoryRecorder&) = delete;
+    HistoryRecorder& operator=(const HistoryRecorder&) = delete;
+
+    const HistoryConfig& config() const { return config_; }
+    bool enabled() const { return config_.address.engine != HistoryEngine::Off; }
+    QString technician() const;
+    void setTechnician(const QString& name) { config_.technician = name; }
+
+    // The store on an open database; opened (and migrated) at the first call and again after a
+    // failure. Null with the reason when the database cannot be used.
+    HistoryStore* store(QString* error);
+    // A new record of this kind with time, host and technician.
+    HistoryRecord newRecord(const QString& kind) const;
+    // Writes the record, or puts it into the queue when the database cannot be reached or
+    // written. Nothing when the history is off.
+    RecordOutcome record(const HistoryRecord& record);
+    int waiting() const;
+    // Writes what waits in the queue, one transaction a record; what fails stays.
+    SyncOutcome sync();
+
+private:
+    void drop();
+
+    HistoryConfig config_;
+    std::unique_ptr<HistoryDatabase> db_;
+    std::unique_ptr<HistoryStore> store_;
+};
+
+}  // namespace vek

@@ -1,0 +1,530 @@
+#include "history/historystore.h"
+
+#include "history/sessionrecord.h"
+#include "viewer/datamemory.h"
+#include "viewer/sessions.h"
+#include "viewer/sessionstats.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+
+namespace vek {
+
+namespace {
+
+QString IsoUtc(const QDateTime& t)
+{
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QDateTime FromIsoUtc(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QDateTime::fromString(v.toString(), Qt::ISODate);
+    return t.toUTC();
+}
+
+QVariant TextOrEmpty(const QString& s)
+{
+    return s.isNull() ? QString(QLatin1String("")) : s;
+}
+
+// "%text%" for LIKE with the wildcards of the text escaped.
+QString LikePattern(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return u'%' + escaped + u'%';
+}
+
+bool SerialLess(const QString& a, const QString& b)
+{
+    bool aNum = false, bNum = false;
+    const qulonglong x = a.toULongLong(&aNum), y = b.toULongLong(&bNum);
+    if (aNum && bNum && x != y)
+        return x < y;
+    if (aNum != bNum)
+        return aNum;
+    return a < b;
+}
+
+// PostgreSQL ends one of two crossing transactions; the loser may simply run again.
+bool Retryable(const QString& error)
+{
+    return error.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
+           || error.contains(QLatin1String("could not serialize"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QString AlarmSearchKey(const QString& nameOrKey)
+{
+    QString key = nameOrKey;
+    key.remove(u' ');
+    return key.toLower();
+}
+
+QString Sha256Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<QDateTime> StoredSession::shownStart(const QDate& today) const
+{
+    Session s;
+    s.start = start;
+    return ShownStart(s, oldFirmware, today);
+}
+
+HistoryStore::HistoryStore(HistoryDatabase& db, int serviceIntervalDays)
+    : db_(db),
+      intervalDays_(serviceIntervalDays > 0 ? serviceIntervalDays : kDefaultServiceIntervalDays)
+{
+}
+
+WriteResult HistoryStore::write(const HistoryRecord& record, QString* error, int* newSessions)
+{
+    for (int attempt = 0;; ++attempt) {
+        const WriteResult r = writeOnce(record, error, newSessions);
+        if (r != WriteResult::Failed || attempt == 4 || !Retryable(*error))
+            return r;
+    }
+}
+
+bool HistoryStore::upsertInstrument(const HistoryRecord& record, const QString& firmware,
+                                    qint64 operatingMinutes, qint64 pressurizations, qint64* id,
+                                    QString* error)
+{
+    const QString g = db_.greatest(), l = db_.least();
+    // What the newest record says wins; counters only grow, whatever order records come in.
+    const QString sql =
+        QStringLiteral(
+            "INSERT INTO instruments (serial, type, firmware, radio, first_seen, last_seen, "
+            "operating_minutes, pressurizations) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (serial) DO UPDATE SET "
+            "type = CASE WHEN excluded.type IS NOT NULL AND (instruments.type IS NULL "
+            "  OR excluded.last_seen >= instruments.last_seen) "
+            "  THEN excluded.type ELSE instruments.type END, "
+            "firmware = CASE WHEN excluded.firmware <> '' AND (instruments.firmware = '' "
+            "  OR excluded.last_seen >= instruments.last_seen) "
+            "  THEN excluded.firmware ELSE instruments.firmware END, "
+            "radio = CASE WHEN excluded.radio <> '' AND excluded.last_seen >= "
+            "instruments.last_seen "
+            "  THEN excluded.radio ELSE instruments.radio END, "
+            "first_seen = %1(instruments.first_seen, excluded.first_seen), "
+            "last_seen = %2(instruments.last_seen, excluded.last_seen), "
+            "operating_minutes = %2(instruments.operating_minutes, excluded.operating_minutes), "
+            "pressurizations = %2(instruments.pressurizations, excluded.pressurizations)")
+            .arg(l, g);
+    const QString time = IsoUtc(record.timeUtc);
+    QSqlQuery* q = nullptr;
+    const QVariant type = record.instrument.type ? QVariant(*record.instrument.type)
+                                                 : QVariant(QMetaType::fromType<int>());
+    if (!db_.exec(
+            q, sql,
+            {record.instrument.serial, type, TextOrEmpty(firmware),
+             TextOrEmpty(record.instrument.radio), time, time, operatingMinutes, pressurizations},
+            error))
+        return false;
+    QSqlQuery* s = nullptr;
+    if (!db_.exec(s, QStringLiteral("SELECT id FROM instruments WHERE serial = ?"),
+                  {record.instrument.serial}, error)
+        || !s->next()) {
+        if (error->isEmpty())
+            *error = QStringLiteral("the instrument was not stored");
+        return false;
+    }
+    *id = s->value(0).toLongLong();
+    return true;
+}
+
+WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error, int* newSessions)
+{
+    if (newSessions)
+        *newSessions = 0;
+    error->clear();
+    const bool download = record.kind == QLatin1String("download");
+    DataMemoryContent content;
+    QString firmware = record.instrument.firmware;
+    qint64 operatingMinutes = 0, pressurizations = 0;
+    if (download) {
+        content = LoadDataMemory(record.bytes);
+        if (content.statusOk) {
+            if (firmware.isEmpty())
+                firmware = FirmwareOfStatus(content.status);
+            operatingMinutes = content.status.cumulativeTime;
+            pressurizations = content.status.cumulativePressurizations;
+        }
+    }
+
+    if (!db_.begin(error))
+        return WriteResult::Failed;
+    auto fail = [&]() {
+        db_.rollback();
+        return WriteResult::Failed;
+    };
+
+    QVariant instrumentId(QMetaType::fromType<qlonglong>());
+    if (!record.instrument.serial.isEmpty()) {
+        qint64 id = 0;
+        if (!upsertInstrument(record, firmware, operatingMinutes, pressurizations, &id, error))
+            return fail();
+        instrumentId = id;
+    }
+
+    QSqlQuery* ev = nullptr;
+    const QString detail =
+        QString::fromUtf8(QJsonDocument(record.detail).toJson(QJsonDocument::Compact));
+    if (!db_.exec(ev,
+                  QStringLiteral(
+                      "INSERT INTO events (event_key, instrument_id, time_utc, host, technician, "
+                      "kind, action, ok, message, detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                      "ON CONFLICT (event_key) DO NOTHING"),
+                  {record.key, instrumentId, IsoUtc(record.timeUtc), TextOrEmpty(record.host),
+                   TextOrEmpty(record.technician), record.kind, TextOrEmpty(record.action),
+                   record.ok ? 1 : 0, TextOrEmpty(record.message), detail},
+                  error))
+        return fail();
+    if (ev->numRowsAffected() == 0) {
+        db_.rollback();
+        return WriteResult::AlreadyKnown;
+    }
+    if (!download || record.instrument.serial.isEmpty() || record.bytes.isEmpty())
+        return db_.commit(error) ? WriteResult::Written : fail();
+
+    QSqlQuery* eid = nullptr;
+    if (!db_.exec(eid, QStringLiteral("SELECT id FROM events WHERE event_key = ?"), {record.key},
+                  error)
+        || !eid->next())
+        return fail();
+    const qint64 eventId = eid->value(0).toLongLong();
+
+    QSqlQuery* dl = nullptr;
+    const QString sha = Sha256Hex(record.bytes);
+    if (!db_.exec(dl,
+                  QStringLiteral(
+                      "INSERT INTO downloads (instrument_id, event_id, time_utc, host, technician, "
+                      "file_name, sha256, size, complete, firmware, operating_minutes, "
+                      "pressurizations, image) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                      "ON CONFLICT (sha256) DO NOTHING"),
+                  {instrumentId, eventId, IsoUtc(record.timeUtc), TextOrEmpty(record.host),
+                   TextOrEmpty(record.technician), TextOrEmpty(record.fileName), sha,
+                   qint64(record.bytes.size()), record.complete ? 1 : 0, TextOrEmpty(firmware),
+                   operatingMinutes, pressurizations, record.bytes},
+                  error))
+        return fail();
+    if (dl->numRowsAffected() == 0) {
+        // The same image was recorded before (an import of a file already downloaded).
+        db_.rollback();
+        return WriteResult::AlreadyKnown;
+    }
+    QSqlQuery* did = nullptr;
+    if (!db_.exec(did, QStringLiteral("SELECT id FROM downloads WHERE sha256 = ?"), {sha}, error)
+        || !did->next())
+        return fail();
+    const qint64 downloadId = did->value(0).toLongLong();
+
+    int added = 0;
+    if (content.statusOk) {
+        const std::optional<int> ratedPsi =
+            RatedPressurePsi(StatusBlockCylinder(record.bytes, content.dataStart));
+        for (const Session& s : content.walk.sessions) {
+            const SessionFacts f = FactsOfSession(s, content, ratedPsi);
+            QSqlQuery* find = nullptr;
+            if (!db_.exec(find,
+                          QStringLiteral("SELECT id, duration_min FROM sessions "
+                                         "WHERE instrument_id = ? AND start_minutes = ?"),
+                          {instrumentId, f.startMinutes}, error))
+                return fail();
+            qint64 sessionId = 0;
+            if (find->next()) {
+                sessionId = find->value(0).toLongLong();
+                // A session still running at an earlier download has grown since.
+                if (find->value(1).toLongLong() < f.durationMin) {
+                    QSqlQuery* up = nullptr;
+                    if (!db_.exec(
+                            up,
+                            QStringLiteral("UPDATE sessions SET duration_min = ?, name = ?, "
+                                           "name_key = ?, alarms = ?, stats = ? WHERE id = ?"),
+                            {f.durationMin, TextOrEmpty(f.name), TextOrEmpty(f.name.toLower()),
+                             f.alarms,
+                             f.stats.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                               : QVariant(f.stats),
+                             sessionId},
+                            error))
+                        return fail();
+                }
+            } else {
+                QSqlQuery* ins = nullptr;
+                if (!db_.exec(ins,
+                              QStringLiteral(
+                                  "INSERT INTO sessions (instrument_id, start_minutes, start_iso, "
+                                  "old_firmware, duration_min, name, name_key, alarms, stats) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                  "ON CONFLICT (instrument_id, start_minutes) DO NOTHING"),
+                              {instrumentId, f.startMinutes, f.startIso, f.oldFirmware ? 1 : 0,
+                               f.durationMin, TextOrEmpty(f.name), TextOrEmpty(f.name.toLower()),
+                               f.alarms,
+                               f.stats.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                 : QVariant(f.stats)},
+                              error))
+                    return fail();
+                if (ins->numRowsAffected() > 0)
+                    ++added;
+                QSqlQuery* again = nullptr;
+                if (!db_.exec(again,
+                              QStringLiteral("SELECT id FROM sessions "
+                                             "WHERE instrument_id = ? AND start_minutes = ?"),
+                              {instrumentId, f.startMinutes}, error)
+                    || !again->next())
+                    return fail();
+                sessionId = again->value(0).toLongLong();
+            }
+            QSqlQuery* link = nullptr;
+            if (!db_.exec(link,
+                          QStringLiteral("INSERT INTO session_downloads (session_id, download_id) "
+                                         "VALUES (?, ?) ON CONFLICT DO NOTHING"),
+                          {sessionId, downloadId}, error))
+                return fail();
+        }
+    }
+    if (!db_.commit(error))
+        return fail();
+    if (newSessions)
+        *newSessions = added;
+    return WriteResult::Written;
+}
+
+bool HistoryStore::knownImage(const QString& sha256, bool* known, QString* error)
+{
+    QSqlQuery* q = nullptr;
+    if (!db_.exec(q, QStringLiteral("SELECT COUNT(*) FROM downloads WHERE sha256 = ?"), {sha256},
+                  error)
+        || !q->next())
+        return false;
+    *known = q->value(0).toLongLong() > 0;
+    q->finish();  // no read lock held between files
+    return true;
+}
+
+QList<InstrumentSummary> HistoryStore::summaries(const QString& serial, QString* error)
+{
+    QString sql = QStringLiteral(
+        "SELECT i.serial, i.type, i.firmware, i.radio, i.first_seen, i.last_seen, "
+        "i.operating_minutes, i.pressurizations, "
+        "(SELECT COUNT(*) FROM downloads d WHERE d.instrument_id = i.id), "
+        "(SELECT MAX(d.time_utc) FROM downloads d WHERE d.instrument_id = i.id), "
+        "(SELECT COUNT(*) FROM sessions s WHERE s.instrument_id = i.id), "
+        "(SELECT MAX(e.time_utc) FROM events e WHERE e.instrument_id = i.id "
+        "  AND e.kind = 'service' AND e.action IN ('selftest', 'calibration') AND e.ok = 1) "
+        "FROM instruments i");
+    QVariantList values;
+    if (!serial.isNull()) {
+        sql += QStringLiteral(" WHERE i.serial = ?");
+        values.append(serial);
+    }
+    QSqlQuery q(db_.db());
+    q.setForwardOnly(true);
+    QList<InstrumentSummary> list;
+    if (!db_.exec(q, sql, values, error))
+        return list;
+    while (q.next()) {
+        InstrumentSummary s;
+        s.serial = q.value(0).toString();
+        if (!q.value(1).isNull())
+            s.type = q.value(1).toInt();
+        s.firmware = q.value(2).toString();
+        s.radio = q.value(3).toString();
+        s.firstSeen = FromIsoUtc(q.value(4));
+        s.lastSeen = FromIsoUtc(q.value(5));
+        s.operatingMinutes = q.value(6).toLongLong();
+        s.pressurizations = q.value(7).toLongLong();
+        s.downloads = q.value(8).toInt();
+        s.lastDownload = FromIsoUtc(q.value(9));
+        s.sessions = q.value(10).toInt();
+        s.lastService = FromIsoUtc(q.value(11));
+        if (s.lastService.isValid())
+            s.serviceDue = s.lastService.toLocalTime().date().addDays(intervalDays_);
+        list.append(s);
+    }
+    std::sort(list.begin(), list.end(), [](const InstrumentSummary& a, const InstrumentSummary& b) {
+        return SerialLess(a.serial, b.serial);
+    });
+    return list;
+}
+
+QList<InstrumentSummary> HistoryStore::instruments(QString* error)
+{
+    return summaries(QString(), error);
+}
+
+std::optional<InstrumentSummary> HistoryStore::instrument(const QString& serial, QString* error)
+{
+    const QList<InstrumentSummary> one =
+        summaries(serial.isNull() ? QString(QLatin1String("")) : serial, error);
+    if (one.isEmpty())
+        return std::nullopt;
+    return one.first();
+}
+
+int HistoryStore::overdueCount(const QDate& today, QString* error)
+{
+    const QList<InstrumentSummary> all = instruments(error);
+    return int(std::count_if(all.begin(), all.end(),
+                             [&](const InstrumentSummary& s) { return s.overdue(today); }));
+}
+
+QList<HistoryEventRow> HistoryStore::events(const QString& serial, QString* error)
+{
+    QList<HistoryEventRow> list;
+    QSqlQuery q(db_.db());
+    q.setForwardOnly(true);
+    if (!db_.exec(q,
+                  QStringLiteral("SELECT e.id, e.time_utc, e.host, e.technician, e.kind, "
+                                 "e.action, e.ok, e.message, e.detail FROM events e "
+                                 "JOIN instruments i ON i.id = e.instrument_id "
+                                 "WHERE i.serial = ? ORDER BY e.time_utc, e.id"),
+                  {serial}, error))
+        return list;
+    while (q.next()) {
+        HistoryEventRow r;
+        r.id = q.value(0).toLongLong();
+        r.timeUtc = FromIsoUtc(q.value(1));
+        r.host = q.value(2).toString();
+        r.technician = q.value(3).toString();
+        r.kind = q.value(4).toString();
+        r.action = q.value(5).toString();
+        r.ok = q.value(6).toInt() != 0;
+        r.message = q.value(7).toString();
+        r.detail = QJsonDocument::fromJson(q.value(8).toString().toUtf8()).object();
+        list.append(r);
+    }
+    return list;
+}
+
+QList<DownloadRow> HistoryStore::downloads(const QString& serial, QString* error)
+{
+    QList<DownloadRow> list;
+    QSqlQuery q(db_.db());
+    q.setForwardOnly(true);
+    if (!db_.exec(q,
+                  QStringLiteral("SELECT d.id, i.serial, d.time_utc, d.host, d.technician, "
+                                 "d.file_name, d.sha256, d.size, d.complete, d.firmware, "
+                                 "d.operating_minutes, d.pressurizations FROM downloads d "
+                                 "JOIN instruments i ON i.id = d.instrument_id "
+                                 "WHERE i.serial = ? ORDER BY d.time_utc, d.id"),
+                  {serial}, error))
+        return list;
+    while (q.next()) {
+        DownloadRow r;
+        r.id = q.value(0).toLongLong();
+        r.serial = q.value(1).toString();
+        r.timeUtc = FromIsoUtc(q.value(2));
+        r.host = q.value(3).toString();
+        r.technician = q.value(4).toString();
+        r.fileName = q.value(5).toString();
+        r.sha256 = q.value(6).toString();
+        r.size = q.value(7).toLongLong();
+        r.complete = q.value(8).toInt() != 0;
+        r.firmware = q.value(9).toString();
+        r.operatingMinutes = q.value(10).toLongLong();
+        r.pressurizations = q.value(11).toLongLong();
+        list.append(r);
+    }
+    return list;
+}
+
+QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* error)
+{
+    QStringList where;
+    QVariantList values;
+    if (!query.serial.isEmpty()) {
+        where << QStringLiteral("i.serial = ?");
+        values << query.serial;
+    }
+    if (!query.name.trimmed().isEmpty()) {
+        where << QStringLiteral("s.name_key LIKE ? ESCAPE '\\'");
+        values << LikePattern(query.name.trimmed().toLower());
+    }
+    if (query.since.isValid()) {
+        where << QStringLiteral("s.start_iso >= ?");
+        values << query.since.toString(Qt::ISODate);
+    }
+    if (query.until.isValid()) {
+        where << QStringLiteral("s.start_iso < ?");
+        values << query.until.addDays(1).toString(Qt::ISODate);
+    }
+    if (!query.alarm.trimmed().isEmpty()) {
+        where << QStringLiteral("s.alarms LIKE ? ESCAPE '\\'");
+        values << LikePattern(u',' + AlarmSearchKey(query.alarm.trimmed()) + u',');
+    }
+    // The sessions first (limited), then their downloads, so that a limit counts sessions.
+    QString inner = QStringLiteral(
+        "SELECT s.id, i.serial, s.start_minutes, s.start_iso, s.old_firmware, s.duration_min, "
+        "s.name, s.alarms, s.stats FROM sessions s JOIN instruments i ON i.id = s.instrument_id");
+    if (!where.isEmpty())
+        inner += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    inner += QStringLiteral(" ORDER BY s.start_iso, i.serial, s.id");
+    if (query.limit > 0) {
+        inner += QStringLiteral(" LIMIT ?");
+        values << query.limit;
+    }
+    const QString sql = QStringLiteral(
+                            "SELECT t.id, t.serial, t.start_minutes, t.start_iso, t.old_firmware, "
+                            "t.duration_min, t.name, t.alarms, t.stats, sd.download_id FROM (%1) t "
+                            "LEFT JOIN session_downloads sd ON sd.session_id = t.id "
+                            "ORDER BY t.start_iso, t.serial, t.id, sd.download_id")
+                            .arg(inner);
+    QList<StoredSession> list;
+    QSqlQuery q(db_.db());
+    q.setForwardOnly(true);
+    if (!db_.exec(q, sql, values, error))
+        return list;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (list.isEmpty() || list.last().id != id) {
+            StoredSession s;
+            s.id = id;
+            s.serial = q.value(1).toString();
+            s.startMinutes = q.value(2).toLongLong();
+            s.start = MinutesToDateTime(s.startMinutes);
+            s.oldFirmware = q.value(4).toInt() != 0;
+            s.durationMin = q.value(5).toLongLong();
+            s.name = q.value(6).toString();
+            s.alarms = q.value(7).toString();
+            s.stats = q.value(8).toString();
+            list.append(s);
+        }
+        if (!q.value(9).isNull())
+            list.last().downloads.append(q.value(9).toLongLong());
+    }
+    return list;
+}
+
+bool HistoryStore::datalog(qint64 downloadId, QString* fileName, QByteArray* bytes, QString* error)
+{
+    QSqlQuery q(db_.db());
+    if (!db_.exec(q, QStringLiteral("SELECT file_name, image FROM downloads WHERE id = ?"),
+                  {downloadId}, error))
+        return false;
+    if (!q.next()) {
+        *error = QStringLiteral("No download %1 in the history.").arg(downloadId);
+        return false;
+    }
+    *fileName = q.value(0).toString();
+    *bytes = q.value(1).toByteArray();
+    return true;
+}
+
+}  // namespace vek

@@ -1,0 +1,125 @@
+#pragma once
+// The service history's records and questions on an open database: writing one record in one
+// transaction, and the instruments, one instrument's events, downloads and sessions, and the
+// session search. Only bound parameters reach SQL.
+#include "history/historydatabase.h"
+#include "history/historyrecord.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace vek {
+
+inline constexpr int kDefaultServiceIntervalDays = 365;
+
+enum class WriteResult { Written, AlreadyKnown, Failed };
+
+struct InstrumentSummary {
+    QString serial;
+    std::optional<int> type;
+    QString firmware;
+    QString radio;
+    QDateTime firstSeen, lastSeen;  // UTC
+    QDateTime lastDownload;         // invalid: none
+    int downloads = 0;
+    int sessions = 0;
+    qint64 operatingMinutes = 0;
+    qint64 pressurizations = 0;
+    QDateTime lastService;            // the last passed self test or calibration start
+    std::optional<QDate> serviceDue;  // none: no passed self test or calibration on record
+    bool overdue(const QDate& today) const { return serviceDue && *serviceDue < today; }
+};
+
+struct HistoryEventRow {
+    qint64 id = 0;
+    QDateTime timeUtc;
+    QString host, technician;
+    QString kind, action;
+    bool ok = true;
+    QString message;
+    QJsonObject detail;
+};
+
+struct DownloadRow {
+    qint64 id = 0;
+    QString serial;
+    QDateTime timeUtc;
+    QString host, technician;
+    QString fileName, sha256;
+    qint64 size = 0;
+    bool complete = true;
+    QString firmware;
+    qint64 operatingMinutes = 0, pressurizations = 0;
+};
+
+struct StoredSession {
+    qint64 id = 0;
+    QString serial;
+    qint64 startMinutes = 0;
+    QDateTime start;  // as stored, no zone
+    bool oldFirmware = false;
+    qint64 durationMin = 0;
+    QString name;
+    QString alarms;  // ",key,key,"
+    QString stats;   // the stats JSON as decode --json prints it; empty: none
+    QList<qint64> downloads;
+    // The start the session list shows: old firmware's decades brought forward; none when
+    // no correction makes it sound.
+    std::optional<QDateTime> shownStart(const QDate& today) const;
+};
+
+struct SessionQuery {
+    QString serial;
+    QString name;  // part of the wearer's name, any letter case
+    QDate since, until;
+    QString alarm;  // a flag's key or legend name ("temperatureAlarm", "Temperature Alarm")
+    int limit = 0;  // 0: all
+};
+
+// The alarm key stored for a flag: its JSON key in lower case.
+QString AlarmSearchKey(const QString& nameOrKey);
+// SHA-256 of the bytes, lower-case hex.
+QString Sha256Hex(const QByteArray& bytes);
+
+class HistoryStore {
+public:
+    explicit HistoryStore(HistoryDatabase& db,
+                          int serviceIntervalDays = kDefaultServiceIntervalDays);
+
+    HistoryDatabase& database() { return db_; }
+    int serviceIntervalDays() const { return intervalDays_; }
+
+    // One record in one transaction: the instrument created or updated, the event, and for a
+    // download the image with its sessions (a session already known from an earlier download of
+    // the same instrument is linked, not stored again). A record whose key or image is known
+    // already adds nothing.
+    WriteResult write(const HistoryRecord& record, QString* error, int* newSessions = nullptr);
+    // Whether an image with this SHA-256 is stored.
+    bool knownImage(const QString& sha256, bool* known, QString* error);
+
+    QList<InstrumentSummary> instruments(QString* error);
+    std::optional<InstrumentSummary> instrument(const QString& serial, QString* error);
+    QList<HistoryEventRow> events(const QString& serial, QString* error);
+    QList<DownloadRow> downloads(const QString& serial, QString* error);
+    QList<StoredSession> sessions(const SessionQuery& query, QString* error);
+    // A stored download's file, byte for byte.
+    bool datalog(qint64 downloadId, QString* fileName, QByteArray* bytes, QString* error);
+    // Instruments whose service is overdue today.
+    int overdueCount(const QDate& today, QString* error);
+
+private:
+    WriteResult writeOnce(const HistoryRecord& record, QString* error, int* newSessions);
+    bool upsertInstrument(const HistoryRecord& record, const QString& firmware,
+                          qint64 operatingMinutes, qint64 pressurizations, qint64* id,
+                          QString* error);
+    QList<InstrumentSummary> summaries(const QString& serial, QString* error);
+
+    HistoryDatabase& db_;
+    int intervalDays_;
+};
+
+}  // namespace vek

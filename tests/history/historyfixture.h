@@ -1,0 +1,154 @@
+#pragma once
+// The history tests' databases and data log folders: a fresh SQLite file or a fresh database on
+// the PostgreSQL server the run was given (PGHOST, PGPORT, PGUSER and PGPASSWORD, as
+// pg_virtualenv sets them), and folders of data log files of a few instruments.
+#include "../viewer/datamemoryfixture.h"
+#include "history/historydatabase.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace vektest {
+
+// Why PostgreSQL cannot be used in this run; empty when it can.
+inline QString PostgresUnavailable()
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return QStringLiteral("the Qt PostgreSQL driver (libqt6sql6-psql) is not installed");
+    if (qEnvironmentVariableIsEmpty("PGHOST"))
+        return QStringLiteral(
+            "no PostgreSQL server was started for this run (PGHOST is not set); "
+            "install the Debian package postgresql so that the test runs "
+            "inside pg_virtualenv");
+    return {};
+}
+
+// Creates an empty database on the run's server and returns its address.
+inline QString NewPostgresDatabase(QString* error)
+{
+    const QString name =
+        QStringLiteral("veklink_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    const QString conn = QStringLiteral("admin-") + name;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+        db.setHostName(qEnvironmentVariable("PGHOST"));
+        db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT")
+                                                          : 5432);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (!db.open()) {
+            *error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            // The name is made here from hex digits only; no input reaches this statement.
+            if (!q.exec(QStringLiteral("CREATE DATABASE ") + name))
+                *error = q.lastError().text();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    const QString user = qEnvironmentVariable("PGUSER");
+    return QStringLiteral("postgresql://%1:%2/%3%4")
+        .arg(qEnvironmentVariable("PGHOST"))
+        .arg(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT") : 5432)
+        .arg(name, user.isEmpty() ? QString() : QStringLiteral("?user=") + user);
+}
+
+// Runs one statement as the server's superuser on the maintenance database (tests only).
+inline bool AdminStatement(const QString& sql, QString* error)
+{
+    const QString conn = QStringLiteral("admin-stmt-") + QUuid::createUuid().toString();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+        db.setHostName(qEnvironmentVariable("PGHOST"));
+        db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT")
+                                                          : 5432);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok)
+                *error = q.lastError().text();
+            db.close();
+        } else {
+            *error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
+
+struct SessionSpec {
+    quint32 startMinutes;
+    int minutes;
+    QByteArray name;      // empty: no name tag
+    quint8 flagBits = 0;  // on the second minute: 0x08 temperature alarm, 0x10 low battery
+};
+
+// A data log file as the download writes it: upload header, totals and the sessions.
+inline QByteArray DataLogBytes(const QByteArray& serial, const QList<SessionSpec>& sessions,
+                               quint32 totalMinutes, quint16 pressurizations,
+                               const QByteArray& time = "09:15")
+{
+    DataMemoryFixture f;
+    f.header("14.12.2026", time, serial).setTotals(totalMinutes, pressurizations);
+    f.setFirmware(0x03, 0x13);
+    for (const SessionSpec& s : sessions) {
+        f.start(s.startMinutes);
+        if (!s.name.isEmpty())
+            f.nameTag(s.name);
+        for (int c = 0; c < s.minutes; ++c)
+            f.minute(c, 23, c == 1 ? s.flagBits : 0, 4000 - 50 * c);
+    }
+    return f.bytes();
+}
+
+inline bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+constexpr quint32 kDay = 24 * 60;
+
+// A workshop's folder: three instruments, two downloads each (the second repeats the first's
+// sessions and adds one), one file in a subfolder, and one file that cannot be read.
+// Returns the number of distinct sessions.
+inline int MakeWorkshopFolder(const QString& folder)
+{
+    const quint32 base = quint32(QDate(2000, 1, 1).daysTo(QDate(2026, 3, 2))) * kDay;
+    const QList<QByteArray> serials = {"1001", "1002", "20345"};
+    int distinct = 0;
+    for (int i = 0; i < serials.size(); ++i) {
+        const quint32 start = base + quint32(i) * 7 * kDay + 8 * 60;
+        const QList<SessionSpec> first = {
+            {start, 12, "Miller, Anna", 0},
+            {start + kDay, 30, "", 0x10},
+        };
+        QList<SessionSpec> second = first;
+        second.append({start + 2 * kDay, 25, "Jones  ", 0x08});
+        const QString sub = i == 2 ? QStringLiteral("/truck2") : QString();
+        WriteBytes(
+            folder + sub
+                + QStringLiteral("/%1_20260310_0915.DataLog").arg(QString::fromLatin1(serials[i])),
+            DataLogBytes(serials[i], first, 900 + i, 40 + i, "09:15"));
+        WriteBytes(
+            folder + sub
+                + QStringLiteral("/%1_20260320_1030.DataLog").arg(QString::fromLatin1(serials[i])),
+            DataLogBytes(serials[i], second, 1000 + i, 50 + i, "10:30"));
+        distinct += int(second.size());
+    }
+    // A firmware byte that is no decimal number: the viewer cannot load it.
+    DataMemoryFixture bad;
+    bad.header("14.12.2026", "11:00", "777").setFirmware(0x3A, 0x00);
+    WriteBytes(folder + QStringLiteral("/777_20260321_1100.DataLog"), bad.bytes());
+    return distinct;
+}
+
+}  // namespace vektest

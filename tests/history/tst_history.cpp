@@ -1,0 +1,528 @@
+// The service history on a real database: the same cases on an SQLite file and on a PostgreSQL
+// server (the program's argument "postgresql"; CTest runs it inside pg_virtualenv).
+#include "../instrument/simrig.h"
+#include "historyfixture.h"
+#include "history/historyimport.h"
+#include "history/historyrecorder.h"
+#include "history/historystore.h"
+#include "viewer/datamemory.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <csignal>
+#include <map>
+
+using namespace vek;
+using namespace vektest;
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+public:
+    explicit HistoryTest(bool postgres) : postgres_(postgres) {}
+
+private:
+    bool postgres_;
+    QTemporaryDir dir_;
+    int counter_ = 0;
+
+    // A fresh, empty database of the engine under test.
+    QString newAddress()
+    {
+        if (!postgres_)
+            return dir_.filePath(QStringLiteral("db%1/History.sqlite").arg(++counter_));
+        QString error;
+        const QString address = NewPostgresDatabase(&error);
+        if (!error.isEmpty())
+            qWarning("%s", qPrintable(error));
+        return address;
+    }
+    QString newFolder() { return dir_.filePath(QStringLiteral("logs%1").arg(++counter_)); }
+    HistoryRecord stamp() const { return NewHistoryRecord(QStringLiteral("download"), "tester"); }
+    int countRows(HistoryDatabase& db, const QString& table)
+    {
+        QSqlQuery q(db.db());
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QProcess* startCli(const QStringList& args)
+    {
+        auto* p = new QProcess(this);
+        p->setProgram(QStringLiteral(VEKLINK_CLI));
+        p->setArguments(args);
+        p->start();
+        return p;
+    }
+    QByteArray runCli(const QStringList& args, int* exitCode = nullptr)
+    {
+        QProcess p;
+        p.start(QStringLiteral(VEKLINK_CLI), args);
+        p.waitForFinished(120000);
+        if (exitCode)
+            *exitCode = p.exitCode();
+        if (p.exitCode() != 0)
+            qWarning("%s", p.readAllStandardError().constData());
+        return p.readAllStandardOutput();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (postgres_) {
+            const QString why = PostgresUnavailable();
+            if (!why.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("PostgreSQL tests skipped: ") + why));
+        }
+        QVERIFY(dir_.isValid());
+    }
+
+    void schemaIsCreatedOnceAndReopened()
+    {
+        const HistoryAddress address = ParseHistoryAddress(newAddress());
+        QString error;
+        {
+            HistoryDatabase db;
+            QVERIFY2(db.open(address, &error), qPrintable(error));
+            QCOMPARE(db.storedVersion(&error), kHistorySchemaVersion);
+        }
+        HistoryDatabase again;
+        QVERIFY2(again.open(address, &error), qPrintable(error));
+        QCOMPARE(countRows(again, QStringLiteral("schema_version")), kHistorySchemaVersion);
+    }
+
+    void newerSchemaIsRefusedAndLeftAlone()
+    {
+        const HistoryAddress address = ParseHistoryAddress(newAddress());
+        QString error;
+        {
+            HistoryDatabase db;
+            QVERIFY2(db.open(address, &error), qPrintable(error));
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (99)"),
+                            &error));
+            QVERIFY(db.exec(QStringLiteral("CREATE TABLE from_the_future (x INTEGER)"), &error));
+        }
+        QByteArray before;
+        if (!postgres_) {
+            QFile f(address.path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        }
+        HistoryDatabase db;
+        QVERIFY(!db.open(address, &error));
+        QVERIFY(db.newerSchema());
+        QVERIFY2(error.contains(QLatin1String("schema version 99")), qPrintable(error));
+        QVERIFY(error.contains(QLatin1String("left unchanged")));
+        // The command line says the same and fails.
+        int rc = 0;
+        runCli({QStringLiteral("--database"), address.display(), QStringLiteral("history"),
+                QStringLiteral("import"), newFolder()},
+               &rc);
+        QCOMPARE(rc, 1);
+        if (!postgres_) {
+            QFile f(address.path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        }
+    }
+
+    void importRecordsEveryFileOnceAndAgreesWithDecoding()
+    {
+        const QString folder = newFolder();
+        const int distinct = MakeWorkshopFolder(folder);
+        HistoryDatabase db;
+        QString error;
+        QVERIFY2(db.open(ParseHistoryAddress(newAddress()), &error), qPrintable(error));
+        HistoryStore store(db);
+
+        QStringList problems;
+        const QStringList files = CollectDataLogFiles({folder}, &problems);
+        QCOMPARE(int(files.size()), 7);
+        const ImportSummary first = ImportDataLogs(store, files, stamp());
+        QCOMPARE(first.imported, 6);
+        QCOMPARE(first.newSessions, distinct);
+        QCOMPARE(first.known, 0);
+        QCOMPARE(first.unreadable, 1);
+        QVERIFY(first.problems.first().contains(QLatin1String("777_")));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(first.text(),
+                 QStringLiteral("Imported 6 data logs: 9 new sessions, 0 already known, "
+                                "1 unreadable"));
+
+        const ImportSummary second = ImportDataLogs(store, files, stamp());
+        QCOMPARE(second.imported, 0);
+        QCOMPARE(second.known, 6);
+        QCOMPARE(second.newSessions, 0);
+        QCOMPARE(countRows(db, QStringLiteral("sessions")), distinct);
+        QCOMPARE(countRows(db, QStringLiteral("downloads")), 6);
+
+        // Every session of every readable file, as the decoding gives it, is there once and
+        // names each download that held it.
+        std::map<std::pair<QString, qint64>, QList<qint64>> expected;
+        const QList<InstrumentSummary> instruments = store.instruments(&error);
+        QCOMPARE(int(instruments.size()), 3);
+        QCOMPARE(instruments[0].serial, QStringLiteral("1001"));
+        QCOMPARE(instruments[2].serial, QStringLiteral("20345"));
+        for (const InstrumentSummary& inst : instruments) {
+            QCOMPARE(inst.downloads, 2);
+            QCOMPARE(inst.sessions, 3);
+            QCOMPARE(inst.firmware, QStringLiteral("3.13"));
+            QVERIFY(!inst.serviceDue);
+            for (const DownloadRow& d : store.downloads(inst.serial, &error)) {
+                QString name;
+                QByteArray bytes;
+                QVERIFY(store.datalog(d.id, &name, &bytes, &error));
+                QCOMPARE(Sha256Hex(bytes), d.sha256);
+                for (const Session& s : LoadDataMemory(bytes).walk.sessions)
+                    expected[{inst.serial, s.startMinutes.toLongLong()}].append(d.id);
+            }
+        }
+        QCOMPARE(instruments[1].operatingMinutes, qint64(1001));
+        QCOMPARE(instruments[1].pressurizations, qint64(51));
+
+        const QList<StoredSession> sessions = store.sessions({}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(int(sessions.size()), distinct);
+        for (const StoredSession& s : sessions) {
+            const auto it = expected.find({s.serial, s.startMinutes});
+            QVERIFY(it != expected.end());
+            QCOMPARE(s.downloads, it->second);
+        }
+        SessionQuery miller;
+        miller.name = QStringLiteral("miller");
+        const QList<StoredSession> anna = store.sessions(miller, &error);
+        QCOMPARE(int(anna.size()), 3);
+        QCOMPARE(anna.first().name, QStringLiteral("Miller, Anna"));
+        QCOMPARE(anna.first().durationMin, qint64(12));
+        SessionQuery alarm;
+        alarm.alarm = QStringLiteral("Temperature Alarm");
+        QCOMPARE(int(store.sessions(alarm, &error).size()), 3);
+        SessionQuery wildcard;
+        wildcard.name = QStringLiteral("%");
+        QCOMPARE(int(store.sessions(wildcard, &error).size()), 0);
+        SessionQuery one;
+        one.serial = QStringLiteral("1002");
+        one.since = QDate(2026, 3, 10);
+        QCOMPARE(int(store.sessions(one, &error).size()), 2);
+    }
+
+    void commandLineAgreesWithDecode()
+    {
+        const QString folder = newFolder();
+        MakeWorkshopFolder(folder);
+        const QString address = newAddress();
+        int rc = -1;
+        const QByteArray summary =
+            runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                    QStringLiteral("import"), folder},
+                   &rc);
+        QCOMPARE(rc, 0);
+        QVERIFY2(summary.contains("Imported 6 data logs: 9 new sessions"), summary.constData());
+        runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                QStringLiteral("import"), folder},
+               &rc);
+        QCOMPARE(rc, 0);
+
+        const QJsonArray sessions =
+            QJsonDocument::fromJson(
+                runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                        QStringLiteral("sessions"), QStringLiteral("--json")}))
+                .array();
+        QCOMPARE(int(sessions.size()), 9);
+        std::map<QString, QJsonObject> bySession;
+        for (const QJsonValue& v : sessions) {
+            const QJsonObject o = v.toObject();
+            bySession[o.value("serial").toString() + o.value("startIso").toString()] = o;
+        }
+        const QJsonArray instruments =
+            QJsonDocument::fromJson(
+                runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                        QStringLiteral("instruments"), QStringLiteral("--json")}))
+                .array();
+        QCOMPARE(int(instruments.size()), 3);
+        std::map<QString, int> sessionsOf;
+        for (const QJsonValue& v : instruments)
+            sessionsOf[v.toObject().value("serial").toString()] =
+                v.toObject().value("sessions").toInt();
+
+        QStringList problems;
+        for (const QString& file : CollectDataLogFiles({folder}, &problems)) {
+            const QJsonObject decoded =
+                QJsonDocument::fromJson(
+                    runCli({QStringLiteral("decode"), file, QStringLiteral("--json")}))
+                    .object();
+            if (decoded.isEmpty())
+                continue;  // the unreadable one
+            const QString serial = decoded.value("serial").toString();
+            QVERIFY(sessionsOf[serial] >= decoded.value("sessions").toArray().size());
+            for (const QJsonValue& v : decoded.value("sessions").toArray()) {
+                const QJsonObject d = v.toObject();
+                const auto it = bySession.find(serial + d.value("startIso").toString());
+                QVERIFY(it != bySession.end());
+                const QJsonObject& h = it->second;
+                QCOMPARE(h.value("shownStartIso"), d.value("shownStartIso"));
+                QCOMPARE(h.value("durationMin").toInt(), d.value("duration").toInt());
+                QCOMPARE(h.value("name").toString(), d.value("name").toString().trimmed());
+                if (d.contains("stats"))
+                    QCOMPARE(h.value("stats"), d.value("stats"));
+            }
+        }
+
+        // A stored download comes back byte for byte.
+        const QJsonObject shown =
+            QJsonDocument::fromJson(
+                runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                        QStringLiteral("show"), QStringLiteral("1002"), QStringLiteral("--json")}))
+                .object();
+        const QJsonObject download = shown.value("downloadList").toArray().last().toObject();
+        const QString out = dir_.filePath(QStringLiteral("back.DataLog"));
+        runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                QStringLiteral("datalog"), QString::number(download.value("id").toInteger()),
+                QStringLiteral("--out"), out},
+               &rc);
+        QCOMPARE(rc, 0);
+        QFile original(folder + QStringLiteral("/1002_20260320_1030.DataLog"));
+        QFile back(out);
+        QVERIFY(original.open(QIODevice::ReadOnly) && back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), original.readAll());
+    }
+
+    void nothingReadableExitsWithThree()
+    {
+        const QString folder = newFolder();
+        WriteBytes(folder + QStringLiteral("/1_20260101_0000.DataLog"), QByteArray("junk"));
+        int rc = 0;
+        const QByteArray out = runCli({QStringLiteral("--database"), newAddress(),
+                                       QStringLiteral("history"), QStringLiteral("import"), folder},
+                                      &rc);
+        QCOMPARE(rc, 3);
+        QVERIFY(
+            out.contains("Imported 0 data logs: 0 new sessions, 0 already known, 1 unreadable"));
+    }
+
+    void twoProcessesImportTheSameFolder()
+    {
+        const QString folder = newFolder();
+        // Enough files that the two runs overlap.
+        const quint32 base = quint32(QDate(2000, 1, 1).daysTo(QDate(2025, 1, 1))) * kDay;
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray serial = QByteArray::number(5000 + i % 8);
+            QList<SessionSpec> s;
+            for (int k = 0; k <= i / 8; ++k)
+                s.append({base + quint32(k) * kDay + quint32(i % 8) * 60, 10 + k, "Crew"});
+            WriteBytes(folder
+                           + QStringLiteral("/%1_202501%2_0900.DataLog")
+                                 .arg(QString::fromLatin1(serial))
+                                 .arg(10 + i / 8),
+                       DataLogBytes(serial, s, 100 + i, 5 + i));
+        }
+        const QString address = newAddress();
+        QString error;
+        {
+            // Both start on an empty database and race for the schema as well.
+            QProcess* a = startCli({QStringLiteral("--database"), address,
+                                    QStringLiteral("history"), QStringLiteral("import"), folder});
+            QProcess* b = startCli({QStringLiteral("--database"), address,
+                                    QStringLiteral("history"), QStringLiteral("import"), folder});
+            QVERIFY(a->waitForFinished(120000) && b->waitForFinished(120000));
+            QVERIFY2(a->exitCode() == 0, a->readAllStandardError().constData());
+            QVERIFY2(b->exitCode() == 0, b->readAllStandardError().constData());
+        }
+        HistoryDatabase db;
+        QVERIFY2(db.open(ParseHistoryAddress(address), &error), qPrintable(error));
+        QCOMPARE(countRows(db, QStringLiteral("instruments")), 8);
+        QCOMPARE(countRows(db, QStringLiteral("downloads")), 40);
+        QCOMPARE(countRows(db, QStringLiteral("sessions")), 8 * 5);
+        // Session k of instrument j is in the downloads i with i % 8 == j and i / 8 >= k.
+        int links = 0;
+        for (int i = 0; i < 40; ++i)
+            links += i / 8 + 1;
+        QCOMPARE(countRows(db, QStringLiteral("session_downloads")), links);
+    }
+
+    void killedImportLeavesWholeFilesAndIsCompleted()
+    {
+        const QString folder = newFolder();
+        const quint32 base = quint32(QDate(2000, 1, 1).daysTo(QDate(2024, 1, 1))) * kDay;
+        const int files = 400;
+        for (int i = 0; i < files; ++i) {
+            QList<SessionSpec> s;
+            for (int k = 0; k < 20; ++k)
+                s.append({base + quint32(i) * kDay + quint32(k) * 60, 30, "Wearer"});
+            WriteBytes(folder + QStringLiteral("/%1_20240101_0900.DataLog").arg(900000 + i),
+                       DataLogBytes(QByteArray::number(900000 + i), s, 1, 1));
+        }
+        const QString address = newAddress();
+        QProcess* p = startCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                                QStringLiteral("import"), folder});
+        QVERIFY(p->waitForStarted());
+        // Killed once some files are in, wherever it stands then.
+        QString error;
+        {
+            HistoryDatabase watch;
+            for (int tries = 0; tries < 6000; ++tries) {
+                if (watch.isOpen() || watch.open(ParseHistoryAddress(address), &error)) {
+                    if (countRows(watch, QStringLiteral("downloads")) >= 20)
+                        break;
+                }
+                if (p->state() == QProcess::NotRunning)
+                    break;
+                QTest::qWait(5);
+            }
+        }
+        ::kill(pid_t(p->processId()), SIGKILL);
+        p->waitForFinished();
+        {
+            HistoryDatabase db;
+            QVERIFY2(db.open(ParseHistoryAddress(address), &error), qPrintable(error));
+            const int done = countRows(db, QStringLiteral("downloads"));
+            QVERIFY(done > 0);
+            // Whole files only: each download with all its sessions and links.
+            QCOMPARE(countRows(db, QStringLiteral("sessions")), done * 20);
+            QCOMPARE(countRows(db, QStringLiteral("session_downloads")), done * 20);
+            QCOMPARE(countRows(db, QStringLiteral("events")), done);
+        }
+        int rc = -1;
+        runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                QStringLiteral("import"), folder},
+               &rc);
+        QCOMPARE(rc, 0);
+        HistoryDatabase db;
+        QVERIFY(db.open(ParseHistoryAddress(address), &error));
+        QCOMPARE(countRows(db, QStringLiteral("downloads")), files);
+        QCOMPARE(countRows(db, QStringLiteral("sessions")), files * 20);
+    }
+
+    void downloadWaitsInTheQueueWhileTheDatabaseIsDown()
+    {
+        test::SimRig rig;
+        const QString address = newAddress();
+        HistoryConfig config;
+        config.address = ParseHistoryAddress(address);
+        config.queuePath = rig.dir.filePath(QStringLiteral("HistoryQueue.jsonl"));
+        config.technician = QStringLiteral("J. Smith");
+        QString error;
+        // The database exists and has the schema; the record of the read goes in.
+        HistoryRecorder recorder(config);
+        InstrumentFlows flows(*rig.channel);
+        flows.setRecorder(&recorder);
+        QVERIFY(flows.ReadInstrument(true).ok);
+        QVERIFY2(flows.historyNote().isEmpty(), qPrintable(flows.historyNote()));
+
+        // The database goes away in the middle of the download.
+        const QString parked = rig.dir.filePath(QStringLiteral("parked.sqlite"));
+        bool stopped = false;
+        rig.onRead = [&] {
+            if (stopped || rig.requests().size() < 3)
+                return;
+            stopped = true;
+            if (postgres_) {
+                const QString name = config.address.database;
+                QVERIFY(AdminStatement(
+                    QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(name), &error));
+                QVERIFY(AdminStatement(
+                    QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                   "WHERE datname = '%1'")
+                        .arg(name),
+                    &error));
+            } else {
+                QVERIFY(QFile::rename(config.address.path, parked));
+                QFile::remove(config.address.path + QStringLiteral("-wal"));
+                QFile::remove(config.address.path + QStringLiteral("-shm"));
+                QVERIFY(QDir().mkpath(config.address.path));  // a folder where the file was
+            }
+        };
+        const DownloadOutcome out = flows.LoadNewData();
+        QVERIFY(stopped);
+        QVERIFY(out.ok);
+        QVERIFY(QFile::exists(out.path));
+        QVERIFY(!flows.historyNote().isEmpty());
+        QCOMPARE(recorder.waiting(), 1);
+
+        // A sync while the database is still down keeps the record.
+        QVERIFY(!recorder.sync().ok);
+        QCOMPARE(recorder.waiting(), 1);
+
+        if (postgres_) {
+            QVERIFY(AdminStatement(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true")
+                                       .arg(config.address.database),
+                                   &error));
+        } else {
+            QVERIFY(QDir().rmdir(config.address.path));
+            QVERIFY(QFile::rename(parked, config.address.path));
+        }
+        // The next start (another recorder on the same queue) writes it.
+        HistoryRecorder restarted(config);
+        const SyncOutcome synced = restarted.sync();
+        QVERIFY2(synced.ok, qPrintable(synced.message));
+        QCOMPARE(synced.written, 1);
+        QCOMPARE(recorder.waiting(), 0);
+
+        HistoryDatabase db;
+        QVERIFY2(db.open(config.address, &error), qPrintable(error));
+        HistoryStore store(db);
+        const QList<DownloadRow> downloads =
+            store.downloads(QStringLiteral("%1").arg(rig.state().serial), &error);
+        QCOMPARE(int(downloads.size()), 1);
+        QFile file(out.path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(downloads.first().sha256, Sha256Hex(file.readAll()));
+        QCOMPARE(downloads.first().technician, QStringLiteral("J. Smith"));
+        const QList<HistoryEventRow> events = store.events(downloads.first().serial, &error);
+        QCOMPARE(int(events.size()), 2);
+        QCOMPARE(events[0].kind, QStringLiteral("read"));
+        QVERIFY(events[0].detail.contains(QStringLiteral("settings")));
+        QCOMPARE(events[1].kind, QStringLiteral("download"));
+        // A second sync writes nothing again.
+        QCOMPARE(recorder.sync().written, 0);
+    }
+
+    void serviceRecordsSetTheDueDate()
+    {
+        test::SimRig rig;
+        HistoryConfig config;
+        config.address = ParseHistoryAddress(newAddress());
+        config.queuePath = rig.dir.filePath(QStringLiteral("q.jsonl"));
+        config.serviceIntervalDays = 30;
+        HistoryRecorder recorder(config);
+        InstrumentFlows flows(*rig.channel);
+        flows.setRecorder(&recorder);
+        QVERIFY(flows.ReadInstrument(true).ok);
+        QVERIFY(flows.RunServiceCommand(ServiceCommand::Reset).ran);
+        QString error;
+        const QString serial = QString::number(rig.state().serial);
+        QVERIFY(recorder.store(&error));
+        QVERIFY(!recorder.store(&error)->instrument(serial, &error)->serviceDue);
+        QVERIFY(flows.RunServiceCommand(ServiceCommand::SelfTest).ok);
+        HistoryStore* store = recorder.store(&error);
+        QVERIFY(store);
+        const InstrumentSummary inst = *store->instrument(serial, &error);
+        QVERIFY(inst.serviceDue);
+        QCOMPARE(*inst.serviceDue, QDate::currentDate().addDays(30));
+        QVERIFY(!inst.overdue(QDate::currentDate()));
+        QVERIFY(inst.overdue(QDate::currentDate().addDays(31)));
+        const QList<HistoryEventRow> events = store->events(serial, &error);
+        QCOMPARE(int(events.size()), 3);
+        QCOMPARE(events[1].action, QStringLiteral("reset"));
+        QCOMPARE(events[2].action, QStringLiteral("selftest"));
+        QCOMPARE(events[2].host, HistoryHostName());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // "postgresql" as the first argument: the same cases on the PostgreSQL server of this run.
+    QStringList args = app.arguments();
+    bool postgres = false;
+    if (args.size() > 1 && args[1] == QLatin1String("postgresql")) {
+        postgres = true;
+        args.removeAt(1);
+    }
+    HistoryTest test(postgres);
+    return QTest::qExec(&test, args);
+}
+
+#include "tst_history.moc"

@@ -1,0 +1,93 @@
+// The "History" tool on an SQLite file filled by an import: what the three pages show, the
+// overdue mark and count, and a stored download handed to the viewer byte for byte.
+#include "historyfixture.h"
+#include "history/historyimport.h"
+#include "history/historywindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace vek;
+using namespace vektest;
+
+class HistoryWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<HistoryRecorder> recorder_;
+    QString folder_;
+
+private slots:
+    void initTestCase()
+    {
+        folder_ = dir_.filePath(QStringLiteral("logs"));
+        MakeWorkshopFolder(folder_);
+        HistoryConfig config;
+        config.address = ParseHistoryAddress(dir_.filePath(QStringLiteral("History.sqlite")));
+        config.queuePath = dir_.filePath(QStringLiteral("queue.jsonl"));
+        config.serviceIntervalDays = 365;
+        recorder_ = std::make_unique<HistoryRecorder>(config);
+        QString error;
+        HistoryStore* store = recorder_->store(&error);
+        QVERIFY2(store, qPrintable(error));
+        QStringList problems;
+        ImportDataLogs(*store, CollectDataLogFiles({folder_}, &problems),
+                       recorder_->newRecord(QStringLiteral("download")));
+        // Instrument 1001 passed its self test two years ago: overdue.
+        HistoryRecord test = recorder_->newRecord(QStringLiteral("service"));
+        test.action = QStringLiteral("selftest");
+        test.instrument.serial = QStringLiteral("1001");
+        test.timeUtc = QDateTime::currentDateTimeUtc().addYears(-2);
+        test.message = QStringLiteral("Selftest sent to 1A: acknowledged");
+        QVERIFY(recorder_->record(test).written);
+    }
+
+    void pagesShowTheStoredHistory()
+    {
+        QString opened;
+        HistoryToolContext context;
+        context.recorder = recorder_.get();
+        context.openDataLog = [&opened](QWidget*, const QString& path) { opened = path; };
+        HistoryWindow window(nullptr, context);
+
+        QCOMPARE(window.instrumentTable->rowCount(), 3);
+        QCOMPARE(window.instrumentTable->item(0, 0)->text(), QStringLiteral("1001"));
+        QVERIFY(window.instrumentTable->item(0, 8)->text().endsWith(QLatin1String("overdue")));
+        QVERIFY(!window.instrumentTable->item(1, 8)->text().contains(QLatin1String("overdue")));
+        QCOMPARE(HistoryStatusText(*recorder_), QStringLiteral("History: 1 instrument overdue"));
+        window.instrumentFilter->setText(QStringLiteral("2034"));
+        QVERIFY(window.instrumentTable->isRowHidden(0));
+        QVERIFY(!window.instrumentTable->isRowHidden(2));
+
+        window.ShowInstrument(QStringLiteral("1001"));
+        QCOMPARE(window.timeLine->topLevelItemCount(), 3);
+        QCOMPARE(window.timeLine->topLevelItem(0)->text(1), QStringLiteral("Selftest"));
+        QCOMPARE(window.downloadTable->rowCount(), 2);
+        QCOMPARE(window.instrumentSessions->rowCount(), 3);
+
+        window.downloadTable->selectRow(1);
+        window.OpenSelectedDownload();
+        QFile shown(opened), original(folder_ + QStringLiteral("/1001_20260320_1030.DataLog"));
+        QVERIFY(shown.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QCOMPARE(shown.readAll(), original.readAll());
+
+        window.nameSearch->setText(QStringLiteral("JONES"));
+        window.SearchSessions();
+        QCOMPARE(window.sessionTable->rowCount(), 3);
+        QCOMPARE(window.sessionTable->item(0, 3)->text(), QStringLiteral("Jones"));
+        window.nameSearch->clear();
+        window.alarmSearch->setCurrentIndex(
+            window.alarmSearch->findData(QStringLiteral("temperatureAlarm")));
+        window.SearchSessions();
+        QCOMPARE(window.sessionTable->rowCount(), 3);
+        QVERIFY(
+            window.sessionTable->item(0, 4)->text().contains(QLatin1String("Temperature Alarm")));
+    }
+};
+
+QTEST_MAIN(HistoryWindowTest)
+#include "tst_historywindow.moc"
