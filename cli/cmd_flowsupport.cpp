@@ -22,6 +22,11 @@
 
 namespace vek {
 
+bool ShowsProgress(const CliContext& ctx)
+{
+    return !ctx.quiet && VEK_ISATTY(stderr);
+}
+
 CliLink::~CliLink()
 {
     if (ctx_)
@@ -86,7 +91,7 @@ QString ProgressLine(const FlowProgress& p)
 
 CliProgress::CliProgress(CliContext& ctx, InstrumentFlows& flows) : ctx_(ctx), flows_(flows)
 {
-    if (ctx_.quiet || !VEK_ISATTY(stderr))
+    if (!ShowsProgress(ctx_))
         return;
     InstrumentFlows::Hooks hooks = flows_.hooks();
     hooks.progress = [this](const FlowProgress& p) {

@@ -14,13 +14,6 @@
 #include <QLocale>
 #include <cstdio>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#define VEK_ISATTY(f) _isatty(_fileno(f))
-#else
-#include <unistd.h>
-#define VEK_ISATTY(f) isatty(fileno(f))
-#endif
 
 namespace vek {
 
@@ -366,7 +359,7 @@ int Import(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     HistoryStore* store = OpenStore(ctx, recorder);
     if (!store)
         return kExitFailed;
-    const bool showProgress = !ctx.quiet && VEK_ISATTY(stderr);
+    const bool showProgress = ShowsProgress(ctx);
     const QLocale english(QLocale::English);
     const ImportSummary sum = ImportDataLogs(
         *store, files, recorder.newRecord(QStringLiteral("download")), [&](int done, int total) {

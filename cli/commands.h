@@ -79,4 +79,7 @@ int CliUsageError(CliContext& ctx, const QString& message = QString());
 // Commands.
 int RunDecode(const QStringList& args, CliContext& ctx);
 
+// A progress line goes to stderr only when it is a terminal, and not with --quiet.
+bool ShowsProgress(const CliContext& ctx);
+
 }  // namespace vek

@@ -1,6 +1,7 @@
 // veklink-cli export, run as a program: the same CSV as the viewer's export, the viewer's chart
 // as PNG and PDF, and the refusals.
 #include "core/datetimeformat.h"
+#include "tests/cli/headlesscli.h"
 #include "tests/viewer/datamemoryfixture.h"
 #include "viewer/chartexport.h"
 #include "viewer/datamemory.h"
@@ -19,25 +20,9 @@ using vektest::kMarch5th2010At1407;
 
 namespace {
 
-// Without a display, as from a service or over ssh: drawing must not need one.
-QProcessEnvironment Headless()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(QString::fromLatin1(name));
-    return env;
-}
-
 int RunCli(const QStringList& args, QByteArray* err = nullptr)
 {
-    QProcess p;
-    p.setProcessEnvironment(Headless());
-    p.start(QStringLiteral(VEKLINK_CLI), args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return -1;
-    if (err)
-        *err = p.readAllStandardError();
-    return p.exitCode();
+    return vektest::RunHeadlessCli(args, err);
 }
 
 QByteArray ReadAll(const QString& path)

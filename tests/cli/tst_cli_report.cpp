@@ -1,6 +1,7 @@
 // veklink-cli report, run as a program: the PDF's text holds the instrument, every figure in
 // words and the clock time of every alarm, in the units asked for; the paper follows PaperSize;
 // the refusals end with their codes.
+#include "tests/cli/headlesscli.h"
 #include "tests/viewer/datamemoryfixture.h"
 #include "viewer/datamemory.h"
 #include "viewer/sessionstats.h"
@@ -18,24 +19,9 @@ using vektest::kMarch5th2010At1407;
 
 namespace {
 
-QProcessEnvironment Headless()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(QString::fromLatin1(name));
-    return env;
-}
-
 int RunCli(const QStringList& args, QByteArray* err = nullptr)
 {
-    QProcess p;
-    p.setProcessEnvironment(Headless());
-    p.start(QStringLiteral(VEKLINK_CLI), args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return -1;
-    if (err)
-        *err = p.readAllStandardError();
-    return p.exitCode();
+    return vektest::RunHeadlessCli(args, err);
 }
 
 // The text of a PDF as pdftotext finds it, whitespace runs made one space.
