@@ -9,6 +9,7 @@
 #include "history/historystore.h"
 #include "sim/device.h"
 #include "viewer/datamemory.h"
+#include "bench/median.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,8 @@ using namespace vek;
 
 namespace {
 
+using vekbench::MedianMs;
+
 QTextStream out(stdout);
 
 QByteArray Record4(quint8 kind, quint32 value)
@@ -37,18 +40,6 @@ QByteArray Record4(quint8 kind, quint32 value)
     return r;
 }
 
-double MedianMs(int runs, const std::function<void()>& action)
-{
-    QList<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        action();
-        ms.append(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms.at(ms.size() / 2);
-}
 
 // The offsets of the image's session start records.
 QList<int> SessionStartOffsets(const QByteArray& image)

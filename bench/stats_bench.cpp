@@ -5,6 +5,7 @@
 #include "sim/device.h"
 #include "viewer/datamemory.h"
 #include "viewer/sessionstats.h"
+#include "bench/median.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,19 +17,8 @@ using namespace vek;
 
 namespace {
 
-// Median of several runs, in microseconds.
-double MedianUs(int runs, const std::function<void()>& action)
-{
-    QList<double> us;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        action();
-        us.append(double(t.nsecsElapsed()) / 1e3);
-    }
-    std::sort(us.begin(), us.end());
-    return us.at(us.size() / 2);
-}
+using vekbench::MedianUs;
+
 
 // One session of `minutes` minute records after a status block, with alarms now and then and
 // the counter running through its passes.

@@ -3,6 +3,7 @@
 // milliseconds and as a ratio to decoding the file alone, measured in the same run.
 #include "viewer/chart.h"
 #include "viewer/datamemory.h"
+#include "bench/median.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,19 +15,7 @@ using namespace vek;
 
 namespace {
 
-// Median of several runs, in milliseconds.
-double MedianMs(int runs, const std::function<void()>& action)
-{
-    QList<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        action();
-        ms.append(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms.at(ms.size() / 2);
-}
+using vekbench::MedianMs;
 
 // A full image: the status block, then sessions of 4-byte minute records with a name tag each,
 // lengths rising so that one session is clearly the longest.
