@@ -359,8 +359,8 @@ void TestSimBox::dleDoubledInAnswers()
     box.state().type = type;
     const Result r = Module(box, CmdReadInstrumentData);
     QVERIFY(r.accepted);
-    const InstrumentData decoded = DecodeInstrumentData(DataOf(r));
-    QCOMPARE(decoded.serial(), serial);
+    const InstrumentIdentity decoded = DecodeInstrumentData(DataOf(r));
+    QCOMPARE(decoded.serial, serial);
     QCOMPARE(decoded.type, type);
     QCOMPARE(DataOf(r).mid(2, 2),
              QByteArray::fromHex(time.toString(QStringLiteral("hhmm")).toLatin1()));
