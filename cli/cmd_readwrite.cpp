@@ -126,10 +126,24 @@ QDate ParseDateOption(const QString& value)
 // separators), whatever the numbers: 31.02.2026 is then a date that does not exist.
 bool HasDateShape(const QString& value)
 {
-    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}$"));
-    QString shape = QRegularExpression::escape(ShortDateFormat());
-    shape.replace(QRegularExpression(QStringLiteral("[A-Za-z]+")), QStringLiteral("\\d{1,4}"));
-    const QRegularExpression local(QLatin1Char('^') + shape + QLatin1Char('$'));
+    static const QRegularExpression iso(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{1,2}-\\d{1,2}")));
+    // The short date's letters become digits: four for the year, one or two for the rest.
+    const QString format = ShortDateFormat();
+    QString shape;
+    for (qsizetype i = 0; i < format.size();) {
+        qsizetype j = i;
+        while (j < format.size() && format.at(j) == format.at(i))
+            ++j;
+        const QString run = format.mid(i, j - i);
+        if (!format.at(i).isLetter())
+            shape += QRegularExpression::escape(run);
+        else
+            shape += format.at(i).toLower() == u'y' ? QStringLiteral("\\d{4}")
+                                                   : QStringLiteral("\\d{1,2}");
+        i = j;
+    }
+    const QRegularExpression local(QRegularExpression::anchoredPattern(shape));
     return iso.match(value).hasMatch() || local.match(value).hasMatch();
 }
 

@@ -13,9 +13,9 @@ namespace vek {
 void MainWindow::BuildHistoryControls()
 {
     historyAction =
-        fileMenu->addAction(QStringLiteral("History"), this, &MainWindow::HistoryClicked);
+        fileMenu->addAction(QStringLiteral("&History"), this, &MainWindow::HistoryClicked);
     historyAction->setObjectName(QStringLiteral("historyAction"));
-    importDataLogsAction = fileMenu->addAction(QStringLiteral("Import Data Logs\u2026"), this,
+    importDataLogsAction = fileMenu->addAction(QStringLiteral("I&mport Data Logs\u2026"), this,
                                                &MainWindow::ImportDataLogsClicked);
     importDataLogsAction->setObjectName(QStringLiteral("importDataLogsAction"));
     importDataLogsAction->setEnabled(bool(options_.importDataLogs));
