@@ -11,44 +11,44 @@
 
 namespace vek {
 
-void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options)
+void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options, const Clock& clock)
 {
     if (!recorder.enabled())
         return;
     // The instrument window's flows record every action.
-    const ToolFactory instrument = GetToolFactory(ToolKind::Instrument);
-    SetToolFactory(ToolKind::Instrument,
-                   [instrument, &recorder](ToolHost& host, Channel& channel,
-                                           const VekSettings& settings) -> ToolWindow* {
-                       ToolWindow* tool = instrument(host, channel, settings);
-                       if (auto* window = qobject_cast<InstrumentWindow*>(tool))
-                           window->Flows().setRecorder(&recorder);
-                       return tool;
-                   });
-    const ToolFactory tagWriter = GetToolFactory(ToolKind::TagWriter);
-    SetToolFactory(ToolKind::TagWriter,
-                   [tagWriter, &recorder](ToolHost& host, Channel& channel,
-                                          const VekSettings& settings) -> ToolWindow* {
-                       ToolWindow* tool = tagWriter(host, channel, settings);
-                       if (auto* window = qobject_cast<TagWriterWindow*>(tool))
-                           window->SetRecorder(&recorder);
-                       return tool;
-                   });
+    const ToolFactory instrument = options.tools.of(ToolKind::Instrument);
+    options.tools.instrument = [instrument, &recorder](ToolHost& host, Channel& channel,
+                                                       const VekSettings& settings) -> ToolWindow* {
+        ToolWindow* tool = instrument(host, channel, settings);
+        if (auto* window = qobject_cast<InstrumentWindow*>(tool))
+            window->Flows().setRecorder(&recorder);
+        return tool;
+    };
+    const ToolFactory tagWriter = options.tools.of(ToolKind::TagWriter);
+    options.tools.tagWriter = [tagWriter, &recorder](ToolHost& host, Channel& channel,
+                                                     const VekSettings& settings) -> ToolWindow* {
+        ToolWindow* tool = tagWriter(host, channel, settings);
+        if (auto* window = qobject_cast<TagWriterWindow*>(tool))
+            window->SetRecorder(&recorder);
+        return tool;
+    };
     const auto openDataLog = options.openDataLog;
     HistoryToolContext context;
     context.recorder = &recorder;
+    context.folders = options.folders;
+    context.clock = &clock;
     context.openDataLog = [openDataLog, &options](QWidget* parent, const QString& path) {
         if (openDataLog)
             openDataLog(
                 parent, path,
                 LoadSettings(options.iniPath.isEmpty() ? DefaultIniPath() : options.iniPath));
     };
-    RegisterHistoryTool(context);
+    options.tools.history = HistoryToolFactory(context);
 
-    options.importDataLogs = [&recorder](QWidget* parent) {
-        const QStringList files = QFileDialog::getOpenFileNames(
-            parent, QStringLiteral("Import Data Logs"), DataLogFolder(),
-            QStringLiteral("VEK DataLog (*.DataLog);;All files (*)"));
+    options.importDataLogs = [&recorder, folder = options.folders.dataLog()](QWidget* parent) {
+        const QStringList files =
+            QFileDialog::getOpenFileNames(parent, QStringLiteral("Import Data Logs"), folder,
+                                          QStringLiteral("VEK DataLog (*.DataLog);;All files (*)"));
         if (!files.isEmpty())
             ImportDataLogsWithProgress(parent, recorder, files);
     };
@@ -57,11 +57,11 @@ void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options)
         const QString name = QInputDialog::getText(
             parent, QStringLiteral("Technician"),
             QStringLiteral("Name recorded with every action (empty: the login name):"),
-            QLineEdit::Normal, TechnicianName(), &ok);
+            QLineEdit::Normal, TechnicianName(recorder.config().technicianFile), &ok);
         if (!ok)
             return;
         QString error;
-        if (!SetTechnicianName(name, &error)) {
+        if (!SaveTechnicianName(recorder.config().technicianFile, name, &error)) {
             ShowMessageDialog(error, mkError, mbOKOnly);
             return;
         }
@@ -69,7 +69,7 @@ void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options)
         config.technician = name.trimmed();
         recorder.setTechnician(config.technician);
     };
-    options.historyStatus = [&recorder] { return HistoryStatusText(recorder); };
+    options.historyStatus = [&recorder, &clock] { return HistoryStatusText(recorder, clock); };
 }
 
 }  // namespace vek

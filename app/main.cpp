@@ -43,17 +43,20 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     vek::SetProgramIdentity();
 
-    vek::RegisterInstrumentTool();
-    vek::RegisterTagWriterTool();
-
+    // The folders and the clock of this run, handed to every window that needs them.
+    const vek::Folders folders = vek::DefaultFolders();
+    const vek::SystemClock clock;
     vek::MainWindowOptions options;
+    options.folders = folders;
+    options.tools.instrument = vek::InstrumentToolFactory(folders, clock);
+    options.tools.tagWriter = vek::TagWriterToolFactory();
     options.linkChoice = args.linkChoice;
     options.iniPath =
         args.iniPath.isEmpty() ? QString() : QFileInfo(args.iniPath).absoluteFilePath();
     options.iniNamed = !args.iniPath.isEmpty();
-    options.openDataLog = [](QWidget* parent, const QString& path,
-                             const vek::VekSettings& settings) {
-        vek::DataMemoryViewer viewer(settings, parent);
+    options.openDataLog = [&folders, &clock](QWidget* parent, const QString& path,
+                                             const vek::VekSettings& settings) {
+        vek::DataMemoryViewer viewer(settings, folders, clock, parent);
         viewer.SetFileName(path);
         viewer.ShowModal();
     };
@@ -63,7 +66,7 @@ int main(int argc, char* argv[])
         QString(), options.iniPath.isEmpty() ? vek::DefaultIniPath() : options.iniPath));
     if (history.enabled() && history.waiting() > 0)
         history.sync();
-    vek::SetUpHistory(history, options);
+    vek::SetUpHistory(history, options, clock);
     vek::MainWindow mainForm(options);
     mainForm.UpdateHistoryStatus();
     mainForm.showMaximized();

@@ -73,10 +73,11 @@ Measure Run(const QString& name, const RequestsSeen& requestsSeen,
     return m;
 }
 
-QList<Measure> RunFlows(const QString& link, Channel& channel, const RequestsSeen& requestsSeen)
+QList<Measure> RunFlows(const QString& link, Channel& channel, const RequestsSeen& requestsSeen,
+                        const Folders& folders)
 {
     channel.setEventPump({});
-    InstrumentFlows flows(channel);
+    InstrumentFlows flows(channel, folders, TheSystemClock());
     QList<Measure> results;
     results << Run(link + QStringLiteral(": Read Settings"), requestsSeen,
                    [&] { return flows.ReadInstrument(true).ok; });
@@ -96,13 +97,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
-    SetDataRootOverride(dir.path());
-    CreateWorkFolders();
-    SetLogSink([](const QString& line) {
+    const Folders folders = Folders::At(dir.path());
+    CreateWorkFolders(folders);
+    const LogSink countBytesIn = [](const QString& line) {
         static const QString prefix = QStringLiteral("USB IN --> ");
         if (line.startsWith(prefix))
             g_bytesIn += (line.size() - prefix.size()) / 3;
-    });
+    };
 
     QList<Measure> results;
     {
@@ -110,12 +111,13 @@ int main(int argc, char** argv)
         SimBackend& sim = *backend;
         sim.box().setPaced(true);
         Channel channel(std::move(backend), &RealClock());
+        channel.setLog(countBytesIn);
         if (!LinkStartUp(channel).boxReady) {
             out << "The simulated box did not open.\n";
             return 1;
         }
-        results << RunFlows(QStringLiteral("sim"), channel,
-                            [&] { return sim.box().requestsSeen(); });
+        results << RunFlows(
+            QStringLiteral("sim"), channel, [&] { return sim.box().requestsSeen(); }, folders);
         LinkShutdown(channel);
     }
     {
@@ -126,15 +128,19 @@ int main(int argc, char** argv)
             return 1;
         }
         Channel channel(std::make_unique<SerialBackend>(server.slavePath()), &RealClock());
+        channel.setLog(countBytesIn);
         if (!LinkStartUp(channel).boxReady) {
             out << "The pseudo-terminal " << server.slavePath() << " did not open.\n";
             return 1;
         }
-        results << RunFlows(QStringLiteral("pty"), channel, [&] {
-            QList<QByteArray> seen;
-            server.withBox([&](sim::SimBox& box) { seen = box.requestsSeen(); });
-            return seen;
-        });
+        results << RunFlows(
+            QStringLiteral("pty"), channel,
+            [&] {
+                QList<QByteArray> seen;
+                server.withBox([&](sim::SimBox& box) { seen = box.requestsSeen(); });
+                return seen;
+            },
+            folders);
         LinkShutdown(channel);
     }
 
@@ -161,6 +167,5 @@ int main(int argc, char** argv)
                    .arg(m.cpuMs / m.wallMs, 8, 'f', 4)
                    .arg(m.ok ? QString() : QStringLiteral("  (failed)"));
     }
-    SetLogSink({});
     return allOk ? 0 : 1;
 }

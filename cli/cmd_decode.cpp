@@ -119,7 +119,8 @@ int RunDecode(const QStringList& args, CliContext& ctx)
     const HeaderSummary summary = MakeHeaderSummary(
         h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,
         content.status.cumulativeTime, !sessions.isEmpty(), content.firstNameTag);
-    const QList<SessionRow> rows = SessionListRows(sessions, content.oldFirmware, Today());
+    const QList<SessionRow> rows =
+        SessionListRows(sessions, content.oldFirmware, ctx.clock->today());
 
     const std::optional<int> ratedPsi =
         RatedPressurePsi(StatusBlockCylinder(file, content.dataStart));
@@ -153,7 +154,7 @@ int RunDecode(const QStringList& args, CliContext& ctx)
 
     JsonOut list = JsonOut::Array();
     for (const Session& s : sessions) {
-        const QList<SessionRow> one = SessionListRows({s}, content.oldFirmware, Today());
+        const QList<SessionRow> one = SessionListRows({s}, content.oldFirmware, ctx.clock->today());
         if (one.isEmpty())
             continue;
         const SessionRow& r = one.first();
@@ -167,7 +168,8 @@ int RunDecode(const QStringList& args, CliContext& ctx)
             .add(QStringLiteral("title"), JsonOut::String(SessionTitle(r)))
             .add(QStringLiteral("minutes"), JsonOut::Strings(r.minuteLines))
             .add(QStringLiteral("startIso"), JsonOut::String(IsoTimeText(s.start)));
-        const std::optional<QDateTime> shown = ShownStart(s, content.oldFirmware, Today());
+        const std::optional<QDateTime> shown =
+            ShownStart(s, content.oldFirmware, ctx.clock->today());
         o.add(QStringLiteral("shownStartIso"),
               shown ? JsonOut::String(IsoTimeText(*shown)) : JsonOut::Null())
             .add(QStringLiteral("samples"), SamplesJson(s, shown))

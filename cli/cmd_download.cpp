@@ -37,7 +37,7 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     // Where the file goes is checked before the box is even opened: a download of some seconds
     // is not thrown away at its end.
     QString placeError;
-    if (!CheckDataLogPlace(outPath, &placeError)) {
+    if (!CheckDataLogPlace(ctx.folders, outPath, &placeError)) {
         ctx.Err(QStringLiteral("veklink-cli: download: ") + placeError);
         return kExitUsage;
     }
@@ -47,7 +47,7 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     int rc = kExitOk;
     if (!link.open(ctx, settings, &rc))
         return rc;
-    InstrumentFlows flows(link.channel());
+    InstrumentFlows flows(link.channel(), ctx.folders, *ctx.clock);
     CliHistory history(ctx, flows);
     flows.setPageCount(pages ? *pages : settings.readPageCount);
     CliCancelOnSignal cancelOnSignal(flows);

@@ -103,7 +103,8 @@ int RunExport(const QStringList& args, CliContext& ctx)
         format == ExportFormat::Csv || LoadSettings(ctx.SettingsPath()).version != 2;
     // Sessions count from 1 here; 0 and below name none (and never "all").
     const int index = e.all ? kAllSessions : e.session >= 1 ? e.session - 1 : kAllSessions - 1;
-    const ExportResult out = ExportSessions(content, index, format, withTemperature, Today());
+    const ExportResult out =
+        ExportSessions(content, index, format, withTemperature, ctx.clock->today());
     switch (out.problem) {
     case ExportProblem::None: break;
     case ExportProblem::NotRead: ctx.Err(content.error); return kExitInput;

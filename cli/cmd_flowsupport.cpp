@@ -40,6 +40,7 @@ bool CliLink::open(CliContext& ctx, const VekSettings&, int* exitCode)
     if (!ctx.startup)
         ctx.startup = ReadStartup(ctx.iniPath, !ctx.iniPath.isEmpty(), ctx.link);
     channel_ = std::make_unique<Channel>(nullptr);
+    channel_->setLog(ctx.logSink);
     if (!ctx.startup->link) {
         ctx.Err(ctx.startup->linkRefused);
         *exitCode = kExitUsage;
@@ -224,7 +225,7 @@ VekSettings LoadCliSettings(const CliContext& ctx)
 {
     const VekSettings settings =
         ctx.startup ? ctx.startup->settings : LoadSettings(ctx.SettingsPath());
-    CreateWorkFolders();
+    CreateWorkFolders(ctx.folders);
     return settings;
 }
 

@@ -58,12 +58,12 @@ JsonOut StatsJson(const QString& stored)
     return JsonOut::FromJson(QJsonDocument::fromJson(stored.toUtf8()).object(), order);
 }
 
-JsonOut SessionJson(const StoredSession& s)
+JsonOut SessionJson(const StoredSession& s, const QDate& today)
 {
     JsonOut ids = JsonOut::Array();
     for (qint64 id : s.downloads)
         ids.append(JsonOut::Int(id));
-    const std::optional<QDateTime> shown = s.shownStart(Today());
+    const std::optional<QDateTime> shown = s.shownStart(today);
     JsonOut o = JsonOut::Object();
     o.add(QStringLiteral("serial"), JsonOut::String(s.serial))
         .add(QStringLiteral("startIso"), JsonOut::String(IsoTimeText(s.start)))
@@ -126,7 +126,7 @@ int Instruments(const QStringList& args, CliContext& ctx, HistoryRecorder& recor
         ctx.Out(arr.toText());
         return kExitOk;
     }
-    const QDate today = Today();
+    const QDate today = ctx.clock->today();
     ctx.Out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                 .arg(QStringLiteral("Serial"), -10)
                 .arg(QStringLiteral("Type"), 4)
@@ -222,7 +222,7 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         }
         JsonOut ss = JsonOut::Array();
         for (const StoredSession& s : sessions)
-            ss.append(SessionJson(s));
+            ss.append(SessionJson(s, ctx.clock->today()));
         JsonOut o = InstrumentJson(*inst);
         o.add(QStringLiteral("events"), ev)
             .add(QStringLiteral("downloadList"), dl)
@@ -308,14 +308,14 @@ int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& record
     if (json) {
         JsonOut arr = JsonOut::Array();
         for (const StoredSession& s : list)
-            arr.append(SessionJson(s));
+            arr.append(SessionJson(s, ctx.clock->today()));
         ctx.Out(arr.toText());
         return kExitOk;
     }
     if (!csvPath.isEmpty()) {
         QByteArray csv = "serial,startIso,shownStartIso,durationMin,name,downloads\r\n";
         for (const StoredSession& s : list) {
-            const std::optional<QDateTime> shown = s.shownStart(Today());
+            const std::optional<QDateTime> shown = s.shownStart(ctx.clock->today());
             QStringList ids;
             for (qint64 id : s.downloads)
                 ids << QString::number(id);

@@ -258,7 +258,7 @@ int RunRead(const QStringList& args, CliContext& ctx)
     int rc = kExitOk;
     if (!link.open(ctx, settings, &rc))
         return rc;
-    InstrumentFlows flows(link.channel());
+    InstrumentFlows flows(link.channel(), ctx.folders, *ctx.clock);
     CliHistory history(ctx, flows);
     if (!ReadAll(ctx, flows, &rc))
         return rc;
@@ -289,7 +289,7 @@ int RunWrite(const QStringList& args, CliContext& ctx)
     int rc = kExitOk;
     if (!link.open(ctx, settings, &rc))
         return rc;
-    InstrumentFlows flows(link.channel());
+    InstrumentFlows flows(link.channel(), ctx.folders, *ctx.clock);
     CliHistory history(ctx, flows);
     flows.setAccessLevel(level);
     if (!ReadAll(ctx, flows, &rc))

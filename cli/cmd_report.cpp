@@ -93,7 +93,7 @@ int RunReport(const QStringList& args, CliContext& ctx)
     options.units = r.units.value_or(UnitsFromSetting(settings.units));
     options.paper = PaperFromSetting(settings.paperSize);
     options.withTemperature = settings.version != 2;
-    options.today = Today();
+    options.today = ctx.clock->today();
     const QByteArray pdf = IncidentReportPdf(log.bytes, content, chosen, options);
     if (pdf.isEmpty()) {
         ctx.Err(QStringLiteral("veklink-cli: report: the report could not be drawn."));

@@ -34,7 +34,7 @@ int RunService(const QStringList& args, CliContext& ctx)
     int rc = kExitOk;
     if (!link.open(ctx, settings, &rc))
         return rc;
-    InstrumentFlows flows(link.channel());
+    InstrumentFlows flows(link.channel(), ctx.folders, *ctx.clock);
     CliHistory history(ctx, flows);
     flows.setAccessLevel(AccessFull);
     // The command goes to the instrument whose ID the identity read gives.

@@ -3,6 +3,9 @@
 // function `int RunXxx(const QStringList& args, CliContext& ctx)` and enters the table with one
 // VEK_CLI_COMMAND line in that file, so adding a command touches no other file.
 #include "connect/startup.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/paths.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +37,10 @@ struct CliContext {
     // vanished, or nothing on the port ever answered); empty when nothing is known.
     std::function<QString()> linkTrouble;
     QString database = QString();  // --database ADDRESS: instead of the key HistoryDatabase
+    LogSink logSink = {};          // where --log sends the lines (none without it); the link's too
+    // The folders and the clock of this run (the data log folder, today for the sessions' years).
+    Folders folders = DefaultFolders();
+    const Clock* clock = &TheSystemClock();
 
     void Out(const QString& line) { out << line << '\n'; }
     void Err(const QString& line) { err << line << '\n'; }

@@ -216,6 +216,10 @@ int main(int argc, char** argv)
     CountingDevice outDevice(&outFile);
     QTextStream out(&outDevice), err(&errFile);
     vek::CliContext ctx{std::nullopt, QString(), false, out, err, false, std::nullopt, {}};
+    // The folders and the clock of this run, handed to the commands.
+    const vek::SystemClock clock;
+    ctx.folders = vek::DefaultFolders();
+    ctx.clock = &clock;
 
     // Whatever ends the run, output that did not arrive is no success.
     const auto finish = [&](int rc) {
@@ -289,14 +293,12 @@ int main(int argc, char** argv)
     }
 
     if (ctx.log) {
-        vek::SetLogSink([&err](const QString& line) {
+        ctx.logSink = [&err](const QString& line) {
             err << line << '\n';
             err.flush();
-        });
+        };
         for (const QString& note : ctx.startup->notes)
-            vek::LogLine(note);
+            vek::LogLine(ctx.logSink, note);
     }
-    const int rc = c->run(args, ctx);
-    vek::SetLogSink({});
-    return finish(rc);
+    return finish(c->run(args, ctx));
 }

@@ -78,9 +78,9 @@ QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when)
     return header;
 }
 
-QString DataLogFilePath(const QString& serialText, const QDateTime& when)
+QString DataLogFilePath(const Folders& folders, const QString& serialText, const QDateTime& when)
 {
-    return QDir(DataLogFolder())
+    return QDir(folders.dataLog())
         .filePath(serialText + QLatin1Char('_') + when.toString(QStringLiteral("yyyyMMdd_hhmm"))
                   + QStringLiteral(".DataLog"));
 }

@@ -2,6 +2,7 @@
 // The data log file as the download writes it and the viewer reads it: the optional upload
 // header of four slots before the data memory image, and the file's name.
 #include "codec/datamemorylayout.h"
+#include "core/paths.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -30,8 +31,8 @@ int DataStart(const QByteArray& file);
 // Four slots of a length byte and at most 20 characters: "-1-", the short date, "hh:nn" and
 // the serial text.
 QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when);
-// "<serial>_yyyymmdd_hhnn.DataLog" inside DataLogFolder().
-QString DataLogFilePath(const QString& serialText, const QDateTime& when);
+// "<serial>_yyyymmdd_hhnn.DataLog" inside the folders' "DataLog".
+QString DataLogFilePath(const Folders& folders, const QString& serialText, const QDateTime& when);
 // "<serial>_yyyymmdd_hhnn_incomplete.DataLog": where a failed download leaves what arrived.
 QString IncompleteDataLogPath(const QString& dataLogPath);
 // Whether the name is one a failed download leaves: "…_incomplete.DataLog", or "FILE.incomplete"

@@ -1,7 +1,5 @@
 #include "core/datetimeformat.h"
 
-#include <QMutex>
-
 namespace vek {
 
 namespace {
@@ -69,18 +67,6 @@ QString FormatFrom(const DatePattern& p)
     return format;
 }
 
-QMutex& ClockMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-QDateTime& ClockOverride()
-{
-    static QDateTime fixed;
-    return fixed;
-}
-
 }  // namespace
 
 QString ShortDateFormat(const QLocale& locale)
@@ -135,7 +121,8 @@ QString FormatShortDate(const QDate& date, const QLocale& locale)
     return date.toString(ShortDateFormat(locale));
 }
 
-QDate ParseShortDate(const QString& text, const QLocale& locale, YearDigits years)
+QDate ParseShortDate(const QString& text, const QLocale& locale, YearDigits years,
+                     const Clock& clock)
 {
     // Day and month may have one or two digits; the year four, or two within this century.
     const DatePattern p = ReadDatePattern(locale);
@@ -162,30 +149,9 @@ QDate ParseShortDate(const QString& text, const QLocale& locale, YearDigits year
         else if (kind == u'M')
             month = value;
         else
-            year = part.size() == 2 ? (Today().year() / 100) * 100 + value : value;
+            year = part.size() == 2 ? (clock.today().year() / 100) * 100 + value : value;
     }
     return QDate(year, month, day);  // invalid when the three form no date
-}
-
-QDate Today()
-{
-    return Now().date();
-}
-
-QDateTime Now()
-{
-    {
-        QMutexLocker lock(&ClockMutex());
-        if (ClockOverride().isValid())
-            return ClockOverride();
-    }
-    return QDateTime::currentDateTime();
-}
-
-void SetClockOverride(const QDateTime& fixed)
-{
-    QMutexLocker lock(&ClockMutex());
-    ClockOverride() = fixed;
 }
 
 }  // namespace vek

@@ -1,5 +1,7 @@
 #pragma once
 // The program's one rule for date and time texts shown to the user.
+#include "core/clock.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -22,14 +24,10 @@ QString FormatShortDate(const QDate& date, const QLocale& locale = QLocale::syst
 // Reads a text in the short date format (day and month of one or two digits, a four-digit year
 // or, unless Four is asked for, a two-digit one in the current century); invalid QDate when it
 // is none.
+// A two-digit year counts in the century of today's date on the clock.
 enum class YearDigits { TwoOrFour, Four };
 QDate ParseShortDate(const QString& text, const QLocale& locale = QLocale::system(),
-                     YearDigits years = YearDigits::TwoOrFour);
-
-// Today's date and the current time.
-QDate Today();
-QDateTime Now();
-// Test seam: pins Today() and Now(); an invalid date-time restores the real clock.
-void SetClockOverride(const QDateTime& fixed);
+                     YearDigits years = YearDigits::TwoOrFour,
+                     const Clock& clock = TheSystemClock());
 
 }  // namespace vek

@@ -1,33 +1,13 @@
 #include "core/log.h"
 
-#include <utility>
-
 namespace vek {
 
-namespace {
-LogSink& Sink()
-{
-    static LogSink sink;
-    return sink;
-}
-}  // namespace
-
-void LogLine(const QString& text)
+void LogLine(const LogSink& sink, const QString& text)
 {
     // Copy first: a sink may replace itself while it runs.
-    const LogSink sink = Sink();
-    if (sink)
-        sink(text);
-}
-
-LogSink SetLogSink(LogSink sink)
-{
-    return std::exchange(Sink(), std::move(sink));
-}
-
-bool LogEnabled()
-{
-    return bool(Sink());
+    const LogSink call = sink;
+    if (call)
+        call(text);
 }
 
 }  // namespace vek

@@ -19,12 +19,6 @@ namespace vek {
 
 namespace {
 
-QString& DataRootOverride()
-{
-    static QString folder;
-    return folder;
-}
-
 bool FolderWritable(const QString& folder)
 {
     const QFileInfo info(folder);
@@ -64,36 +58,24 @@ QString DefaultIniPath()
     return config + QStringLiteral("/veklink.ini");
 }
 
-QString DataRootFolder()
+Folders Folders::At(const QString& root)
 {
-    if (!DataRootOverride().isEmpty())
-        return DataRootOverride();
+    return Folders{QDir(root).absolutePath()};
+}
+
+Folders DefaultFolders()
+{
     const QString program = ProgramFolder();
     if (FolderWritable(program))
-        return program;
+        return Folders{program};
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return data.isEmpty() ? program : data;
+    return Folders{data.isEmpty() ? program : data};
 }
 
-QString WorkFolder()
+void CreateWorkFolders(const Folders& folders)
 {
-    return DataRootFolder() + QStringLiteral("/Work");
-}
-
-QString DataLogFolder()
-{
-    return DataRootFolder() + QStringLiteral("/DataLog");
-}
-
-void CreateWorkFolders()
-{
-    QDir().mkpath(WorkFolder());
-    QDir().mkpath(DataLogFolder());
-}
-
-void SetDataRootOverride(const QString& folder)
-{
-    DataRootOverride() = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+    QDir().mkpath(folders.work());
+    QDir().mkpath(folders.dataLog());
 }
 
 namespace {

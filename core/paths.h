@@ -14,14 +14,19 @@ bool IsSystemProgramFolder(const QString& folder);
 // folder when the program folder is not writable (or a system one). An explicit path (--ini)
 // wins.
 QString DefaultIniPath();
-QString DataRootFolder();  // the program folder when writable, else QStandardPaths::AppDataLocation
-QString WorkFolder();      // DataRootFolder()/Work
-QString DataLogFolder();   // DataRootFolder()/DataLog
+// The folders of the program's files: the data root with "Work" and "DataLog" in it. Made once
+// at start and handed to whatever writes or offers files; a test makes one in a temporary folder.
+struct Folders {
+    QString root;
+    QString work() const { return root + QStringLiteral("/Work"); }
+    QString dataLog() const { return root + QStringLiteral("/DataLog"); }
+    // The folders in root (made absolute).
+    static Folders At(const QString& root);
+};
+// The program folder when writable, else QStandardPaths::AppDataLocation.
+Folders DefaultFolders();
 // Creates "Work" and "DataLog" with missing parents; errors are ignored.
-void CreateWorkFolders();
-// Test seam (also the screenshot program and the benchmarks): overrides the data root; empty
-// restores the rule above.
-void SetDataRootOverride(const QString& folder);
+void CreateWorkFolders(const Folders& folders);
 
 // Writes a file whole: a temporary file in the same folder, then renamed over the target.
 // Returns false (and leaves any old file untouched) when anything fails, and when the target

@@ -54,8 +54,8 @@ QString RecentFilesStorePath()
            + QStringLiteral("/recent.ini");
 }
 
-RecentFiles::RecentFiles(const QString& storePath)
-    : storePath_(storePath.isEmpty() ? RecentFilesStorePath() : storePath)
+RecentFiles::RecentFiles(const QString& storePath, LogSink log)
+    : storePath_(storePath.isEmpty() ? RecentFilesStorePath() : storePath), log_(std::move(log))
 {
 }
 
@@ -68,7 +68,7 @@ bool RecentFiles::StoreUsable(QByteArray* bytes) const
     QString error;
     if (ReadRegularFile(storePath_, kMaxStoreBytes, bytes ? bytes : &read, &error))
         return true;
-    LogLine(QStringLiteral("Recent files are not kept: ") + error);
+    LogLine(log_, QStringLiteral("Recent files are not kept: ") + error);
     return false;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The most recently opened data log files, newest first, kept in the user's configuration folder
 // in a file of their own ("recent.ini"): the settings file stays read-only.
+#include "core/log.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,8 +13,9 @@ class RecentFiles {
 public:
     static constexpr int kMaxCount = 5;
 
-    // storePath: the file that keeps the list; empty: RecentFilesStorePath().
-    explicit RecentFiles(const QString& storePath = QString());
+    // storePath: the file that keeps the list; empty: RecentFilesStorePath(). log: where a store
+    // that cannot be used is told.
+    explicit RecentFiles(const QString& storePath = QString(), LogSink log = {});
 
     // Read from the store each time; a store that is no regular file, is too large or cannot be
     // read gives an empty list.
@@ -31,6 +34,7 @@ private:
     // (and leaves bytes empty).
     bool StoreUsable(QByteArray* bytes = nullptr) const;
     QString storePath_;
+    LogSink log_;
 };
 
 // "<user configuration folder>/recent.ini".

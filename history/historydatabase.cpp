@@ -48,7 +48,7 @@ QString HistoryAddress::display() const
 
 QString DefaultHistoryFile()
 {
-    return DataRootFolder() + QStringLiteral("/History.sqlite");
+    return DefaultFolders().root + QStringLiteral("/History.sqlite");
 }
 
 HistoryAddress ParseHistoryAddress(const QString& text)

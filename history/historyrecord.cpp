@@ -119,7 +119,7 @@ HistoryRecord NewHistoryRecord(const QString& kind, const QString& technician)
 
 QString DefaultHistoryQueueFile()
 {
-    return DataRootFolder() + QStringLiteral("/HistoryQueue.jsonl");
+    return DefaultFolders().root + QStringLiteral("/HistoryQueue.jsonl");
 }
 
 HistoryQueue::HistoryQueue(const QString& path) : path_(path)

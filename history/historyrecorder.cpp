@@ -10,25 +10,14 @@
 
 namespace vek {
 
-namespace {
-
-QString& TechnicianFileOverride()
+QString DefaultTechnicianFile()
 {
-    static QString path;
-    return path;
-}
-
-QString TechnicianFile()
-{
-    if (!TechnicianFileOverride().isEmpty())
-        return TechnicianFileOverride();
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
         .filePath(QStringLiteral("technician.conf"));
 }
 
-}  // namespace
-
-HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& iniPath)
+HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& iniPath,
+                               const QString& technicianFile)
 {
     HistoryConfig c;
     c.address = HistoryAddressFor(databaseOverride, iniPath);
@@ -36,29 +25,24 @@ HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& i
                                       QStringLiteral("ServiceIntervalDays"), QString());
     const int n = TextToInt(days).value_or(kDefaultServiceIntervalDays);
     c.serviceIntervalDays = n > 0 ? n : kDefaultServiceIntervalDays;
-    c.technician = TechnicianName();
+    c.technicianFile = technicianFile;
+    c.technician = TechnicianName(technicianFile);
     return c;
 }
 
-QString TechnicianName()
+QString TechnicianName(const QString& file)
 {
     QByteArray bytes;
     QString error;
-    if (!ReadRegularFile(TechnicianFile(), 4096, &bytes, &error))
+    if (!ReadRegularFile(file, 4096, &bytes, &error))
         return QString();
     return QString::fromUtf8(bytes).section(u'\n', 0, 0).trimmed();
 }
 
-bool SetTechnicianName(const QString& name, QString* error)
+bool SaveTechnicianName(const QString& file, const QString& name, QString* error)
 {
-    const QString path = TechnicianFile();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return WriteFileAtomically(path, name.trimmed().toUtf8() + '\n', error);
-}
-
-void SetTechnicianFileOverride(const QString& path)
-{
-    TechnicianFileOverride() = path;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return WriteFileAtomically(file, name.trimmed().toUtf8() + '\n', error);
 }
 
 HistoryRecorder::HistoryRecorder(HistoryConfig config) : config_(std::move(config))

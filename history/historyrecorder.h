@@ -10,23 +10,25 @@
 
 namespace vek {
 
+// The name of Options > "Technician…" is kept in a file of the user's configuration folder (not
+// in the settings file, which the program only reads).
+QString DefaultTechnicianFile();
+// The name kept in file; empty: none set.
+QString TechnicianName(const QString& file);
+bool SaveTechnicianName(const QString& file, const QString& name, QString* error);
+
 struct HistoryConfig {
     HistoryAddress address;
     QString queuePath = DefaultHistoryQueueFile();
+    QString technicianFile = DefaultTechnicianFile();
     QString technician;  // empty: the login name
     int serviceIntervalDays = kDefaultServiceIntervalDays;
 };
 
 // The settings keys HistoryDatabase and ServiceIntervalDays of [Settings], --database over the
-// first, and the technician's name set in the program.
-HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& iniPath);
-
-// The name of Options > "Technician…", kept in the user's configuration folder (not in the
-// settings file, which the program only reads). Empty: none set.
-QString TechnicianName();
-bool SetTechnicianName(const QString& name, QString* error);
-// Test seam: where the name is kept; empty restores the user's configuration folder.
-void SetTechnicianFileOverride(const QString& path);
+// first, and the technician's name kept in technicianFile.
+HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& iniPath,
+                               const QString& technicianFile = DefaultTechnicianFile());
 
 struct RecordOutcome {
     bool written = false;  // in the database (or known there already)

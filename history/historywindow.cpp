@@ -120,10 +120,10 @@ QString AlarmsText(const QString& alarms)
     return names.join(QStringLiteral(", "));
 }
 
-void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, bool withSerial)
+void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, bool withSerial,
+                     const QDate& today)
 {
     table->setRowCount(0);
-    const QDate today = Today();
     for (const StoredSession& s : sessions) {
         const int row = table->rowCount();
         table->insertRow(row);
@@ -189,14 +189,14 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
     return sum.text();
 }
 
-QString HistoryStatusText(HistoryRecorder& recorder)
+QString HistoryStatusText(HistoryRecorder& recorder, const Clock& clock)
 {
     if (!recorder.enabled())
         return {};
     QStringList parts;
     QString error;
     if (HistoryStore* store = recorder.store(&error)) {
-        const int overdue = store->overdueCount(Today(), &error);
+        const int overdue = store->overdueCount(clock.today(), &error);
         if (overdue > 0)
             parts << (overdue == 1 ? QStringLiteral("1 instrument overdue")
                                    : QStringLiteral("%1 instruments overdue").arg(overdue));
@@ -400,7 +400,7 @@ void HistoryWindow::FillInstruments()
         return;
     QString error;
     const QList<InstrumentSummary> list = store->instruments(&error);
-    const QDate today = Today();
+    const QDate today = context_.clock->today();
     instrumentTable->setRowCount(0);
     for (const InstrumentSummary& s : list) {
         const int row = instrumentTable->rowCount();
@@ -483,7 +483,7 @@ void HistoryWindow::ShowInstrument(const QString& serial)
     downloadTable->resizeColumnsToContents();
     SessionQuery q;
     q.serial = serial;
-    FillSessionRows(instrumentSessions, store->sessions(q, &error), false);
+    FillSessionRows(instrumentSessions, store->sessions(q, &error), false, context_.clock->today());
     pages->setCurrentIndex(1);
 }
 
@@ -500,7 +500,7 @@ void HistoryWindow::SearchSessions()
     q.alarm = alarmSearch->currentData().toString();
     q.limit = 5000;
     QString error;
-    FillSessionRows(sessionTable, store->sessions(q, &error), true);
+    FillSessionRows(sessionTable, store->sessions(q, &error), true, context_.clock->today());
     if (!error.isEmpty())
         stateLabel->setText(error);
 }
@@ -526,7 +526,7 @@ void HistoryWindow::ImportFolder()
     if (!context_.recorder)
         return;
     const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Import Data Logs"), DataLogFolder());
+        this, QStringLiteral("Import Data Logs"), context_.folders.dataLog());
     if (folder.isEmpty())
         return;
     const QString text = ImportDataLogsWithProgress(this, *context_.recorder, {folder});
@@ -547,9 +547,9 @@ bool HistoryWindow::OpenDownload(qint64 id)
         return false;
     }
     // The viewer reads files; the stored image goes to the work folder under its own name.
-    QDir().mkpath(WorkFolder());
+    QDir().mkpath(context_.folders.work());
     const QString path =
-        QDir(WorkFolder())
+        QDir(context_.folders.work())
             .filePath(QStringLiteral("history-%1-%2").arg(id).arg(QFileInfo(name).fileName()));
     if (!WriteFileAtomically(path, bytes, &error)) {
         ShowMessageDialog(error, mkError, mbOKOnly);
@@ -580,9 +580,9 @@ void HistoryWindow::SaveSelectedDownload()
         ShowMessageDialog(error, mkError, mbOKOnly);
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as Data Log"),
-                                                      QDir(DataLogFolder()).filePath(name),
-                                                      QStringLiteral("VEK DataLog (*.DataLog)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save as Data Log"), QDir(context_.folders.dataLog()).filePath(name),
+        QStringLiteral("VEK DataLog (*.DataLog)"));
     if (path.isEmpty())
         return;
     if (!WriteFileAtomically(path, bytes, &error))
@@ -596,12 +596,11 @@ void HistoryWindow::OpenSelectedSession()
         OpenDownload(sessionTable->item(row, 0)->data(kIdRole).toLongLong());
 }
 
-void RegisterHistoryTool(HistoryToolContext context)
+ToolFactory HistoryToolFactory(HistoryToolContext context)
 {
-    SetToolFactory(ToolKind::History,
-                   [context](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
-                       return new HistoryWindow(&host, context);
-                   });
+    return [context](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
+        return new HistoryWindow(&host, context);
+    };
 }
 
 }  // namespace vek

@@ -2,6 +2,8 @@
 // The "History" tool: the instruments with their service state, one instrument's time line,
 // downloads and sessions, and the session search across all instruments. It only shows what
 // the history store answers.
+#include "core/clock.h"
+#include "core/paths.h"
 #include "history/historyrecorder.h"
 #include "ui/toolwindow.h"
 
@@ -21,6 +23,9 @@ namespace vek {
 // What the program gives the tool: the recorder it shares with the flows, and the viewer.
 struct HistoryToolContext {
     HistoryRecorder* recorder = nullptr;
+    // Where imports start, downloads are saved and opened from; today's date for what is due.
+    Folders folders = DefaultFolders();
+    const Clock* clock = &TheSystemClock();
     // Shows a data log file in the viewer.
     std::function<void(QWidget* parent, const QString& path)> openDataLog;
 };
@@ -31,7 +36,7 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
                                    const QStringList& paths);
 // The status bar's text: "History: 2 instruments overdue, 1 record waiting"; empty when there is
 // nothing to say.
-QString HistoryStatusText(HistoryRecorder& recorder);
+QString HistoryStatusText(HistoryRecorder& recorder, const Clock& clock);
 
 class HistoryWindow : public ToolWindow {
     Q_OBJECT
@@ -81,7 +86,7 @@ private:
     QString shownSerial_;
 };
 
-// Plugs the tool into the main window.
-void RegisterHistoryTool(HistoryToolContext context);
+// Makes the tool for the main window.
+ToolFactory HistoryToolFactory(HistoryToolContext context);
 
 }  // namespace vek

@@ -112,15 +112,15 @@ QString PageReadLogLine(int start, int count)
     return QStringLiteral("StartPage:%1  Pagecount:%2  AnzRead:").arg(start).arg(count) + pages;
 }
 
-QString EepromDumpPath()
+QString EepromDumpPath(const Folders& folders)
 {
-    return QDir(WorkFolder()).filePath(QStringLiteral("eeprom.dump"));
+    return QDir(folders.work()).filePath(QStringLiteral("eeprom.dump"));
 }
 
-bool CheckDataLogPlace(const QString& pathOverride, QString* error)
+bool CheckDataLogPlace(const Folders& folders, const QString& pathOverride, QString* error)
 {
     if (pathOverride.isEmpty())
-        return CheckOutputFolder(DataLogFolder(), error);
+        return CheckOutputFolder(folders.dataLog(), error);
     return CheckOutputPlace(pathOverride, error)
            && CheckOutputPlace(pathOverride + QStringLiteral(".incomplete"), error);
 }
@@ -128,7 +128,7 @@ bool CheckDataLogPlace(const QString& pathOverride, QString* error)
 bool InstrumentFlows::checkDownloadPlace(DownloadOutcome& out, const QString& pathOverride)
 {
     QString error;
-    if (CheckDataLogPlace(pathOverride, &error))
+    if (CheckDataLogPlace(folders_, pathOverride, &error))
         return true;
     out.ran = true;
     out.placeRefused = true;
@@ -198,13 +198,13 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
     const int pages = DownloadPageCount(pageCount_, &out.pageCountLimited);
     out.pagesPerRequest = pages;
     if (out.pageCountLimited)
-        LogLine(
+        channel_.logLine(
             QStringLiteral("ReadPageCount %1 is above 255: 255 pages per request").arg(pageCount_));
 
     image_.clear();
     // The serial names the file; unknown, the name has none.
     const QString serial = identity_ ? SerialText(identity_->serial) : QString();
-    image_ += BuildUploadHeader(serial, Now());
+    image_ += BuildUploadHeader(serial, clock_.now());
     bool ok = false;
     downloadStart_ = channel_.clock().tickMs();
     lastProgress_ = FlowProgress();
@@ -224,7 +224,7 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
             return cancelDownload(out);
         // A checked answer that holds less than the whole memory is no complete download.
         if (ok && rec.PayloadLen < kDataMemoryPageCount * kDataMemoryPageSize) {
-            LogLine(ShortAnswerLogLine(0, kDataMemoryPageCount, rec.PayloadLen));
+            channel_.logLine(ShortAnswerLogLine(0, kDataMemoryPageCount, rec.PayloadLen));
             ok = false;
         }
         // A failed answer still goes into the file: the header and whatever payload arrived.
@@ -238,7 +238,8 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
         if (!ok)
             return out;  // no file after five failed requests
     }
-    QString path = pathOverride.isEmpty() ? DataLogFilePath(serial, Now()) : pathOverride;
+    QString path =
+        pathOverride.isEmpty() ? DataLogFilePath(folders_, serial, clock_.now()) : pathOverride;
     // What a failed request left is kept, but never over a good file of the same name.
     if (!ok)
         path = pathOverride.isEmpty() ? IncompleteDataLogPath(path)
@@ -261,7 +262,7 @@ DownloadOutcome& InstrumentFlows::cancelDownload(DownloadOutcome& out)
     image_.clear();
     out.cancelled = true;
     out.ok = false;
-    LogLine(QStringLiteral("Cancelled."));
+    channel_.logLine(QStringLiteral("Cancelled."));
     return out;
 }
 
@@ -293,7 +294,7 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesD
         // Fewer pages than asked would shift every later page in the file: asked again too.
         const bool whole = answered && rec.PayloadLen >= block.count * kDataMemoryPageSize;
         if (answered && !whole)
-            LogLine(ShortAnswerLogLine(block.start, block.count, rec.PayloadLen));
+            channel_.logLine(ShortAnswerLogLine(block.start, block.count, rec.PayloadLen));
         if (!whole) {
             ++failures;  // the same block is asked again
             if (deviceGone())
@@ -303,7 +304,7 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesD
         // Start 0 with 255 pages is also the module's whole-memory request, which answers all 256
         // pages; keeping only the pages asked for stops the final block from doubling page 255.
         image_ += rec.Payload.left(qMin(rec.PayloadLen, block.count * kDataMemoryPageSize));
-        LogLine(PageReadLogLine(block.start, block.count));
+        channel_.logLine(PageReadLogLine(block.start, block.count));
         ++i;
         pagesDone += block.count;
         requestsLeft = int(plan.size()) - i;
@@ -330,8 +331,8 @@ bool InstrumentFlows::saveDataLog(DownloadOutcome& out, const QString& path)
     QString text = QStringLiteral("The data log file %1 could not be written: %2")
                        .arg(QDir::toNativeSeparators(path), error);
     // The place was sound when the download began; what arrived since is not thrown away.
-    const QString kept = QDir(WorkFolder()).filePath(QFileInfo(path).fileName());
-    if (kept != QFileInfo(path).absoluteFilePath() && QDir().mkpath(WorkFolder())
+    const QString kept = QDir(folders_.work()).filePath(QFileInfo(path).fileName());
+    if (kept != QFileInfo(path).absoluteFilePath() && QDir().mkpath(folders_.work())
         && WriteFileAtomically(kept, image_)) {
         out.keptPath = kept;
         text += QStringLiteral(" What arrived was kept as %1.").arg(QDir::toNativeSeparators(kept));

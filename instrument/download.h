@@ -26,12 +26,12 @@ QString PageReadLogLine(int start, int count);
 // "StartPage:0  Pagecount:7  short answer: 192 of 224 bytes"
 QString ShortAnswerLogLine(int start, int count, int bytes);
 
-// "<WorkFolder()>/eeprom.dump"
-QString EepromDumpPath();
+// "<Work>/eeprom.dump"
+QString EepromDumpPath(const Folders& folders);
 
 // Whether a download can save its file: into pathOverride (and its ".incomplete" name) when
-// given, else into the data log folder. False with a message naming the path; checked before
+// given, else into the folders' "DataLog". False with a message naming the path; checked before
 // the first request, so that no download is thrown away at its end.
-bool CheckDataLogPlace(const QString& pathOverride, QString* error);
+bool CheckDataLogPlace(const Folders& folders, const QString& pathOverride, QString* error);
 
 }  // namespace vek

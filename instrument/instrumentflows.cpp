@@ -18,9 +18,9 @@ bool IsDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-QTime PcTime()
+QTime PcTime(const Clock& clock)
 {
-    const QTime now = Now().time();
+    const QTime now = clock.now().time();
     return QTime(now.hour(), now.minute());
 }
 
@@ -68,7 +68,8 @@ QTime ParseEntryTime(const QString& text, TimeText form)
     return hour <= 23 && minute <= 59 ? QTime(hour, minute) : QTime();
 }
 
-InstrumentFlows::InstrumentFlows(Channel& channel) : channel_(channel)
+InstrumentFlows::InstrumentFlows(Channel& channel, Folders folders, const Clock& clock)
+    : channel_(channel), folders_(std::move(folders)), clock_(clock)
 {
 }
 
@@ -129,7 +130,7 @@ bool InstrumentFlows::RunVekCommand(ExchangeRecord& rec, quint8 addr, quint8 cod
     rec.Par2 = par2;
     rec.Par3 = par3;
     SendVekRequest(channel_, rec);
-    LogExchange(rec);
+    LogExchange(channel_.log(), rec);
     stepDone();
     if (!rec.Ok && report) {
         waitCursor(false);
@@ -161,7 +162,7 @@ FlowOutcome& InstrumentFlows::stopRead(FlowOutcome& out)
         out.cancelled = true;
         out.ok = false;
         out.messages.clear();
-        LogLine(QStringLiteral("Cancelled."));
+        channel_.logLine(QStringLiteral("Cancelled."));
     }
     return out;
 }
@@ -217,7 +218,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
 
     // Bytes that form no date leave the date entry as it was.
     if (identity_->storedDate())
-        entries_.date = identity_->shownDate(Today());
+        entries_.date = identity_->shownDate(clock_.today());
     entries_.time = identity_->storedTime();
 
     out.ok = true;
@@ -258,9 +259,9 @@ bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
         return false;
     }
     image_ = rec.Payload.left(rec.PayloadLen);
-    LogLine(PageReadLogLine(0, 0));
+    channel_.logLine(PageReadLogLine(0, 0));
     QString error;
-    const QString dump = EepromDumpPath();
+    const QString dump = EepromDumpPath(folders_);
     if (!WriteFileAtomically(dump, image_, &error)) {
         // The read itself worked; the dump is only a copy for service staff.
         outcome.messages << FlowMessage{
@@ -328,8 +329,8 @@ FlowOutcome InstrumentFlows::runWrite(const ClockFields* fields)
     // was.
     QString refusal;
     if (noDate || e.usePcClock) {
-        e.date = Today();
-        e.time = PcTime();
+        e.date = clock_.today();
+        e.time = PcTime(clock_);
     } else if (fields) {
         const QDate typed = ParseShortDate(fields->date);
         e.date = typed.isValid() ? std::optional<QDate>(typed) : std::nullopt;
@@ -358,7 +359,8 @@ FlowOutcome InstrumentFlows::runWrite(const ClockFields* fields)
     if (!RunVekCommand(rec, addr, CmdSetDate, IntToBcd(date.day()), IntToBcd(date.month()),
                        IntToBcd(date.year() - 2000), true, out))
         return out;
-    LogLine(QStringLiteral("OUT ") + BoolToText(rec.Sent) + QStringLiteral(" : ") + rec.OutText);
+    channel_.logLine(QStringLiteral("OUT ") + BoolToText(rec.Sent) + QStringLiteral(" : ")
+                     + rec.OutText);
     const struct {
         quint8 code, par1, par2;
     } steps[] = {

@@ -4,6 +4,8 @@
 // learn and the state the window keeps. The window shows them in its controls and shows the
 // messages; the command-line tool prints them.
 #include "codec/codec.h"
+#include "core/clock.h"
+#include "core/paths.h"
 #include "instrument/instrumentidentity.h"
 #include "protocol/exchange.h"
 #include <QByteArray>
@@ -109,8 +111,9 @@ public:
         std::function<void(const FlowProgress&)> progress;
     };
 
-    // Every request of these flows goes out on channel, which outlives them.
-    explicit InstrumentFlows(Channel& channel);
+    // Every request of these flows goes out on channel, which outlives them, as does the clock
+    // (today's date, the PC's time, the download's stamp); files go into folders.
+    InstrumentFlows(Channel& channel, Folders folders, const Clock& clock);
     ~InstrumentFlows();
 
     void setHooks(Hooks hooks);
@@ -123,6 +126,8 @@ public:
     const QString& historyNote() const { return historyNote_; }
     const Hooks& hooks() const { return hooks_; }
     Channel& channel() const { return channel_; }
+    const Folders& folders() const { return folders_; }
+    const Clock& clock() const { return clock_; }
     // The instrument last read; a failed radio module request keeps the module read before.
     const std::optional<InstrumentIdentity>& identity() const { return identity_; }
     // Starts from an instrument known from an earlier read: its address for the next requests,
@@ -242,6 +247,8 @@ private:
     void recordDownload(const DownloadOutcome& outcome);
 
     Channel& channel_;
+    Folders folders_;
+    const Clock& clock_;
     Hooks hooks_;
     std::optional<InstrumentIdentity> identity_;
     std::optional<quint8> address_;

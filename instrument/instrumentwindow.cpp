@@ -53,22 +53,23 @@ void CheckOnly(std::initializer_list<RadioButton*> group, RadioButton* chosen)
 
 }  // namespace
 
-void RegisterInstrumentTool()
+ToolFactory InstrumentToolFactory(const Folders& folders, const Clock& clock)
 {
-    SetToolFactory(
-        ToolKind::Instrument,
-        [](ToolHost& host, Channel& channel, const VekSettings& settings) -> ToolWindow* {
-            return new InstrumentWindow(&host, channel, settings);
-        });
+    return [folders, &clock](ToolHost& host, Channel& channel,
+                             const VekSettings& settings) -> ToolWindow* {
+        return new InstrumentWindow(&host, channel, settings, folders, clock);
+    };
 }
 
 InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSettings& settings,
-                                   QWidget* parent)
-    : ToolWindow(host, parent), settings_(settings), flows_(channel)
+                                   const Folders& folders, const Clock& clock, QWidget* parent)
+    : ToolWindow(host, parent), settings_(settings), flows_(channel, folders, clock)
 {
     setObjectName(QStringLiteral("instrumentWindow"));
     setWindowTitle(QStringLiteral("VEK"));
     BuildControls();
+    dateEdit->setClock(clock);
+    timeEdit->setClock(clock);
     InstrumentFlows::Hooks hooks;
     hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
     hooks.setWaitCursor = [this](bool on) { SetWaitCursor(on); };
@@ -211,7 +212,8 @@ void InstrumentWindow::ApplyAccessLevel(int level)
 InstrumentEntries InstrumentWindow::EntriesFromControls() const
 {
     InstrumentEntries e;
-    const QDate date = ParseShortDate(dateEdit->text());
+    const QDate date =
+        ParseShortDate(dateEdit->text(), QLocale::system(), YearDigits::TwoOrFour, flows_.clock());
     if (date.isValid())
         e.date = date;
     e.time = ParseEntryTime(timeEdit->text(), TimeText::Field);
@@ -482,7 +484,7 @@ void InstrumentWindow::ShowDataClicked()
 
 QString InstrumentWindow::PickDataLogFile()
 {
-    const QString folder = DataLogFolder() + QLatin1Char('/');
+    const QString folder = flows_.folders().dataLog() + QLatin1Char('/');
     const QString filter = QString::fromLatin1(kDataLogFilter);
     if (picker_)
         return picker_(this, folder, filter);
@@ -502,7 +504,7 @@ void InstrumentWindow::OpenViewer(const QString& path)
         return;
     }
     // A top-level window of its own, not a child of this one; freed as soon as it closes.
-    auto* form = new DataMemoryViewer(settings_, nullptr);
+    auto* form = new DataMemoryViewer(settings_, flows_.folders(), flows_.clock(), nullptr);
     form->SetDataLog(log);
     form->ShowModal();
     delete form;

@@ -23,8 +23,8 @@ class GroupBox;
 class RadioButton;
 class WaitPanel;
 
-// Puts the instrument window into the main window's tool registry.
-void RegisterInstrumentTool();
+// Makes the instrument window as the main window's "VekLink" tool; the clock outlives the tools.
+ToolFactory InstrumentToolFactory(const Folders& folders, const Clock& clock);
 
 // Test seams of "Show Data Memory": answered with No it asks for a data log file through the
 // window's open-file dialog, and it opens the viewer modally on the file. Tests put their own
@@ -41,8 +41,10 @@ public:
     static constexpr const char* kDataLogFilter = "VEK DataLog|*.DataLog";
 
     // The channel and the settings come from the main window; the channel outlives the window.
+    // folders: where downloads go and the data log picker starts; clock: today and the PC's
+    // time (it outlives the window).
     InstrumentWindow(ToolHost* host, Channel& channel, const VekSettings& settings,
-                     QWidget* parent = nullptr);
+                     const Folders& folders, const Clock& clock, QWidget* parent = nullptr);
     ~InstrumentWindow() override;
 
     void ApplyAccessLevel(int level) override;

@@ -13,6 +13,8 @@ struct Channel::Impl {
     std::function<void()> pump;
     std::function<void(int)> answerBytes;
     std::function<bool()> cancelled;
+    LogSink log;
+    const Clock* wallClock = &TheSystemClock();
     bool loaded = false;
     bool boxReady = false;
     bool heard = false;
@@ -121,6 +123,31 @@ bool Channel::cancelled() const
     return d->cancelled && d->cancelled();
 }
 
+void Channel::setLog(LogSink sink)
+{
+    d->log = std::move(sink);
+}
+
+const LogSink& Channel::log() const
+{
+    return d->log;
+}
+
+void Channel::logLine(const QString& text) const
+{
+    LogLine(d->log, text);
+}
+
+void Channel::setWallClock(const Clock& clock)
+{
+    d->wallClock = &clock;
+}
+
+const Clock& Channel::wallClock() const
+{
+    return *d->wallClock;
+}
+
 int Channel::Write(const QByteArray& frame)
 {
     if (!isOpen())
@@ -179,7 +206,7 @@ int Channel::ReadAnswer(QByteArray& buffer, int limitMs)
                 d->answerBytes(int(answer.size()));
         }
     }
-    LogLine(QStringLiteral("USB IN --> ") + BytesToHexText(answer));
+    logLine(QStringLiteral("USB IN --> ") + BytesToHexText(answer));
     if (buffer.size() + answer.size() > kReceiveBufferSize)
         return 0;  // never past the receive buffer; the exchange sees no answer
     buffer.append(answer);

@@ -1,5 +1,7 @@
 #pragma once
 // The one byte channel to the interface box, with the time limits and loop rules of the link.
+#include "core/clock.h"
+#include "core/log.h"
 #include "link/backend.h"
 #include "link/clock.h"
 #include <QStringList>
@@ -62,6 +64,14 @@ public:
     void setWatchers(std::function<void(int answerBytes)> answerBytes,
                      std::function<bool()> cancelled);
     bool cancelled() const;
+    // The exchange log of this channel (the main window's panel, the CLI's stderr, a test's
+    // list); an empty sink logs nothing. Its time stamps come from the wall clock (the
+    // system's unless another is given; it must outlive the channel).
+    void setLog(LogSink sink);
+    const LogSink& log() const;
+    void logLine(const QString& text) const;
+    void setWallClock(const Clock& clock);
+    const Clock& wallClock() const;
 
 private:
     int readWithin(QByteArray& out, quint32 waitMs);

@@ -47,12 +47,12 @@ void TakePayload(ExchangeRecord& rec, const CommandShape& shape)
     rec.Payload = Slice(in, shape.payloadFirst, shape.payloadFirst + rec.PayloadLen - 1);
 }
 
-void LogErrorAnswer(quint8 code)
+void LogErrorAnswer(const Channel& channel, quint8 code)
 {
     switch (code) {
-    case 0xF0: LogLine(QStringLiteral("ERROR : Invalid message length")); break;
-    case 0xF1: LogLine(QStringLiteral("ERROR : CRC mismatch on request")); break;
-    case 0xF2: LogLine(QStringLiteral("ERROR : Invalid address byte")); break;
+    case 0xF0: channel.logLine(QStringLiteral("ERROR : Invalid message length")); break;
+    case 0xF1: channel.logLine(QStringLiteral("ERROR : CRC mismatch on request")); break;
+    case 0xF2: channel.logLine(QStringLiteral("ERROR : Invalid address byte")); break;
     default: break;
     }
 }
@@ -90,14 +90,14 @@ void SendVekRequest(Channel& channel, ExchangeRecord& rec)
     TakeAnswer(channel, rec, kModuleAnswerLimitMs);
     const QByteArray& in = rec.InFrame;
     if (ByteAt(in, 2) == kFrameKindError)
-        LogErrorAnswer(ByteAt(in, 4));
+        LogErrorAnswer(channel, ByteAt(in, 4));
     rec.InText = BytesToHexText(in);
     rec.Ok = rec.Sent && rec.Received;
 
     if (IsNoDataFrame(in)) {
         rec.Ok = false;
-        LogLine(QStringLiteral("NO DATA End Process Msg: ")
-                + Now().toString(QStringLiteral("hh:mm:ss:zzz")));
+        channel.logLine(QStringLiteral("NO DATA End Process Msg: ")
+                        + channel.wallClock().now().toString(QStringLiteral("hh:mm:ss:zzz")));
         return;
     }
 
@@ -132,13 +132,15 @@ bool SendBoxRequest(Channel& channel, ExchangeRecord& rec)
     return rec.Ok;
 }
 
-void LogExchange(const ExchangeRecord& rec)
+void LogExchange(const LogSink& log, const ExchangeRecord& rec)
 {
-    LogLine(QStringLiteral("OUT ") + BoolToText(rec.Sent) + QStringLiteral(" : ") + rec.OutText);
-    LogLine(QStringLiteral("IN  ") + BoolToText(rec.Received) + QStringLiteral(" : ") + rec.InText);
-    LogLine(QStringLiteral("PL  ") + BoolToText(rec.Received) + QStringLiteral(" : ")
-            + rec.PayloadText);
-    LogLine(QString());
+    LogLine(log,
+            QStringLiteral("OUT ") + BoolToText(rec.Sent) + QStringLiteral(" : ") + rec.OutText);
+    LogLine(log,
+            QStringLiteral("IN  ") + BoolToText(rec.Received) + QStringLiteral(" : ") + rec.InText);
+    LogLine(log, QStringLiteral("PL  ") + BoolToText(rec.Received) + QStringLiteral(" : ")
+                     + rec.PayloadText);
+    LogLine(log, QString());
 }
 
 }  // namespace vek

@@ -1,5 +1,7 @@
 #pragma once
 // Exchanges: one request and its answer, on the shared message record, and the exchange log.
+#include "core/log.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,7 +28,7 @@ struct ExchangeRecord {
 
 void SendVekRequest(Channel& channel, ExchangeRecord& rec);
 bool SendBoxRequest(Channel& channel, ExchangeRecord& rec);
-// "OUT ", "IN  ", "PL  " lines and an empty line, through LogLine.
-void LogExchange(const ExchangeRecord& rec);
+// "OUT ", "IN  ", "PL  " lines and an empty line, to the sink (the channel's log).
+void LogExchange(const LogSink& log, const ExchangeRecord& rec);
 
 }  // namespace vek

@@ -28,7 +28,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
       openDataLog_(options.openDataLog),
       dataLogProblem_(options.dataLogProblem),
       options_(options),
-      recent_(options.recentFilesPath),
+      recent_(options.recentFilesPath, [this](const QString& line) { LogLine(log_, line); }),
       channel_(std::make_unique<Channel>(nullptr))
 {
     // Windows repaint and stay responsive while an answer is awaited; the tools' busy flags
@@ -199,14 +199,14 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
     // 6: the layout subtracts the log panel's height even when it is hidden.
     logPanel->setFixedHeight(settings_.debug ? kLogPanelHeight : 0);
     if (settings_.debug) {
-        previousSink_ = SetLogSink([memo = QPointer<Memo>(logView)](const QString& line) {
+        log_ = [memo = QPointer<Memo>(logView)](const QString& line) {
             if (memo)
                 memo->appendLine(line);
-        });
-        logSinkInstalled_ = true;
+        };
+        channel_->setLog(log_);
     }
     for (const QString& note : start.notes)
-        LogLine(note);
+        LogLine(log_, note);
     if (!iniError.isEmpty())
         ShowMessageDialog(QStringLiteral("The settings file cannot be read: ") + iniError
                               + QStringLiteral("\rThe program starts with the default settings."),
@@ -220,7 +220,7 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
     tagWriter_ = nullptr;
     FormResize();
     // 10, 11
-    CreateWorkFolders();
+    CreateWorkFolders(options_.folders);
 }
 
 void MainWindow::StartLink()
@@ -236,7 +236,7 @@ void MainWindow::StartLink()
         OpenLink(*channel_, link_.value_or(DefaultLinkChoice()),
                  options_.backendFactory ? options_.backendFactory() : nullptr);
     for (const QString& detail : opened.details)
-        LogLine(QStringLiteral("Link: ") + detail);
+        LogLine(log_, QStringLiteral("Link: ") + detail);
     for (const QString& message : opened.messages)
         ShowMessageDialog(message, mkInformation, mbOK);
 }
@@ -250,10 +250,9 @@ void MainWindow::Shutdown()
     CloseTool(tagWriter_);
     CloseTool(history_);
     LinkShutdown(*channel_);
-    if (logSinkInstalled_) {
-        SetLogSink(previousSink_);
-        logSinkInstalled_ = false;
-    }
+    // Nothing reaches the panel after the window has closed.
+    log_ = {};
+    channel_->setLog({});
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -367,7 +366,7 @@ void MainWindow::OpenTool(ToolKind kind)
     // The last outcome belonged to the tool that went.
     outcomeLabel->clear();
 
-    ToolWindow* tool = GetToolFactory(kind)(*this, *channel_, settings_);
+    ToolWindow* tool = options_.tools.of(kind)(*this, *channel_, settings_);
     if (!tool)
         return;
     chosen = tool;

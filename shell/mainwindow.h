@@ -2,6 +2,7 @@
 // The program's frame: two tool buttons, the docked tool, the log panel and the menus.
 #include "connect/startup.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "core/recentfiles.h"
 #include "core/settings.h"
 #include "ui/toolwindow.h"
@@ -44,6 +45,10 @@ struct MainWindowOptions {
     std::function<void(QWidget* parent)> importDataLogs;
     std::function<void(QWidget* parent)> chooseTechnician;
     std::function<QString()> historyStatus;
+    // The tools behind "VekLink", "Tag Writer" and "History"; an unset one shows a placeholder.
+    ToolFactories tools;
+    // Where "Work" and "DataLog" are made at start and data logs are looked for.
+    Folders folders = DefaultFolders();
 };
 
 class MainWindow : public QMainWindow, public ToolHost {
@@ -168,8 +173,8 @@ private:
     QPointer<ToolWindow> tagWriter_;
     QPointer<ToolWindow> history_;
     std::unique_ptr<Channel> channel_;
-    bool logSinkInstalled_ = false;
-    LogSink previousSink_;
+    // The log panel while Debug is on (also the channel's log); nothing otherwise.
+    LogSink log_;
     bool shutDown_ = false;
     bool closePending_ = false;
 };

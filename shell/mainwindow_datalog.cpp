@@ -62,9 +62,9 @@ void MainWindow::UpdateRecentFileActions()
 
 void MainWindow::ChooseDataLog()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open Data Log"), DataLogFolder(),
-                                     QStringLiteral("Data log files (*.DataLog);;All files (*)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open Data Log"), options_.folders.dataLog(),
+        QStringLiteral("Data log files (*.DataLog);;All files (*)"));
     if (!path.isEmpty())
         OpenDataLog(path);
 }

@@ -26,7 +26,7 @@ TagReadOutcome ReadTagFlow(Channel& channel, const TagFailureNotice& notice)
     out.ok = SendBoxRequest(channel, rec);
     if (!out.ok)
         Fail(out.messages, QString::fromLatin1(kTagReadError), notice);
-    LogExchange(rec);
+    LogExchange(channel.log(), rec);
     out.raw = rec.Payload.left(qMin(rec.PayloadLen, kTagPayloadSize));
     out.raw.append(QByteArray(kTagPayloadSize - out.raw.size(), '\0'));
     const TagContent content = DecodeTagContent(out.raw);
@@ -55,7 +55,7 @@ TagWriteOutcome WriteTagFlow(Channel& channel, TagKind kind, const QString& text
     out.ok = SendBoxRequest(channel, rec);
     if (!out.ok)
         Fail(out.messages, QString::fromLatin1(kTagWriteError), hooks.notice);
-    LogExchange(rec);
+    LogExchange(channel.log(), rec);
 
     if (hooks.readingBack)
         hooks.readingBack();

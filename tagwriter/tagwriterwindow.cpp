@@ -333,12 +333,11 @@ void TagWriterWindow::WriteFlow()
     EndFlow();
 }
 
-void RegisterTagWriterTool()
+ToolFactory TagWriterToolFactory()
 {
-    SetToolFactory(ToolKind::TagWriter,
-                   [](ToolHost& host, Channel& channel, const VekSettings&) -> ToolWindow* {
-                       return new TagWriterWindow(&host, channel);
-                   });
+    return [](ToolHost& host, Channel& channel, const VekSettings&) -> ToolWindow* {
+        return new TagWriterWindow(&host, channel);
+    };
 }
 
 }  // namespace vek

@@ -93,7 +93,7 @@ private:
     bool stopRequested_ = false;
 };
 
-// Installs the tag writer as the main window's "Tag Writer" tool.
-void RegisterTagWriterTool();
+// Makes the tag writer as the main window's "Tag Writer" tool.
+ToolFactory TagWriterToolFactory();
 
 }  // namespace vek

@@ -225,9 +225,9 @@ bool TidyTimeText(const QString& keyMask, const QString& text, QString* out, con
     return true;
 }
 
-QString CurrentTimeText(const QString& keyMask, const QLocale& locale)
+QString CurrentTimeText(const QString& keyMask, const QLocale& locale, const Clock& clock)
 {
-    const QString full = Now().time().toString(LongTimeFormat(locale));
+    const QString full = clock.now().time().toString(LongTimeFormat(locale));
     return TimeHasSeconds(keyMask) ? full : full.left(5);
 }
 
@@ -262,7 +262,7 @@ bool SplitOffset(bool dateMode, const QString& entry, qint64* number, QChar* uni
 }  // namespace
 
 OffsetResult ApplyDateOffset(const QString& fieldText, QChar sign, const QString& entry,
-                             const QLocale& locale)
+                             const QLocale& locale, const Clock& clock)
 {
     qint64 n = 0;
     QChar unit;
@@ -271,9 +271,9 @@ OffsetResult ApplyDateOffset(const QString& fieldText, QChar sign, const QString
     const qint64 limit = unit == u'D' ? 3650 : unit == u'W' ? 521 : unit == u'M' ? 2400 : 200;
     if (n > limit)
         return {OffsetOutcome::TooHigh, QString()};
-    QDate base = ParseShortDate(fieldText, locale);
+    QDate base = ParseShortDate(fieldText, locale, YearDigits::TwoOrFour, clock);
     if (!base.isValid())
-        base = Today();
+        base = clock.today();
     const int v = int(sign == u'-' ? -n : n);
     QDate result;
     if (unit == u'D')
@@ -288,7 +288,7 @@ OffsetResult ApplyDateOffset(const QString& fieldText, QChar sign, const QString
 }
 
 OffsetResult ApplyTimeOffset(const QString& fieldText, QChar sign, const QString& entry,
-                             const QLocale& locale)
+                             const QLocale& locale, const Clock& clock)
 {
     qint64 n = 0;
     QChar unit;
@@ -296,7 +296,7 @@ OffsetResult ApplyTimeOffset(const QString& fieldText, QChar sign, const QString
         return {OffsetOutcome::BadUnit, QString()};
     QTime base = ParseTimeText(fieldText, locale);
     if (!base.isValid())
-        base = Now().time();
+        base = clock.now().time();
     const qint64 minutes = unit == u'S' ? (n % 1440) * 60 : n % 1440;
     qint64 total = base.hour() * 60 + base.minute() + (sign == u'-' ? -minutes : minutes);
     total = ((total % 1440) + 1440) % 1440;

@@ -1,6 +1,8 @@
 #pragma once
 // The key, tidying and offset rules of the labelled edit field, without any widget, so the
 // windows' tests and the field itself share one implementation.
+#include "core/clock.h"
+
 #include <QChar>
 #include <QDate>
 #include <QLocale>
@@ -65,7 +67,8 @@ bool TidyTimeText(const QString& keyMask, const QString& text, QString* out,
 // Reads "hh:nn" or "hh:nn:ss" (with the system's time separator, one or two digits a part).
 QTime ParseTimeText(const QString& text, const QLocale& locale = QLocale::system());
 // Current time for "N" and double click: "hh:nn", or "hh:nn:ss" with seconds.
-QString CurrentTimeText(const QString& keyMask, const QLocale& locale = QLocale::system());
+QString CurrentTimeText(const QString& keyMask, const QLocale& locale = QLocale::system(),
+                        const Clock& clock = TheSystemClock());
 
 // Offset box. The entry is a whole number followed by a unit letter (either case); a number
 // that cannot be read counts as 0.
@@ -77,11 +80,13 @@ struct OffsetResult {
 // Date units D, W, M, Y (largest numbers 3650, 521, 2400, 200); base: the field's date, or
 // today when it holds none.
 OffsetResult ApplyDateOffset(const QString& fieldText, QChar sign, const QString& entry,
-                             const QLocale& locale = QLocale::system());
+                             const QLocale& locale = QLocale::system(),
+                             const Clock& clock = TheSystemClock());
 // Time units M (minutes) and S (hours); base: the field's time, or now when it holds none.
 // The result is in the long time format with zero seconds.
 OffsetResult ApplyTimeOffset(const QString& fieldText, QChar sign, const QString& entry,
-                             const QLocale& locale = QLocale::system());
+                             const QLocale& locale = QLocale::system(),
+                             const Clock& clock = TheSystemClock());
 // Keys the offset box takes: digits and the unit letters of its mode (either case).
 bool OffsetKeyAccepted(bool dateMode, QChar key);
 bool IsOffsetUnit(bool dateMode, QChar key);

@@ -329,11 +329,13 @@ void LabelledEdit::keyPressEvent(QKeyEvent* event)
     switch (r.action) {
     case EditKeyAction::Drop: return;
     case EditKeyAction::Insert: insert(r.insert); return;
-    case EditKeyAction::SetToday: setText(FormatShortDate(Today(), EditLocale())); return;
+    case EditKeyAction::SetToday: setText(FormatShortDate(clock_->today(), EditLocale())); return;
     case EditKeyAction::SetYesterday:
-        setText(FormatShortDate(Today().addDays(-1), EditLocale()));
+        setText(FormatShortDate(clock_->today().addDays(-1), EditLocale()));
         return;
-    case EditKeyAction::SetNow: setText(CurrentTimeText(style_.KeyMask, EditLocale())); return;
+    case EditKeyAction::SetNow:
+        setText(CurrentTimeText(style_.KeyMask, EditLocale(), *clock_));
+        return;
     case EditKeyAction::OpenOffset: openOffsetBox(typed.at(0)); return;
     }
 }
@@ -406,12 +408,12 @@ void LabelledEdit::mousePressEvent(QMouseEvent* event)
 void LabelledEdit::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (canEdit() && style_.Style == ceDate) {
-        setText(FormatShortDate(Today(), EditLocale()));
+        setText(FormatShortDate(clock_->today(), EditLocale()));
         event->accept();
         return;
     }
     if (canEdit() && style_.Style == ceTime) {
-        setText(CurrentTimeText(style_.KeyMask, EditLocale()));
+        setText(CurrentTimeText(style_.KeyMask, EditLocale(), *clock_));
         event->accept();
         return;
     }
@@ -430,7 +432,7 @@ bool LabelledEdit::openDropDown()
     }
     QDate shown = AsDate();
     if (!shown.isValid())
-        shown = Today();
+        shown = clock_->today();
     auto* popup = new CalendarDropDown(
         shown, [this](bool taken, const QDate& date) { dropDownClosed(taken, date); }, this);
     popup->move(mapToGlobal(QPoint(0, height())));
@@ -469,9 +471,9 @@ void LabelledEdit::applyOffset(QChar sign, const QString& entry)
 {
     OffsetResult r;
     if (style_.Style == ceDate)
-        r = ApplyDateOffset(text(), sign, entry, EditLocale());
+        r = ApplyDateOffset(text(), sign, entry, EditLocale(), *clock_);
     else if (style_.Style == ceTime)
-        r = ApplyTimeOffset(text(), sign, entry, EditLocale());
+        r = ApplyTimeOffset(text(), sign, entry, EditLocale(), *clock_);
     else
         return;
     if (r.outcome == OffsetOutcome::Applied)

@@ -63,6 +63,10 @@ public:
     EditType editType() const { return style_.Style; }
     void setKeyMask(const QString& mask);  // cEditStyle.KeyMask
 
+    // Where "T", "N", the double click, the calendar and the offset box take today and now from:
+    // the system's clock unless the window hands its own (which outlives the field).
+    void setClock(const Clock& clock) { clock_ = &clock; }
+
     // Value operations.
     int AsInteger() const;       // 0 when the text is not a whole number
     QDate AsDate() const;        // invalid when the text is not a date
@@ -133,6 +137,7 @@ private:
     LabelPosition labelPosition_ = clpLeft;
     int labelSpacing_ = 0;
     EditStyle style_;
+    const Clock* clock_ = &TheSystemClock();
     QString enterText_;
     bool hot_ = false;
     bool valueDisplay_ = false;

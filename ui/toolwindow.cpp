@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
-#include <map>
 
 namespace vek {
 
@@ -48,29 +47,13 @@ void ToolWindow::DockInto(QWidget* panel)
     panel->layout()->addWidget(this);
 }
 
-namespace {
-
-std::map<ToolKind, ToolFactory>& Registry()
+ToolFactory ToolFactories::of(ToolKind kind) const
 {
-    static std::map<ToolKind, ToolFactory> registry;
-    return registry;
-}
-
-}  // namespace
-
-void SetToolFactory(ToolKind kind, ToolFactory factory)
-{
-    if (factory)
-        Registry()[kind] = std::move(factory);
-    else
-        Registry().erase(kind);
-}
-
-ToolFactory GetToolFactory(ToolKind kind)
-{
-    const auto it = Registry().find(kind);
-    if (it != Registry().end())
-        return it->second;
+    const ToolFactory& chosen = kind == ToolKind::Instrument  ? instrument
+                                : kind == ToolKind::TagWriter ? tagWriter
+                                                              : history;
+    if (chosen)
+        return chosen;
     return [kind](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
         return new PlaceholderTool(kind, &host);
     };

@@ -1,6 +1,6 @@
 #pragma once
 // What the main window needs of a docked tool (the instrument window, the tag writer), and the
-// registry through which the program plugs those tools in.
+// factories through which the program plugs those tools in.
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -73,10 +73,14 @@ enum class ToolKind { Instrument, TagWriter, History };
 using ToolFactory =
     std::function<ToolWindow*(ToolHost& host, Channel& channel, const VekSettings& settings)>;
 
-// Installs the factory of a tool; an empty function restores the placeholder.
-void SetToolFactory(ToolKind kind, ToolFactory factory);
-// The installed factory, or one that makes a placeholder window naming the tool.
-ToolFactory GetToolFactory(ToolKind kind);
+// The tools the program hands to the main window; an empty one stands for a tool not plugged in.
+struct ToolFactories {
+    ToolFactory instrument;
+    ToolFactory tagWriter;
+    ToolFactory history;
+    // The factory of the tool, or one that makes a placeholder window naming the tool.
+    ToolFactory of(ToolKind kind) const;
+};
 // Menu caption of the tool: "VekLink", "Tag Writer", "History".
 QString ToolCaption(ToolKind kind);
 

@@ -142,9 +142,12 @@ QLabel* HeaderLabel(QWidget* parent, const QString& name, const QString& caption
 
 }  // namespace
 
-DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, QWidget* parent)
+DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& folders,
+                                   const Clock& clock, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      folders_(folders),
+      clock_(clock),
       debugTabs_(settings.debug),
       withTemperature_(settings.version != 2),
       units_(UnitsFromSetting(settings.units)),
@@ -398,7 +401,7 @@ void DataMemoryViewer::FillSummary()
     summaryTable->setHorizontalHeaderLabels(titles);
     const QList<QList<SummaryCell>> rows = SummaryRows(
         content_.walk.sessions, RatedPressurePsi(StatusBlockCylinder(bytes_, content_.dataStart)),
-        content_.oldFirmware, Today(), units_);
+        content_.oldFirmware, clock_.today(), units_);
     summaryTable->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows.at(r).size(); ++c) {
@@ -546,7 +549,7 @@ void DataMemoryViewer::LoadFile()
     for (const SessionRow& r : SessionTableRows(content_.walk.sessions))
         sessionTable->addItem(r.caption, r.subItems, r.minuteLines);
     for (const SessionRow& r :
-         SessionListRows(content_.walk.sessions, content_.oldFirmware, Today()))
+         SessionListRows(content_.walk.sessions, content_.oldFirmware, clock_.today()))
         sessionList->addItem(r.caption, r.subItems, r.minuteLines);
     sessionList->setSelectedRow(-1);
 
@@ -602,8 +605,8 @@ bool DataMemoryViewer::ExportTo(int session, ExportFormat format, const QString&
         return fail(QStringLiteral("There is no session to export."));
     // The chart on the screen shows the selected session: its picture is the one exported.
     const bool shown = session >= 0 && session == sessionList->selectedRow();
-    const ExportResult out = ExportSessions(content_, session, format, withTemperature_, Today(),
-                                            shown ? chart : nullptr);
+    const ExportResult out = ExportSessions(content_, session, format, withTemperature_,
+                                            clock_.today(), shown ? chart : nullptr);
     switch (out.problem) {
     case ExportProblem::None: break;
     case ExportProblem::NotRead: return fail(content_.error);
@@ -650,7 +653,7 @@ void DataMemoryViewer::ExportWithDialog(ExportKind kind)
             chosen = filters.last();
     }
     const QString suggested =
-        QDir(DataLogFolder()).filePath(SuggestedExportName(filePath_, row, preferred));
+        QDir(folders_.dataLog()).filePath(SuggestedExportName(filePath_, row, preferred));
     QString path;
     if (saveFileAsker_) {
         path = saveFileAsker_(this, suggested, filters, &chosen);
@@ -708,9 +711,9 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
     // List rows and decoded sessions are one to one: both hold every session with a minute.
     if (row < content_.walk.sessions.size()) {
         const Session& session = content_.walk.sessions.at(row);
-        ShowSession(*chart, session, SessionTitle(session, content_.oldFirmware, Today()));
+        ShowSession(*chart, session, SessionTitle(session, content_.oldFirmware, clock_.today()));
         // The reading names the date the list and the title show.
-        chart->SetReadingStart(ShownStart(session, content_.oldFirmware, Today()));
+        chart->SetReadingStart(ShownStart(session, content_.oldFirmware, clock_.today()));
         const std::optional<SessionStats> stats = ComputeSessionStats(
             session, RatedPressurePsi(StatusBlockCylinder(bytes_, content_.dataStart)));
         if (stats) {
@@ -749,7 +752,7 @@ bool DataMemoryViewer::ReportTo(bool allSessions, const QString& path, QString* 
     options.units = units_;
     options.paper = paper_;
     options.withTemperature = withTemperature_;
-    options.today = Today();
+    options.today = clock_.today();
     const QByteArray pdf = IncidentReportPdf(bytes_, content_, chosen, options);
     if (pdf.isEmpty()) {
         if (error)
@@ -764,7 +767,7 @@ void DataMemoryViewer::ReportWithDialog(bool allSessions)
     const QString base = QFileInfo(filePath_).completeBaseName();
     const int row = sessionList->selectedRow();
     const QString suggested =
-        QDir(DataLogFolder()).filePath(base.isEmpty() ? QStringLiteral("report") : base)
+        QDir(folders_.dataLog()).filePath(base.isEmpty() ? QStringLiteral("report") : base)
         + (allSessions || row < 0 ? QStringLiteral("_report")
                                   : QStringLiteral("_session%1_report").arg(row + 1))
         + QStringLiteral(".pdf");
@@ -799,12 +802,12 @@ void DataMemoryViewer::PrintSession()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     // Cancel means cancel: nothing printed, nothing changed.
-    if (!RunPrinterSetup(printer, this))
+    if (!printHooks_.setup || !printHooks_.setup(printer, this))
         return;
     const QStringList shown = chart->TitleLines();
     for (const QString& line : PrintTitleLines())
         chart->AppendTitleLine(line);
-    const bool printed = PrintChartPage(printer, *chart);
+    const bool printed = printHooks_.printPage && printHooks_.printPage(printer, *chart);
     // The window stays as it was: the session line is still the chart's title.
     chart->SetTitle(shown);
     chart->replot();

@@ -3,9 +3,12 @@
 // the session list and, for service staff, the hex view, the record log and the session table.
 // The creator sets the file path (and may preset the header labels), shows the window modally
 // and deletes it afterwards; the file is loaded and decoded when the window is shown.
+#include "core/clock.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "viewer/chartexport.h"
 #include "viewer/datamemory.h"
+#include "viewer/printing.h"
 #include "viewer/units.h"
 
 #include <QPageSize>
@@ -33,8 +36,11 @@ class SessionChart;
 class DataMemoryViewer : public QDialog {
     Q_OBJECT
 public:
-    // settings: Debug shows the service tabs, Version 2 charts without temperature.
-    explicit DataMemoryViewer(const VekSettings& settings, QWidget* parent = nullptr);
+    // settings: Debug shows the service tabs, Version 2 charts without temperature. folders:
+    // where exports and reports are offered; clock: today's date for the sessions' years (it
+    // outlives the window).
+    DataMemoryViewer(const VekSettings& settings, const Folders& folders, const Clock& clock,
+                     QWidget* parent = nullptr);
     ~DataMemoryViewer() override;
 
     // Path of the data memory file to show; set before showing.
@@ -62,6 +68,8 @@ public:
     using SaveFileAsker = std::function<QString(QWidget* parent, const QString& suggested,
                                                 const QStringList& filters, QString* chosen)>;
     void setSaveFileAsker(SaveFileAsker asker) { saveFileAsker_ = std::move(asker); }
+    // The printer set-up and the page printing of "Print"; the real ones unless a test answers.
+    void setPrintHooks(PrintHooks hooks) { printHooks_ = std::move(hooks); }
     // "Export…" of the chart's context menu: the kind follows the chosen file type.
     void ExportChooseKind();
     // The lines the printout and the PDF add under the session's title: serial and totals, and
@@ -137,8 +145,11 @@ private:
     void FillSummary();
     void SummaryRowClicked(int tableRow);
 
+    Folders folders_;
+    const Clock& clock_;
     QString filePath_;
     SaveFileAsker saveFileAsker_;
+    PrintHooks printHooks_;
     DataMemoryContent content_;
     bool debugTabs_ = false;
     bool withTemperature_ = true;  // Version 2: no temperature series

@@ -4,14 +4,8 @@
 
 #include <QPrintDialog>
 #include <QPrinter>
-#include <utility>
 
 namespace vek {
-
-namespace {
-PrinterSetupHandler g_setupHandler;
-PrintPageHandler g_printHandler;
-}  // namespace
 
 QRectF ChartPrintRect(const QRectF& page, const QSizeF& chartSize, const QMarginsF& m)
 {
@@ -71,26 +65,9 @@ bool PrintChart(QPrinter& printer, SessionChart& chart)
 
 bool RunPrinterSetup(QPrinter& printer, QWidget* parent)
 {
-    if (g_setupHandler)
-        return g_setupHandler(printer);
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     return dialog.exec() == QDialog::Accepted;
-}
-
-PrinterSetupHandler SetPrinterSetupHandler(PrinterSetupHandler handler)
-{
-    return std::exchange(g_setupHandler, std::move(handler));
-}
-
-PrintPageHandler SetPrintPageHandler(PrintPageHandler handler)
-{
-    return std::exchange(g_printHandler, std::move(handler));
-}
-
-bool PrintChartPage(QPrinter& printer, SessionChart& chart)
-{
-    return g_printHandler ? g_printHandler(printer, chart) : PrintChart(printer, chart);
 }
 
 }  // namespace vek

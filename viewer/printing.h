@@ -32,15 +32,12 @@ bool PrintChart(QPrinter& printer, SessionChart& chart);
 
 // The printer set-up dialog; true when the user confirms it.
 bool RunPrinterSetup(QPrinter& printer, QWidget* parent);
-// Test seam: a handler answers the set-up dialog in its place. Returns the previous handler; an
-// empty one restores the dialog.
-using PrinterSetupHandler = std::function<bool(QPrinter& printer)>;
-PrinterSetupHandler SetPrinterSetupHandler(PrinterSetupHandler handler);
 
-// Test seam: the viewer prints through this, so tests may take the page elsewhere. Returns the
-// previous one; an empty one restores PrintChart.
-using PrintPageHandler = std::function<bool(QPrinter& printer, SessionChart& chart)>;
-PrintPageHandler SetPrintPageHandler(PrintPageHandler handler);
-bool PrintChartPage(QPrinter& printer, SessionChart& chart);
+// What a window prints through: the real set-up dialog and printer unless a test that made the
+// window answers them in their place.
+struct PrintHooks {
+    std::function<bool(QPrinter& printer, QWidget* parent)> setup = RunPrinterSetup;
+    std::function<bool(QPrinter& printer, SessionChart& chart)> printPage = PrintChart;
+};
 
 }  // namespace vek

@@ -96,16 +96,16 @@ int main(int argc, char** argv)
 
     // The log panel on, the folders in a scratch place: nothing is left beside the program.
     QTemporaryDir scratch;
-    vek::SetDataRootOverride(scratch.path());
     const QString ini = scratch.filePath(QStringLiteral("veklink.ini"));
     QFile f(ini);
     if (!f.open(QIODevice::WriteOnly) || f.write("[Settings]\nDebug=True\n") <= 0)
         return 1;
     f.close();
 
-    vek::RegisterInstrumentTool();
-    vek::RegisterTagWriterTool();
     vek::MainWindowOptions options;
+    options.folders = vek::Folders::At(scratch.path());
+    options.tools.instrument = vek::InstrumentToolFactory(options.folders, vek::TheSystemClock());
+    options.tools.tagWriter = vek::TagWriterToolFactory();
     options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
     options.iniPath = ini;
     vek::MainWindow main(options);

@@ -20,7 +20,6 @@ class TestFlowsAcrossLinks : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void sameBytesAndLogOnEveryLink();
 
 private:
@@ -31,24 +30,18 @@ private:
 void TestFlowsAcrossLinks::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    SetDataRootOverride(dir_.path());
-    CreateWorkFolders();
-}
-
-void TestFlowsAcrossLinks::cleanupTestCase()
-{
-    SetDataRootOverride(QString());
+    CreateWorkFolders(Folders::At(dir_.path()));
 }
 
 QStringList TestFlowsAcrossLinks::runFlows(Channel& channel)
 {
     QStringList log;
-    const LogSink previous = SetLogSink([&log](const QString& line) { log << line; });
+    channel.setLog([&log](const QString& line) { log << line; });
     const LinkStartResult start = LinkStartUp(channel);
     [&] {
         QVERIFY2(start.boxReady, qPrintable(start.messages.join('\n')));
 
-        InstrumentFlows flows(channel);
+        InstrumentFlows flows(channel, Folders::At(dir_.path()), TheSystemClock());
         const FlowOutcome read = flows.ReadInstrument(true);
         QVERIFY(read.ok);
         QCOMPARE(flows.address(), std::optional<quint8>(0x1A));
@@ -61,7 +54,7 @@ QStringList TestFlowsAcrossLinks::runFlows(Channel& channel)
         QCOMPARE(write.readBack.text, QStringLiteral("E12"));
     }();
     LinkShutdown(channel);
-    SetLogSink(previous);
+    channel.setLog({});
     return log;
 }
 

@@ -568,14 +568,14 @@ void TestCliDecode::oldFirmwareCaptions()
     const QString path = save(f, QStringLiteral("old.DataLog"));
     // The command itself, in this process on a fixed clock: on 14.12.2026 the decade window
     // runs from 21.12.2016 to 21.12.2026.
-    vek::SetClockOverride(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    const vek::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
     vek::CliContext ctx{std::nullopt, QString(), false,        outStream,
                         errStream,    false,     std::nullopt, {}};
+    ctx.clock = &clock;
     const int rc = vek::RunDecode({path, QStringLiteral("--json")}, ctx);
     outStream.flush();
-    vek::SetClockOverride(QDateTime());
     QCOMPARE(rc, 0);
     const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
     QCOMPARE(o.value("firmware").toString(), QStringLiteral("2.11"));

@@ -76,20 +76,20 @@ void TestCliExport::writesTheViewersCsv()
              0);
     // The file is far from a whole memory: exported, and said.
     QCOMPARE(err, QByteArray("The file is shorter than a full data memory: 196 of 8,276 bytes.\n"));
-    QCOMPARE(ReadAll(one), vek::SessionCsv(sessions_[1], false, vek::Today()));
+    QCOMPARE(ReadAll(one), vek::SessionCsv(sessions_[1], false, vek::TheSystemClock().today()));
     QCOMPARE(ReadAll(one).count("\r\n"), 4);  // header and three minutes
 
     const QString all = dir_.filePath(QStringLiteral("all.csv"));
     QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--all"),
                      QStringLiteral("--csv"), all}),
              0);
-    QCOMPARE(ReadAll(all), vek::AllSessionsCsv(sessions_, false, vek::Today()));
+    QCOMPARE(ReadAll(all), vek::AllSessionsCsv(sessions_, false, vek::TheSystemClock().today()));
     QVERIFY(ReadAll(all).contains("1,\"SMITH, \"\"JO\"\"\","));
     // Written again over an older file.
     QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--session"),
                      QStringLiteral("1"), QStringLiteral("--csv"), all}),
              0);
-    QCOMPARE(ReadAll(all), vek::SessionCsv(sessions_[0], false, vek::Today()));
+    QCOMPARE(ReadAll(all), vek::SessionCsv(sessions_[0], false, vek::TheSystemClock().today()));
 }
 
 void TestCliExport::drawsTheViewersChart_data()
@@ -152,7 +152,8 @@ void TestCliExport::drawsTheViewersChart()
     // pdftotext ends every page with a form feed.
     const QStringList pageTexts = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     QCOMPARE(pageTexts.size(), pages.size());
-    const QList<vek::SessionRow> rows = vek::SessionListRows(sessions_, false, vek::Today());
+    const QList<vek::SessionRow> rows =
+        vek::SessionListRows(sessions_, false, vek::TheSystemClock().today());
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const QString& page = pageTexts.at(i);
         QVERIFY2(page.contains(QStringLiteral("Serial #: 0815")), qPrintable(page));

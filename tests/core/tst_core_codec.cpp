@@ -13,7 +13,6 @@ Q_DECLARE_METATYPE(std::optional<QDate>)
 class TestCodec : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SetClockOverride(QDateTime()); }
     void rawToFahrenheit_data();
     void rawToFahrenheit();
     void fahrenheitToRaw_data();
@@ -254,8 +253,7 @@ void TestCodec::expandDecadeDate()
     QFETCH(QDate, today);
     QFETCH(QDate, stored);
     QFETCH(std::optional<QDate>, expected);
-    SetClockOverride(QDateTime(today, QTime(9, 30)));
-    const std::optional<QDate> result = ExpandDecadeDate(stored, Today());
+    const std::optional<QDate> result = ExpandDecadeDate(stored, today);
     QCOMPARE(result.has_value(), expected.has_value());
     if (expected)
         QCOMPARE(*result, *expected);

@@ -7,14 +7,13 @@ using namespace vek;
 class TestDateTime : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SetClockOverride(QDateTime()); }
     void formats_data();
     void formats();
     void normalise_data();
     void normalise();
     void parse_data();
     void parse();
-    void clockOverride();
+    void clocks();
 };
 
 void TestDateTime::formats_data()
@@ -137,20 +136,21 @@ void TestDateTime::parse()
     QFETCH(QString, text);
     QFETCH(QDate, expected);
     QFETCH(QDate, fourDigitYear);
-    SetClockOverride(QDateTime(QDate(2030, 6, 1), QTime(12, 0)));
-    QCOMPARE(ParseShortDate(text, QLocale(locale)), expected);
-    QCOMPARE(ParseShortDate(text, QLocale(locale), YearDigits::Four), fourDigitYear);
+    const FixedClock clock(QDateTime(QDate(2030, 6, 1), QTime(12, 0)));
+    QCOMPARE(ParseShortDate(text, QLocale(locale), YearDigits::TwoOrFour, clock), expected);
+    QCOMPARE(ParseShortDate(text, QLocale(locale), YearDigits::Four, clock), fourDigitYear);
 }
 
-void TestDateTime::clockOverride()
+void TestDateTime::clocks()
 {
     const QDateTime pinned(QDate(2014, 3, 10), QTime(14, 3, 7, 45));
-    SetClockOverride(pinned);
-    QCOMPARE(Today(), QDate(2014, 3, 10));
-    QCOMPARE(Now(), pinned);
-    SetClockOverride(QDateTime());
-    QVERIFY(Today() != QDate(2014, 3, 10) || QDate::currentDate() == QDate(2014, 3, 10));
-    QVERIFY(qAbs(Now().secsTo(QDateTime::currentDateTime())) < 3600);
+    FixedClock fixed(pinned);
+    QCOMPARE(fixed.today(), QDate(2014, 3, 10));
+    QCOMPARE(fixed.now(), pinned);
+    fixed.set(pinned.addDays(1));
+    QCOMPARE(fixed.today(), QDate(2014, 3, 11));
+    const Clock& system = TheSystemClock();
+    QVERIFY(qAbs(system.now().secsTo(QDateTime::currentDateTime())) < 3600);
 }
 
 QTEST_APPLESS_MAIN(TestDateTime)

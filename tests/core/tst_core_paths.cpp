@@ -19,7 +19,6 @@ using namespace vek;
 class TestPaths : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SetDataRootOverride(QString()); }
     void programFolderRules();
     void workFolders();
     void writeNewAndReplace();
@@ -43,22 +42,23 @@ void TestPaths::programFolderRules()
     // The test programs' folder is writable, so everything lives beside the program.
     const QString program = QCoreApplication::applicationDirPath();
     QCOMPARE(ProgramFolder(), program);
-    QCOMPARE(DataRootFolder(), program);
+    const Folders folders = DefaultFolders();
+    QCOMPARE(folders.root, program);
     // One settings file for every program, whatever the program's own name.
     QCOMPARE(DefaultIniPath(), program + "/veklink.ini");
-    QCOMPARE(WorkFolder(), program + "/Work");
-    QCOMPARE(DataLogFolder(), program + "/DataLog");
+    QCOMPARE(folders.work(), program + "/Work");
+    QCOMPARE(folders.dataLog(), program + "/DataLog");
 }
 
 void TestPaths::workFolders()
 {
     QTemporaryDir dir;
     const QString root = dir.filePath("nested/root");
-    SetDataRootOverride(root);
-    QCOMPARE(DataRootFolder(), root);
-    QCOMPARE(WorkFolder(), root + "/Work");
+    const Folders folders = Folders::At(root);
+    QCOMPARE(folders.root, root);
+    QCOMPARE(folders.work(), root + "/Work");
 
-    CreateWorkFolders();
+    CreateWorkFolders(folders);
     QVERIFY(QFileInfo(root + "/Work").isDir());
     QVERIFY(QFileInfo(root + "/DataLog").isDir());
 
@@ -67,7 +67,7 @@ void TestPaths::workFolders()
     QVERIFY(dump.open(QIODevice::WriteOnly));
     dump.write("page");
     dump.close();
-    CreateWorkFolders();
+    CreateWorkFolders(folders);
     QCOMPARE(ReadAll(root + "/Work/eeprom.dump"), QByteArray("page"));
     QCOMPARE(QDir(root + "/Work").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
 }

@@ -293,22 +293,13 @@ void TestShell::fitFormMetrics()
 
 void TestShell::logSink()
 {
-    LogLine("nobody listens");  // hidden panel: nothing happens
-    QVERIFY(!LogEnabled());
+    LogLine(LogSink(), "nobody listens");  // hidden panel: nothing happens
 
     QStringList lines;
-    const LogSink previous = SetLogSink([&lines](const QString& line) { lines << line; });
-    QVERIFY(!previous);
-    QVERIFY(LogEnabled());
-    LogLine("OUT TRUE : $10");
-    LogLine("");
+    const LogSink sink = [&lines](const QString& line) { lines << line; };
+    LogLine(sink, "OUT TRUE : $10");
+    LogLine(sink, "");
     QCOMPARE(lines, QStringList({"OUT TRUE : $10", ""}));
-
-    const LogSink mine = SetLogSink({});
-    QVERIFY(bool(mine));
-    LogLine("dropped");
-    QCOMPARE(lines.size(), 2);
-    QVERIFY(!LogEnabled());
 }
 
 QTEST_APPLESS_MAIN(TestShell)

@@ -1,5 +1,5 @@
 // Exchanges on the message record and their log lines, over a scripted driver on a virtual clock.
-#include "core/datetimeformat.h"
+#include "core/clock.h"
 #include "core/log.h"
 #include "link/channel.h"
 #include "protocol/exchange.h"
@@ -22,13 +22,8 @@ struct Fixture {
         channel->setEventPump({});
         LinkStartUp(*channel);
         events.clear();
-        previousSink = SetLogSink([this](const QString& line) { log.append(line); });
-        SetClockOverride(QDateTime(QDate(2024, 5, 6), QTime(14, 3, 7, 45)));
-    }
-    ~Fixture()
-    {
-        SetLogSink(previousSink);
-        SetClockOverride(QDateTime());
+        channel->setLog([this](const QString& line) { log.append(line); });
+        channel->setWallClock(wall);
     }
     // The box answers `wire` 30 ms after each request.
     void answerWith(const QByteArray& wire)
@@ -45,8 +40,8 @@ struct Fixture {
     QStringList events;
     QStringList log;
     ScriptBackend* backend = nullptr;
+    FixedClock wall{QDateTime(QDate(2024, 5, 6), QTime(14, 3, 7, 45))};
     std::unique_ptr<Channel> channel;
-    LogSink previousSink;
 };
 
 // 10 02, the content (kind, length byte, data), the CRC field 00 00, 10 03.
@@ -70,9 +65,7 @@ QByteArray PageContent(bool swapCrc)
 QStringList ExchangeLines(const ExchangeRecord& rec)
 {
     QStringList lines;
-    const LogSink previous = SetLogSink([&lines](const QString& line) { lines << line; });
-    LogExchange(rec);
-    SetLogSink(previous);
+    LogExchange([&lines](const QString& line) { lines << line; }, rec);
     return lines;
 }
 
@@ -211,7 +204,7 @@ void TestExchange::moduleRequest()
     rec.Cmd = quint8(cmd);
     rec.Par1 = 0x10;  // sent as it is, not doubled
     SendVekRequest(*f.channel, rec);
-    LogExchange(rec);
+    LogExchange(f.channel->log(), rec);
 
     QCOMPARE(f.backend->written.size(), 1);
     QCOMPARE(f.backend->written.first(), BuildModuleRequest(0, quint8(cmd), 0x10, 0, 0));
@@ -245,7 +238,7 @@ void TestExchange::readSettingsLogLines()
     rec.Addr = 0;
     rec.Cmd = 0x01;
     SendVekRequest(*f.channel, rec);
-    LogExchange(rec);
+    LogExchange(f.channel->log(), rec);
     QVERIFY(rec.Ok);
     const QStringList expected{
         "USB IN --> $10$02$03$0D$1A$00$14$03$07$10$10$24$00$30$39$03$12$01$00$00$10$03",

@@ -20,15 +20,13 @@ struct SimFixture {
         backend->box().setPaced(true);
         channel = std::make_unique<Channel>(std::move(b), clock);
         channel->setEventPump({});
-        previousSink = SetLogSink([this](const QString& line) { log << line; });
+        channel->setLog([this](const QString& line) { log << line; });
     }
-    ~SimFixture() { SetLogSink(previousSink); }
     sim::SimBox& box() { return backend->box(); }
 
     SimBackend* backend = nullptr;
     std::unique_ptr<Channel> channel;
     QStringList log;
-    LogSink previousSink;
 };
 
 }  // namespace
@@ -104,7 +102,7 @@ void TestSimExchange::moduleFaults()
     rec.Addr = fault == "badAddress" ? 0x77 : 0;
     rec.Cmd = quint8(cmd);
     SendVekRequest(*f.channel, rec);
-    LogExchange(rec);
+    LogExchange(f.channel->log(), rec);
 
     QVERIFY(rec.Sent);
     QCOMPARE(rec.Received, received);

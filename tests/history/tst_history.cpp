@@ -406,7 +406,7 @@ private slots:
         QString error;
         // The database exists and has the schema; the record of the read goes in.
         HistoryRecorder recorder(config);
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, TheSystemClock());
         flows.setRecorder(&recorder);
         QVERIFY(flows.ReadInstrument(true).ok);
         QVERIFY2(flows.historyNote().isEmpty(), qPrintable(flows.historyNote()));
@@ -487,7 +487,7 @@ private slots:
         config.queuePath = rig.dir.filePath(QStringLiteral("q.jsonl"));
         config.serviceIntervalDays = 30;
         HistoryRecorder recorder(config);
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, TheSystemClock());
         flows.setRecorder(&recorder);
         QVERIFY(flows.ReadInstrument(true).ok);
         QVERIFY(flows.RunServiceCommand(ServiceCommand::Reset).ran);

@@ -58,7 +58,8 @@ private slots:
         QCOMPARE(window.instrumentTable->item(0, 0)->text(), QStringLiteral("1001"));
         QVERIFY(window.instrumentTable->item(0, 8)->text().endsWith(QLatin1String("overdue")));
         QVERIFY(!window.instrumentTable->item(1, 8)->text().contains(QLatin1String("overdue")));
-        QCOMPARE(HistoryStatusText(*recorder_), QStringLiteral("History: 1 instrument overdue"));
+        QCOMPARE(HistoryStatusText(*recorder_, TheSystemClock()),
+                 QStringLiteral("History: 1 instrument overdue"));
         window.instrumentFilter->setText(QStringLiteral("2034"));
         QVERIFY(window.instrumentTable->isRowHidden(0));
         QVERIFY(!window.instrumentTable->isRowHidden(2));

@@ -1,7 +1,8 @@
 #pragma once
 // A simulated box on a virtual clock, opened as the program opens its box, with the log lines
-// collected and the data folders in a temporary directory.
+// collected, the data folders in a temporary directory and a fixed wall clock.
 #include "connect/sim_backend.h"
+#include "core/clock.h"
 #include "core/datetimeformat.h"
 #include "core/log.h"
 #include "core/paths.h"
@@ -22,9 +23,13 @@ struct SimRig {
     std::unique_ptr<Channel> channel;
     QStringList log;
     QTemporaryDir dir;
+    Folders folders = Folders::At(dir.path());
+    FixedClock wallClock;          // the PC's date and time the flows see
     std::function<void()> onRead;  // runs before every read call of an answer
 
-    explicit SimRig(bool paced = false)
+    explicit SimRig(bool paced = false,
+                    const QDateTime& now = QDateTime(QDate(2014, 3, 10), QTime(8, 5, 0)))
+        : wallClock(now)
     {
         auto backend = std::make_unique<SimBackend>(&clock);
         sim = backend.get();
@@ -35,15 +40,8 @@ struct SimRig {
                 onRead();
         });
         LinkStartUp(*channel);
-        SetLogSink([this](const QString& line) { log << line; });
-        SetDataRootOverride(dir.path());
-        CreateWorkFolders();
-    }
-    ~SimRig()
-    {
-        SetLogSink({});
-        SetDataRootOverride(QString());
-        SetClockOverride(QDateTime());
+        channel->setLog([this](const QString& line) { log << line; });
+        CreateWorkFolders(folders);
     }
 
     sim::SimBox& box() { return sim->box(); }

@@ -49,7 +49,6 @@ class TestDownload : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { SetClockOverride(kPcNow); }
 
     void blockPlans_data()
     {
@@ -81,8 +80,8 @@ private slots:
         QCOMPARE(next, 256);
 
         // The same plan goes over the line, each block logged with its pages.
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, pages);
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(out.ok);
@@ -109,14 +108,15 @@ private slots:
 
     void oneRequestFileAndHeader()
     {
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, 0);
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(out.ok);
         QCOMPARE(rig.requests(), QList<QByteArray>{BuildModuleRequest(0x1A, 0x02, 0, 0xFF, 0)});
-        QCOMPARE(out.path,
-                 QDir(DataLogFolder()).filePath(QStringLiteral("12345_20100902_1530.DataLog")));
+        QCOMPARE(
+            out.path,
+            QDir(rig.folders.dataLog()).filePath(QStringLiteral("12345_20100902_1530.DataLog")));
         const QByteArray file = ReadAll(out.path);
         QCOMPARE(file.size(), kUploadHeaderSize + 8192);
         QCOMPARE(file.mid(kUploadHeaderSize), rig.state().image);
@@ -158,15 +158,16 @@ private slots:
         QFETCH(int, payloadBytes);
         QFETCH(QString, outPath);
         QTemporaryDir dir;
-        SimRig rig;
+        SimRig rig(false, kPcNow);
         // A good file of the same name is already there, from a download earlier this minute.
-        const QString target = outPath.isEmpty() ? DataLogFilePath(QStringLiteral("12345"), kPcNow)
-                                                 : dir.filePath(outPath);
+        const QString target = outPath.isEmpty()
+                                   ? DataLogFilePath(rig.folders, QStringLiteral("12345"), kPcNow)
+                                   : dir.filePath(outPath);
         const QByteArray good = QByteArray("\x03-1-") + QByteArray(8272, '\x5A');
         QVERIFY(WriteFileAtomically(target, good));
         rig.box().faults().corruptCrc = badCrc;
         rig.box().faults().noAnswer = !badCrc;
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, 0);
         const DownloadOutcome out =
             flows.DownloadDataMemory(outPath.isEmpty() ? QString() : target);
@@ -177,7 +178,7 @@ private slots:
         QCOMPARE(ReadAll(target), good);
         QCOMPARE(out.path,
                  outPath.isEmpty()
-                     ? QDir(DataLogFolder())
+                     ? QDir(rig.folders.dataLog())
                            .filePath(QStringLiteral("12345_20100902_1530_incomplete.DataLog"))
                      : target + QStringLiteral(".incomplete"));
         // The message names the file; the one request reports nothing else itself.
@@ -217,8 +218,8 @@ private slots:
         QFETCH(int, inBlocks);
         QFETCH(int, inFinal);
         QFETCH(bool, ok);
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, 128);  // block 0..127, then the final block 128..255
         // The hook runs before every request: make the first ones of each block fail.
         int pumps = 0;
@@ -238,7 +239,7 @@ private slots:
         } else {
             QCOMPARE(rig.requests().size(), 5 + (inBlocks < 5 ? 1 : 0));
             QVERIFY(!out.fileWritten);
-            QVERIFY(QDir(DataLogFolder()).entryList(QDir::Files).isEmpty());
+            QVERIFY(QDir(rig.folders.dataLog()).entryList(QDir::Files).isEmpty());
             QCOMPARE(out.messages, (QList<FlowMessage>{{MessageKind::Error, kCommunicationError}}));
         }
     }
@@ -246,9 +247,9 @@ private slots:
     // A checked answer with fewer pages than asked would shift every later page of the file.
     void shortAnswersAreNoDownload()
     {
-        SimRig rig;
+        SimRig rig(false, kPcNow);
         rig.box().faults().shortDataMemory = true;
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, 7);
         const DownloadOutcome paged = flows.DownloadDataMemory();
         QVERIFY(!paged.ok);
@@ -257,7 +258,7 @@ private slots:
         QCOMPARE(paged.messages, (QList<FlowMessage>{{MessageKind::Error, kCommunicationError}}));
         QVERIFY(rig.log.contains(
             QStringLiteral("StartPage:0  Pagecount:7  short answer: 192 of 224 bytes")));
-        QVERIFY(QDir(DataLogFolder()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(rig.folders.dataLog()).entryList(QDir::Files).isEmpty());
 
         Known(flows, 0);
         const DownloadOutcome whole = flows.DownloadDataMemory();
@@ -279,8 +280,8 @@ private slots:
     // Pulled out during the download: the request in flight fails at once and is not asked again.
     void vanishedBoxStopsRetries()
     {
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, 7);
         int pumps = 0;
         quint32 unpluggedAt = 0;
@@ -311,8 +312,8 @@ private slots:
         QVERIFY(limited);
         QCOMPARE(DownloadPageCount(255, &limited), 255);
         QVERIFY(!limited);
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, 1000);
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(out.ok);
@@ -339,11 +340,11 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, named);
-        SimRig rig;
+        SimRig rig(false, kPcNow);
         QString out;  // empty: the data log folder
         if (kind == QLatin1String("datalog file")) {
-            QDir(DataLogFolder()).removeRecursively();
-            QFile blocker(DataLogFolder());  // a file where the folder should be
+            QDir(rig.folders.dataLog()).removeRecursively();
+            QFile blocker(rig.folders.dataLog());  // a file where the folder should be
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         } else if (kind == QLatin1String("missing folder")) {
             out = rig.dir.filePath(QStringLiteral("gone/memory.DataLog"));
@@ -354,7 +355,7 @@ private slots:
             out = rig.dir.filePath(QStringLiteral("folder.DataLog"));
             QVERIFY(QDir().mkpath(out));
         }
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, 7);
         for (int run = 0; run < 2; ++run) {
             const DownloadOutcome o =
@@ -369,7 +370,7 @@ private slots:
                      qPrintable(o.messages[0].text));
         }
         QVERIFY(rig.requests().isEmpty());
-        QCOMPARE(QDir(WorkFolder()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(rig.folders.work()).entryList(QDir::Files), QStringList());
     }
 
     // The place was sound at the start but the file still cannot be written at the end: what
@@ -385,12 +386,14 @@ private slots:
     {
         QFETCH(int, pages);
         QFETCH(bool, named);
-        SimRig rig;
-        const QString folder = named ? rig.dir.filePath(QStringLiteral("out")) : DataLogFolder();
+        SimRig rig(false, kPcNow);
+        const QString folder =
+            named ? rig.dir.filePath(QStringLiteral("out")) : rig.folders.dataLog();
         QVERIFY(QDir().mkpath(folder));
-        const QString target = named ? QDir(folder).filePath(QStringLiteral("memory.DataLog"))
-                                     : DataLogFilePath(QStringLiteral("12345"), kPcNow);
-        InstrumentFlows flows(*rig.channel);
+        const QString target = named
+                                   ? QDir(folder).filePath(QStringLiteral("memory.DataLog"))
+                                   : DataLogFilePath(rig.folders, QStringLiteral("12345"), kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, pages);
         // Once the first request is out, the folder goes and a file takes its name.
         rig.onRead = [&] {
@@ -404,7 +407,7 @@ private slots:
         QVERIFY(!out.ok);
         QVERIFY(out.saveFailed);
         QVERIFY(!out.fileWritten);
-        const QString kept = QDir(WorkFolder()).filePath(QFileInfo(target).fileName());
+        const QString kept = QDir(rig.folders.work()).filePath(QFileInfo(target).fileName());
         QCOMPARE(out.keptPath, kept);
         QCOMPARE(ReadAll(kept).mid(kUploadHeaderSize), rig.state().image);
         QCOMPARE(out.messages.size(), 1);
@@ -417,8 +420,8 @@ private slots:
 
     void loadNewData()
     {
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         DownloadOutcome out = flows.LoadNewData();
         QCOMPARE(out.messages,
                  (QList<FlowMessage>{
@@ -455,9 +458,9 @@ private slots:
     // The command line's download asks the instrument itself; without an answer nothing follows.
     void loadNewDataReadsFirst()
     {
-        SimRig rig;
+        SimRig rig(false, kPcNow);
         rig.box().faults().noAnswer = true;
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         DownloadOutcome out = flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst);
         QVERIFY(!out.ok);
         QVERIFY(!out.fileWritten);

@@ -14,6 +14,8 @@ using vek::test::SimRig;
 
 namespace {
 
+const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 30));
+
 void Known(InstrumentFlows& flows, int pages)
 {
     InstrumentIdentity known;
@@ -24,9 +26,9 @@ void Known(InstrumentFlows& flows, int pages)
 }
 
 // Everything in the data log folder, hidden and temporary files included.
-QStringList DataLogEntries()
+QStringList DataLogEntries(const SimRig& rig)
 {
-    return QDir(DataLogFolder())
+    return QDir(rig.folders.dataLog())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
@@ -36,7 +38,6 @@ class TestDownloadProgress : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { SetClockOverride(QDateTime(QDate(2026, 12, 14), QTime(9, 30))); }
 
     void progressEndsAtHundred_data()
     {
@@ -49,8 +50,8 @@ private slots:
     {
         QFETCH(int, pages);
         QFETCH(int, requests);
-        SimRig rig(true);
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(true, kNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, pages);
         QList<FlowProgress> seen;
         InstrumentFlows::Hooks hooks;
@@ -84,8 +85,8 @@ private slots:
     // requests.
     void timeLeftFromTheWireRate()
     {
-        SimRig rig(true);
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(true, kNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, 7);
         QList<FlowProgress> seen;
         InstrumentFlows::Hooks hooks;
@@ -123,8 +124,8 @@ private slots:
         QFETCH(int, pages);
         QFETCH(int, cancelAtPage);
         QFETCH(int, blocksAsked);
-        SimRig rig(true);
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(true, kNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         Known(flows, pages);
         int reportsAfterCancel = 0;
         bool armed = true;  // the first download only
@@ -144,7 +145,7 @@ private slots:
         QVERIFY(!out.ok);
         QVERIFY(!out.fileWritten);
         QVERIFY(out.messages.isEmpty());  // nothing to tell but the log line
-        QCOMPARE(DataLogEntries(), QStringList());
+        QCOMPARE(DataLogEntries(rig), QStringList());
         QVERIFY(flows.image().isEmpty());
         QVERIFY(rig.log.contains(QStringLiteral("Cancelled.")));
         QVERIFY(out.requests < (pages == 0 ? 2 : 37));
@@ -168,15 +169,15 @@ private slots:
         QVERIFY(again.ok);
         QVERIFY(!again.cancelled);
         QCOMPARE(QFileInfo(again.path).size(), qint64(84 + 8192));
-        QCOMPARE(DataLogEntries(), QStringList{QFileInfo(again.path).fileName()});
+        QCOMPARE(DataLogEntries(rig), QStringList{QFileInfo(again.path).fileName()});
         QCOMPARE(int(rig.requests().size()) - before, pages == 0 ? 1 : 37);
     }
 
     // "Read Settings" and "Write Settings" count their requests; the count ends where it should.
     void stepCounts()
     {
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         flows.setAccessLevel(2);
         QList<FlowProgress> seen;
         InstrumentFlows::Hooks hooks;

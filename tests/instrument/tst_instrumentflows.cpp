@@ -35,11 +35,10 @@ class TestInstrumentFlows : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { SetClockOverride(kPcNow); }
 
     void readSettingsSendsAndShows()
     {
-        SimRig rig;
+        SimRig rig(false, kPcNow);
         rig.state().date = QDate(2013, 5, 3);
         rig.state().time = QTime(9, 15, 0);
         rig.state().image = sim::GenerateDataMemoryImage();
@@ -49,7 +48,7 @@ private slots:
         rig.state().image[13] = char(0xAA);  // BMR
         rig.state().image[15] = char(0x01);  // no such choice
 
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         const FlowOutcome out = flows.ReadInstrument(true);
         QVERIFY(out.ok);
         QVERIFY(out.messages.isEmpty());
@@ -81,7 +80,7 @@ private slots:
         QCOMPARE(e.settings.timeRemaining, TimeRemaining::None);
 
         // The settings page is saved whole, and the log has every exchange in order.
-        QFile dump(EepromDumpPath());
+        QFile dump(EepromDumpPath(rig.folders));
         QVERIFY(dump.open(QIODevice::ReadOnly));
         QCOMPARE(dump.readAll(), rig.state().image.left(32));
         QCOMPARE(rig.log.size(), 16);
@@ -155,10 +154,10 @@ private slots:
         QFETCH(int, major);
         QFETCH(int, minor);
         QFETCH(bool, radio);
-        SimRig rig;
+        SimRig rig(false, kPcNow);
         rig.state().fwMajor = quint8(major);
         rig.state().fwMinor = quint8(minor);
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         InstrumentIdentity earlier;
         earlier.radio = RadioModule{};  // from an earlier instrument
         flows.setIdentity(earlier);
@@ -189,11 +188,11 @@ private slots:
         QFETCH(int, minor);
         QFETCH(QDate, stored);
         QFETCH(QDate, shown);
-        SimRig rig;
+        SimRig rig(false, kPcNow);
         rig.state().fwMajor = quint8(major);
         rig.state().fwMinor = quint8(minor);
         rig.state().date = stored;
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         flows.setEntries({QDate(2001, 2, 3), {}, false});
         QVERIFY(flows.ReadInstrument(false).ok);
         QCOMPARE(flows.identity()->shownDate(kPcNow.date()).value_or(QDate()), shown);
@@ -203,9 +202,9 @@ private slots:
 
     void radioFailureKeepsClockAndSettings()
     {
-        SimRig rig;
+        SimRig rig(false, kPcNow);
         rig.failAfter(1);  // the radio module request gets no answer
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         InstrumentEntries entries{QDate(2001, 2, 3), QTime(4, 5), false};
         entries.settings.cylinder = Cylinder::Psi2216;
         flows.setEntries(entries);
@@ -230,10 +229,10 @@ private slots:
     void settingsPageAttempts()
     {
         QFETCH(int, failures);
-        SimRig rig;
+        SimRig rig(false, kPcNow);
         rig.state().fwMajor = 0x04;  // no radio module
         rig.failAfter(1, failures);
-        InstrumentFlows flows(*rig.channel);  // level 0
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);  // level 0
         // Settings that differ from the module's, to see whether a failed page touches them.
         InstrumentEntries entries;
         entries.settings.temperatureAlarm = false;
@@ -247,7 +246,7 @@ private slots:
         for (int i = 1; i < rig.requests().size(); ++i)
             QCOMPARE(rig.requests().at(i), Req(0x1A, 0x02));
         QCOMPARE(flows.writeSettingsAllowed(), good);
-        QCOMPARE(QFile::exists(EepromDumpPath()), good);
+        QCOMPARE(QFile::exists(EepromDumpPath(rig.folders)), good);
         if (!good) {
             QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
             // A failed page changes no setting: an emptied field would be written back unseen.
@@ -264,7 +263,7 @@ private slots:
     // A box pulled out before the settings page: one attempt, no retries, no waiting.
     void settingsPageVanishedBox()
     {
-        SimRig rig;
+        SimRig rig(false, kPcNow);
         rig.state().fwMajor = 0x04;  // no radio module
         quint32 unpluggedAt = 0;
         rig.onRead = [&] {
@@ -274,7 +273,7 @@ private slots:
                 unpluggedAt = rig.clock.tickMs();
             }
         };
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         const FlowOutcome out = flows.ReadInstrument(true);
         QVERIFY2(!rig.clock.spun(), rig.clock.spunMessage());
         QVERIFY(!out.ok);
@@ -286,8 +285,8 @@ private slots:
 
     void writeEnabledAtLevelZero()
     {
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         QVERIFY(!flows.writeSettingsAllowed());
         QVERIFY(flows.ReadInstrument(true).ok);
         QVERIFY(flows.writeSettingsAllowed());
@@ -329,10 +328,10 @@ private slots:
 
     void writeSequenceAndReadBack()
     {
-        SimRig rig;
+        SimRig rig(false, kPcNow);
         rig.state().fwMajor = 0x04;  // new firmware, no radio module
         rig.state().fwMinor = 0x00;
-        InstrumentFlows flows(*rig.channel);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         flows.setAccessLevel(2);
         QVERIFY(flows.ReadInstrument(true).ok);
         InstrumentEntries entries = flows.entries();
@@ -376,8 +375,8 @@ private slots:
     void writeStopsAtFirstFailure()
     {
         QFETCH(int, okBefore);
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         flows.setAccessLevel(1);
         InstrumentIdentity known;
         known.address = 0x1A;
@@ -425,8 +424,8 @@ private slots:
         QFETCH(QString, date);
         QFETCH(QString, time);
         const bool oldFirmware = QByteArray(QTest::currentDataTag()).endsWith("old firmware");
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         // New firmware: no decade folding; old firmware (2.x) folds.
         InstrumentIdentity known;
         known.firmwareMajor = oldFirmware ? 0x02 : 0x04;
@@ -462,8 +461,8 @@ private slots:
         QFETCH(QDate, date);
         QFETCH(QTime, time);
         QFETCH(QString, message);
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         const FlowOutcome out = flows.WriteSettings({date, time, false});
         QVERIFY(out.refused);
         QCOMPARE(Messages(out.messages), QStringList{message});
@@ -520,8 +519,8 @@ private slots:
         QFETCH(bool, usePc);
         QFETCH(QByteArray, dateRequest);
         QFETCH(QByteArray, timeRequest);
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         InstrumentIdentity known;
         known.firmwareMajor = quint8(major);
         known.firmwareMinor = quint8(minor);
@@ -549,8 +548,8 @@ private slots:
         QFETCH(int, command);
         QFETCH(QByteArray, request);
         QFETCH(bool, reportsFailure);
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         QVERIFY(!flows.RunServiceCommand(ServiceCommand(command)).ran);  // no "Instr. ID" yet
         QVERIFY(rig.requests().isEmpty());
 
@@ -573,8 +572,8 @@ private slots:
 
     void busyFlowsStartNothing()
     {
-        SimRig rig;
-        InstrumentFlows flows(*rig.channel);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         QList<bool> started;
         flows.setHooks(PumpOnly([&] {
             started << flows.ReadInstrument(true).ran << flows.WriteSettings({}).ran

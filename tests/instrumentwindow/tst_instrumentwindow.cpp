@@ -97,8 +97,6 @@ class TestInstrumentWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { SetClockOverride(kPcNow); }
-
     void readSettingsFillsControls()
     {
         SimRig rig;
@@ -672,7 +670,7 @@ private slots:
         QCOMPARE(sent.size() - 2, requests);
         if (pages == 0)
             QCOMPARE(sent.last(), Req(0x1A, 0x02, 0, 255));
-        const QString expected = DataLogFilePath(QStringLiteral("12345"), kPcNow);
+        const QString expected = DataLogFilePath(rig.folders, QStringLiteral("12345"), kPcNow);
         QCOMPARE(QFileInfo(expected).fileName(), QStringLiteral("12345_20140310_0805.DataLog"));
         QCOMPARE(hooks.opened, QStringList{expected + QStringLiteral("|12345")});
         QFile file(expected);
@@ -764,7 +762,6 @@ private slots:
         QFETCH(bool, text);
         // No box at all: picking a saved file needs none.
         QTemporaryDir dir;
-        SetDataRootOverride(dir.path());
         const QString saved = dir.filePath(QStringLiteral("old.DataLog"));
         QFile f(saved);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -788,10 +785,9 @@ private slots:
                                                + QStringLiteral(" is not a data log file: "
                                                                 "it holds text."));
         QCOMPARE(hooks.pickCalls,
-                 QStringList{DataLogFolder() + QStringLiteral("/|VEK DataLog|*.DataLog")});
+                 QStringList{w.folders.dataLog() + QStringLiteral("/|VEK DataLog|*.DataLog")});
         QCOMPARE(hooks.opened,
                  cancel || text ? QStringList() : QStringList{saved + QLatin1Char('|')});
-        SetDataRootOverride(QString());
     }
 
     // Tab goes down the left column, then the middle one, then the buttons.

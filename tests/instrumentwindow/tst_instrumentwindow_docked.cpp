@@ -36,10 +36,10 @@ private slots:
     void dockedReadKeepsMenusOff()
     {
         QTemporaryDir dir;
-        SetDataRootOverride(dir.path());
-        RegisterInstrumentTool();
         MessageRecorder messages;
         MainWindowOptions options;
+        options.folders = Folders::At(dir.path());
+        options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
         options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
         options.backendFactory = [] { return std::make_unique<SimBackend>(); };
         {
@@ -88,8 +88,6 @@ private slots:
             QVERIFY(!main.instrumentTool());
             main.close();
         }
-        SetToolFactory(ToolKind::Instrument, {});
-        SetDataRootOverride(QString());
     }
 
     void changeUserAppliesAtOnce_data()
@@ -108,10 +106,10 @@ private slots:
         QFETCH(int, level);
         QFETCH(bool, writeEnabled);
         QTemporaryDir dir;
-        SetDataRootOverride(dir.path());
-        RegisterInstrumentTool();
         MessageRecorder messages;
         MainWindowOptions options;
+        options.folders = Folders::At(dir.path());
+        options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
         options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
         QFile ini(options.iniPath);
         QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -166,8 +164,6 @@ private slots:
                     main.grab().save(shots + QStringLiteral("/instrument-level%1.png").arg(level)));
             main.close();
         }
-        SetToolFactory(ToolKind::Instrument, {});
-        SetDataRootOverride(QString());
     }
 };
 
@@ -176,20 +172,20 @@ private slots:
 void TestInstrumentWindowDocked::cancelDownload()
 {
     QTemporaryDir dir;
-    SetDataRootOverride(dir.path());
-    CreateWorkFolders();
-    RegisterInstrumentTool();
+    CreateWorkFolders(Folders::At(dir.path()));
     QStringList viewed;
     MessageRecorder messages;
     MainWindowOptions options;
+    options.folders = Folders::At(dir.path());
+    options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
     options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
     QFile ini(options.iniPath);
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Settings]\nDebug=1\nReadPageCount=7\n");
     ini.close();
     options.backendFactory = [] { return std::make_unique<SimBackend>(); };
-    const auto dataLogEntries = [] {
-        return QDir(DataLogFolder())
+    const auto dataLogEntries = [&options] {
+        return QDir(options.folders.dataLog())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     };
     {
@@ -283,8 +279,6 @@ void TestInstrumentWindowDocked::cancelDownload()
         QVERIFY(viewed.isEmpty());
         QCOMPARE(dataLogEntries(), QStringList());
     }
-    SetToolFactory(ToolKind::Instrument, {});
-    SetDataRootOverride(QString());
 }
 
 namespace {
@@ -299,10 +293,10 @@ struct UnpluggedSim : SimBackend {
 void TestInstrumentWindowDocked::connectAfterFailedStart()
 {
     QTemporaryDir dir;
-    SetDataRootOverride(dir.path());
-    RegisterInstrumentTool();
     MessageRecorder messages;
     MainWindowOptions options;
+    options.folders = Folders::At(dir.path());
+    options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
     options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
     int starts = 0;
     options.backendFactory = [&starts]() -> std::unique_ptr<LinkBackend> {
@@ -356,8 +350,6 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
         QCOMPARE(main.linkLabel->text(), QStringLiteral("Simulator"));
         main.close();
     }
-    SetToolFactory(ToolKind::Instrument, {});
-    SetDataRootOverride(QString());
 }
 
 void TestInstrumentWindowDocked::closingDuringAnExchange_data()
@@ -386,11 +378,11 @@ void TestInstrumentWindowDocked::closingDuringAnExchange()
     QFETCH(bool, closes);
     QFETCH(bool, finished);
     QTemporaryDir dir;
-    SetDataRootOverride(dir.path());
-    CreateWorkFolders();
-    RegisterInstrumentTool();
+    CreateWorkFolders(Folders::At(dir.path()));
     MessageRecorder messages;
     MainWindowOptions options;
+    options.folders = Folders::At(dir.path());
+    options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
     options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
     options.backendFactory = [] { return std::make_unique<SimBackend>(); };
     {
@@ -428,8 +420,6 @@ void TestInstrumentWindowDocked::closingDuringAnExchange()
         QCOMPARE(main.outcomeLabel->text().endsWith(QStringLiteral("stopped")), !finished);
         main.close();
     }
-    SetToolFactory(ToolKind::Instrument, {});
-    SetDataRootOverride(QString());
 }
 
 QTEST_MAIN(TestInstrumentWindowDocked)

@@ -19,7 +19,6 @@ class TestInstrumentWindowViewer : public QObject {
 private slots:
     void showDataOpensTheViewerWindow()
     {
-        SetClockOverride(QDateTime(QDate(2014, 3, 10), QTime(8, 5, 0)));
         SimRig rig;
         MessageRecorder messages;
         Window w(rig, 0);
@@ -43,8 +42,9 @@ private slots:
         w->ShowDataClicked();
         poll.stop();
         QVERIFY(seen);
-        QCOMPARE(fileShown,
-                 QDir(DataLogFolder()).filePath(QStringLiteral("12345_20140310_0805.DataLog")));
+        QCOMPARE(
+            fileShown,
+            QDir(rig.folders.dataLog()).filePath(QStringLiteral("12345_20140310_0805.DataLog")));
         QVERIFY(serialShown.contains(QStringLiteral("12345")));
         // Freed when it closed.
         for (QWidget* top : QApplication::topLevelWidgets())

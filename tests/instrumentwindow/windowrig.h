@@ -20,27 +20,33 @@ struct Host : ToolHost {
     void ToolBusyChanged(bool b) override { busy << b; }
 };
 
-// The window as the main window makes it: created with the host's level, then shown. Without a
-// rig it has a channel with no box behind it.
+// The window as the main window makes it: created with the host's level, then shown, with the
+// rig's folders and clock. Without a rig it has a channel with no box behind it, folders in a
+// temporary directory and the rig's usual time.
 struct Window {
     Host host;
     Channel noBox{nullptr};
+    QTemporaryDir dir;
+    Folders folders;
+    FixedClock clock{QDateTime(QDate(2014, 3, 10), QTime(8, 5, 0))};
     std::unique_ptr<InstrumentWindow> form;
     explicit Window(int level = 0, const VekSettings& settings = {})
-        : Window(noBox, level, settings)
+        : Window(nullptr, level, settings)
     {
     }
     explicit Window(SimRig& rig, int level = 0, const VekSettings& settings = {})
-        : Window(*rig.channel, level, settings)
+        : Window(&rig, level, settings)
     {
     }
     InstrumentWindow* operator->() { return form.get(); }
 
 private:
-    Window(Channel& channel, int level, const VekSettings& settings)
+    Window(SimRig* rig, int level, const VekSettings& settings)
+        : folders(rig ? rig->folders : Folders::At(dir.path()))
     {
         host.level = level;
-        form = std::make_unique<InstrumentWindow>(&host, channel, settings);
+        form = std::make_unique<InstrumentWindow>(&host, rig ? *rig->channel : noBox, settings,
+                                                  folders, rig ? rig->wallClock : clock);
         form->show();
     }
 };

@@ -26,9 +26,8 @@ struct Fixture {
         backend = b.get();
         channel = std::make_unique<Channel>(std::move(b), &clock);
         channel->setEventPump([this] { events.append(QStringLiteral("pump")); });
-        previousSink = SetLogSink([this](const QString& line) { log.append(line); });
+        channel->setLog([this](const QString& line) { log.append(line); });
     }
-    ~Fixture() { SetLogSink(previousSink); }
     bool open()
     {
         return channel->LoadFtdiLibrary()
@@ -41,7 +40,6 @@ struct Fixture {
     QStringList log;
     ScriptBackend* backend = nullptr;
     std::unique_ptr<Channel> channel;
-    LogSink previousSink;
 };
 
 QByteArray Bytes(int n, char fill)

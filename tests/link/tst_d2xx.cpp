@@ -179,8 +179,8 @@ void TestD2xx::missingEntryPoint()
 void TestD2xx::exchanges()
 {
     QStringList log;
-    const LogSink previous = SetLogSink([&log](const QString& line) { log << line; });
     Channel channel(std::make_unique<D2xxBackend>());
+    channel.setLog([&log](const QString& line) { log << line; });
     QVERIFY(LinkStartUp(channel).boxReady);
 
     ExchangeRecord rec;
@@ -206,7 +206,6 @@ void TestD2xx::exchanges()
     QCOMPARE(version.InFrame.mid(6, 3), QByteArray("\x01\x02\x03", 3));
 
     LinkShutdown(channel);
-    SetLogSink(previous);
 }
 
 void TestD2xx::unpluggedBox()

@@ -37,8 +37,8 @@ void TestSerialPty::initTestCase()
 void TestSerialPty::exchanges()
 {
     QStringList log;
-    const LogSink previous = SetLogSink([&log](const QString& line) { log << line; });
     Channel channel(CreateLinkBackend({LinkKind::Serial, server_.slavePath()}));
+    channel.setLog([&log](const QString& line) { log << line; });
     const LinkStartResult started = LinkStartUp(channel);
     QVERIFY(started.boxReady);
     QVERIFY(started.messages.isEmpty());
@@ -46,7 +46,7 @@ void TestSerialPty::exchanges()
     ExchangeRecord rec;
     rec.Cmd = 0x01;
     SendVekRequest(channel, rec);
-    LogExchange(rec);
+    LogExchange(channel.log(), rec);
     QVERIFY(rec.Sent && rec.Received && rec.Ok);
     QCOMPARE(rec.PayloadLen, 13);
     QCOMPARE(log.size(), 5);
@@ -62,7 +62,6 @@ void TestSerialPty::exchanges()
 
     LinkShutdown(channel);
     QVERIFY(!channel.isOpen());
-    SetLogSink(previous);
 }
 
 void TestSerialPty::refusedCommand()
@@ -165,10 +164,10 @@ void TestSerialPty::portInUse()
 void TestSerialPty::vanishedBox()
 {
     QStringList log;
-    const LogSink previous = SetLogSink([&log](const QString& line) { log << line; });
     sim::PtyServer server;
     QVERIFY2(server.start(), qPrintable(server.errorText()));
     Channel channel(std::make_unique<SerialBackend>(server.slavePath()));
+    channel.setLog([&log](const QString& line) { log << line; });
     QVERIFY(LinkStartUp(channel).boxReady);
     ExchangeRecord rec;
     rec.Cmd = 0x01;
@@ -193,7 +192,6 @@ void TestSerialPty::vanishedBox()
     QVERIFY(!version.Sent);
     QCOMPARE(log, (QStringList{"USB IN --> ", "USB IN --> "}));
     LinkShutdown(channel);
-    SetLogSink(previous);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPty)

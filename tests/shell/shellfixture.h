@@ -81,20 +81,20 @@ protected:
     }
 };
 
-inline void InstallStubTools(QSize instrumentSize = QSize(600, 400),
-                             QSize tagSize = QSize(500, 300))
+inline vek::ToolFactories StubTools(QSize instrumentSize = QSize(600, 400),
+                                    QSize tagSize = QSize(500, 300))
 {
-    vek::SetToolFactory(
-        vek::ToolKind::Instrument,
-        [instrumentSize](vek::ToolHost& host, vek::Channel&, const vek::VekSettings&) {
-            ++StubTool::created;
-            return new StubTool(vek::ToolKind::Instrument, host, instrumentSize);
-        });
-    vek::SetToolFactory(vek::ToolKind::TagWriter,
-                        [tagSize](vek::ToolHost& host, vek::Channel&, const vek::VekSettings&) {
-                            ++StubTool::created;
-                            return new StubTool(vek::ToolKind::TagWriter, host, tagSize);
-                        });
+    vek::ToolFactories tools;
+    tools.instrument = [instrumentSize](vek::ToolHost& host, vek::Channel&,
+                                        const vek::VekSettings&) {
+        ++StubTool::created;
+        return new StubTool(vek::ToolKind::Instrument, host, instrumentSize);
+    };
+    tools.tagWriter = [tagSize](vek::ToolHost& host, vek::Channel&, const vek::VekSettings&) {
+        ++StubTool::created;
+        return new StubTool(vek::ToolKind::TagWriter, host, tagSize);
+    };
+    return tools;
 }
 
 // The library loads, but no attached device is the box.

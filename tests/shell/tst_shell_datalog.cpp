@@ -59,13 +59,11 @@ void TestShellDataLog::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    SetDataRootOverride(dir_->path());
     opened_.clear();
 }
 
 void TestShellDataLog::cleanup()
 {
-    SetDataRootOverride(QString());
     dir_.reset();
 }
 
@@ -77,6 +75,7 @@ std::unique_ptr<MainWindow> TestShellDataLog::makeFormWith(const MainWindowOptio
 std::unique_ptr<MainWindow> TestShellDataLog::makeForm()
 {
     MainWindowOptions options;
+    options.folders = Folders::At(dir_->path());
     options.iniPath = WriteIni(*dir_, QString());
     options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
     options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
@@ -338,6 +337,7 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
     QFETCH(QString, file);
     QFETCH(QString, kind);
     MainWindowOptions options;
+    options.folders = Folders::At(dir_->path());
     options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
     options.iniPath = dir_->filePath(QStringLiteral("veklink.ini"));
     const QString path = file == QLatin1String("recent")     ? options.recentFilesPath

@@ -49,6 +49,7 @@ private:
     std::unique_ptr<MainWindow> makeForm(const QString& settingsLines,
                                          const QString& link = QStringLiteral("sim"));
     std::unique_ptr<QTemporaryDir> dir_;
+    ToolFactories tools_;  // what makeForm hands to the window; none: placeholders
 };
 
 void TestShellMainForm::initTestCase()
@@ -61,9 +62,7 @@ void TestShellMainForm::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    SetDataRootOverride(dir_->path());
-    SetToolFactory(ToolKind::Instrument, {});
-    SetToolFactory(ToolKind::TagWriter, {});
+    tools_ = ToolFactories();
     StubTool::closedKinds.clear();
     StubTool::created = 0;
 }
@@ -71,8 +70,6 @@ void TestShellMainForm::init()
 void TestShellMainForm::cleanup()
 {
     QCOMPARE(StubTool::alive, 0);
-    QVERIFY(!LogEnabled());  // no sink left behind by a closed main window
-    SetDataRootOverride(QString());
     dir_.reset();
 }
 
@@ -80,8 +77,10 @@ std::unique_ptr<MainWindow> TestShellMainForm::makeForm(const QString& settingsL
                                                         const QString& link)
 {
     MainWindowOptions options;
+    options.folders = Folders::At(dir_->path());
     options.iniPath = WriteIni(*dir_, settingsLines);
     options.linkChoice = link.isEmpty() ? std::nullopt : ParseLinkChoice(link);
+    options.tools = tools_;
     return std::make_unique<MainWindow>(options);
 }
 
@@ -125,6 +124,7 @@ void TestShellMainForm::namedSettingsFileUnreadable()
     QFETCH(bool, named);
     QFETCH(QString, message);
     MainWindowOptions options;
+    options.folders = Folders::At(dir_->path());
     options.iniPath = dir_->filePath(QStringLiteral("named.ini"));
     options.iniNamed = named;
     options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
@@ -184,6 +184,7 @@ void TestShellMainForm::startUp()
     });
 
     MainWindowOptions options;
+    options.folders = Folders::At(dir_->path());
     options.iniPath =
         WriteIni(*dir_, settingLink.isEmpty() ? QString() : QStringLiteral("Link=") + settingLink);
     NoBoxBackend* nobox = nullptr;
@@ -252,9 +253,10 @@ void TestShellMainForm::logPanel()
     QCOMPARE(form->logPanel->height(), visible ? MainWindow::kLogPanelHeight : 0);
     QCOMPARE(form->logPanel->geometry().bottom(), form->ClientArea()->height() - 1);
     QCOMPARE(form->logTitle->text(), QStringLiteral("Log"));
-    QCOMPARE(LogEnabled(), visible);
-    LogLine(QStringLiteral("first line"));
-    LogLine(QStringLiteral("USB IN --> $10$02"));
+    Channel& channel = form->LinkChannel();
+    QCOMPARE(bool(channel.log()), visible);
+    channel.logLine(QStringLiteral("first line"));
+    channel.logLine(QStringLiteral("USB IN --> $10$02"));
     if (visible) {
         QCOMPARE(form->logView->lines(),
                  (QStringList{QStringLiteral("first line"), QStringLiteral("USB IN --> $10$02")}));
@@ -262,13 +264,14 @@ void TestShellMainForm::logPanel()
         QVERIFY(form->logView->toPlainText().isEmpty());
     }
     QCOMPARE(form->Settings().version, settings.contains(QLatin1String("Version=2")) ? 2 : 1);
-    form.reset();
-    QVERIFY(!LogEnabled());
+    // Closed, the window takes its panel off the channel.
+    form->exitAction->trigger();
+    QVERIFY(!channel.log());
 }
 
 void TestShellMainForm::toolSwitching()
 {
-    InstallStubTools();
+    tools_ = StubTools();
     auto form = makeForm(QStringLiteral("Debug=True"));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -285,7 +288,7 @@ void TestShellMainForm::toolSwitching()
     static_cast<StubTool*>(instrument.data())->typed->setText(QStringLiteral("typed"));
 
     // The same tool again: nothing changes, the log included.
-    LogLine(QStringLiteral("kept"));
+    form->LinkChannel().logLine(QStringLiteral("kept"));
     form->instrumentAction->trigger();
     QCOMPARE(form->instrumentTool(), instrument.data());
     QCOMPARE(form->logView->lines(), QStringList{QStringLiteral("kept")});
@@ -303,7 +306,7 @@ void TestShellMainForm::toolSwitching()
     QVERIFY(!form->toolButtonPanel->isVisible());
 
     // And back: a fresh instrument window, nothing typed survives.
-    LogLine(QStringLiteral("tag writer line"));
+    form->LinkChannel().logLine(QStringLiteral("tag writer line"));
     form->instrumentAction->trigger();
     auto* fresh = static_cast<StubTool*>(form->instrumentTool());
     QVERIFY(fresh);
@@ -321,7 +324,7 @@ void TestShellMainForm::toolSwitching()
 
 void TestShellMainForm::changeUser()
 {
-    InstallStubTools();
+    tools_ = StubTools();
     MessageRecorder messages;
     auto form = makeForm(QString());
     form->show();
@@ -381,7 +384,7 @@ void TestShellMainForm::layout()
 {
     QFETCH(bool, debug);
     QFETCH(QSize, windowSize);
-    InstallStubTools(QSize(601, 401));
+    tools_ = StubTools(QSize(601, 401));
     auto form = makeForm(debug ? QStringLiteral("Debug=1") : QString());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -430,7 +433,7 @@ void TestShellMainForm::layout()
 
 void TestShellMainForm::busyToolKeepsWindowOpen()
 {
-    InstallStubTools();
+    tools_ = StubTools();
     auto form = makeForm(QString());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -461,7 +464,7 @@ void TestShellMainForm::busyToolKeepsWindowOpen()
 
 void TestShellMainForm::closeDuringExchange()
 {
-    InstallStubTools();
+    tools_ = StubTools();
     auto form = makeForm(QStringLiteral("Debug=True"), QStringLiteral("sim"));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -493,7 +496,7 @@ void TestShellMainForm::closeDuringExchange()
 // bar's fields named by theirs; the last outcome goes with the tool that reported it.
 void TestShellMainForm::keyboardAndTips()
 {
-    InstallStubTools();
+    tools_ = StubTools();
     auto form = makeForm(QString());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -564,7 +567,8 @@ void TestShellMainForm::renderWindows()
     form->resize(1100, 800);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    LogLine(QStringLiteral("USB IN --> $10$02$01$05$56$00$01$02$03$00$00$10$03"));
+    form->LinkChannel().logLine(
+        QStringLiteral("USB IN --> $10$02$01$05$56$00$01$02$03$00$00$10$03"));
     QVERIFY(form->grab().save(dir + QStringLiteral("/main_notool_log.png")));
     form->instrumentAction->trigger();
     QCoreApplication::processEvents();

@@ -460,12 +460,14 @@ private slots:
         MainWindowOptions options;
         options.iniPath = ini;
         options.backendFactory = [] { return std::make_unique<NoBox>(); };
+        // The tag writer talks to the simulated box instead, logging where the window's own
+        // channel does.
+        options.tools.tagWriter = [&sim](ToolHost& host, Channel& channel,
+                                         const VekSettings&) -> ToolWindow* {
+            sim.channel->setLog(channel.log());
+            return new TagWriterWindow(&host, *sim.channel);
+        };
         MainWindow main(options);
-        // The tag writer talks to the simulated box instead.
-        SetToolFactory(ToolKind::TagWriter,
-                       [&sim](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
-                           return new TagWriterWindow(&host, *sim.channel);
-                       });
         main.show();
         main.TagWriterClicked();
         auto* form = qobject_cast<TagWriterWindow*>(main.tagWriterTool());
@@ -492,7 +494,6 @@ private slots:
         const QStringList lines = main.logView->lines();
         QVERIFY(lines.contains(QStringLiteral("OUT TRUE : ")
                                + BytesToHexText(BuildBoxRequest('R', {}))));
-        SetToolFactory(ToolKind::TagWriter, {});
     }
 
     // The tag took only part of the write: the window shows what it holds and says so, as a
@@ -541,11 +542,11 @@ private slots:
         MainWindowOptions options;
         options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
         options.backendFactory = [] { return std::make_unique<NoBox>(); };
+        options.tools.tagWriter = [&sim](ToolHost& host, Channel&,
+                                         const VekSettings&) -> ToolWindow* {
+            return new TagWriterWindow(&host, *sim.channel);
+        };
         MainWindow main(options);
-        SetToolFactory(ToolKind::TagWriter,
-                       [&sim](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
-                           return new TagWriterWindow(&host, *sim.channel);
-                       });
         main.show();
         main.TagWriterClicked();
         auto* form = qobject_cast<TagWriterWindow*>(main.tagWriterTool());
@@ -567,7 +568,6 @@ private slots:
         QTRY_VERIFY(main.IsShutDown());
         // A write ran to its end, read-back included.
         QCOMPARE(sim.requests().size(), write ? 2 : 1);
-        SetToolFactory(ToolKind::TagWriter, {});
     }
 
     void render()

@@ -55,7 +55,6 @@ class TestCEdit : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-    void cleanup() { SetClockOverride(QDateTime()); }
 
     void typingRules_data()
     {
@@ -111,8 +110,9 @@ private slots:
 
     void letters()
     {
-        SetClockOverride(QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7)));
+        const FixedClock clock(QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7)));
         Fixture date(ceDate);
+        date.edit->setClock(clock);
         QTest::keyClick(date.edit, Qt::Key_T);
         QCOMPARE(date.edit->text(), QStringLiteral("01.03.2024"));
         QTest::keyClick(date.edit, Qt::Key_Y);
@@ -120,6 +120,7 @@ private slots:
         QTest::keyClick(date.edit, Qt::Key_Q);
         QCOMPARE(date.edit->text(), QStringLiteral("29.02.2024"));
         Fixture time(ceTime);
+        time.edit->setClock(clock);
         QTest::keyClick(time.edit, Qt::Key_N);
         QCOMPARE(time.edit->text(), QStringLiteral("09:05"));
         QTest::mouseDClick(time.edit, Qt::LeftButton);

@@ -38,7 +38,6 @@ EditStyle Style(EditType type, const QString& mask = QString())
 class TestEditRules : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SetClockOverride(QDateTime()); }
 
     void typing_data()
     {
@@ -293,9 +292,9 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(int, outcome);
         QFETCH(QString, expected);
-        SetClockOverride(QDateTime(QDate(2024, 6, 10), QTime(12, 7, 42)));
-        const OffsetResult r = dateMode ? ApplyDateOffset(field, sign, entry, kGerman)
-                                        : ApplyTimeOffset(field, sign, entry, kGerman);
+        const FixedClock clock(QDateTime(QDate(2024, 6, 10), QTime(12, 7, 42)));
+        const OffsetResult r = dateMode ? ApplyDateOffset(field, sign, entry, kGerman, clock)
+                                        : ApplyTimeOffset(field, sign, entry, kGerman, clock);
         QCOMPARE(int(r.outcome), outcome);
         if (r.outcome == OffsetOutcome::Applied)
             QCOMPARE(r.text, expected);

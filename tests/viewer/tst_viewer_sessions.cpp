@@ -46,7 +46,6 @@ Session SixMinutes(const QDateTime& start, const QString& name = QString())
 class TestSessions : public QObject {
     Q_OBJECT
 private slots:
-    void cleanupTestCase() { SetClockOverride(QDateTime()); }
     void counterRules_data();
     void counterRules();
     void sessionBoundaries();
@@ -256,7 +255,7 @@ void TestSessions::oldFirmware()
     QFETCH(quint8, major);
     QFETCH(quint8, minor);
     QFETCH(bool, old);
-    SetClockOverride(QDateTime(QDate(2014, 3, 1), QTime(12, 0)));
+    const QDate today(2014, 3, 1);
     DataMemoryFixture f;
     f.header()
         .setFirmware(major, minor)
@@ -265,14 +264,13 @@ void TestSessions::oldFirmware()
     const DataMemoryContent c = LoadDataMemory(f.bytes());
     QCOMPARE(c.oldFirmware, old);
     const QList<SessionRow> rows =
-        SessionListRows(c.walk.sessions, c.oldFirmware, Today(), QLocale::c());
+        SessionListRows(c.walk.sessions, c.oldFirmware, today, QLocale::c());
     QCOMPARE(rows.size(), 1);
     // Window 8 March 2004 to 8 March 2014: the stored 2004 becomes 2014.
     QCOMPARE(rows[0].caption, old ? QStringLiteral("05.03.2014 14:07 - 6 min.")
                                   : QStringLiteral("05.03.2004 14:07 - 6 min."));
     // The chart's time base is never corrected.
     QCOMPARE(c.walk.sessions[0].start, QDateTime(QDate(2004, 3, 5), QTime(14, 7), Qt::UTC));
-    SetClockOverride(QDateTime());
 }
 
 void TestSessions::captionsAndTitles_data()

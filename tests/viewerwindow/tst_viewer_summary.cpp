@@ -57,7 +57,8 @@ std::unique_ptr<DataMemoryViewer> TestViewerSummary::open(const VekSettings& set
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return nullptr;
     f.close();
-    auto form = std::make_unique<DataMemoryViewer>(settings);
+    auto form =
+        std::make_unique<DataMemoryViewer>(settings, Folders::At(dir_.path()), TheSystemClock());
     form->SetFileName(path);
     form->show();
     return form;

@@ -162,8 +162,6 @@ void TestViewerWindow::initTestCase()
 void TestViewerWindow::cleanup()
 {
     settings_.version = 1;
-    SetPrinterSetupHandler({});
-    SetPrintPageHandler({});
 }
 
 void TestViewerWindow::setDebug(const QString& value)
@@ -188,7 +186,8 @@ std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes
         return nullptr;
     f.close();
     // As the instrument window opens it: serial preset, the other header values emptied.
-    auto form = std::make_unique<DataMemoryViewer>(settings_);
+    auto form =
+        std::make_unique<DataMemoryViewer>(settings_, Folders::At(dir_.path()), TheSystemClock());
     form->serialLabel->setText(QStringLiteral("preset"));
     form->identifierLabel->clear();
     form->uploadTimeLabel->clear();
@@ -370,7 +369,7 @@ void TestViewerWindow::unreadableFile()
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(3LL << 30));
     }
     MessageRecorder messages;
-    DataMemoryViewer form(settings_);
+    DataMemoryViewer form(settings_, Folders::At(dir_.path()), TheSystemClock());
     form.SetFileName(path);
     form.show();
     QCOMPARE(messages.count(), 1);
@@ -641,13 +640,14 @@ void TestViewerWindow::printTitle()
     const QString sessionLine = form->chart->TitleLines().value(0);
 
     int setups = 0;
-    SetPrinterSetupHandler([&](QPrinter&) {
+    PrintHooks hooks;
+    hooks.setup = [&](QPrinter&, QWidget*) {
         ++setups;
         return confirmed;
-    });
+    };
     QStringList titleAtPrint;
     QStringList painted;
-    SetPrintPageHandler([&](QPrinter&, SessionChart& chart) {
+    hooks.printPage = [&](QPrinter&, SessionChart& chart) {
         titleAtPrint = chart.TitleLines();
         TextRecordingDevice device;
         QCPPainter painter(&device);
@@ -655,7 +655,8 @@ void TestViewerWindow::printTitle()
         painter.end();
         painted = device.engine.texts;
         return true;
-    });
+    };
+    form->setPrintHooks(hooks);
     form->printAction->trigger();
 
     QCOMPARE(setups, 1);
@@ -704,12 +705,14 @@ void TestViewerWindow::printToPdf()
     const QString pdf =
         dir_.filePath(confirmed ? QStringLiteral("printed.pdf") : QStringLiteral("cancelled.pdf"));
     QPageLayout::Orientation offered = QPageLayout::Portrait;
-    SetPrinterSetupHandler([&](QPrinter& printer) {
+    PrintHooks hooks;
+    hooks.setup = [&](QPrinter& printer, QWidget*) {
         offered = printer.pageLayout().orientation();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         return confirmed;
-    });
+    };
+    form->setPrintHooks(hooks);
     form->PrintSession();
     QCOMPARE(messages.count(), 0);
     QCOMPARE(offered, QPageLayout::Landscape);
@@ -836,11 +839,13 @@ void TestViewerWindow::snapshots()
                       QPoint(big->sessionList->viewport()->width() - 4, y));
     big->chart->replot();
     QVERIFY(big->grab().save(out + QStringLiteral("/viewer_long_session.png")));
-    SetPrinterSetupHandler([&](QPrinter& printer) {
+    PrintHooks hooks;
+    hooks.setup = [&](QPrinter& printer, QWidget*) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(out + QStringLiteral("/viewer_print.pdf"));
         return true;
-    });
+    };
+    big->setPrintHooks(hooks);
     big->PrintSession();
     QVERIFY(QFile::exists(out + QStringLiteral("/viewer_print.pdf")));
 }

@@ -61,7 +61,8 @@ std::unique_ptr<DataMemoryViewer> TestViewerReading::open()
     const QString path = dir_.filePath(QStringLiteral("123456_20100305_1430.DataLog"));
     if (!f.save(path))
         return nullptr;
-    auto form = std::make_unique<DataMemoryViewer>(VekSettings());
+    auto form = std::make_unique<DataMemoryViewer>(VekSettings(), Folders::At(dir_.path()),
+                                                   TheSystemClock());
     form->SetFileName(path);
     form->resize(1100, 760);
     form->show();
@@ -133,12 +134,12 @@ void TestViewerReading::cursorNamesTheListedDate()
     QFETCH(int, minor);
     QFETCH(QDate, stored);
     QFETCH(QString, firstLine);
-    SetClockOverride(QDateTime(QDate(2014, 3, 8), QTime(12, 0)));
+    const FixedClock clock(QDateTime(QDate(2014, 3, 8), QTime(12, 0)));
     DataMemoryFixture f;
     f.header().setFirmware(major, minor).start(QDateTime(stored, QTime(14, 7))).minutes(0, 3);
     const QString path = dir_.filePath(QStringLiteral("firmware.DataLog"));
     QVERIFY(f.save(path));
-    DataMemoryViewer form{VekSettings()};
+    DataMemoryViewer form{VekSettings(), Folders::At(dir_.path()), clock};
     form.SetFileName(path);
     form.resize(1100, 760);
     form.show();
@@ -148,7 +149,6 @@ void TestViewerReading::cursorNamesTheListedDate()
     const QDateTime second(stored, QTime(14, 8), Qt::UTC);
     const QString reading = form.chart->ShowCursorAt(
         int(form.chart->TimeAxis()->coordToPixel(double(second.toSecsSinceEpoch()))));
-    SetClockOverride(QDateTime());
     QCOMPARE(reading.section(QLatin1Char('\n'), 0, 0), firstLine);
 }
 
@@ -196,7 +196,7 @@ void TestViewerReading::navigationStaysInTheSession()
     f.header().start(kMarch5th2010At1407).minutes(0, 120);
     const QString path = dir_.filePath(QStringLiteral("long.DataLog"));
     QVERIFY(f.save(path));
-    DataMemoryViewer form{VekSettings()};
+    DataMemoryViewer form{VekSettings(), Folders::At(dir_.path()), TheSystemClock()};
     form.SetFileName(path);
     form.resize(1100, 760);
     form.show();
@@ -269,7 +269,7 @@ void TestViewerReading::timeLabelsNeverOverlap()
     const QString path = dir_.filePath(QStringLiteral("pause.DataLog"));
     QVERIFY(f.save(path));
     for (const int width : {700, 1100, 1600}) {
-        DataMemoryViewer form{VekSettings()};
+        DataMemoryViewer form{VekSettings(), Folders::At(dir_.path()), TheSystemClock()};
         form.SetFileName(path);
         form.resize(width, 760);
         form.show();
@@ -302,7 +302,7 @@ void TestViewerReading::readingWithoutTemperature()
         form.reset();
         VekSettings settings;
         settings.version = version;
-        DataMemoryViewer viewer(settings);
+        DataMemoryViewer viewer(settings, Folders::At(dir_.path()), TheSystemClock());
         viewer.SetFileName(dir_.filePath(QStringLiteral("123456_20100305_1430.DataLog")));
         viewer.resize(1100, 760);
         viewer.show();
@@ -326,14 +326,15 @@ void TestViewerReading::csvOfSelectedAndAllSessions()
              qPrintable(error));
     QFile f(one);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), SessionCsv(form->content().walk.sessions.at(1), false, Today()));
+    QCOMPARE(f.readAll(),
+             SessionCsv(form->content().walk.sessions.at(1), false, TheSystemClock().today()));
     f.close();
     const QString all = dir_.filePath(QStringLiteral("all.csv"));
     QVERIFY(form->ExportTo(DataMemoryViewer::ExportKind::AllSessionsCsv, all, &error));
     QFile g(all);
     QVERIFY(g.open(QIODevice::ReadOnly));
     const QByteArray csv = g.readAll();
-    QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions, false, Today()));
+    QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions, false, TheSystemClock().today()));
     QVERIFY(
         csv.contains("\r\n1,\"SMITH, \"\"JO\"\"\",2010-03-05T14:07:00,2010-03-05T14:07:00,0,3000,"
                      "41,1,0,0,0,0,0,0,206.8,5.0\r\n"));
