@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     options.folders = vek::Folders::At(scratch.path());
     options.tools.instrument = vek::InstrumentToolFactory(options.folders, vek::TheSystemClock());
     options.tools.tagWriter = vek::TagWriterToolFactory();
-    options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
+    options.linkChoice = vek::ParseLinkChoice(QStringLiteral("sim"));
     options.iniPath = ini;
     vek::MainWindow main(options);
     main.resize(1000, 800);
