@@ -3,25 +3,17 @@
 // answer, and a cancelled download leaves nothing behind.
 #include "instrument/instrumentflows.h"
 #include "protocol/frame.h"
-#include "tests/instrument/simrig.h"
+#include "tests/support/simrig.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QtTest>
 
 using namespace vek;
+using vek::test::KnownInstrument;
 using vek::test::SimRig;
 
 namespace {
-
-void Known(InstrumentFlows& flows, int pages)
-{
-    InstrumentIdentity known;
-    known.address = 0x1A;
-    known.serial = 12345;
-    flows.setIdentity(known);
-    flows.setPageCount(pages);
-}
 
 // Everything in the data log folder, hidden and temporary files included.
 QStringList DataLogEntries()
@@ -51,7 +43,7 @@ private slots:
         QFETCH(int, requests);
         SimRig rig(true);
         InstrumentFlows flows(*rig.channel);
-        Known(flows, pages);
+        KnownInstrument(flows, pages);
         QList<FlowProgress> seen;
         InstrumentFlows::Hooks hooks;
         hooks.progress = [&](const FlowProgress& p) { seen << p; };
@@ -86,7 +78,7 @@ private slots:
     {
         SimRig rig(true);
         InstrumentFlows flows(*rig.channel);
-        Known(flows, 7);
+        KnownInstrument(flows, 7);
         QList<FlowProgress> seen;
         InstrumentFlows::Hooks hooks;
         hooks.progress = [&](const FlowProgress& p) { seen << p; };
@@ -125,7 +117,7 @@ private slots:
         QFETCH(int, blocksAsked);
         SimRig rig(true);
         InstrumentFlows flows(*rig.channel);
-        Known(flows, pages);
+        KnownInstrument(flows, pages);
         int reportsAfterCancel = 0;
         bool armed = true;  // the first download only
         InstrumentFlows::Hooks hooks;
