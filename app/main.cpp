@@ -5,6 +5,7 @@
 #include "shell/mainwindow.h"
 #include "core/paths.h"
 #include "core/program.h"
+#include "core/version.h"
 #include "viewer/datamemoryviewer.h"
 #include "tagwriter/tagwriterwindow.h"
 
@@ -30,7 +31,7 @@ int main(int argc, char* argv[])
     if (args.help)
         return print(vek::ProgramUsage());
     if (args.version)
-        return print(QStringLiteral("veklink " VEKLINK_VERSION "\n"));
+        return print(QStringLiteral("veklink %1\n").arg(QLatin1String(vek::kProgramVersion)));
     if (!args.ok) {
         std::fprintf(stderr, "veklink: %s\nTry 'veklink --help'.\n", qPrintable(args.error));
         return 2;

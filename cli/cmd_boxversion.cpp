@@ -25,6 +25,3 @@ int RunBoxVersion(const QStringList& args, CliContext& ctx)
 }
 
 }  // namespace vek
-
-VEK_CLI_COMMAND(boxversion, "box-version", "box-version", "the interface box's firmware version",
-                vek::RunBoxVersion)

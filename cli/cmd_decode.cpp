@@ -199,10 +199,4 @@ int RunDecode(const QStringList& args, CliContext& ctx)
     return kExitOk;
 }
 
-VEK_CLI_COMMAND(decode, "decode", "decode FILE [--json | --units psi-f|bar-c]",
-                "show a data memory file: header, totals and sessions with their figures "
-                "(--units overrides the Units setting; --json: everything the viewer decodes, "
-                "as one JSON object, in psi and \u00B0F)",
-                RunDecode)
-
 }  // namespace vek

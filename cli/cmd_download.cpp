@@ -88,7 +88,3 @@ int RunDownload(const QStringList& args, CliContext& ctx)
 }
 
 }  // namespace vek
-
-VEK_CLI_COMMAND(download, "download", "download [--pages P] [--out FILE]",
-                "downloads the data memory into a data log file and prints its path",
-                vek::RunDownload)

@@ -131,12 +131,4 @@ int RunExport(const QStringList& args, CliContext& ctx)
     return kExitOk;
 }
 
-VEK_CLI_COMMAND_DRAWING(exportfile, "export",
-                        "export FILE (--session N | --all) (--csv OUT | --png OUT | --pdf OUT)",
-                        "write sessions of a data memory file (sessions numbered from 1 as "
-                        "listed) as CSV, or their chart as PNG or PDF as the viewer draws it "
-                        "(--all: every session in one CSV table, or one PDF page each; a PNG "
-                        "holds one session)",
-                        RunExport, ExportDrawsChart)
-
 }  // namespace vek

@@ -102,7 +102,3 @@ int RunHashPassword(const QStringList& args, CliContext& ctx)
 }
 
 }  // namespace vek
-
-VEK_CLI_COMMAND(hashpassword, "hash-password", "hash-password [--level 1|2]",
-                "reads a password from stdin and prints its line for the section [Access]",
-                vek::RunHashPassword)

@@ -14,7 +14,6 @@
 #include <QLocale>
 #include <cstdio>
 
-
 namespace vek {
 
 namespace {
@@ -466,14 +465,5 @@ int RunHistory(const QStringList& argsIn, CliContext& ctx)
         return Datalog(args, ctx, recorder);
     return CliUsageError(ctx, QStringLiteral("history: unknown subcommand ") + sub);
 }
-
-VEK_CLI_COMMAND(history, "history",
-                "history instruments [--json] | show SERIAL [--json] | sessions [--serial S] "
-                "[--name TEXT] [--since DATE] [--until DATE] [--alarm NAME] [--json | --csv OUT] "
-                "| import PATH... | sync | datalog DOWNLOAD_ID --out FILE",
-                "the service history: instruments, one instrument's events, downloads and "
-                "sessions, the session search, import of data log files, the queue's sync, a "
-                "stored download as a data log file",
-                RunHistory)
 
 }  // namespace vek

@@ -20,8 +20,3 @@ int RunPorts(const QStringList& args, CliContext& ctx)
 }
 
 }  // namespace vek
-
-VEK_CLI_COMMAND(ports, "ports", "ports",
-                "the links there are to pick (--link): each serial port with its USB product "
-                "string, the D2XX devices when the library loads, the simulator",
-                vek::RunPorts)

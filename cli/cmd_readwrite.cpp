@@ -140,7 +140,7 @@ bool HasDateShape(const QString& value)
             shape += QRegularExpression::escape(run);
         else
             shape += format.at(i).toLower() == u'y' ? QStringLiteral("\\d{4}")
-                                                   : QStringLiteral("\\d{1,2}");
+                                                    : QStringLiteral("\\d{1,2}");
         i = j;
     }
     const QRegularExpression local(QRegularExpression::anchoredPattern(shape));
@@ -326,14 +326,3 @@ int RunWrite(const QStringList& args, CliContext& ctx)
 }
 
 }  // namespace vek
-
-VEK_CLI_COMMAND(read, "read", "read [--json]",
-                "\"Read Settings\": identity, clock and settings of the instrument", vek::RunRead)
-VEK_CLI_COMMAND(
-    write, "write",
-    "write [--json] [--password-stdin] [--pc-time | --date DATE --time hh:nn] "
-    "[--temperature-alarm on|off] [--temperature F] [--cylinder 4500|3000|2216] "
-    "[--time-remaining 0psi|low-alarm] [--location mmr|bmr] [--tag-memory delete-24h|keep]",
-    "\"Write Settings\": reads, applies the changes, writes and reads back "
-    "(--temperature and --cylinder need level 2)",
-    vek::RunWrite)

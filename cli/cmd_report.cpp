@@ -107,12 +107,4 @@ int RunReport(const QStringList& args, CliContext& ctx)
     return kExitOk;
 }
 
-VEK_CLI_COMMAND_DRAWING(report, "report",
-                        "report FILE (--session N | --all) --pdf OUT [--units psi-f|bar-c]",
-                        "write the incident report of a session (numbered from 1 as listed) or "
-                        "of all sessions as PDF: instrument, figures, alarm events with their "
-                        "clock times and the chart with the alarms shaded (--units overrides "
-                        "the Units setting)",
-                        RunReport, [](const QStringList&) { return true; })
-
 }  // namespace vek

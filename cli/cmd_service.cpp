@@ -54,6 +54,3 @@ int RunService(const QStringList& args, CliContext& ctx)
 }
 
 }  // namespace vek
-
-VEK_CLI_COMMAND(service, "service", "service [--password-stdin] selftest|calibrate|reset|clear-log",
-                "a service command to the instrument (level 2)", vek::RunService)

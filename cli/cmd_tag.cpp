@@ -99,8 +99,3 @@ int RunTag(const QStringList& args, CliContext& ctx)
 }
 
 }  // namespace vek
-
-VEK_CLI_COMMAND(
-    tag, "tag",
-    "tag read [--json] | tag write [--json] --name TEXT | --team TEXT | --base NNNNNNNN",
-    "reads or writes an ID tag; a write reads the tag back and prints it", vek::RunTag)

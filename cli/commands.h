@@ -1,7 +1,7 @@
 #pragma once
-// The command table of veklink-cli. Each command lives in its own cli/cmd_<name>.cpp, is a
-// function `int RunXxx(const QStringList& args, CliContext& ctx)` and enters the table with one
-// VEK_CLI_COMMAND line in that file, so adding a command touches no other file.
+// veklink-cli's commands, a library. Each command lives in its own cli/cmd_<name>.cpp as a
+// function `int RunXxx(const QStringList& args, CliContext& ctx)`; the program's main() puts
+// them into its table with their usage lines, so a test calls a command as the program does.
 #include "connect/startup.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -61,30 +61,28 @@ struct CliCommand {
     CliDrawsFn draws = nullptr;  // none: never draws
 };
 
-// All registered commands, sorted by name.
-std::vector<CliCommand> CliCommands();
-const CliCommand* FindCliCommand(const QString& name);
-bool RegisterCliCommand(const CliCommand& command);
+using CliCommandTable = std::vector<CliCommand>;
+const CliCommand* FindCliCommand(const CliCommandTable& table, const QString& name);
 
-// The whole usage text (global options and every command).
-QString CliUsageText();
+// The whole usage text (global options and every command of the table, in its order).
+QString CliUsageText(const CliCommandTable& table);
 // Writes message (if any) and where the usage is told to stderr; returns kExitUsage.
 int CliUsageError(CliContext& ctx, const QString& message = QString());
 
-#define VEK_CLI_COMMAND(id, name, usage, summary, fn)          \
-    namespace {                                                \
-    [[maybe_unused]] const bool vekCliRegistered_##id =        \
-        ::vek::RegisterCliCommand({name, usage, summary, fn}); \
-    }
-
-#define VEK_CLI_COMMAND_DRAWING(id, name, usage, summary, fn, draws)  \
-    namespace {                                                       \
-    [[maybe_unused]] const bool vekCliRegistered_##id =               \
-        ::vek::RegisterCliCommand({name, usage, summary, fn, draws}); \
-    }
-
-// Commands.
+// The commands.
+int RunBoxVersion(const QStringList& args, CliContext& ctx);
 int RunDecode(const QStringList& args, CliContext& ctx);
+int RunDownload(const QStringList& args, CliContext& ctx);
+int RunExport(const QStringList& args, CliContext& ctx);
+bool ExportDrawsChart(const QStringList& args);
+int RunHashPassword(const QStringList& args, CliContext& ctx);
+int RunHistory(const QStringList& args, CliContext& ctx);
+int RunPorts(const QStringList& args, CliContext& ctx);
+int RunRead(const QStringList& args, CliContext& ctx);
+int RunWrite(const QStringList& args, CliContext& ctx);
+int RunReport(const QStringList& args, CliContext& ctx);
+int RunService(const QStringList& args, CliContext& ctx);
+int RunTag(const QStringList& args, CliContext& ctx);
 
 // A progress line goes to stderr only when it is a terminal, and not with --quiet.
 bool ShowsProgress(const CliContext& ctx);

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "connect/startup.h"
 
 #include <QApplication>
@@ -17,100 +18,65 @@
 #include <unistd.h>
 #endif
 
-namespace vek {
-
 namespace {
 
-std::vector<CliCommand>& Registry()
+// The commands, sorted by name as the usage lists them.
+const vek::CliCommandTable& Commands()
 {
-    static std::vector<CliCommand> commands;
-    return commands;
+    using namespace vek;
+    static const CliCommandTable table{
+        {"box-version", "box-version", "the interface box's firmware version", RunBoxVersion},
+        {"decode", "decode FILE [--json | --units psi-f|bar-c]",
+         "show a data memory file: header, totals and sessions with their figures "
+         "(--units overrides the Units setting; --json: everything the viewer decodes, "
+         "as one JSON object, in psi and \u00B0F)",
+         RunDecode},
+        {"download", "download [--pages P] [--out FILE]",
+         "downloads the data memory into a data log file and prints its path", RunDownload},
+        {"export", "export FILE (--session N | --all) (--csv OUT | --png OUT | --pdf OUT)",
+         "write sessions of a data memory file (sessions numbered from 1 as "
+         "listed) as CSV, or their chart as PNG or PDF as the viewer draws it "
+         "(--all: every session in one CSV table, or one PDF page each; a PNG "
+         "holds one session)",
+         RunExport, ExportDrawsChart},
+        {"hash-password", "hash-password [--level 1|2]",
+         "reads a password from stdin and prints its line for the section [Access]",
+         RunHashPassword},
+        {"history",
+         "history instruments [--json] | show SERIAL [--json] | sessions [--serial S] "
+         "[--name TEXT] [--since DATE] [--until DATE] [--alarm NAME] [--json | --csv OUT] "
+         "| import PATH... | sync | datalog DOWNLOAD_ID --out FILE",
+         "the service history: instruments, one instrument's events, downloads and "
+         "sessions, the session search, import of data log files, the queue's sync, a "
+         "stored download as a data log file",
+         RunHistory},
+        {"ports", "ports",
+         "the links there are to pick (--link): each serial port with its USB product "
+         "string, the D2XX devices when the library loads, the simulator",
+         RunPorts},
+        {"read", "read [--json]",
+         "\"Read Settings\": identity, clock and settings of the instrument", RunRead},
+        {"report", "report FILE (--session N | --all) --pdf OUT [--units psi-f|bar-c]",
+         "write the incident report of a session (numbered from 1 as listed) or "
+         "of all sessions as PDF: instrument, figures, alarm events with their "
+         "clock times and the chart with the alarms shaded (--units overrides "
+         "the Units setting)",
+         RunReport, [](const QStringList&) { return true; }},
+        {"service", "service [--password-stdin] selftest|calibrate|reset|clear-log",
+         "a service command to the instrument (level 2)", RunService},
+        {"tag",
+         "tag read [--json] | tag write [--json] --name TEXT | --team TEXT | --base NNNNNNNN",
+         "reads or writes an ID tag; a write reads the tag back and prints it", RunTag},
+        {"write",
+         "write [--json] [--password-stdin] [--pc-time | --date DATE --time hh:nn] "
+         "[--temperature-alarm on|off] [--temperature F] [--cylinder 4500|3000|2216] "
+         "[--time-remaining 0psi|low-alarm] [--location mmr|bmr] [--tag-memory delete-24h|keep]",
+         "\"Write Settings\": reads, applies the changes, writes and reads back "
+         "(--temperature and --cylinder need level 2)",
+         RunWrite},
+    };
+    return table;
 }
-
-}  // namespace
-
-QString CliContext::SettingsPath() const
-{
-    if (startup)
-        return startup->iniPath;
-    return iniPath.isEmpty() ? DefaultIniPath() : iniPath;
-}
-
-bool RegisterCliCommand(const CliCommand& command)
-{
-    Registry().push_back(command);
-    return true;
-}
-
-std::vector<CliCommand> CliCommands()
-{
-    std::vector<CliCommand> commands = Registry();
-    std::sort(commands.begin(), commands.end(), [](const CliCommand& a, const CliCommand& b) {
-        return QString::fromUtf8(a.name) < QString::fromUtf8(b.name);
-    });
-    return commands;
-}
-
-const CliCommand* FindCliCommand(const QString& name)
-{
-    for (const CliCommand& c : Registry())
-        if (name == QString::fromUtf8(c.name))
-            return &c;
-    return nullptr;
-}
-
-QString CliUsageText()
-{
-    QString text = QStringLiteral(
-        "Usage: veklink-cli [--link LINK] [--ini FILE] [--database ADDRESS] [--log] [--quiet]\n"
-        "                  COMMAND ...\n"
-        "\n"
-        "Global options:\n");
-    text += LinkOptionHelp();
-    text += QStringLiteral(
-        "  --ini FILE    settings file to read instead of the default one\n"
-        "  --database ADDRESS  history database: a file, postgresql://host[:port]/db?user=NAME\n"
-        "                or off (default: the settings key HistoryDatabase)\n"
-        "  --log         write the program's log lines to stderr\n"
-        "  --help        this text; --version: the program's version\n"
-        "  --quiet       no progress line on a terminal (download, read, write)\n"
-        "The built-in simulator (--link Simulator) lives as long as one call: what one call\n"
-        "writes to it is gone in the next. veklink-sim --pty keeps one simulated box for many\n"
-        "calls (--link Serial:PTY).\n"
-        "\n"
-        "Commands:\n");
-    for (const CliCommand& c : CliCommands())
-        text += QStringLiteral("  %1\n      %2\n")
-                    .arg(QString::fromUtf8(c.usage), QString::fromUtf8(c.summary));
-    text += QStringLiteral(
-        "\n"
-        "Exit status:\n"
-        "  0  success\n"
-        "  1  communication failure, or the module or box refused the request\n"
-        "  2  unknown command, bad option or refused input\n"
-        "  3  an input file cannot be read or decoded\n"
-        "  4  access level too low or wrong password\n"
-        "  130  cancelled by Ctrl+C or SIGTERM\n"
-        "\n"
-        "Environment:\n"
-        "  VEKLINK_PASSWORD  password for the service commands and writes that need an access\n"
-        "                    level (or give it on standard input with --password-stdin)\n"
-        "\n");
-    text += SettingsFileHelp();
-    return text;
-}
-
-int CliUsageError(CliContext& ctx, const QString& message)
-{
-    if (!message.isEmpty())
-        ctx.Err(QStringLiteral("veklink-cli: ") + message);
-    ctx.Err(QStringLiteral("Try 'veklink-cli --help'."));
-    return kExitUsage;
-}
-
-}  // namespace vek
-
-namespace {
 
 // A closed standard output is held by /dev/null, so that no file this run opens takes its place
 // and receives the output; the run still fails once it has something to say.
@@ -179,7 +145,7 @@ bool RunDrawsChart(QStringList args)
         } else if (a == QLatin1String("-h")) {
             return false;
         } else if (!a.startsWith(QLatin1String("--"))) {
-            const vek::CliCommand* c = vek::FindCliCommand(a);
+            const vek::CliCommand* c = vek::FindCliCommand(Commands(), a);
             return c && c->draws && c->draws(args);
         }
     }
@@ -265,10 +231,10 @@ int main(int argc, char** argv)
         } else if (a == QLatin1String("--quiet")) {
             ctx.quiet = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << vek::CliUsageText();
+            out << vek::CliUsageText(Commands());
             return finish(vek::kExitOk);
         } else if (a == QLatin1String("--version")) {
-            out << "veklink-cli " VEKLINK_VERSION "\n";
+            out << "veklink-cli " << vek::kProgramVersion << '\n';
             return finish(vek::kExitOk);
         } else if (a.startsWith(QLatin1String("--"))) {
             return finish(vek::CliUsageError(ctx, QStringLiteral("unknown option ") + a));
@@ -279,7 +245,7 @@ int main(int argc, char** argv)
     }
     if (command.isEmpty())
         return finish(vek::CliUsageError(ctx, QStringLiteral("no command given")));
-    const vek::CliCommand* c = vek::FindCliCommand(command);
+    const vek::CliCommand* c = vek::FindCliCommand(Commands(), command);
     if (!c)
         return finish(vek::CliUsageError(ctx, QStringLiteral("unknown command ") + command));
 

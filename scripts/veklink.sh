@@ -26,14 +26,16 @@ install_missing() {
   fi
 }
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake_options=()
+command -v ccache >/dev/null && cmake_options=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Warnings as errors where asked (CI asks): VEKLINK_WERROR=ON.
+cmake_options+=(-DVEKLINK_WERROR="${VEKLINK_WERROR:-OFF}")
 # The build folder; another one for a second configuration beside the usual one.
 builddir=${VEKLINK_BUILD_DIR:-build}
 
 # Everything (the tests and benchmarks too), or only the targets named.
 build() {
-  cmake -S . -B "$builddir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+  cmake -S . -B "$builddir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_options[@]}"
   if [ $# -gt 0 ]; then
     cmake --build "$builddir" -j"$(nproc)" --target "$@"
   else
@@ -45,7 +47,7 @@ build() {
 # folder; -O1 and no benchmarks keep the build short.
 test_sanitized() {
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-    -DVEKLINK_SANITIZE=ON -DVEKLINK_BENCHMARKS=OFF "${launcher[@]}"
+    -DVEKLINK_SANITIZE=ON -DVEKLINK_BENCHMARKS=OFF "${cmake_options[@]}"
   cmake --build build-asan -j"$(nproc)"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

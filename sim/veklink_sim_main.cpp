@@ -2,6 +2,7 @@
 // and the command-line tool without the hardware.
 #include "sim/image.h"
 #include "sim/ptyserver.h"
+#include "core/version.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             return Print(kUsage);
         } else if (a == QLatin1String("--version")) {
-            return Print("veklink-sim " VEKLINK_VERSION "\n");
+            return Print((QByteArray("veklink-sim ") + vek::kProgramVersion + '\n').constData());
         } else {
             return UsageError(QStringLiteral("unknown argument %1").arg(a));
         }

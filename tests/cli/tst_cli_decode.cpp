@@ -2,7 +2,8 @@
 #include "cli/commands.h"
 #include "codec/codec.h"
 #include "core/datetimeformat.h"
-#include "tests/viewer/datamemoryfixture.h"
+#include "tests/support/datamemoryfixture.h"
+#include "tests/support/specialfiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +13,6 @@
 #include <QTextStream>
 #include <QtTest>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 using vektest::DataMemoryFixture;
@@ -105,23 +105,6 @@ QString SamplesAgainstMinuteLines(const QJsonObject& decoded)
 }
 
 }  // namespace
-
-// The command runs in this process for the fixed clock; the program's command table and usage
-// text stay in its main, so these three stand in for them.
-namespace vek {
-bool RegisterCliCommand(const CliCommand&)
-{
-    return true;
-}
-int CliUsageError(CliContext&, const QString&)
-{
-    return kExitUsage;
-}
-QString CliContext::SettingsPath() const
-{
-    return iniPath;
-}
-}  // namespace vek
 
 class TestCliDecode : public QObject {
     Q_OBJECT
@@ -448,12 +431,8 @@ void TestCliDecode::badFiles()
                                      .replace(u' ', u'_')
                                      .replace(u'/', u'_'));
     QFile f(path);
-    if (kind == "folder") {
-        QVERIFY(QDir().mkpath(path));
-    } else if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == "zero") {
-        path = QStringLiteral("/dev/zero");
+    if (kind == "folder" || kind == "fifo" || kind == "zero") {
+        QVERIFY(vek::test::MakeSpecialFile(kind, path));
     } else {
         QVERIFY(f.open(QIODevice::WriteOnly));
         const qint64 size = kind == "huge" ? (3LL << 30) : kind == "8277" ? 8277 : 0;
@@ -492,10 +471,8 @@ void TestCliDecode::settingsFileNamed()
     QFETCH(int, rc);
     QFETCH(QString, message);
     const QString ini = dir_.filePath(QStringLiteral("named-%1.ini").arg(kind));
-    if (kind == "folder") {
-        QVERIFY(QDir().mkpath(ini));
-    } else if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    if (kind == "folder" || kind == "fifo") {
+        QVERIFY(vek::test::MakeSpecialFile(kind, ini));
     } else if (kind != "missing") {
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -1,19 +1,18 @@
 // veklink-cli export, run as a program: the same CSV as the viewer's export, the viewer's chart
 // as PNG and PDF, and the refusals.
 #include "core/datetimeformat.h"
-#include "tests/cli/headlesscli.h"
-#include "tests/viewer/datamemoryfixture.h"
+#include "tests/support/headlesscli.h"
+#include "tests/support/datamemoryfixture.h"
 #include "viewer/chartexport.h"
 #include "viewer/datamemory.h"
 #include "viewer/sessionexport.h"
+#include "tests/support/specialfiles.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/stat.h>
 
 using vektest::DataMemoryFixture;
 using vektest::kMarch5th2010At1407;
@@ -213,7 +212,7 @@ void TestCliExport::refused()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
     const QString fifo = dir_.filePath(QStringLiteral("fifo"));
-    QVERIFY(QFileInfo::exists(fifo) || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QVERIFY(QFileInfo::exists(fifo) || vek::test::MakeSpecialFile(QStringLiteral("fifo"), fifo));
     const QString input = file == QLatin1String("log") ? log_ : dir_.filePath(file);
     QStringList args{QStringLiteral("export"), input};
     args += choice;

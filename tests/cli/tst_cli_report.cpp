@@ -1,8 +1,8 @@
 // veklink-cli report, run as a program: the PDF's text holds the instrument, every figure in
 // words and the clock time of every alarm, in the units asked for; the paper follows PaperSize;
 // the refusals end with their codes.
-#include "tests/cli/headlesscli.h"
-#include "tests/viewer/datamemoryfixture.h"
+#include "tests/support/headlesscli.h"
+#include "tests/support/datamemoryfixture.h"
 #include "viewer/datamemory.h"
 #include "viewer/sessionstats.h"
 #include "viewer/sessionsummary.h"

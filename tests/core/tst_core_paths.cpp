@@ -1,4 +1,5 @@
 #include "core/paths.h"
+#include "tests/support/specialfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,14 +204,10 @@ void TestPaths::writeFailsOnFullDisk()
 // the tests run as root, and a wrong answer would replace a real device.
 static bool MakeTarget(const QString& kind, const QString& path, const QString& scratch)
 {
-    if (kind == "fifo")
-        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-    if (kind == "folder")
-        return QDir().mkpath(path);
     if (kind == "link to fifo")
-        return ::mkfifo(QFile::encodeName(scratch).constData(), 0600) == 0
+        return vek::test::MakeSpecialFile(QStringLiteral("fifo"), scratch)
                && QFile::link(scratch, path);
-    return false;
+    return vek::test::MakeSpecialFile(kind, path);
 }
 
 void TestPaths::writeRefusesOtherThanRegularFiles_data()

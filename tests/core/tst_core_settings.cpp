@@ -1,11 +1,10 @@
 #include "core/settings.h"
+#include "tests/support/specialfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 using namespace vek;
 
@@ -153,10 +152,8 @@ void TestSettings::unusableFile()
         path = writeIni("[Settings]\nDebug=1\nVersion=2\n");
     else if (kind == "empty")
         path = writeIni(QByteArray());
-    else if (kind == "folder")
-        QVERIFY(QDir().mkpath(path));
-    else if (kind == "fifo")
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "folder" || kind == "fifo")
+        QVERIFY(vek::test::MakeSpecialFile(kind, path));
     else if (kind == "binary")
         path = writeIni(QByteArray("[Settings]\nDebug=1\n") + QByteArray("\0\x7F\x01", 3) + "ELF");
 

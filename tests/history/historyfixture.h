@@ -2,7 +2,7 @@
 // The history tests' databases and data log folders: a fresh SQLite file or a fresh database on
 // the PostgreSQL server the run was given (PGHOST, PGPORT, PGUSER and PGPASSWORD, as
 // pg_virtualenv sets them), and folders of data log files of a few instruments.
-#include "../viewer/datamemoryfixture.h"
+#include "tests/support/datamemoryfixture.h"
 #include "history/historydatabase.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The service history on a real database: the same cases on an SQLite file and on a PostgreSQL
 // server (the program's argument "postgresql"; CTest runs it inside pg_virtualenv).
-#include "../instrument/simrig.h"
+#include "tests/support/simrig.h"
 #include "historyfixture.h"
 #include "history/historyimport.h"
 #include "history/historyrecorder.h"

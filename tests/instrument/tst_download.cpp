@@ -3,7 +3,7 @@
 #include "instrument/instrumentflows.h"
 #include "protocol/frame.h"
 #include "core/paths.h"
-#include "tests/instrument/simrig.h"
+#include "tests/support/simrig.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +12,7 @@
 
 using namespace vek;
 using vek::test::PumpOnly;
+using vek::test::KnownInstrument;
 using vek::test::SimRig;
 
 namespace {
@@ -31,16 +32,6 @@ QStringList PageLines(const QStringList& log)
         if (line.startsWith(QStringLiteral("StartPage:")))
             out << line;
     return out;
-}
-
-// Flows that know the instrument (as after "Read Settings").
-void Known(InstrumentFlows& flows, int pages)
-{
-    InstrumentIdentity known;
-    known.address = 0x1A;
-    known.serial = 12345;
-    flows.setIdentity(known);
-    flows.setPageCount(pages);
 }
 
 }  // namespace
@@ -82,7 +73,7 @@ private slots:
         // The same plan goes over the line, each block logged with its pages.
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, pages);
+        KnownInstrument(flows, pages);
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(out.ok);
         QCOMPARE(rig.requests().size(), blocks);
@@ -110,7 +101,7 @@ private slots:
     {
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, 0);
+        KnownInstrument(flows, 0);
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(out.ok);
         QCOMPARE(rig.requests(), QList<QByteArray>{BuildModuleRequest(0x1A, 0x02, 0, 0xFF, 0)});
@@ -168,7 +159,7 @@ private slots:
         rig.box().faults().corruptCrc = badCrc;
         rig.box().faults().noAnswer = !badCrc;
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, 0);
+        KnownInstrument(flows, 0);
         const DownloadOutcome out =
             flows.DownloadDataMemory(outPath.isEmpty() ? QString() : target);
         QVERIFY(!out.ok);
@@ -220,7 +211,7 @@ private slots:
         QFETCH(bool, ok);
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, 128);  // block 0..127, then the final block 128..255
+        KnownInstrument(flows, 128);  // block 0..127, then the final block 128..255
         // The hook runs before every request: make the first ones of each block fail.
         int pumps = 0;
         flows.setHooks(PumpOnly([&] {
@@ -250,7 +241,7 @@ private slots:
         SimRig rig(false, kPcNow);
         rig.box().faults().shortDataMemory = true;
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, 7);
+        KnownInstrument(flows, 7);
         const DownloadOutcome paged = flows.DownloadDataMemory();
         QVERIFY(!paged.ok);
         QVERIFY(!paged.fileWritten);
@@ -260,7 +251,7 @@ private slots:
             QStringLiteral("StartPage:0  Pagecount:7  short answer: 192 of 224 bytes")));
         QVERIFY(QDir(rig.folders.dataLog()).entryList(QDir::Files).isEmpty());
 
-        Known(flows, 0);
+        KnownInstrument(flows, 0);
         const DownloadOutcome whole = flows.DownloadDataMemory();
         QVERIFY(!whole.ok);
         QVERIFY(whole.incomplete);
@@ -269,7 +260,7 @@ private slots:
 
         // One short answer in a paged download is asked again and the file comes out whole.
         rig.box().faults().shortDataMemory = false;
-        Known(flows, 128);
+        KnownInstrument(flows, 128);
         int pumps = 0;
         flows.setHooks(PumpOnly([&] { rig.box().faults().shortDataMemory = ++pumps == 1; }));
         const DownloadOutcome retried = flows.DownloadDataMemory();
@@ -282,7 +273,7 @@ private slots:
     {
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, 7);
+        KnownInstrument(flows, 7);
         int pumps = 0;
         quint32 unpluggedAt = 0;
         qsizetype requestsAtUnplug = 0;
@@ -314,7 +305,7 @@ private slots:
         QVERIFY(!limited);
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, 1000);
+        KnownInstrument(flows, 1000);
         const DownloadOutcome out = flows.DownloadDataMemory();
         QVERIFY(out.ok);
         QVERIFY(out.pageCountLimited);
@@ -356,7 +347,7 @@ private slots:
             QVERIFY(QDir().mkpath(out));
         }
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, 7);
+        KnownInstrument(flows, 7);
         for (int run = 0; run < 2; ++run) {
             const DownloadOutcome o =
                 run == 0 ? flows.DownloadDataMemory(out)
@@ -394,7 +385,7 @@ private slots:
                                    ? QDir(folder).filePath(QStringLiteral("memory.DataLog"))
                                    : DataLogFilePath(rig.folders, QStringLiteral("12345"), kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, pages);
+        KnownInstrument(flows, pages);
         // Once the first request is out, the folder goes and a file takes its name.
         rig.onRead = [&] {
             if (rig.requests().size() == 1 && QFileInfo(folder).isDir()) {

@@ -3,20 +3,21 @@
 // answer, and a cancelled download leaves nothing behind.
 #include "instrument/instrumentflows.h"
 #include "protocol/frame.h"
-#include "tests/instrument/simrig.h"
+#include "tests/support/simrig.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QtTest>
 
 using namespace vek;
+using vek::test::KnownInstrument;
 using vek::test::SimRig;
 
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 30));
 
-void Known(InstrumentFlows& flows, int pages)
+void KnownInstrument(InstrumentFlows& flows, int pages)
 {
     InstrumentIdentity known;
     known.address = 0x1A;
@@ -52,7 +53,7 @@ private slots:
         QFETCH(int, requests);
         SimRig rig(true, kNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, pages);
+        KnownInstrument(flows, pages);
         QList<FlowProgress> seen;
         InstrumentFlows::Hooks hooks;
         hooks.progress = [&](const FlowProgress& p) { seen << p; };
@@ -87,7 +88,7 @@ private slots:
     {
         SimRig rig(true, kNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, 7);
+        KnownInstrument(flows, 7);
         QList<FlowProgress> seen;
         InstrumentFlows::Hooks hooks;
         hooks.progress = [&](const FlowProgress& p) { seen << p; };
@@ -126,7 +127,7 @@ private slots:
         QFETCH(int, blocksAsked);
         SimRig rig(true, kNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        Known(flows, pages);
+        KnownInstrument(flows, pages);
         int reportsAfterCancel = 0;
         bool armed = true;  // the first download only
         InstrumentFlows::Hooks hooks;

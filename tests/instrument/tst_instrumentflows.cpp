@@ -3,7 +3,7 @@
 #include "instrument/download.h"
 #include "instrument/instrumentflows.h"
 #include "protocol/frame.h"
-#include "tests/instrument/simrig.h"
+#include "tests/support/simrig.h"
 
 #include <QFile>
 #include <QtTest>

@@ -2,8 +2,8 @@
 #include "core/log.h"
 #include "link/channel.h"
 #include "protocol/frame.h"
-#include "tests/link/guardedclock.h"
-#include "tests/link/script_backend.h"
+#include "tests/support/guardedclock.h"
+#include "tests/support/script_backend.h"
 
 #include <QtTest>
 

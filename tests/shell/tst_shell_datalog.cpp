@@ -8,6 +8,7 @@
 #include "shell/mainwindow.h"
 #include "tests/shell/shellfixture.h"
 #include "ui/msgdialog.h"
+#include "tests/support/specialfiles.h"
 
 #include <QMenu>
 #include <QMimeData>
@@ -15,7 +16,6 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vek;
@@ -268,15 +268,8 @@ void TestShellDataLog::unsafeStoreIsNotRead()
     QFETCH(QString, kind);
     const QString store = dir_->filePath(QStringLiteral("config/recent.ini"));
     QVERIFY(QDir().mkpath(QFileInfo(store).path()));
-    if (kind == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
-    else if (kind == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(store));
-    else {
-        QFile f(store);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(64 * 1024 * 1024));
-    }
+    QVERIFY(vek::test::MakeSpecialFile(
+        kind == QLatin1String("large") ? QStringLiteral("sparse") : kind, store, 64 * 1024 * 1024));
     auto form = makeForm();
     QCOMPARE(form->RecentDataLogs(), QStringList());
     form->OpenDataLog(touch(QStringLiteral("a.DataLog")));
@@ -345,16 +338,11 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
                                                              : RememberedLinkPath();
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QFile::remove(path);
-    if (kind == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == QLatin1String("folder")) {
-        QVERIFY(QDir().mkpath(path));
-    } else {
-        // 300 MB without the disk space: a sparse file.
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(qint64(300) * 1024 * 1024));
-    }
+    // Else 300 MB without the disk space.
+    QVERIFY(vek::test::MakeSpecialFile(
+        kind == QLatin1String("fifo") || kind == QLatin1String("folder") ? kind
+                                                                         : QStringLiteral("sparse"),
+        path, qint64(300) * 1024 * 1024));
     options.openDataLog = [this](QWidget*, const QString& p, const VekSettings&) {
         opened_.append(p);
     };

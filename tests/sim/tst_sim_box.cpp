@@ -1,5 +1,6 @@
 // The simulated box and module, driven with request frames as the program builds them and read back
 // at the answer positions that the exchanges use.
+#include "codec/bytes.h"
 #include "codec/codec.h"
 #include "protocol/frame.h"
 #include "sim/device.h"
@@ -12,11 +13,6 @@ using namespace vek;
 using namespace vek::sim;
 
 namespace {
-
-quint8 At(const QByteArray& b, int i)
-{
-    return quint8(b.at(i));
-}
 
 // One exchange on an unpaced line: the request goes in at tick, the answer is collected a
 // second later (well after any answer of the model).
@@ -68,7 +64,7 @@ QByteArray DataOf(const Result& r)
 QByteArray PagesOf(const Result& r, bool* crcOk)
 {
     const quint16 crc = Crc16(r.frame, 4, r.L - 7);
-    const quint16 carried = quint16(At(r.frame, r.L - 6) << 8 | At(r.frame, r.L - 5));
+    const quint16 carried = quint16(ByteAt(r.frame, r.L - 6) << 8 | ByteAt(r.frame, r.L - 5));
     *crcOk = crc == carried;
     return r.frame.mid(6, r.L - 12);
 }
@@ -127,7 +123,7 @@ void TestSimBox::instrumentData()
     box.state().serial = 0xABCDEF;
     const Result r = Module(box, CmdReadInstrumentData);
     QVERIFY(r.accepted);
-    QCOMPARE(At(r.frame, 2), kFrameKindModule);
+    QCOMPARE(ByteAt(r.frame, 2), kFrameKindModule);
     QCOMPARE(r.L, 21);
     const QByteArray data = DataOf(r);
     QCOMPARE(data.toHex(' '), QByteArray("1a 00 23 45 31 12 09 ab cd ef 03 12 01"));
@@ -176,8 +172,8 @@ void TestSimBox::pageReads()
     const Result r = Module(box, CmdReadDataMemory, quint8(start), quint8(count));
     QVERIFY(r.accepted);
     QCOMPARE(r.L, pages * kDataMemoryPageSize + 12);
-    QCOMPARE(At(r.frame, 4), quint8(start));
-    QCOMPARE(At(r.frame, 5), quint8(count));
+    QCOMPARE(ByteAt(r.frame, 4), quint8(start));
+    QCOMPARE(ByteAt(r.frame, 5), quint8(count));
     bool crcOk = false;
     const QByteArray data = PagesOf(r, &crcOk);
     QVERIFY(crcOk);
@@ -195,8 +191,8 @@ void TestSimBox::statusBlockFollowsFirmware()
     bool crcOk = false;
     const QByteArray page = PagesOf(Module(box, CmdReadDataMemory, 0, 0), &crcOk);
     QVERIFY(crcOk);
-    QCOMPARE(At(page, kOffsetFirmwareMajor), quint8(0x04));
-    QCOMPARE(At(page, kOffsetFirmwareMinor), quint8(0x01));
+    QCOMPARE(ByteAt(page, kOffsetFirmwareMajor), quint8(0x04));
+    QCOMPARE(ByteAt(page, kOffsetFirmwareMinor), quint8(0x01));
     const InstrumentIdentity id = DecodeInstrumentData(DataOf(Module(box, CmdReadInstrumentData)));
     QCOMPARE(id.firmwareMajor, quint8(0x04));
     QCOMPARE(id.firmwareMinor, quint8(0x01));
@@ -227,21 +223,21 @@ void TestSimBox::settingsWrittenAndReadBack()
     const Result ack = Module(box, quint8(cmd), quint8(value), 0, 0, 0x1A);
     QVERIFY(ack.accepted);
     QCOMPARE(ack.L, 11);
-    QCOMPARE(At(ack.frame, 4), quint8(0x1A));
-    QCOMPARE(At(ack.frame, 5), quint8(cmd));
-    QCOMPARE(At(ack.frame, 6), kAck);
+    QCOMPARE(ByteAt(ack.frame, 4), quint8(0x1A));
+    QCOMPARE(ByteAt(ack.frame, 5), quint8(cmd));
+    QCOMPARE(ByteAt(ack.frame, 6), kAck);
     bool crcOk = false;
     const QByteArray page = PagesOf(Module(box, CmdReadDataMemory, 0, 0), &crcOk);
     QVERIFY(crcOk);
     QCOMPARE(page.size(), kDataMemoryPageSize);
-    QCOMPARE(At(page, offset), quint8(value));
+    QCOMPARE(ByteAt(page, offset), quint8(value));
 }
 
 void TestSimBox::dateAndTime()
 {
     SimBox box;
-    QCOMPARE(At(Module(box, CmdSetDate, 0x29, 0x02, 0x08).frame, 6), kAck);
-    QCOMPARE(At(Module(box, CmdSetTime, 0x07, 0x05).frame, 6), kAck);
+    QCOMPARE(ByteAt(Module(box, CmdSetDate, 0x29, 0x02, 0x08).frame, 6), kAck);
+    QCOMPARE(ByteAt(Module(box, CmdSetTime, 0x07, 0x05).frame, 6), kAck);
     const QByteArray data = DataOf(Module(box, CmdReadInstrumentData));
     QCOMPARE(data.mid(2, 5).toHex(' '), QByteArray("07 05 29 02 08"));
     QCOMPARE(box.state().date, QDate(2008, 2, 29));
@@ -273,7 +269,7 @@ void TestSimBox::refusedDateAndTime()
     const QDate date = box.state().date;
     const QTime time = box.state().time;
     const QByteArray before = box.state().image;
-    QCOMPARE(At(Module(box, quint8(cmd), quint8(p1), quint8(p2), quint8(p3)).frame, 6), kNak);
+    QCOMPARE(ByteAt(Module(box, quint8(cmd), quint8(p1), quint8(p2), quint8(p3)).frame, 6), kNak);
     QCOMPARE(box.state().date, date);
     QCOMPARE(box.state().time.hour(), time.hour());
     QCOMPARE(box.state().time.minute(), time.minute());
@@ -314,7 +310,7 @@ void TestSimBox::serviceCommands()
     SimBox box;
     const Result r = Module(box, quint8(cmd), quint8(p1));
     QVERIFY(r.accepted);
-    QCOMPARE(int(At(r.frame, 6)), ack);
+    QCOMPARE(int(ByteAt(r.frame, 6)), ack);
 }
 
 void TestSimBox::clearLogKeepsStatusBlock()
@@ -322,7 +318,7 @@ void TestSimBox::clearLogKeepsStatusBlock()
     SimBox box;
     const QByteArray before = box.state().image;
     QVERIFY(before.mid(kStatusBlockSize).count(char(0xFF)) < before.size() - kStatusBlockSize);
-    QCOMPARE(At(Module(box, CmdClearLogData).frame, 6), kAck);
+    QCOMPARE(ByteAt(Module(box, CmdClearLogData).frame, 6), kAck);
     bool crcOk = false;
     const QByteArray all = PagesOf(Module(box, CmdReadDataMemory, 0, 255), &crcOk);
     QVERIFY(crcOk);
@@ -383,16 +379,16 @@ void TestSimBox::dleInRequestsNotDoubled()
     // The check byte of 00 0A 01 00 00 is 0x10 and goes out single; the box still takes the frame.
     SimBox box;
     const QByteArray request = BuildModuleRequest(0, CmdResetInstrument, 1, 0, 0);
-    QCOMPARE(At(request, 9), quint8(0x10));
+    QCOMPARE(ByteAt(request, 9), quint8(0x10));
     const Result r = Exchange(box, request);
     QVERIFY(r.accepted);
-    QCOMPARE(At(r.frame, 6), kAck);
+    QCOMPARE(ByteAt(r.frame, 6), kAck);
     QCOMPARE(box.requestsSeen(), QList<QByteArray>{request});
 
     // A tag whose Base-ID bytes hold 10 03 is cut by its length byte, not at that DLE ETX.
     QByteArray base("B:\x03 \x00\x10\x03", 7);
     base = base.leftJustified(30, ' ');
-    QCOMPARE(At(Box(box, 'W', base).frame, 5), kBoxStatusOk);
+    QCOMPARE(ByteAt(Box(box, 'W', base).frame, 5), kBoxStatusOk);
     QCOMPARE(Box(box, 'R').frame.mid(7, 30), base);
 }
 
@@ -423,8 +419,8 @@ void TestSimBox::errorAnswers()
     const Result r = Exchange(box, request);
     QVERIFY(r.accepted);
     if (code < 0) {
-        QCOMPARE(At(r.frame, 2), kFrameKindModule);
-        QCOMPARE(At(r.frame, 4), quint8(0x1A));
+        QCOMPARE(ByteAt(r.frame, 2), kFrameKindModule);
+        QCOMPARE(ByteAt(r.frame, 4), quint8(0x1A));
         return;
     }
     QCOMPARE(r.frame.toHex(' '),
@@ -446,7 +442,7 @@ void TestSimBox::lengthBytePastTheEnd()
     box.receive(BuildModuleRequest(0, 1, 0, 0, 0), 2000);
     const ExtractedFrame next = ExtractFrame(box.takeArrived(2000, 100));
     QVERIFY(next.accepted);
-    QCOMPARE(At(next.frame, 4), quint8(0x1A));
+    QCOMPARE(ByteAt(next.frame, 4), quint8(0x1A));
 }
 
 void TestSimBox::requestInPieces()
@@ -472,8 +468,8 @@ void TestSimBox::boxVersion()
     QCOMPARE(request.size(), 9);
     const Result r = Exchange(box, request);
     QVERIFY(r.accepted);
-    QCOMPARE(At(r.frame, 2), kFrameKindBox);
-    QCOMPARE(At(r.frame, 5), kBoxStatusOk);
+    QCOMPARE(ByteAt(r.frame, 2), kFrameKindBox);
+    QCOMPARE(ByteAt(r.frame, 5), kBoxStatusOk);
     QCOMPARE(r.frame.mid(6, 3).toHex(' '), QByteArray("00 09 09"));
     QCOMPARE(r.L, 13);
 }
@@ -483,11 +479,11 @@ void TestSimBox::tagWriteThenRead()
     SimBox box;
     const Result w = Box(box, 'W', "P:ABC");
     QVERIFY(w.accepted);
-    QCOMPARE(At(w.frame, 5), kBoxStatusOk);
+    QCOMPARE(ByteAt(w.frame, 5), kBoxStatusOk);
     QCOMPARE(w.L, 11);  // status 0 and no payload
     const Result r = Box(box, 'R');
     QVERIFY(r.accepted);
-    QCOMPARE(At(r.frame, 5), kBoxStatusOk);
+    QCOMPARE(ByteAt(r.frame, 5), kBoxStatusOk);
     QCOMPARE(r.L - 11, kTagPayloadSize);  // payload 7..L-5
     QCOMPARE(r.frame.mid(7, kTagPayloadSize),
              QByteArray("P:ABC").leftJustified(kTagPayloadSize, '\0'));
@@ -495,7 +491,7 @@ void TestSimBox::tagWriteThenRead()
     // A base station tag with its 0x10 bytes comes back whole through the doubling.
     const QByteArray base =
         QByteArray("B:\x10 \x00\x10\x10", 7).leftJustified(kTagPayloadSize, ' ');
-    QCOMPARE(At(Box(box, 'W', base).frame, 5), kBoxStatusOk);
+    QCOMPARE(ByteAt(Box(box, 'W', base).frame, 5), kBoxStatusOk);
     const Result again = Box(box, 'R');
     QCOMPARE(again.frame.mid(7, kTagPayloadSize), base);
     QCOMPARE(again.raw.size(), again.L + 3);
@@ -507,7 +503,7 @@ void TestSimBox::tagWriteRefused()
     const QByteArray tag = box.state().tag;
     const Result r = Box(box, 'W', QByteArray(31, 'X'));
     QVERIFY(r.accepted);
-    QCOMPARE(At(r.frame, 5), kBoxStatusBadTagLength);
+    QCOMPARE(ByteAt(r.frame, 5), kBoxStatusBadTagLength);
     QCOMPARE(box.state().tag, tag);
 }
 
@@ -516,8 +512,8 @@ void TestSimBox::unknownBoxLetter()
     SimBox box;
     const Result r = Box(box, 'Q');
     QVERIFY(r.accepted);
-    QCOMPARE(At(r.frame, 4), quint8('Q'));
-    QCOMPARE(At(r.frame, 5), kBoxStatusUnknownCommand);
+    QCOMPARE(ByteAt(r.frame, 4), quint8('Q'));
+    QCOMPARE(ByteAt(r.frame, 5), kBoxStatusUnknownCommand);
 }
 
 void TestSimBox::noDataAnswers_data()
@@ -537,11 +533,11 @@ void TestSimBox::noDataAnswers()
     QCOMPARE(Module(box, CmdClearLogData).raw, kNoData);
     QCOMPARE(box.state().image, image);
     // The box itself still answers.
-    QCOMPARE(At(Box(box, 'V').frame, 5), kBoxStatusOk);
+    QCOMPARE(ByteAt(Box(box, 'V').frame, 5), kBoxStatusOk);
     // Frame errors are the box's own and come first.
     QByteArray badCheck = BuildModuleRequest(0, 1, 0, 0, 0);
     badCheck[9] = 0;
-    QCOMPARE(At(Exchange(box, badCheck).frame, 4), kErrorCheckByte);
+    QCOMPARE(ByteAt(Exchange(box, badCheck).frame, 4), kErrorCheckByte);
 }
 
 void TestSimBox::negativeAcknowledgement()
@@ -551,7 +547,7 @@ void TestSimBox::negativeAcknowledgement()
     const quint8 before = quint8(box.state().image.at(kOffsetCylinderType));
     const Result r = Module(box, CmdSetCylinderType, 0xBB);
     QVERIFY(r.accepted);
-    QCOMPARE(At(r.frame, 6), kNak);
+    QCOMPARE(ByteAt(r.frame, 6), kNak);
     QCOMPARE(quint8(box.state().image.at(kOffsetCylinderType)), before);
     QVERIFY(before != 0xBB);
     // Data answers are not affected.
@@ -596,7 +592,7 @@ void TestSimBox::staleBytesBeforeAnswer()
     QVERIFY(!r.raw.startsWith(char(DLE)));
     QVERIFY(r.accepted);
     QCOMPARE(r.L, 21);
-    QCOMPARE(At(r.frame, 4), quint8(0x1A));
+    QCOMPARE(ByteAt(r.frame, 4), quint8(0x1A));
 }
 
 void TestSimBox::boxUnplugged()

@@ -1,4 +1,5 @@
 // The built-in data memory image and images loaded from files.
+#include "codec/bytes.h"
 #include "codec/codec.h"
 #include "link/channel.h"
 #include "protocol/frame.h"
@@ -12,11 +13,6 @@ using namespace vek;
 using namespace vek::sim;
 
 namespace {
-
-quint8 At(const QByteArray& b, int i)
-{
-    return quint8(b.at(i));
-}
 
 struct Minute {
     int counter;
@@ -38,14 +34,14 @@ QList<Session> Walk(const QByteArray& image, int* endOfRecords)
     int pos = kStatusBlockSize;
     *endOfRecords = pos;
     while (pos + 4 <= image.size()) {
-        const quint8 kind = At(image, pos);
+        const quint8 kind = ByteAt(image, pos);
         if (kind == 0xFF)
             break;  // erased memory
         int size = 4;
         if (kind == 0x01) {
             Session s;
-            s.startMinutes = quint32(At(image, pos + 1)) << 16 | quint32(At(image, pos + 2)) << 8
-                             | At(image, pos + 3);
+            s.startMinutes = quint32(ByteAt(image, pos + 1)) << 16
+                             | quint32(ByteAt(image, pos + 2)) << 8 | ByteAt(image, pos + 3);
             sessions.append(s);
         } else if (kind == 0x03) {
             size = 20;
@@ -54,9 +50,9 @@ QList<Session> Walk(const QByteArray& image, int* endOfRecords)
         } else if (kind == 0x04 || kind == 0x12) {
             size = 8;
         } else if (kind & 0x80) {
-            const quint8 b2 = At(image, pos + 2);
-            sessions.last().minutes.append({kind & 0x7F, At(image, pos + 1), quint8(b2 & 0xFE),
-                                            ((b2 & 1) * 256 + At(image, pos + 3)) * 10});
+            const quint8 b2 = ByteAt(image, pos + 2);
+            sessions.last().minutes.append({kind & 0x7F, ByteAt(image, pos + 1), quint8(b2 & 0xFE),
+                                            ((b2 & 1) * 256 + ByteAt(image, pos + 3)) * 10});
         }
         pos += size;
         *endOfRecords = pos;

@@ -1,7 +1,7 @@
 // Data memory files: upload header, status block, the record walk and its record log, the hex
 // view, and robustness against arbitrary bytes.
 #include "codec/codec.h"
-#include "tests/viewer/datamemoryfixture.h"
+#include "tests/support/datamemoryfixture.h"
 #include "viewer/datamemory.h"
 #include "viewer/hexview.h"
 

@@ -1,5 +1,5 @@
 // Sessions as CSV, row for row from data memory files built record by record.
-#include "tests/viewer/datamemoryfixture.h"
+#include "tests/support/datamemoryfixture.h"
 #include "viewer/datamemory.h"
 #include "viewer/sessionexport.h"
 
@@ -154,7 +154,8 @@ void TestSessionExport::timesAsShown()
     const DataMemoryContent content = LoadDataMemory(f.bytes());
     QCOMPARE(content.oldFirmware, oldFirmware);
     const QString moduleTime = stored.addSecs(60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const QString row = shown + u',' + moduleTime + QStringLiteral(",1,3000,41,1,0,0,0,0,0,0,206.8,5.0");
+    const QString row =
+        shown + u',' + moduleTime + QStringLiteral(",1,3000,41,1,0,0,0,0,0,0,206.8,5.0");
     QCOMPARE(QString::fromUtf8(SessionCsv(content.walk.sessions.at(0), oldFirmware, kToday))
                  .split(QStringLiteral("\r\n"))
                  .value(2),

@@ -1,6 +1,6 @@
 // Session rules, clean-up, rows, captions, titles, time base and header summaries.
 #include "core/datetimeformat.h"
-#include "tests/viewer/datamemoryfixture.h"
+#include "tests/support/datamemoryfixture.h"
 #include "viewer/datamemory.h"
 #include "viewer/sessions.h"
 

@@ -1,7 +1,7 @@
 // Session statistics: small sessions built for each rule, every fixture against a computation of
 // its own from the minute lines, the cylinder type and the alarm runs the chart shades.
 #include "sim/device.h"
-#include "tests/viewer/datamemoryfixture.h"
+#include "tests/support/datamemoryfixture.h"
 #include "viewer/datamemory.h"
 #include "viewer/sessionstats.h"
 
