@@ -17,15 +17,6 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 30));
 
-void KnownInstrument(InstrumentFlows& flows, int pages)
-{
-    InstrumentIdentity known;
-    known.address = 0x1A;
-    known.serial = 12345;
-    flows.setIdentity(known);
-    flows.setPageCount(pages);
-}
-
 // Everything in the data log folder, hidden and temporary files included.
 QStringList DataLogEntries(const SimRig& rig)
 {
