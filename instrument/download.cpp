@@ -223,12 +223,12 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
         if (cancelled())
             return cancelDownload(out);
         // A checked answer that holds less than the whole memory is no complete download.
-        if (ok && rec.PayloadLen < kDataMemoryPageCount * kDataMemoryPageSize) {
-            LogLine(ShortAnswerLogLine(0, kDataMemoryPageCount, rec.PayloadLen));
+        if (ok && rec.payloadLength < kDataMemoryPageCount * kDataMemoryPageSize) {
+            LogLine(ShortAnswerLogLine(0, kDataMemoryPageCount, rec.payloadLength));
             ok = false;
         }
         // A failed answer still goes into the file: the header and whatever payload arrived.
-        image_ += rec.Payload.left(rec.PayloadLen);
+        image_ += rec.payload.left(rec.payloadLength);
         if (ok)
             reportDownload(kDataMemoryPageCount, 0, 0, 0);
     } else {
@@ -291,9 +291,9 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesD
             return false;
         }
         // Fewer pages than asked would shift every later page in the file: asked again too.
-        const bool whole = answered && rec.PayloadLen >= block.count * kDataMemoryPageSize;
+        const bool whole = answered && rec.payloadLength >= block.count * kDataMemoryPageSize;
         if (answered && !whole)
-            LogLine(ShortAnswerLogLine(block.start, block.count, rec.PayloadLen));
+            LogLine(ShortAnswerLogLine(block.start, block.count, rec.payloadLength));
         if (!whole) {
             ++failures;  // the same block is asked again
             if (deviceGone())
@@ -302,7 +302,7 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesD
         }
         // Start 0 with 255 pages is also the module's whole-memory request, which answers all 256
         // pages; keeping only the pages asked for stops the final block from doubling page 255.
-        image_ += rec.Payload.left(qMin(rec.PayloadLen, block.count * kDataMemoryPageSize));
+        image_ += rec.payload.left(qMin(rec.payloadLength, block.count * kDataMemoryPageSize));
         LogLine(PageReadLogLine(block.start, block.count));
         ++i;
         pagesDone += block.count;

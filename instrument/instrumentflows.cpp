@@ -123,20 +123,20 @@ void InstrumentFlows::waitCursor(bool on)
 bool InstrumentFlows::RunVekCommand(ExchangeRecord& rec, quint8 addr, quint8 code, quint8 par1,
                                     quint8 par2, quint8 par3, bool report, FlowOutcome& outcome)
 {
-    rec.Addr = addr;
-    rec.Cmd = code;
-    rec.Par1 = par1;
-    rec.Par2 = par2;
-    rec.Par3 = par3;
+    rec.address = addr;
+    rec.command = code;
+    rec.param1 = par1;
+    rec.param2 = par2;
+    rec.param3 = par3;
     SendVekRequest(channel_, rec);
     LogExchange(rec);
     stepDone();
-    if (!rec.Ok && report) {
+    if (!rec.ok && report) {
         waitCursor(false);
         pump();
         outcome.messages << Error(QString::fromLatin1(kCommunicationError));
     }
-    return rec.Ok;
+    return rec.ok;
 }
 
 FlowOutcome InstrumentFlows::ReadInstrument(bool withSettings)
@@ -197,7 +197,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
     if (!RunVekCommand(rec, 0, CmdReadInstrumentData, 0, 0, 0, true, out))
         return stopRead(out);
 
-    InstrumentIdentity identity = DecodeInstrumentData(rec.Payload.left(rec.PayloadLen));
+    InstrumentIdentity identity = DecodeInstrumentData(rec.payload.left(rec.payloadLength));
     // The module read before stays until this instrument's module answers.
     if (identity_)
         identity.radio = identity_->radio;
@@ -210,7 +210,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
             ++stepsTotal_;
         if (!RunVekCommand(rec, InstrumentAddress(), CmdReadRadioModule, 0, 0, 0, true, out))
             return stopRead(out);
-        identity_->radio = DecodeRadioModuleData(rec.Payload.left(rec.PayloadLen));
+        identity_->radio = DecodeRadioModuleData(rec.payload.left(rec.payloadLength));
     } else {
         identity_->radio.reset();
     }
@@ -257,7 +257,7 @@ bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
         outcome.messages << Error(QString::fromLatin1(kCommunicationError));
         return false;
     }
-    image_ = rec.Payload.left(rec.PayloadLen);
+    image_ = rec.payload.left(rec.payloadLength);
     LogLine(PageReadLogLine(0, 0));
     QString error;
     const QString dump = EepromDumpPath();
@@ -358,7 +358,7 @@ FlowOutcome InstrumentFlows::runWrite(const ClockFields* fields)
     if (!RunVekCommand(rec, addr, CmdSetDate, IntToBcd(date.day()), IntToBcd(date.month()),
                        IntToBcd(date.year() - 2000), true, out))
         return out;
-    LogLine(QStringLiteral("OUT ") + BoolToText(rec.Sent) + QStringLiteral(" : ") + rec.OutText);
+    LogLine(QStringLiteral("OUT ") + BoolToText(rec.sent) + QStringLiteral(" : ") + rec.outText);
     const struct {
         quint8 code, par1, par2;
     } steps[] = {
@@ -407,7 +407,7 @@ FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
     }
     ExchangeRecord rec;
     out.ok = RunVekCommand(rec, InstrumentAddress(), code, par1, 0, 0, report, out);
-    out.answered = rec.Received;
+    out.answered = rec.received;
     recordService(command, out);
     return out;
 }

@@ -82,7 +82,7 @@ InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSe
     hooks.progress = [this](const FlowProgress& progress) { ShowProgress(progress); };
     flows_.setHooks(std::move(hooks));
     connect(waitPanel, &WaitPanel::cancelRequested, this, &InstrumentWindow::CancelWork);
-    FormCreate();
+    InitialState();
 }
 
 QString TimeLeftText(int seconds)
@@ -142,7 +142,7 @@ InstrumentWindow::~InstrumentWindow()
     SetWaitCursor(false);
 }
 
-void InstrumentWindow::FormCreate()
+void InstrumentWindow::InitialState()
 {
     SetBusy(false);
     flows_.setAccessLevel(0);
@@ -158,13 +158,13 @@ void InstrumentWindow::showEvent(QShowEvent* event)
 {
     ToolWindow::showEvent(event);
     // Only the first show: a window coming back from being minimised keeps its buttons.
-    if (!formShown_ && !event->spontaneous()) {
-        formShown_ = true;
-        FormShow();
+    if (!shownOnce_ && !event->spontaneous()) {
+        shownOnce_ = true;
+        EnableForLink();
     }
 }
 
-void InstrumentWindow::FormShow()
+void InstrumentWindow::EnableForLink()
 {
     const bool ready = flows_.channel().boxReady();
     for (Button* button :
@@ -176,14 +176,9 @@ void InstrumentWindow::FormShow()
 
 void InstrumentWindow::closeEvent(QCloseEvent* event)
 {
-    FormClose();
-    ToolWindow::closeEvent(event);
-}
-
-void InstrumentWindow::FormClose()
-{
     // The image buffer belongs to the flows, which go with the window right after it closed.
     SetWaitCursor(false);
+    ToolWindow::closeEvent(event);
 }
 
 void InstrumentWindow::ApplyAccessLevel(int level)

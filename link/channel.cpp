@@ -32,10 +32,10 @@ Channel::~Channel()
 {
     // The program runs the shutdown itself; this only keeps a forgotten handle from leaking.
     CloseBox();
-    UnloadFtdiLibrary();
+    UnloadDriver();
 }
 
-bool Channel::LoadFtdiLibrary()
+bool Channel::LoadDriver()
 {
     if (!d->backend)
         return false;
@@ -79,7 +79,7 @@ bool Channel::heardAnything() const
 void Channel::setBackend(std::unique_ptr<LinkBackend> backend)
 {
     CloseBox();
-    UnloadFtdiLibrary();
+    UnloadDriver();
     d->boxReady = false;
     d->heard = false;
     d->backend = std::move(backend);
@@ -211,7 +211,7 @@ void Channel::CloseBox()
         d->backend->close();
 }
 
-void Channel::UnloadFtdiLibrary()
+void Channel::UnloadDriver()
 {
     if (d->loaded) {
         d->backend->unloadLibrary();
@@ -226,7 +226,7 @@ LinkStartResult LinkStartUp(Channel& channel)
     if (!channel.hasBackend()) {
         result.boxReady = false;
         result.messages << QStringLiteral("Interface Box not found!");
-    } else if (!channel.LoadFtdiLibrary()) {
+    } else if (!channel.LoadDriver()) {
         result.boxReady = false;
         result.messages << LibraryMissingMessage(channel.backend().libraryFileName());
     } else if (!channel.OpenBox(2048, 2048, 9600, QString::fromLatin1(kBoxDescription))) {
@@ -271,7 +271,7 @@ void LinkShutdown(Channel& channel)
 {
     channel.setBoxReady(false);
     channel.CloseBox();
-    channel.UnloadFtdiLibrary();
+    channel.UnloadDriver();
 }
 
 }  // namespace vek

@@ -26,7 +26,7 @@ public:
     explicit Channel(std::unique_ptr<LinkBackend> backend, LinkClock* clock = &RealClock());
     ~Channel();
 
-    bool LoadFtdiLibrary();
+    bool LoadDriver();
     bool OpenBox(int readBufferSize, int writeBufferSize, int baud, const QString& description);
     int Write(const QByteArray& frame);
     void DrainInput(int minimumMs);
@@ -35,7 +35,7 @@ public:
     // it was, result 0).
     int ReadAnswer(QByteArray& buffer, int limitMs);
     void CloseBox();
-    void UnloadFtdiLibrary();
+    void UnloadDriver();
 
     bool libraryLoaded() const;
     bool isOpen() const;

@@ -32,7 +32,7 @@ InfoDialog::InfoDialog(Channel& channel, QWidget* parent)
 
     // Designed outer size; FitFormToScreen turns it into the client area.
     resize(629, 334);
-    FormCreate();
+    FitAndShowOwnVersion();
 
     toolBar = new ToolBar(this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
@@ -75,12 +75,12 @@ InfoDialog::~InfoDialog() = default;
 
 QString InfoDialog::CaptionFor(const VersionResource& v)
 {
-    return QStringLiteral("Info Version: ") + v.MajorVersion1 + QStringLiteral(".")
-           + v.MajorVersion2 + QStringLiteral(" ") + QStringLiteral("Build") + QStringLiteral(" ")
-           + v.MinorVersion2;
+    return QStringLiteral("Info Version: ") + v.major1 + QStringLiteral(".")
+           + v.major2 + QStringLiteral(" ") + QStringLiteral("Build") + QStringLiteral(" ")
+           + v.minor2;
 }
 
-void InfoDialog::FormCreate()
+void InfoDialog::FitAndShowOwnVersion()
 {
     FitFormToScreen(this);
     setFixedSize(size());

@@ -35,7 +35,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     // keep a second action from starting meanwhile.
     channel_->setEventPump([] { QCoreApplication::processEvents(); });
     BuildControls();
-    FormCreate(options);
+    StartUp(options);
 }
 
 MainWindow::~MainWindow()
@@ -90,7 +90,7 @@ void MainWindow::BuildControls()
             mainMenu->setActiveAction(fileMenu->menuAction());
     });
 
-    // The client area: white, the panels are placed by FormResize.
+    // The client area: white, the panels are placed by PlacePanels.
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("ClientArea"));
     client_->setAutoFillBackground(true);
@@ -185,9 +185,9 @@ void MainWindow::ReportOutcome(const QString& text)
     UpdateStatusBar();
 }
 
-void MainWindow::FormCreate(const MainWindowOptions& options)
+void MainWindow::StartUp(const MainWindowOptions& options)
 {
-    // 1-5: level, settings file, Debug, Version.
+    // Level, settings file, Debug, Version.
     accessLevel_ = 0;
     // The same start as veklink-cli's: settings file, then the link choice.
     const Startup start = ReadStartup(options.iniPath, options.iniNamed, options.linkChoice);
@@ -196,7 +196,7 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
     linkRefused_ = start.linkRefused;
     const QString iniError = start.settingsError;
     logPanel->setVisible(settings_.debug);
-    // 6: the layout subtracts the log panel's height even when it is hidden.
+    // The layout subtracts the log panel's height even when it is hidden.
     logPanel->setFixedHeight(settings_.debug ? kLogPanelHeight : 0);
     if (settings_.debug) {
         previousSink_ = SetLogSink([memo = QPointer<Memo>(logView)](const QString& line) {
@@ -211,15 +211,14 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
         ShowMessageDialog(QStringLiteral("The settings file cannot be read: ") + iniError
                               + QStringLiteral("\rThe program starts with the default settings."),
                           mkError, mbOK);
-    // 7: the link, with its own messages.
+    // The link, with its own messages.
     options_ = options;
     StartLink();
     UpdateStatusBar();
-    // 8, 9: no tool open; the picture buttons centred.
+    // No tool open; the picture buttons centred.
     instrument_ = nullptr;
     tagWriter_ = nullptr;
-    FormResize();
-    // 10, 11
+    PlacePanels();
     CreateWorkFolders();
 }
 
@@ -309,7 +308,7 @@ void MainWindow::ToolBusyChanged(bool busy)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == client_ && event->type() == QEvent::Resize)
-        FormResize();
+        PlacePanels();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -324,7 +323,7 @@ ToolWindow* MainWindow::CurrentTool() const
     return nullptr;
 }
 
-void MainWindow::FormResize()
+void MainWindow::PlacePanels()
 {
     const int cw = client_->width();
     const int ch = client_->height();
@@ -378,7 +377,7 @@ void MainWindow::OpenTool(ToolKind kind)
         qMax(toolButtonPanel->height(), outer.height() + 10) + logPanel->height());
     const QSize client = tool->ClientSize();
     dockPanel->resize(client.width() + 5, client.height() + 5);
-    FormResize();
+    PlacePanels();
     tool->DockInto(dockPanel);
     tool->show();
 }

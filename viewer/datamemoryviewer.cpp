@@ -146,7 +146,7 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       debugTabs_(settings.debug),
-      withTemperature_(settings.version != 2),
+      withTemperature_(!settings.chartWithoutTemperature),
       units_(UnitsFromSetting(settings.units)),
       paper_(PaperFromSetting(settings.paperSize))
 {
@@ -250,27 +250,27 @@ void DataMemoryViewer::BuildDiagramPage()
     page->addWidget(headerPanel);
 
     const int h = kLabelHeight;
-    serialCaption = HeaderLabel(headerPanel, QStringLiteral("Label1"), QStringLiteral("Serial #:"),
+    serialCaption = HeaderLabel(headerPanel, QStringLiteral("serialCaption"), QStringLiteral("Serial #:"),
                                 {12, 6, 178, h});
     serialLabel =
         HeaderLabel(headerPanel, QStringLiteral("serialLabel"), QString(), {192, 6, 226, h});
-    tagCaption = HeaderLabel(headerPanel, QStringLiteral("Label7"), QStringLiteral("TAG:"),
+    tagCaption = HeaderLabel(headerPanel, QStringLiteral("tagCaption"), QStringLiteral("TAG:"),
                              {12, 24, 178, h});
     tagLabel = HeaderLabel(headerPanel, QStringLiteral("tagLabel"), QString(), {192, 24, 226, h});
-    uploadTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label3"),
+    uploadTimeCaption = HeaderLabel(headerPanel, QStringLiteral("uploadTimeCaption"),
                                     QStringLiteral("Instrument Upload Time:"), {12, 42, 178, h});
     uploadTimeLabel =
         HeaderLabel(headerPanel, QStringLiteral("uploadTimeLabel"), QString(), {192, 42, 226, h});
     pressurizationsCaption =
-        HeaderLabel(headerPanel, QStringLiteral("Label4"),
+        HeaderLabel(headerPanel, QStringLiteral("pressurizationsCaption"),
                     QStringLiteral("Cumulative pressurizations:"), {420, 6, 202, h});
     pressurizationsLabel = HeaderLabel(headerPanel, QStringLiteral("pressurizationsLabel"),
                                        QString(), {624, 6, 150, h});
-    cumulativeTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label5"),
+    cumulativeTimeCaption = HeaderLabel(headerPanel, QStringLiteral("cumulativeTimeCaption"),
                                         QStringLiteral("Cumulative Time:"), {420, 24, 202, h});
     cumulativeTimeLabel = HeaderLabel(headerPanel, QStringLiteral("cumulativeTimeLabel"), QString(),
                                       {624, 24, 139, h});
-    identifierCaption = HeaderLabel(headerPanel, QStringLiteral("Label6"),
+    identifierCaption = HeaderLabel(headerPanel, QStringLiteral("identifierCaption"),
                                     QStringLiteral("Identifier:"), {780, 54, 160, h});
     identifierLabel =
         HeaderLabel(headerPanel, QStringLiteral("identifierLabel"), QString(), {942, 54, 60, h});

@@ -374,7 +374,7 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
     {
         auto form = makeFormWith(options);
         QVERIFY(form->RecentDataLogs().isEmpty());
-        QCOMPARE(form->Settings().version, 1);
+        QCOMPARE(form->Settings().chartWithoutTemperature, false);
         // Opening a file afterwards leaves what sits there as it was.
         form->OpenDataLog(touch(QStringLiteral("12345_20261214_0930.DataLog")));
         QCOMPARE(opened_.size(), 1);

@@ -152,7 +152,7 @@ void TestShellMainForm::namedSettingsFileUnreadable()
         QVERIFY(shown[0].text.contains(QDir::toNativeSeparators(options.iniPath)));
         QVERIFY(shown[0].text.contains(QStringLiteral("default settings")));
     }
-    QCOMPARE(form->Settings().version, 1);
+    QCOMPARE(form->Settings().chartWithoutTemperature, false);
     QVERIFY(!form->logPanel->isVisible());
     QVERIFY(form->LinkChannel().boxReady());
 }
@@ -208,7 +208,7 @@ void TestShellMainForm::startUp()
     QCOMPARE(channel.isOpen(), ready);
     QCOMPARE(form->AccessLevel(), 0);
     QCOMPARE(form->windowTitle(), QStringLiteral("Korvel Veltra.solutions VekLink"));
-    QCOMPARE(form->Settings().version, 1);
+    QCOMPARE(form->Settings().chartWithoutTemperature, false);
     QVERIFY(QDir(dir_->filePath(QStringLiteral("Work"))).exists());
     QVERIFY(QDir(dir_->filePath(QStringLiteral("DataLog"))).exists());
 
@@ -261,7 +261,8 @@ void TestShellMainForm::logPanel()
     } else {
         QVERIFY(form->logView->toPlainText().isEmpty());
     }
-    QCOMPARE(form->Settings().version, settings.contains(QLatin1String("Version=2")) ? 2 : 1);
+    QCOMPARE(form->Settings().chartWithoutTemperature,
+             settings.contains(QLatin1String("Version=2")));
     form.reset();
     QVERIFY(!LogEnabled());
 }
@@ -474,11 +475,11 @@ void TestShellMainForm::closeDuringExchange()
     tool->SetBusy(true);
     QTimer::singleShot(0, form.get(), &MainWindow::close);
     ExchangeRecord rec;
-    rec.Cmd = 'V';
-    rec.DataLen = 0;
+    rec.command = 'V';
+    rec.dataLength = 0;
     const bool ok = SendBoxRequest(form->LinkChannel(), rec);
     QVERIFY(ok);
-    QVERIFY(rec.Ok);
+    QVERIFY(rec.ok);
     QVERIFY(form->ClosePending());
     QVERIFY(form->isVisible());
     QVERIFY(tool);

@@ -161,7 +161,7 @@ void TestViewerWindow::initTestCase()
 
 void TestViewerWindow::cleanup()
 {
-    settings_.version = 1;
+    settings_.chartWithoutTemperature = false;
     SetPrinterSetupHandler({});
     SetPrintPageHandler({});
 }
@@ -572,7 +572,7 @@ void TestViewerWindow::longSessionThinsTimeLabels()
 
 void TestViewerWindow::versionTwoHasNoTemperature()
 {
-    settings_.version = 2;
+    settings_.chartWithoutTemperature = true;
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     SessionChart* chart = form->chart;
@@ -588,7 +588,7 @@ void TestViewerWindow::versionTwoHasNoTemperature()
     QCOMPARE(chart->Series(1)->dataCount(), 6);
 
     // The next viewer with Version 1 has it again.
-    settings_.version = 1;
+    settings_.chartWithoutTemperature = false;
     auto again = open(TwoSessions().bytes());
     QVERIFY(again->chart->SeriesActive(2));
     QCOMPARE(again->chart->legend->itemCount(), 9);
