@@ -62,7 +62,7 @@ void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options)
             return;
         QString error;
         if (!SetTechnicianName(name, &error)) {
-            ShowMessageDialog(error, mkError, mbOKOnly);
+            ShowMessageDialog(error, mkError, mbOK);
             return;
         }
         HistoryConfig config = recorder.config();

@@ -25,9 +25,4 @@ LogSink SetLogSink(LogSink sink)
     return std::exchange(Sink(), std::move(sink));
 }
 
-bool LogEnabled()
-{
-    return bool(Sink());
-}
-
 }  // namespace vek

@@ -11,6 +11,5 @@ using LogSink = std::function<void(const QString&)>;
 void LogLine(const QString& text);
 // Installs the sink (an empty function removes it). Returns the previous one.
 LogSink SetLogSink(LogSink sink);
-bool LogEnabled();
 
 }  // namespace vek

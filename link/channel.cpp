@@ -51,11 +51,6 @@ bool Channel::OpenBox(int readBufferSize, int writeBufferSize, int baud, const Q
     return d->backend->open(readBufferSize, writeBufferSize, baud, description);
 }
 
-bool Channel::libraryLoaded() const
-{
-    return d->loaded;
-}
-
 bool Channel::isOpen() const
 {
     return d->loaded && d->backend->isOpen();

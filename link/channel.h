@@ -37,7 +37,6 @@ public:
     void CloseBox();
     void UnloadDriver();
 
-    bool libraryLoaded() const;
     bool isOpen() const;
     // The open device went away or refused a write: exchanges end at once from then on.
     bool deviceGone() const;

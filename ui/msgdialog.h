@@ -36,7 +36,6 @@ enum TMsgDlgBtn : std::uint16_t {
     mbNoToAll = 1u << 8,
     mbYesToAll = 1u << 9,
 };
-constexpr std::uint16_t mbOKOnly = mbOK;         // 4
 constexpr std::uint16_t mbYesNo = mbYes | mbNo;  // 3
 
 // Results.

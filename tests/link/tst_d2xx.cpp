@@ -164,7 +164,6 @@ void TestD2xx::missingEntryPoint()
 {
     Channel channel(std::make_unique<D2xxBackend>(QStringLiteral("ftd2xx_partial")));
     const LinkStartResult result = LinkStartUp(channel);
-    QVERIFY(channel.libraryLoaded());
     QVERIFY(!result.boxReady);
     QCOMPARE(result.messages.size(), 1);
     QVERIFY2(

@@ -71,7 +71,7 @@ void TestShellMainForm::init()
 void TestShellMainForm::cleanup()
 {
     QCOMPARE(StubTool::alive, 0);
-    QVERIFY(!LogEnabled());  // no sink left behind by a closed main window
+    QVERIFY(!SetLogSink({}));  // no sink left behind by a closed main window
     SetDataRootOverride(QString());
     dir_.reset();
 }
@@ -252,7 +252,6 @@ void TestShellMainForm::logPanel()
     QCOMPARE(form->logPanel->height(), visible ? MainWindow::kLogPanelHeight : 0);
     QCOMPARE(form->logPanel->geometry().bottom(), form->ClientArea()->height() - 1);
     QCOMPARE(form->logTitle->text(), QStringLiteral("Log"));
-    QCOMPARE(LogEnabled(), visible);
     LogLine(QStringLiteral("first line"));
     LogLine(QStringLiteral("USB IN --> $10$02"));
     if (visible) {
@@ -264,7 +263,7 @@ void TestShellMainForm::logPanel()
     QCOMPARE(form->Settings().chartWithoutTemperature,
              settings.contains(QLatin1String("Version=2")));
     form.reset();
-    QVERIFY(!LogEnabled());
+    QVERIFY(!SetLogSink({}));
 }
 
 void TestShellMainForm::toolSwitching()

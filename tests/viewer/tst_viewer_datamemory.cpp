@@ -189,7 +189,7 @@ void TestDataMemory::headerCheck()
     if (file.size() >= 4)
         file += QByteArray(200, '\0');
     QCOMPARE(ReadUploadHeader(file).present, present);
-    QCOMPARE(DataStart(file), present ? 84 : 0);
+    QCOMPARE(LoadDataMemory(file).dataStart, present ? 84 : 0);
 }
 
 void TestDataMemory::statusBlock()
@@ -491,7 +491,7 @@ void TestDataMemory::hexLineCount()
     QByteArray file(size, '\xAB');
     if (withHeader)
         file.replace(0, 84, DataMemoryFixture::slot("-1-").leftJustified(84, '\0'));
-    const QStringList got = HexViewLines(file, DataStart(file));
+    const QStringList got = HexViewLines(file, LoadDataMemory(file).dataStart);
     QCOMPARE(got.size(), lines);
     if (lines == 6)  // the last four bytes of the image are in no line
         QCOMPARE(got.last().left(9), QStringLiteral("00000080:"));
