@@ -62,7 +62,7 @@ void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options)
             return;
         QString error;
         if (!SetTechnicianName(name, &error)) {
-            ShowMessageDialog(error, mkError, mbOK);
+            ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
             return;
         }
         HistoryConfig config = recorder.config();

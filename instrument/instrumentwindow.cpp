@@ -26,14 +26,14 @@ namespace vek {
 
 namespace {
 
-std::uint8_t DialogKind(MessageKind kind)
+DialogKind ToDialogKind(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::Warning: return mkWarning;
-    case MessageKind::Information: return mkInformation;
+    case MessageKind::Warning: return DialogKind::Warning;
+    case MessageKind::Information: return DialogKind::Information;
     case MessageKind::Error: break;
     }
-    return mkError;
+    return DialogKind::Error;
 }
 
 // One choice of a group, or none of them: the buttons are exclusive, so clearing them all needs
@@ -304,7 +304,7 @@ void InstrumentWindow::ShowMessages(const QList<FlowMessage>& messages)
 {
     SetWaitCursor(false);
     for (const FlowMessage& message : messages)
-        ShowMessageDialog(message.text, DialogKind(message.kind), mbOK);
+        ShowMessageDialog(message.text, ToDialogKind(message.kind), DialogButton::OK);
 }
 
 void InstrumentWindow::PutOnClipboard(const QString& text)
@@ -413,7 +413,7 @@ void InstrumentWindow::ClearLogClicked()
                                  "Clear the data memory of instrument %1? Sessions that "
                                  "were not downloaded are lost.")
                                  .arg(InstrumentIdText(flows_.address()));
-    if (AskMessageDialog(question, mkConfirmation, mbYesNo, mbNo) == mrYes)
+    if (AskMessageDialog(question, DialogKind::Confirmation, DialogButton::Yes | DialogButton::No, DialogButton::No) == DialogResult::Yes)
         RunService(ServiceCommand::ClearLog, clearLogButton->text());
 }
 
@@ -421,11 +421,11 @@ void InstrumentWindow::ShowDataClicked()
 {
     if (IsBusy())
         return;
-    const int answer = ShowMessageDialog(QStringLiteral("Load new Data?"), mkInformation, mbYesNo);
+    const DialogResult answer = ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information, DialogButton::Yes | DialogButton::No);
     QString path;
     bool success = true;
     QList<FlowMessage> messages;
-    if (answer == mrYes) {
+    if (answer == DialogResult::Yes) {
         if (!flows_.address()) {
             // The flows answer with the "No Instr. ID." message and send nothing.
             ShowMessages(flows_.LoadNewData().messages);
@@ -469,7 +469,7 @@ void InstrumentWindow::ShowDataClicked()
     if (!problem.isEmpty()) {
         ShowMessageDialog(QStringLiteral("%1 is not a data log file: %2")
                               .arg(QDir::toNativeSeparators(path), problem),
-                          mkError, mbOK);
+                          DialogKind::Error, DialogButton::OK);
         return;
     }
     OpenViewer(path);

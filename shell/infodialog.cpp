@@ -116,7 +116,7 @@ void InfoDialog::VersionClicked()
     }
     if (!result.attempted)
         return;  // box not ready: nothing, without a message
-    ShowMessageDialog(result.message, mkInformation, mbOK);
+    ShowMessageDialog(result.message, DialogKind::Information, DialogButton::OK);
 }
 
 bool InfoDialog::MayCloseNow()
@@ -126,8 +126,8 @@ bool InfoDialog::MayCloseNow()
     if (!closePending_
         && AskMessageDialog(
                versionButton->text() + QStringLiteral(" is running. Stop it and close?"),
-               mkConfirmation, mbYesNo, mbNo)
-               == mrYes) {
+               DialogKind::Confirmation, DialogButton::Yes | DialogButton::No, DialogButton::No)
+               == DialogResult::Yes) {
         if (!reading_)
             return true;  // the answer came meanwhile
         stopRequested_ = true;

@@ -210,7 +210,7 @@ void MainWindow::StartUp(const MainWindowOptions& options)
     if (!iniError.isEmpty())
         ShowMessageDialog(QStringLiteral("The settings file cannot be read: ") + iniError
                               + QStringLiteral("\rThe program starts with the default settings."),
-                          mkError, mbOK);
+                          DialogKind::Error, DialogButton::OK);
     // The link, with its own messages.
     options_ = options;
     StartLink();
@@ -228,7 +228,7 @@ void MainWindow::StartLink()
         // A link choice in the settings file that names no link: no box for this run.
         LinkShutdown(*channel_);
         channel_->setBackend(nullptr);
-        ShowMessageDialog(linkRefused_, mkInformation, mbOK);
+        ShowMessageDialog(linkRefused_, DialogKind::Information, DialogButton::OK);
         return;
     }
     const LinkStartResult opened =
@@ -237,7 +237,7 @@ void MainWindow::StartLink()
     for (const QString& detail : opened.details)
         LogLine(QStringLiteral("Link: ") + detail);
     for (const QString& message : opened.messages)
-        ShowMessageDialog(message, mkInformation, mbOK);
+        ShowMessageDialog(message, DialogKind::Information, DialogButton::OK);
 }
 
 void MainWindow::Shutdown()
@@ -270,12 +270,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
                                    : tool->RunningAction();
         if (tool->CanCancel()) {
             if (AskMessageDialog(QStringLiteral("%1 is running. Stop it and close?").arg(action),
-                                 mkConfirmation, mbYesNo, mbNo)
-                != mrYes)
+                                 DialogKind::Confirmation, DialogButton::Yes | DialogButton::No, DialogButton::No)
+                != DialogResult::Yes)
                 return;
         } else {
             ShowMessageDialog(QStringLiteral("VekLink closes when %1 has finished.").arg(action),
-                              mkInformation, mbOK);
+                              DialogKind::Information, DialogButton::OK);
         }
         // The action may have ended while the question was open.
         if (tool && tool->IsBusy()) {
@@ -434,12 +434,12 @@ void MainWindow::InterfaceBoxClicked()
     QString error;
     const std::optional<vek::LinkChoice> picked = ParseLinkChoice(dialog.choice(), &error);
     if (!picked) {
-        ShowMessageDialog(error, mkInformation, mbOK);
+        ShowMessageDialog(error, DialogKind::Information, DialogButton::OK);
         return;
     }
     if (!RememberLinkChoice(picked->text(), &error))
         ShowMessageDialog(QStringLiteral("The choice could not be kept for later runs: ") + error,
-                          mkWarning, mbOK);
+                          DialogKind::Warning, DialogButton::OK);
     // Picked now, used now; later runs take it unless --link or the Link key names another.
     options_.linkChoice = picked;
     link_ = picked;

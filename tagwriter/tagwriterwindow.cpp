@@ -217,7 +217,7 @@ void TagWriterWindow::ShowWait(const QString& text, bool visible)
 
 void TagWriterWindow::ShowInformation(const QString& message)
 {
-    ShowMessageDialog(message, mkInformation, mbOK);
+    ShowMessageDialog(message, DialogKind::Information, DialogButton::OK);
 }
 
 TagFailureNotice TagWriterWindow::ShowFailure()
@@ -320,7 +320,7 @@ void TagWriterWindow::WriteFlow()
         ShowWait(QString::fromLatin1(kReadingText), false);
         // The technician sees what the tag now holds, and is told when it is not what was sent.
         if (!out.mismatch.isEmpty())
-            ShowMessageDialog(out.mismatch, mkWarning, mbOK);
+            ShowMessageDialog(out.mismatch, DialogKind::Warning, DialogButton::OK);
     }
     if (Host())
         Host()->ReportOutcome(TagWriteOutcomeText(out)

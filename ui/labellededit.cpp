@@ -381,7 +381,7 @@ void LabelledEdit::leaveField()
     if (ok && tidy != text())
         setText(tidy);
     if (!ok)
-        ShowMessageDialog(refusal, mkWarning, mbOK);
+        ShowMessageDialog(refusal, DialogKind::Warning, DialogButton::OK);
     emit OnExit(this);
     if (text() != enterText_)
         emit OnChanged(this);
@@ -477,7 +477,7 @@ void LabelledEdit::applyOffset(QChar sign, const QString& entry)
     if (r.outcome == OffsetOutcome::Applied)
         setText(r.text);
     else if (r.outcome == OffsetOutcome::TooHigh)
-        ShowMessageDialog(QStringLiteral("Entered value is too high"), mkInformation, mbOK);
+        ShowMessageDialog(QStringLiteral("Entered value is too high"), DialogKind::Information, DialogButton::OK);
 }
 
 void LabelledEdit::moveEvent(QMoveEvent* event)

@@ -516,7 +516,7 @@ void DataMemoryViewer::LoadFile()
     if (!ReadDataMemoryFile(filePath_, &bytes, &readError)) {
         serialLabel->setText(QStringLiteral("----"));
         uploadTimeLabel->setText(QStringLiteral("----"));
-        ShowMessageDialog(readError, mkError, mbOK);
+        ShowMessageDialog(readError, DialogKind::Error, DialogButton::OK);
         return;
     }
 
@@ -532,7 +532,7 @@ void DataMemoryViewer::LoadFile()
     uploadTimeLabel->setText(summary.uploadTime);
     if (!content_.statusOk) {
         // The firmware version cannot be read: loading ends here.
-        ShowMessageDialog(content_.error, mkError, mbOK);
+        ShowMessageDialog(content_.error, DialogKind::Error, DialogButton::OK);
         return;
     }
     cumulativeTimeLabel->setText(summary.cumulativeTime);
@@ -626,7 +626,7 @@ void DataMemoryViewer::ExportWithDialog(ExportKind kind)
                                                 : QString())
             : (row < 0 ? QStringLiteral("Select a session to export.") : QString());
     if (!nothing.isEmpty()) {
-        ShowMessageDialog(nothing, mkInformation, mbOK);
+        ShowMessageDialog(nothing, DialogKind::Information, DialogButton::OK);
         return;
     }
     // The dialog offers every format that fits; the menu item's own comes first.
@@ -667,7 +667,7 @@ void DataMemoryViewer::ExportWithDialog(ExportKind kind)
     path = WithExportSuffix(path, format);
     QString error;
     if (!ExportTo(row, format, path, &error)) {
-        ShowMessageDialog(error, mkError, mbOK);
+        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
         return;
     }
     statusLine->showMessage(QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path)));
@@ -774,7 +774,7 @@ void DataMemoryViewer::ReportWithDialog(bool allSessions)
         return;
     QString error;
     if (!ReportTo(allSessions, path, &error))
-        ShowMessageDialog(error, mkError, mbOK);
+        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
 }
 
 void DataMemoryViewer::ShowTableRowMinutes()
@@ -809,7 +809,7 @@ void DataMemoryViewer::PrintSession()
     chart->SetTitle(shown);
     chart->replot();
     if (!printed)
-        ShowMessageDialog(QStringLiteral("The diagram could not be printed."), mkError, mbOK);
+        ShowMessageDialog(QStringLiteral("The diagram could not be printed."), DialogKind::Error, DialogButton::OK);
 }
 
 }  // namespace vek

@@ -230,7 +230,7 @@ void TestShellDataLog::notADataLog()
     QApplication::sendEvent(form.get(), &dropped);
     QCOMPARE(messages.texts(), QStringList{QDir::toNativeSeparators(path)
                                            + QStringLiteral(" is not a data log file: ") + reason});
-    QCOMPARE(messages.last().kind, int(mkError));
+    QCOMPARE(messages.last().kind, DialogKind::Error);
     QCOMPARE(opened_, QStringList{good});
     QCOMPARE(form->RecentDataLogs(), QStringList{good});
     form->close();
@@ -369,7 +369,7 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
     QStringList shown;
     const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
         shown << r.text;
-        return int(mrOk);
+        return DialogResult::Ok;
     });
     {
         auto form = makeFormWith(options);

@@ -138,7 +138,7 @@ void TestShellMainForm::namedSettingsFileUnreadable()
     QList<MessageDialogRequest> shown;
     const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
         shown.append(r);
-        return int(mrOk);
+        return DialogResult::Ok;
     });
     auto form = std::make_unique<MainWindow>(options);
     SetMessageResponder(previous);
@@ -147,7 +147,7 @@ void TestShellMainForm::namedSettingsFileUnreadable()
     } else {
         // Said once, as an error, naming the file; the program starts on the defaults.
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].kind, int(mkError));
+        QCOMPARE(shown[0].kind, DialogKind::Error);
         QVERIFY2(shown[0].text.contains(message), qPrintable(shown[0].text));
         QVERIFY(shown[0].text.contains(QDir::toNativeSeparators(options.iniPath)));
         QVERIFY(shown[0].text.contains(QStringLiteral("default settings")));
@@ -175,12 +175,12 @@ void TestShellMainForm::startUp()
     bool mainWindowVisibleAtMessage = false;
     const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
         shown.append(r.text);
-        if (r.kind != mkInformation || r.buttons != mbOK)
+        if (r.kind != DialogKind::Information || r.buttons != DialogButton::OK)
             shown.append(QStringLiteral("<wrong kind>"));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<MainWindow*>(w) && w->isVisible())
                 mainWindowVisibleAtMessage = true;
-        return int(mrOk);
+        return DialogResult::Ok;
     });
 
     MainWindowOptions options;

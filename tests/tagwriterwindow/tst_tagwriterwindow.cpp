@@ -63,7 +63,7 @@ struct WindowRig {
     FakeHost host;
     std::unique_ptr<TagWriterWindow> form;
     QList<Snapshot> messages;
-    QList<int> kinds;
+    QList<DialogKind> kinds;
     QList<int> exchangesLoggedAtMessage;  // "OUT" lines already in the log when each message shows
     QList<Snapshot> waits;                // one per read call of an answer
     MessageResponder previous;
@@ -78,7 +78,7 @@ struct WindowRig {
             messages << Take(*form, r.text);
             kinds << r.kind;
             exchangesLoggedAtMessage << int(sim.log.filter(QRegularExpression("^OUT ")).size());
-            return int(mrOk);
+            return DialogResult::Ok;
         });
         sim.onRead = [this] { waits << Take(*form); };
     }
@@ -506,7 +506,7 @@ private slots:
         QCOMPARE(
             rig.messageTexts(),
             QStringList{QStringLiteral("The tag holds Name \"EVE!!\" instead of Name \"EVE\".")});
-        QCOMPARE(rig.kinds, QList<int>{int(mkWarning)});
+        QCOMPARE(rig.kinds, QList<DialogKind>{DialogKind::Warning});
         QCOMPARE(rig.text(), QStringLiteral("EVE!!"));
         QCOMPARE(rig.host.outcomes,
                  QStringList{QStringLiteral("Write Tag: the tag holds other content")});
@@ -556,7 +556,7 @@ private slots:
             if (asked)
                 return;
             asked = true;
-            messages.queueAnswer(mrYes);
+            messages.queueAnswer(DialogResult::Yes);
             main.close();
         };
         if (write)

@@ -195,8 +195,8 @@ private slots:
         QCOMPARE(f.edit->text(), QStringLiteral("25.12.2023"));
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().text, QStringLiteral("Entered value is too high"));
-        QCOMPARE(messages.last().kind, int(mkInformation));
-        QCOMPARE(messages.last().buttons, std::uint16_t(mbOK));
+        QCOMPARE(messages.last().kind, DialogKind::Information);
+        QCOMPARE(messages.last().buttons, DialogButtons(DialogButton::OK));
     }
 
     void refusalKeepsFocus_data()
@@ -220,8 +220,8 @@ private slots:
         f.leave();
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().text, message);
-        QCOMPARE(messages.last().kind, int(mkWarning));
-        QCOMPARE(messages.last().buttons, std::uint16_t(mbOK));
+        QCOMPARE(messages.last().kind, DialogKind::Warning);
+        QCOMPARE(messages.last().buttons, DialogButtons(DialogButton::OK));
         QCOMPARE(f.edit->text(), text);
         QVERIFY(f.edit->hasFocus());
         // The text did change, so OnChanged still runs, after OnExit.

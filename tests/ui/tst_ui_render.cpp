@@ -51,7 +51,7 @@ private slots:
             {"dialog-long", QString("Interface Box not found! ").repeated(40), 1, 4},
         };
         for (const Case& c : cases) {
-            MessageDialog dlg(c.text, c.kind, std::uint16_t(c.buttons));
+            MessageDialog dlg(c.text, DialogKind(c.kind), DialogButtons::fromInt(c.buttons));
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
             save(&dlg, QString::fromLatin1(c.name));

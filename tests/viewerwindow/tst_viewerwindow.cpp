@@ -286,7 +286,7 @@ void TestViewerWindow::headerOnlyFile()
     // What a failed download leaves: its header is shown, and the technician is told that no
     // data memory came with it instead of seeing an empty memory of firmware 0.0.
     QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.last().kind, int(mkError));
+    QCOMPARE(messages.last().kind, DialogKind::Error);
     QCOMPARE(messages.last().text, QStringLiteral("The file holds no data memory."));
     VerifyOnlyUploadHeaderShown(*form);
 }
@@ -298,7 +298,7 @@ void TestViewerWindow::firmwareNotDecimal()
     f.setFirmware(0xFF, 0x00);
     auto form = open(f.bytes());
     QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.last().kind, int(mkError));
+    QCOMPARE(messages.last().kind, DialogKind::Error);
     QVERIFY(!messages.last().text.isEmpty());
     QVERIFY(form->isVisible());
     // What was filled before the version byte stays; nothing after it.
@@ -374,7 +374,7 @@ void TestViewerWindow::unreadableFile()
     form.SetFileName(path);
     form.show();
     QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.last().kind, int(mkError));
+    QCOMPARE(messages.last().kind, DialogKind::Error);
     QVERIFY2(messages.last().text.contains(message), qPrintable(messages.last().text));
     QVERIFY(messages.last().text.contains(QDir::toNativeSeparators(path)));
     QCOMPARE(form.serialLabel->text(), QStringLiteral("----"));
