@@ -185,7 +185,8 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
         if (problems.size() > shown)
             text += QStringLiteral("\r... and %1 more").arg(problems.size() - shown);
     }
-    ShowMessageDialog(text, sum.failed > 0 ? DialogKind::Error : DialogKind::Information, DialogButton::OK);
+    ShowMessageDialog(text, sum.failed > 0 ? DialogKind::Error : DialogKind::Information,
+                      DialogButton::OK);
     return sum.text();
 }
 

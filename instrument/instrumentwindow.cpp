@@ -413,7 +413,9 @@ void InstrumentWindow::ClearLogClicked()
                                  "Clear the data memory of instrument %1? Sessions that "
                                  "were not downloaded are lost.")
                                  .arg(InstrumentIdText(flows_.address()));
-    if (AskMessageDialog(question, DialogKind::Confirmation, DialogButton::Yes | DialogButton::No, DialogButton::No) == DialogResult::Yes)
+    if (AskMessageDialog(question, DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
+                         DialogButton::No)
+        == DialogResult::Yes)
         RunService(ServiceCommand::ClearLog, clearLogButton->text());
 }
 
@@ -421,7 +423,9 @@ void InstrumentWindow::ShowDataClicked()
 {
     if (IsBusy())
         return;
-    const DialogResult answer = ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information, DialogButton::Yes | DialogButton::No);
+    const DialogResult answer =
+        ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
+                          DialogButton::Yes | DialogButton::No);
     QString path;
     bool success = true;
     QList<FlowMessage> messages;

@@ -133,7 +133,7 @@ protected:
 
 private:
     void BuildControls();  // instrumentwindow_layout.cpp
-    void InitialState();  // sized, level and page count from the host and settings
+    void InitialState();   // sized, level and page count from the host and settings
     void EnableForLink();  // the instrument buttons follow the box being ready
 
     // What the technician may change, for the flows before an action; after it, everything the

@@ -75,9 +75,8 @@ InfoDialog::~InfoDialog() = default;
 
 QString InfoDialog::CaptionFor(const VersionResource& v)
 {
-    return QStringLiteral("Info Version: ") + v.major1 + QStringLiteral(".")
-           + v.major2 + QStringLiteral(" ") + QStringLiteral("Build") + QStringLiteral(" ")
-           + v.minor2;
+    return QStringLiteral("Info Version: ") + v.major1 + QStringLiteral(".") + v.major2
+           + QStringLiteral(" ") + QStringLiteral("Build") + QStringLiteral(" ") + v.minor2;
 }
 
 void InfoDialog::FitAndShowOwnVersion()

@@ -270,7 +270,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
                                    : tool->RunningAction();
         if (tool->CanCancel()) {
             if (AskMessageDialog(QStringLiteral("%1 is running. Stop it and close?").arg(action),
-                                 DialogKind::Confirmation, DialogButton::Yes | DialogButton::No, DialogButton::No)
+                                 DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
+                                 DialogButton::No)
                 != DialogResult::Yes)
                 return;
         } else {

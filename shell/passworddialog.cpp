@@ -65,7 +65,8 @@ void PasswordDialog::OkClicked()
     level_ = 0;
     const PasswordCheck check = CheckPasswordEntry(passwordEdit->text(), settings_);
     if (!check.accepted) {
-        ShowMessageDialog(QString::fromLatin1(kInvalidPasswordMessage), DialogKind::Information, DialogButton::OK);
+        ShowMessageDialog(QString::fromLatin1(kInvalidPasswordMessage), DialogKind::Information,
+                          DialogButton::OK);
         return;
     }
     level_ = check.level;

@@ -37,7 +37,8 @@ struct EditKeyState {
     QString text;
     int cursor = 0;  // insertion point (start of the selection when there is one)
     int selectionLength = 0;
-    int maxLength = 32767;  // the field's MaxLength (EditType::Normal; EditType::Numeric without a mask)
+    int maxLength =
+        32767;  // the field's MaxLength (EditType::Normal; EditType::Numeric without a mask)
 };
 
 // Numeric style: maximum length (length of the mask; maxLength when the mask is empty) and

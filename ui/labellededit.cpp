@@ -119,7 +119,8 @@ void LabelledEdit::setCLabelPosition(LabelPosition position)
 {
     labelPosition_ = position;
     if (label_)
-        label_->setVisible(position != LabelPosition::Hide && !isHidden() && label_->parentWidget());
+        label_->setVisible(position != LabelPosition::Hide && !isHidden()
+                           && label_->parentWidget());
     placeLabel();
 }
 
@@ -138,9 +139,15 @@ void LabelledEdit::placeLabel()
     const int own = label_->width();
     QRect r;
     switch (labelPosition_) {
-    case LabelPosition::Above: r = QRect(g.left(), g.top() - h - labelSpacing_, g.width(), h); break;
-    case LabelPosition::Below: r = QRect(g.left(), g.top() + h + labelSpacing_, g.width(), h); break;
-    case LabelPosition::Left: r = QRect(g.left() - own - labelSpacing_, g.top() + (h - h) / 2, own, h); break;
+    case LabelPosition::Above:
+        r = QRect(g.left(), g.top() - h - labelSpacing_, g.width(), h);
+        break;
+    case LabelPosition::Below:
+        r = QRect(g.left(), g.top() + h + labelSpacing_, g.width(), h);
+        break;
+    case LabelPosition::Left:
+        r = QRect(g.left() - own - labelSpacing_, g.top() + (h - h) / 2, own, h);
+        break;
     case LabelPosition::Right:
         r = QRect(g.left() + g.width() + labelSpacing_, g.top() + (h - h) / 2, own, h);
         break;
@@ -367,7 +374,9 @@ void LabelledEdit::leaveField()
     bool ok = true;
     QString refusal;
     switch (style_.Style) {
-    case EditType::Numeric: ok = TidyNumericText(style_.KeyMask, text(), &tidy, EditLocale()); break;
+    case EditType::Numeric:
+        ok = TidyNumericText(style_.KeyMask, text(), &tidy, EditLocale());
+        break;
     case EditType::Date:
         ok = TidyDateText(text(), &tidy, EditLocale());
         refusal = QStringLiteral("Invalid date format.");
@@ -452,7 +461,8 @@ void LabelledEdit::dropDownClosed(bool taken, const QDate& date)
 
 void LabelledEdit::openOffsetBox(QChar sign)
 {
-    if (!canEdit() || (style_.Style != EditType::Date && style_.Style != EditType::Time) || offsetBox_)
+    if (!canEdit() || (style_.Style != EditType::Date && style_.Style != EditType::Time)
+        || offsetBox_)
         return;
     OffsetBox box(style_.Style == EditType::Date, sign, this);
     const QPoint at = mapToGlobal(contentsRect().topLeft()) - QPoint(2, 2);
@@ -477,7 +487,8 @@ void LabelledEdit::applyOffset(QChar sign, const QString& entry)
     if (r.outcome == OffsetOutcome::Applied)
         setText(r.text);
     else if (r.outcome == OffsetOutcome::TooHigh)
-        ShowMessageDialog(QStringLiteral("Entered value is too high"), DialogKind::Information, DialogButton::OK);
+        ShowMessageDialog(QStringLiteral("Entered value is too high"), DialogKind::Information,
+                          DialogButton::OK);
 }
 
 void LabelledEdit::moveEvent(QMoveEvent* event)

@@ -205,8 +205,8 @@ QList<MessageButtonInfo> MessageButtons(DialogButtons set)
     return list;
 }
 
-MessageDialogRequest MakeMessageRequest(const QString& text, DialogKind kind,
-                                        DialogButtons buttons, DialogButtons defaultButton)
+MessageDialogRequest MakeMessageRequest(const QString& text, DialogKind kind, DialogButtons buttons,
+                                        DialogButtons defaultButton)
 {
     MessageDialogRequest r;
     r.text = text;

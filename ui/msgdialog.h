@@ -113,8 +113,8 @@ private:
 QString MessageCaption(DialogKind kind);  // application title for other kinds
 QList<MessageButtonInfo> MessageButtons(DialogButtons buttons);  // empty set gives OK alone
 // defaultButton: the button Enter presses; none for the usual rule.
-MessageDialogRequest MakeMessageRequest(const QString& text, DialogKind kind,
-                                        DialogButtons buttons, DialogButtons defaultButton = {});
+MessageDialogRequest MakeMessageRequest(const QString& text, DialogKind kind, DialogButtons buttons,
+                                        DialogButtons defaultButton = {});
 // The text Ctrl+C puts on the clipboard: caption, line break, message, line break, content.
 QString MessageClipboardText(const QString& caption, const QString& text,
                              const QString& content = QString());
@@ -130,7 +130,7 @@ public:
 
     const MessageDialogRequest& request() const { return request_; }
     QList<Button*> buttonWidgets() const { return buttons_; }  // left to right
-    Button* buttonByResult(DialogResult result) const;                  // first button with that result
+    Button* buttonByResult(DialogResult result) const;         // first button with that result
     Button* defaultButton() const { return default_; }
     Button* cancelButton() const { return cancel_; }
     QWidget* instructionWidget() const { return instr_; }  // control name "Instr"

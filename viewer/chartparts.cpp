@@ -60,8 +60,7 @@ void GridBands::draw(QCPPainter* painter)
     for (int i = 0; i + 1 < ticks.size(); i += 2) {
         const double y1 = axis->coordToPixel(ticks[i]);
         const double y2 = axis->coordToPixel(ticks[i + 1]);
-        painter->fillRect(QRectF(area.left(), qMin(y1, y2), area.width(), std::abs(y2 - y1)),
-                          band);
+        painter->fillRect(QRectF(area.left(), qMin(y1, y2), area.width(), std::abs(y2 - y1)), band);
     }
 }
 

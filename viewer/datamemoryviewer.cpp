@@ -250,8 +250,8 @@ void DataMemoryViewer::BuildDiagramPage()
     page->addWidget(headerPanel);
 
     const int h = kLabelHeight;
-    serialCaption = HeaderLabel(headerPanel, QStringLiteral("serialCaption"), QStringLiteral("Serial #:"),
-                                {12, 6, 178, h});
+    serialCaption = HeaderLabel(headerPanel, QStringLiteral("serialCaption"),
+                                QStringLiteral("Serial #:"), {12, 6, 178, h});
     serialLabel =
         HeaderLabel(headerPanel, QStringLiteral("serialLabel"), QString(), {192, 6, 226, h});
     tagCaption = HeaderLabel(headerPanel, QStringLiteral("tagCaption"), QStringLiteral("TAG:"),
@@ -809,7 +809,8 @@ void DataMemoryViewer::PrintSession()
     chart->SetTitle(shown);
     chart->replot();
     if (!printed)
-        ShowMessageDialog(QStringLiteral("The diagram could not be printed."), DialogKind::Error, DialogButton::OK);
+        ShowMessageDialog(QStringLiteral("The diagram could not be printed."), DialogKind::Error,
+                          DialogButton::OK);
 }
 
 }  // namespace vek

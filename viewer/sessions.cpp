@@ -185,9 +185,8 @@ QList<SessionRow> SessionTableRows(const QList<Session>& sessions)
     QList<SessionRow> rows;
     for (const Session& s : sessions)
         rows.append({SessionStamp(s),
-                     {RecordTimeText(s.start), s.startLogLine,
-                      QString::number(s.durationMinutes()), QString::number(s.startMinutes),
-                      s.name},
+                     {RecordTimeText(s.start), s.startLogLine, QString::number(s.durationMinutes()),
+                      QString::number(s.startMinutes), s.name},
                      MinuteLines(s)});
     return rows;
 }
@@ -199,10 +198,10 @@ QList<SessionRow> SessionListRows(const QList<Session>& sessions, bool oldFirmwa
     for (const Session& s : sessions) {
         if (s.samples.isEmpty())
             continue;
-        rows.append({SessionCaption(s, oldFirmware, today, locale),
-                     {QString::number(s.startMinutes), QString::number(s.durationMinutes()),
-                      s.name},
-                     MinuteLines(s)});
+        rows.append(
+            {SessionCaption(s, oldFirmware, today, locale),
+             {QString::number(s.startMinutes), QString::number(s.durationMinutes()), s.name},
+             MinuteLines(s)});
     }
     return rows;
 }
@@ -278,8 +277,8 @@ QString SessionTitle(const Session& session, bool oldFirmware, const QDate& toda
                                ? shown->date()
                                : ParseShortDate(RecordTimeText(session.start).left(10), locale);
         if (!date.isValid()) {
-            title = QStringLiteral("Session: ")
-                    + SessionCaption(session, oldFirmware, today, locale);
+            title =
+                QStringLiteral("Session: ") + SessionCaption(session, oldFirmware, today, locale);
         } else {
             title = QStringLiteral("Session: ")
                     + QStringLiteral("%1 %2 %3")

@@ -50,8 +50,8 @@ QString MinuteLine(const MinuteSample& sample);
 // A session as the module stored it. Every text shown of it (captions, titles, list texts, the
 // start as the list shows it) is made from these fields by the functions below.
 struct Session {
-    QDateTime start;            // as stored: 2000-01-01 00:00 plus startMinutes
-    quint32 startMinutes = 0;   // minutes since 2000-01-01 00:00, as the start record holds them
+    QDateTime start;           // as stored: 2000-01-01 00:00 plus startMinutes
+    quint32 startMinutes = 0;  // minutes since 2000-01-01 00:00, as the start record holds them
     QList<MinuteSample> samples;
     QString startLogLine;  // the session start record's record log line
     QString name;          // first name tag taken into the session; empty if none

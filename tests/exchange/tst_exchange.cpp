@@ -322,7 +322,7 @@ void TestExchange::boxRequest_data()
     const QString longOut =
         "$10$02$01$34$57" + BytesToHexText(QByteArray(51, 'x')) + "$00$00$10$03";
     QTest::newRow("dataLength over 51") << int('W') << QByteArray(60, 'x') << 60 << longOut
-                                     << Frame(Hex("01035700 33")) << true << 0;
+                                        << Frame(Hex("01035700 33")) << true << 0;
 }
 
 void TestExchange::boxRequest()

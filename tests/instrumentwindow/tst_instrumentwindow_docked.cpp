@@ -368,8 +368,10 @@ void TestInstrumentWindowDocked::closingDuringAnExchange_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("finished");  // the action ran to its end
     const QString read = QStringLiteral("Read Settings is running. Stop it and close?");
-    QTest::newRow("read, stopped") << "readSettingsButton" << int(DialogResult::Yes) << read << true << false;
-    QTest::newRow("read, kept") << "readSettingsButton" << int(DialogResult::No) << read << false << true;
+    QTest::newRow("read, stopped")
+        << "readSettingsButton" << int(DialogResult::Yes) << read << true << false;
+    QTest::newRow("read, kept") << "readSettingsButton" << int(DialogResult::No) << read << false
+                                << true;
     QTest::newRow("write") << "writeSettingsButton" << int(DialogResult::Ok)
                            << "VekLink closes when Write Settings has finished." << true << true;
     QTest::newRow("selftest") << "selfTestButton" << int(DialogResult::Ok)

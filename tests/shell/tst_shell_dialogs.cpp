@@ -246,8 +246,8 @@ void TestShellDialogs::captionsAsDesigned()
     Channel noBox(nullptr);
     std::unique_ptr<QWidget> w;
     if (window.startsWith(QStringLiteral("message ")))
-        w = std::make_unique<MessageDialog>(QStringLiteral("Text"), DialogKind(window.mid(8).toInt()),
-                                             DialogButton::OK);
+        w = std::make_unique<MessageDialog>(QStringLiteral("Text"),
+                                            DialogKind(window.mid(8).toInt()), DialogButton::OK);
     else if (window == QStringLiteral("password"))
         w = std::make_unique<PasswordDialog>(settings_);
     else

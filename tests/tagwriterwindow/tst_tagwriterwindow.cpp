@@ -214,8 +214,8 @@ private slots:
                                 << int(EditType::Numeric);
         QTest::newRow("base max") << BasePayload(0xFF, 0xFF, 0xFF) << TagKind::Base << "16777215"
                                   << int(EditType::Numeric);
-        QTest::newRow("base, bytes of 0x20 and 0")
-            << BasePayload(0x20, 0x00, 0x00) << TagKind::Base << "02097152" << int(EditType::Numeric);
+        QTest::newRow("base, bytes of 0x20 and 0") << BasePayload(0x20, 0x00, 0x00) << TagKind::Base
+                                                   << "02097152" << int(EditType::Numeric);
     }
     void readShowsWhatTheTagHolds()
     {

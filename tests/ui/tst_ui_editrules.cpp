@@ -168,15 +168,21 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::newRow("T") << int(EditType::Date) << QChar(u'T') << int(EditKeyAction::SetToday);
         QTest::newRow("t") << int(EditType::Date) << QChar(u't') << int(EditKeyAction::SetToday);
-        QTest::newRow("Y") << int(EditType::Date) << QChar(u'Y') << int(EditKeyAction::SetYesterday);
-        QTest::newRow("y") << int(EditType::Date) << QChar(u'y') << int(EditKeyAction::SetYesterday);
-        QTest::newRow("date +") << int(EditType::Date) << QChar(u'+') << int(EditKeyAction::OpenOffset);
-        QTest::newRow("date -") << int(EditType::Date) << QChar(u'-') << int(EditKeyAction::OpenOffset);
+        QTest::newRow("Y") << int(EditType::Date) << QChar(u'Y')
+                           << int(EditKeyAction::SetYesterday);
+        QTest::newRow("y") << int(EditType::Date) << QChar(u'y')
+                           << int(EditKeyAction::SetYesterday);
+        QTest::newRow("date +") << int(EditType::Date) << QChar(u'+')
+                                << int(EditKeyAction::OpenOffset);
+        QTest::newRow("date -") << int(EditType::Date) << QChar(u'-')
+                                << int(EditKeyAction::OpenOffset);
         QTest::newRow("date N") << int(EditType::Date) << QChar(u'N') << int(EditKeyAction::Drop);
         QTest::newRow("n") << int(EditType::Time) << QChar(u'n') << int(EditKeyAction::SetNow);
-        QTest::newRow("time +") << int(EditType::Time) << QChar(u'+') << int(EditKeyAction::OpenOffset);
+        QTest::newRow("time +") << int(EditType::Time) << QChar(u'+')
+                                << int(EditKeyAction::OpenOffset);
         QTest::newRow("time T") << int(EditType::Time) << QChar(u'T') << int(EditKeyAction::Drop);
-        QTest::newRow("numeric +") << int(EditType::Numeric) << QChar(u'+') << int(EditKeyAction::Drop);
+        QTest::newRow("numeric +")
+            << int(EditType::Numeric) << QChar(u'+') << int(EditKeyAction::Drop);
     }
     void letterActions()
     {

@@ -26,15 +26,17 @@ private slots:
         QTest::newRow("empty set") << 0 << QStringList{"OK"} << 1 << 1;
         QTest::newRow("high bits only") << 0xFC00 << QStringList{"OK"} << 1 << 1;
         QTest::newRow("bit order ignored")
-            << int(DialogButton::Abort | DialogButton::Retry | DialogButton::Cancel | DialogButton::No | DialogButton::Yes | DialogButton::OK)
+            << int(DialogButton::Abort | DialogButton::Retry | DialogButton::Cancel
+                   | DialogButton::No | DialogButton::Yes | DialogButton::OK)
             << QStringList{"OK", "Yes", "No", "Cancel", "Retry", "Abort"} << 1 << 2;
         QTest::newRow("all ten") << 0x3FF
                                  << QStringList{"Ignore", "All", "NoToAll", "YesToAll", "OK",
                                                 "Yes",    "No",  "Cancel",  "Retry",    "Abort"}
                                  << 1 << 2;
-        QTest::newRow("Retry Abort")
-            << int(DialogButton::Retry | DialogButton::Abort) << QStringList{"Retry", "Abort"} << 4 << 0;
-        QTest::newRow("No Cancel") << int(DialogButton::No | DialogButton::Cancel) << QStringList{"No", "Cancel"} << 0 << 2;
+        QTest::newRow("Retry Abort") << int(DialogButton::Retry | DialogButton::Abort)
+                                     << QStringList{"Retry", "Abort"} << 4 << 0;
+        QTest::newRow("No Cancel") << int(DialogButton::No | DialogButton::Cancel)
+                                   << QStringList{"No", "Cancel"} << 0 << 2;
         QTest::newRow("extra only") << int(DialogButton::Ignore) << QStringList{"Ignore"} << 0 << 0;
     }
     void buttonRules()
@@ -43,8 +45,8 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(int, defaultResult);
         QFETCH(int, cancelResult);
-        const MessageDialogRequest r =
-            MakeMessageRequest(QStringLiteral("x"), DialogKind::Information, DialogButtons::fromInt(buttons));
+        const MessageDialogRequest r = MakeMessageRequest(
+            QStringLiteral("x"), DialogKind::Information, DialogButtons::fromInt(buttons));
         QCOMPARE(r.buttonNames(), names);
         QCOMPARE(int(r.defaultResult()), defaultResult);
         QCOMPARE(int(r.cancelResult()), cancelResult);
@@ -75,7 +77,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, caption);
         QFETCH(int, icon);
-        MessageDialog dlg(QStringLiteral("Communication Error."), DialogKind(kind), DialogButton::OK);
+        MessageDialog dlg(QStringLiteral("Communication Error."), DialogKind(kind),
+                          DialogButton::OK);
         QCOMPARE(dlg.windowTitle(), caption);
         if (icon < 0) {
             QVERIFY(!dlg.hasIcon());
@@ -110,9 +113,12 @@ private slots:
         QTest::newRow("YesNo N") << 3 << int(Qt::Key_N) << 0 << 7;
         QTest::newRow("YesNo Y") << 3 << int(Qt::Key_Y) << 0 << 6;
         QTest::newRow("YesNoCancel Escape")
-            << int(DialogButton::Yes | DialogButton::No | DialogButton::Cancel) << int(Qt::Key_Escape) << 0 << 2;
-        QTest::newRow("Retry R") << int(DialogButton::Retry | DialogButton::Cancel) << int(Qt::Key_R) << 0 << 4;
-        QTest::newRow("Retry Enter") << int(DialogButton::Retry | DialogButton::Cancel) << int(Qt::Key_Return) << 0 << 4;
+            << int(DialogButton::Yes | DialogButton::No | DialogButton::Cancel)
+            << int(Qt::Key_Escape) << 0 << 2;
+        QTest::newRow("Retry R") << int(DialogButton::Retry | DialogButton::Cancel)
+                                 << int(Qt::Key_R) << 0 << 4;
+        QTest::newRow("Retry Enter")
+            << int(DialogButton::Retry | DialogButton::Cancel) << int(Qt::Key_Return) << 0 << 4;
         QTest::newRow("no cancel button Escape")
             << int(DialogButton::Retry | DialogButton::Abort) << int(Qt::Key_Escape) << 0 << 2;
     }
@@ -122,7 +128,8 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, result);
-        MessageDialog dlg(QStringLiteral("Load new Data?"), DialogKind::Information, DialogButtons::fromInt(buttons));
+        MessageDialog dlg(QStringLiteral("Load new Data?"), DialogKind::Information,
+                          DialogButtons::fromInt(buttons));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QWidget* target = dlg.focusWidget() ? dlg.focusWidget() : &dlg;
@@ -146,11 +153,13 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, result);
         const MessageDialogRequest r =
-            MakeMessageRequest(QStringLiteral("Clear?"), DialogKind::Confirmation, DialogButton::Yes | DialogButton::No, DialogButton::No);
+            MakeMessageRequest(QStringLiteral("Clear?"), DialogKind::Confirmation,
+                               DialogButton::Yes | DialogButton::No, DialogButton::No);
         QCOMPARE(r.buttonNames(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
         QCOMPARE(r.defaultResult(), DialogResult::No);
         QCOMPARE(r.cancelResult(), DialogResult::No);
-        MessageDialog dlg(QStringLiteral("Clear?"), DialogKind::Confirmation, DialogButton::Yes | DialogButton::No, nullptr, DialogButton::No);
+        MessageDialog dlg(QStringLiteral("Clear?"), DialogKind::Confirmation,
+                          DialogButton::Yes | DialogButton::No, nullptr, DialogButton::No);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QCOMPARE(dlg.focusWidget(), dlg.buttonByResult(DialogResult::No));
@@ -162,7 +171,8 @@ private slots:
 
     void defaultButtonHasFocusAndLeadsTabOrder()
     {
-        MessageDialog dlg(QStringLiteral("Load new Data?"), DialogKind::Information, DialogButton::Yes | DialogButton::No | DialogButton::Cancel);
+        MessageDialog dlg(QStringLiteral("Load new Data?"), DialogKind::Information,
+                          DialogButton::Yes | DialogButton::No | DialogButton::Cancel);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QCOMPARE(dlg.focusWidget(), dlg.buttonByResult(DialogResult::Yes));
@@ -173,14 +183,16 @@ private slots:
 
     void everyButtonClickReturnsItsResult()
     {
-        MessageDialog probe(QStringLiteral("x"), DialogKind::Information, DialogButtons::fromInt(0x3FF));
+        MessageDialog probe(QStringLiteral("x"), DialogKind::Information,
+                            DialogButtons::fromInt(0x3FF));
         QCOMPARE(probe.buttonWidgets().size(), 10);
         const QList<int> expected{5, 8, 9, 10, 1, 6, 7, 2, 4, 3};
         const QStringList captions{"&Ignore", "&Everything", "&Reject all", "&Accept all",
                                    "&OK",     "&Yes",        "&No",         "&Cancel",
                                    "&Repeat", "&Cancel"};
         for (int i = 0; i < expected.size(); ++i) {
-            MessageDialog dlg(QStringLiteral("x"), DialogKind::Information, DialogButtons::fromInt(0x3FF));
+            MessageDialog dlg(QStringLiteral("x"), DialogKind::Information,
+                              DialogButtons::fromInt(0x3FF));
             dlg.show();
             Button* b = dlg.buttonWidgets().at(i);
             QCOMPARE(b->text(), captions.at(i));
@@ -199,7 +211,8 @@ private slots:
     void closeBoxReturnsTwo()
     {
         QFETCH(int, buttons);
-        MessageDialog dlg(QStringLiteral("x"), DialogKind::Information, DialogButtons::fromInt(buttons));
+        MessageDialog dlg(QStringLiteral("x"), DialogKind::Information,
+                          DialogButtons::fromInt(buttons));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(dlg.close());
@@ -223,7 +236,8 @@ private slots:
     void ctrlCCopiesCaptionAndText()
     {
         QGuiApplication::clipboard()->clear();
-        MessageDialog dlg(QStringLiteral("No data to write."), DialogKind::Information, DialogButton::OK);
+        MessageDialog dlg(QStringLiteral("No data to write."), DialogKind::Information,
+                          DialogButton::OK);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QTest::keyClick(dlg.focusWidget() ? dlg.focusWidget() : &dlg, Qt::Key_C,
@@ -236,8 +250,10 @@ private slots:
     void carriageReturnStartsNewLine()
     {
         MessageDialog one(QStringLiteral("Line one"), DialogKind::Information, DialogButton::OK);
-        MessageDialog two(QStringLiteral("Line one\rLine two"), DialogKind::Information, DialogButton::OK);
-        MessageDialog crlf(QStringLiteral("Line one\r\nLine two"), DialogKind::Information, DialogButton::OK);
+        MessageDialog two(QStringLiteral("Line one\rLine two"), DialogKind::Information,
+                          DialogButton::OK);
+        MessageDialog crlf(QStringLiteral("Line one\r\nLine two"), DialogKind::Information,
+                           DialogButton::OK);
         const int h1 = one.instructionWidget()->height();
         QVERIFY(two.instructionWidget()->height() >= 2 * h1 - 2);
         QVERIFY(two.instructionWidget()->height() < 3 * h1);
@@ -267,7 +283,8 @@ private slots:
 
     void buttonRowLayout()
     {
-        MessageDialog dlg(QStringLiteral("x"), DialogKind::Confirmation, DialogButton::Yes | DialogButton::No | DialogButton::Ignore);
+        MessageDialog dlg(QStringLiteral("x"), DialogKind::Confirmation,
+                          DialogButton::Yes | DialogButton::No | DialogButton::Ignore);
         const QList<Button*> buttons = dlg.buttonWidgets();
         QCOMPARE(buttons.size(), 3);
         QVERIFY(dlg.width() >= 350);
@@ -300,7 +317,9 @@ private slots:
             seen = r;
             return DialogResult::No;
         });
-        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information, DialogButton::Yes | DialogButton::No)), 7);
+        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                       DialogButton::Yes | DialogButton::No)),
+                 7);
         QCOMPARE(seen.text, QStringLiteral("Load new Data?"));
         QCOMPARE(seen.caption, QStringLiteral("Information"));
         QCOMPARE(seen.kind, DialogKind::Information);
@@ -313,9 +332,15 @@ private slots:
     {
         MessageRecorder recorder;
         recorder.queueAnswer(DialogResult::No);
-        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information, DialogButton::Yes | DialogButton::No)), 7);
-        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information, DialogButton::Yes | DialogButton::No)), 6);
-        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Communication Error."), DialogKind::Error, DialogButton::OK)), 1);
+        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                       DialogButton::Yes | DialogButton::No)),
+                 7);
+        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                       DialogButton::Yes | DialogButton::No)),
+                 6);
+        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Communication Error."), DialogKind::Error,
+                                       DialogButton::OK)),
+                 1);
         QCOMPARE(recorder.count(), 3);
         QCOMPARE(recorder.last().caption, QStringLiteral("0073: Error"));
         QCOMPARE(recorder.texts().first(), QStringLiteral("Load new Data?"));
@@ -340,7 +365,9 @@ private slots:
             caption = dlg->windowTitle();
             QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, Qt::Key_Escape);
         });
-        const int result = int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information, DialogButton::Yes | DialogButton::No, 0));
+        const int result =
+            int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                  DialogButton::Yes | DialogButton::No, 0));
         QCOMPARE(seenModal, 1);
         QCOMPARE(caption, QStringLiteral("Information"));
         QCOMPARE(result, 7);
