@@ -62,7 +62,7 @@ void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options, const C
             return;
         QString error;
         if (!SaveTechnicianName(recorder.config().technicianFile, name, &error)) {
-            ShowMessageDialog(error, mkError, mbOKOnly);
+            ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
             return;
         }
         HistoryConfig config = recorder.config();

@@ -46,7 +46,7 @@ QList<int> SessionStartOffsets(const QByteArray& image)
 {
     QList<int> offsets;
     for (const Session& s : DecodeDataMemory(image, 0).sessions) {
-        const quint32 m = s.startMinutes.toUInt();
+        const quint32 m = s.startMinutes;
         const QByteArray rec = Record4(0x01, m);
         const int at = int(image.indexOf(rec, kStatusBlockSize));
         if (at > 0)

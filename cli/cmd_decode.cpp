@@ -119,8 +119,6 @@ int RunDecode(const QStringList& args, CliContext& ctx)
     const HeaderSummary summary = MakeHeaderSummary(
         h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,
         content.status.cumulativeTime, !sessions.isEmpty(), content.firstNameTag);
-    const QList<SessionRow> rows =
-        SessionListRows(sessions, content.oldFirmware, ctx.clock->today());
 
     const std::optional<int> ratedPsi =
         RatedPressurePsi(StatusBlockCylinder(file, content.dataStart));
@@ -137,16 +135,15 @@ int RunDecode(const QStringList& args, CliContext& ctx)
             + (content.oldFirmware ? QStringLiteral(" (old firmware)") : QString()));
         out(QStringLiteral("Complete: ")
             + (content.complete() ? QStringLiteral("yes") : QStringLiteral("no")));
-        out(QStringLiteral("Sessions: %1").arg(rows.size()));
-        for (qsizetype n = 0; n < rows.size(); ++n) {
-            const SessionRow& r = rows.at(n);
+        out(QStringLiteral("Sessions: %1").arg(sessions.size()));
+        for (const Session& s : sessions) {
             out(QString());
-            out(r.caption);
-            out(QStringLiteral("  ") + SessionTitle(r));
-            if (const auto stats = ComputeSessionStats(sessions.value(n), ratedPsi))
+            out(SessionCaption(s, content.oldFirmware, ctx.clock->today()));
+            out(QStringLiteral("  ") + SessionTitle(s, content.oldFirmware, ctx.clock->today()));
+            if (const auto stats = ComputeSessionStats(s, ratedPsi))
                 for (const QString& line : StatsSentences(*stats, shownUnits))
                     out(QStringLiteral("  ") + line);
-            for (const QString& m : r.minuteLines)
+            for (const QString& m : MinuteLines(s))
                 out(QStringLiteral("    ") + m);
         }
         return kExitOk;
@@ -154,19 +151,19 @@ int RunDecode(const QStringList& args, CliContext& ctx)
 
     JsonOut list = JsonOut::Array();
     for (const Session& s : sessions) {
-        const QList<SessionRow> one = SessionListRows({s}, content.oldFirmware, ctx.clock->today());
-        if (one.isEmpty())
+        if (s.samples.isEmpty())
             continue;
-        const SessionRow& r = one.first();
         JsonOut o = JsonOut::Object();
-        o.add(QStringLiteral("stamp"), JsonOut::String(s.stamp))
-            .add(QStringLiteral("start"), JsonOut::String(s.startText))
-            .add(QStringLiteral("startMinutes"), JsonOut::Int(s.startMinutes.toLongLong()))
-            .add(QStringLiteral("duration"), JsonOut::Int(s.duration.toLongLong()))
+        o.add(QStringLiteral("stamp"), JsonOut::String(SessionStamp(s)))
+            .add(QStringLiteral("start"), JsonOut::String(RecordTimeText(s.start)))
+            .add(QStringLiteral("startMinutes"), JsonOut::Int(s.startMinutes))
+            .add(QStringLiteral("duration"), JsonOut::Int(s.durationMinutes()))
             .add(QStringLiteral("name"), JsonOut::String(s.name))
-            .add(QStringLiteral("caption"), JsonOut::String(r.caption))
-            .add(QStringLiteral("title"), JsonOut::String(SessionTitle(r)))
-            .add(QStringLiteral("minutes"), JsonOut::Strings(r.minuteLines))
+            .add(QStringLiteral("caption"),
+                 JsonOut::String(SessionCaption(s, content.oldFirmware, ctx.clock->today())))
+            .add(QStringLiteral("title"),
+                 JsonOut::String(SessionTitle(s, content.oldFirmware, ctx.clock->today())))
+            .add(QStringLiteral("minutes"), JsonOut::Strings(MinuteLines(s)))
             .add(QStringLiteral("startIso"), JsonOut::String(IsoTimeText(s.start)));
         const std::optional<QDateTime> shown =
             ShownStart(s, content.oldFirmware, ctx.clock->today());

@@ -92,7 +92,7 @@ int RunReport(const QStringList& args, CliContext& ctx)
     ReportOptions options;
     options.units = r.units.value_or(UnitsFromSetting(settings.units));
     options.paper = PaperFromSetting(settings.paperSize);
-    options.withTemperature = settings.version != 2;
+    options.withTemperature = !settings.chartWithoutTemperature;
     options.today = ctx.clock->today();
     const QByteArray pdf = IncidentReportPdf(log.bytes, content, chosen, options);
     if (pdf.isEmpty()) {

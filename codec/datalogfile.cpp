@@ -62,11 +62,6 @@ UploadHeader ReadUploadHeader(const QByteArray& file)
     return h;
 }
 
-int DataStart(const QByteArray& file)
-{
-    return ReadUploadHeader(file).present ? kUploadHeaderSize : 0;
-}
-
 QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when)
 {
     QByteArray header(kUploadHeaderSize, '\0');

@@ -25,8 +25,6 @@ QByteArray UploadMarkerSlotBytes();
 bool HasUploadMarker(const QByteArray& file);
 // Marker 03 2D 31 2D at offset 0. Slots shorter than their length byte give what is there.
 UploadHeader ReadUploadHeader(const QByteArray& file);
-// 84 with an upload header, else 0.
-int DataStart(const QByteArray& file);
 
 // Four slots of a length byte and at most 20 characters: "-1-", the short date, "hh:nn" and
 // the serial text.

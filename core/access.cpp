@@ -100,12 +100,4 @@ PasswordCheck CheckPasswordEntry(const QString& entry, const VekSettings& settin
     return check;
 }
 
-int ChooseAccessLevelResult(const std::optional<QString>& acceptedEntry,
-                            const VekSettings& settings)
-{
-    if (!acceptedEntry)
-        return AccessBasic;
-    return AccessLevelForEntry(*acceptedEntry, settings);
-}
-
 }  // namespace vek

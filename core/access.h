@@ -3,7 +3,6 @@
 // ([Access] Level1 / Level2), stored only as libsodium crypto_pwhash_str lines; an entry is
 // compared upper-cased, level 1 first. A level without a configured hash cannot be reached.
 #include <QString>
-#include <optional>
 
 namespace vek {
 
@@ -49,10 +48,5 @@ struct PasswordCheck {
     QString message;  // kInvalidPasswordMessage when rejected, empty otherwise
 };
 PasswordCheck CheckPasswordEntry(const QString& entry, const VekSettings& settings);
-
-// The outcome of the password window: the accepted entry's level, or 0 when it was cancelled
-// or closed (std::nullopt). "Change User" followed by "Cancel" therefore lowers the level to 0.
-int ChooseAccessLevelResult(const std::optional<QString>& acceptedEntry,
-                            const VekSettings& settings);
 
 }  // namespace vek

@@ -106,7 +106,7 @@ VekSettings LoadSettings(const QString& iniPath, QString* error)
     if (const QString* v = value("Settings", "Debug"))
         s.debug = TextToBool(*v);
     if (const QString* v = value("Settings", "Version"))
-        s.version = TextToInt(*v).value_or(1);
+        s.chartWithoutTemperature = TextToInt(*v).value_or(1) == 2;
     if (const QString* v = value("Settings", "ReadPageCount")) {
         s.readPageCount = TextToInt(*v).value_or(0);
         if (s.readPageCount < 0)

@@ -6,7 +6,8 @@ namespace vek {
 
 struct VekSettings {
     bool debug = false;     // [Settings] Debug, TextToBool, default "False"
-    int version = 1;        // [Settings] Version, integer, default 1
+    // [Settings] Version, integer, default 1: Version 2 draws the chart without temperature.
+    bool chartWithoutTemperature = false;
     int readPageCount = 0;  // [Settings] ReadPageCount, integer, default 0, negative -> 7
     QString link;   // [Settings] Link: D2XX | Serial | Serial:PORT | Simulator; empty: not given
     QString units;  // [Settings] Units: psi-f | bar-c; empty: not given

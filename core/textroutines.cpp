@@ -26,18 +26,6 @@ QString PadText(const QString& text, const QString& fill, int minLength, PadSide
 
 namespace {
 
-int HexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 std::optional<int> ParseDecimal(QStringView text)
 {
     if (text.isEmpty())
@@ -67,25 +55,6 @@ std::optional<int> ParseDecimal(QStringView text)
 }
 
 }  // namespace
-
-int TextToIntOrZero(const QString& text)
-{
-    if (text.startsWith(u'$')) {
-        // Up to eight hex digits, taken as the 32-bit pattern ($FFFFFFFF is -1).
-        const QStringView digits = QStringView(text).mid(1);
-        if (digits.isEmpty() || digits.size() > 8)
-            return 0;
-        quint32 value = 0;
-        for (QChar c : digits) {
-            const int d = HexDigit(c);
-            if (d < 0)
-                return 0;
-            value = (value << 4) | quint32(d);
-        }
-        return int(value);
-    }
-    return ParseDecimal(text).value_or(0);
-}
 
 std::optional<int> TextToInt(const QString& text)
 {
@@ -121,21 +90,6 @@ QString WithoutControlCharacters(const QString& text)
             out += c;
     }
     return out;
-}
-
-QString NthField(const QString& text, int n)
-{
-    if (n < 1)
-        return QString();
-    qsizetype start = 0;
-    for (int field = 1;; ++field) {
-        const qsizetype end = text.indexOf(u';', start);
-        if (end < 0)
-            return QString();  // a last field without its terminator does not count
-        if (field == n)
-            return text.mid(start, end - start);
-        start = end + 1;
-    }
 }
 
 int ScaleToScreen(int value, int dpi)

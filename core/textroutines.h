@@ -15,8 +15,6 @@ enum class PadSide { Left, Right };
 // The fill text must not be empty.
 QString PadText(const QString& text, const QString& fill, int minLength, PadSide side);
 
-// Decimal, or hexadecimal after a leading "$"; 0 for anything that is no 32-bit integer.
-int TextToIntOrZero(const QString& text);
 // Decimal integer with an optional sign, blanks around it allowed; nothing for any other text
 // or a value outside 32 bits. The settings file's integers are read this way.
 std::optional<int> TextToInt(const QString& text);
@@ -28,9 +26,6 @@ bool IsControlCharacter(QChar c);
 QString VisibleText(const QString& text);
 // The text without its control characters.
 QString WithoutControlCharacters(const QString& text);
-
-// n-th ";"-terminated field (from 1); a last field without its ";" is never returned.
-QString NthField(const QString& text, int n);
 
 // Value designed at 96 pixels per inch, for a screen of dpi pixels per inch.
 int ScaleToScreen(int value, int dpi);

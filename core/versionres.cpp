@@ -99,10 +99,10 @@ QString OwnProgramFile()
 
 void VersionResource::GetVersionInfo(const QString& fileName)
 {
-    MajorVersion1.clear();
-    MajorVersion2.clear();
-    MinorVersion1.clear();
-    MinorVersion2.clear();
+    major1.clear();
+    major2.clear();
+    minor1.clear();
+    minor2.clear();
     const QString path = fileName.isEmpty() ? OwnProgramFile() : fileName;
     const auto version = ReadFileVersion(path);
     if (!version)
@@ -110,10 +110,10 @@ void VersionResource::GetVersionInfo(const QString& fileName)
     auto text = [](quint16 n) {
         return PadText(QString::number(n), QStringLiteral("0"), 2, PadSide::Left);
     };
-    MajorVersion1 = text(version->parts[0]);
-    MajorVersion2 = text(version->parts[1]);
-    MinorVersion1 = text(version->parts[2]);
-    MinorVersion2 = text(version->parts[3]);
+    major1 = text(version->parts[0]);
+    major2 = text(version->parts[1]);
+    minor1 = text(version->parts[2]);
+    minor2 = text(version->parts[3]);
 }
 
 }  // namespace vek

@@ -37,7 +37,7 @@ std::optional<FileVersion> ReadFileVersion(const QString& fileName);
 class VersionResource {
 public:
     // Decimal numbers padded on the left with "0" to at least two characters.
-    QString MajorVersion1, MajorVersion2, MinorVersion1, MinorVersion2;
+    QString major1, major2, minor1, minor2;
 
     // Fills the four texts from the named file, or from the program's own file when the name
     // is empty. Without version information they stay empty.

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vek::SessionListRows(sessions, content.oldFirmware, QDate(2026, 12, 14), locale);
     VEK_FUZZ_CHECK(rows.size() == sessions.size());
     vek::SessionTableRows(sessions);
-    for (const vek::SessionRow& row : rows)
-        vek::SessionTitle(row, locale);
+    for (const vek::Session& session : sessions)
+        vek::SessionTitle(session, content.oldFirmware, QDate(2026, 12, 14), locale);
     for (const vek::Session& session : sessions)
         for (const vek::MinuteSample& sample : session.samples)
             VEK_FUZZ_CHECK(session.SampleTime(sample).isValid());

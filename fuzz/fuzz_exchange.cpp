@@ -53,13 +53,13 @@ private:
 
 void CheckRecord(const vek::ExchangeRecord& rec)
 {
-    VEK_FUZZ_CHECK(rec.Sent);
-    VEK_FUZZ_CHECK(!rec.Ok || rec.Received);
-    VEK_FUZZ_CHECK(rec.InLen == rec.InFrame.size());
-    VEK_FUZZ_CHECK(rec.PayloadLen >= 0);
-    VEK_FUZZ_CHECK(rec.PayloadLen == rec.Payload.size());
-    VEK_FUZZ_CHECK(rec.PayloadText.size() == 3 * rec.Payload.size());
-    VEK_FUZZ_CHECK(rec.InText.size() == 3 * rec.InFrame.size());
+    VEK_FUZZ_CHECK(rec.sent);
+    VEK_FUZZ_CHECK(!rec.ok || rec.received);
+    VEK_FUZZ_CHECK(rec.inLength == rec.inFrame.size());
+    VEK_FUZZ_CHECK(rec.payloadLength >= 0);
+    VEK_FUZZ_CHECK(rec.payloadLength == rec.payload.size());
+    VEK_FUZZ_CHECK(rec.payloadText.size() == 3 * rec.payload.size());
+    VEK_FUZZ_CHECK(rec.inText.size() == 3 * rec.inFrame.size());
 }
 
 }  // namespace
@@ -74,37 +74,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vek::VirtualClock clock;
     vek::Channel channel(std::make_unique<AnswerBackend>(clock, answer), &clock);
     channel.setEventPump({});
-    VEK_FUZZ_CHECK(channel.LoadFtdiLibrary());
+    VEK_FUZZ_CHECK(channel.LoadDriver());
     VEK_FUZZ_CHECK(channel.OpenBox(2048, 2048, 9600, QString::fromLatin1(vek::kBoxDescription)));
 
     vek::ExchangeRecord rec;
     if (pick < 0x80) {
-        rec.Cmd = quint8(1 + pick % 15);
-        rec.Par1 = pick;
+        rec.command = quint8(1 + pick % 15);
+        rec.param1 = pick;
         vek::SendVekRequest(channel, rec);
         CheckRecord(rec);
         // Commands take three answer bytes, except from the NO DATA answer, which has none.
-        const bool noData = rec.InText == QLatin1String("$10$02$13$00$10$03");
-        if (rec.Cmd >= 3 && rec.Cmd <= 14)
-            VEK_FUZZ_CHECK(rec.PayloadLen == (noData ? 0 : 3));
+        const bool noData = rec.inText == QLatin1String("$10$02$13$00$10$03");
+        if (rec.command >= 3 && rec.command <= 14)
+            VEK_FUZZ_CHECK(rec.payloadLength == (noData ? 0 : 3));
         if (noData)
-            VEK_FUZZ_CHECK(!rec.Ok && rec.Received);
-        if (rec.Cmd == 1)
-            vek::DecodeInstrumentData(rec.Payload);
-        else if (rec.Cmd == 15)
-            vek::DecodeRadioModuleData(rec.Payload);
-        else if (rec.Cmd == 2)
-            vek::DecodeSettingsPage(rec.Payload);
+            VEK_FUZZ_CHECK(!rec.ok && rec.received);
+        if (rec.command == 1)
+            vek::DecodeInstrumentData(rec.payload);
+        else if (rec.command == 15)
+            vek::DecodeRadioModuleData(rec.payload);
+        else if (rec.command == 2)
+            vek::DecodeSettingsPage(rec.payload);
     } else {
-        rec.Cmd = (pick & 1) ? 'R' : 'V';
-        rec.DataLen = pick & 0x3F;  // also more than the 51 bytes a request may carry
-        rec.Data = answer.left(60);
+        rec.command = (pick & 1) ? 'R' : 'V';
+        rec.dataLength = pick & 0x3F;  // also more than the 51 bytes a request may carry
+        rec.data = answer.left(60);
         const bool ok = vek::SendBoxRequest(channel, rec);
-        VEK_FUZZ_CHECK(ok == rec.Ok);
+        VEK_FUZZ_CHECK(ok == rec.ok);
         CheckRecord(rec);
-        VEK_FUZZ_CHECK(rec.OutFrame.size() == 9 + qMin(rec.DataLen, vek::kMaxBoxPayload));
-        if (rec.Cmd == 'R')
-            vek::DecodeTagContent(rec.Payload);
+        VEK_FUZZ_CHECK(rec.outFrame.size() == 9 + qMin(rec.dataLength, vek::kMaxBoxPayload));
+        if (rec.command == 'R')
+            vek::DecodeTagContent(rec.payload);
     }
     return 0;
 }

@@ -157,7 +157,7 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
     QString error;
     HistoryStore* store = recorder.store(&error);
     if (!store) {
-        ShowMessageDialog(error, mkError, mbOKOnly);
+        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
         return error;
     }
     QStringList problems;
@@ -185,7 +185,8 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
         if (problems.size() > shown)
             text += QStringLiteral("\r... and %1 more").arg(problems.size() - shown);
     }
-    ShowMessageDialog(text, sum.failed > 0 ? mkError : mkInformation, mbOKOnly);
+    ShowMessageDialog(text, sum.failed > 0 ? DialogKind::Error : DialogKind::Information,
+                      DialogButton::OK);
     return sum.text();
 }
 
@@ -515,7 +516,7 @@ void HistoryWindow::SyncNow()
                              .arg(s.known)
                              .arg(s.waiting);
     if (!s.ok)
-        ShowMessageDialog(text + u'\r' + s.message, mkError, mbOKOnly);
+        ShowMessageDialog(text + u'\r' + s.message, DialogKind::Error, DialogButton::OK);
     Refresh();
     if (Host())
         Host()->ReportOutcome(text);
@@ -543,7 +544,7 @@ bool HistoryWindow::OpenDownload(qint64 id)
     QString name, error;
     QByteArray bytes;
     if (!store->datalog(id, &name, &bytes, &error)) {
-        ShowMessageDialog(error, mkError, mbOKOnly);
+        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
         return false;
     }
     // The viewer reads files; the stored image goes to the work folder under its own name.
@@ -552,7 +553,7 @@ bool HistoryWindow::OpenDownload(qint64 id)
         QDir(context_.folders.work())
             .filePath(QStringLiteral("history-%1-%2").arg(id).arg(QFileInfo(name).fileName()));
     if (!WriteFileAtomically(path, bytes, &error)) {
-        ShowMessageDialog(error, mkError, mbOKOnly);
+        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
         return false;
     }
     if (context_.openDataLog)
@@ -577,7 +578,7 @@ void HistoryWindow::SaveSelectedDownload()
     QByteArray bytes;
     if (!store->datalog(downloadTable->item(row, 0)->data(kIdRole).toLongLong(), &name, &bytes,
                         &error)) {
-        ShowMessageDialog(error, mkError, mbOKOnly);
+        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
         return;
     }
     const QString path = QFileDialog::getSaveFileName(
@@ -586,7 +587,7 @@ void HistoryWindow::SaveSelectedDownload()
     if (path.isEmpty())
         return;
     if (!WriteFileAtomically(path, bytes, &error))
-        ShowMessageDialog(error, mkError, mbOKOnly);
+        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
 }
 
 void HistoryWindow::OpenSelectedSession()

@@ -16,10 +16,10 @@ SessionFacts FactsOfSession(const Session& session, const DataMemoryContent& con
                             std::optional<int> ratedPsi)
 {
     SessionFacts f;
-    f.startMinutes = session.startMinutes.toLongLong();
+    f.startMinutes = session.startMinutes;
     f.startIso = IsoTimeText(session.start);
     f.oldFirmware = content.oldFirmware;
-    f.durationMin = session.duration.toLongLong();
+    f.durationMin = session.durationMinutes();
     f.name = session.name.trimmed();
     // Radio Link (flag 0) is set while all is well; the others call for attention when set.
     bool seen[kMinuteFlagCount] = {};

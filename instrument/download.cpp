@@ -223,12 +223,12 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
         if (cancelled())
             return cancelDownload(out);
         // A checked answer that holds less than the whole memory is no complete download.
-        if (ok && rec.PayloadLen < kDataMemoryPageCount * kDataMemoryPageSize) {
-            channel_.logLine(ShortAnswerLogLine(0, kDataMemoryPageCount, rec.PayloadLen));
+        if (ok && rec.payloadLength < kDataMemoryPageCount * kDataMemoryPageSize) {
+            channel_.logLine(ShortAnswerLogLine(0, kDataMemoryPageCount, rec.payloadLength));
             ok = false;
         }
         // A failed answer still goes into the file: the header and whatever payload arrived.
-        image_ += rec.Payload.left(rec.PayloadLen);
+        image_ += rec.payload.left(rec.payloadLength);
         if (ok)
             reportDownload(kDataMemoryPageCount, 0, 0, 0);
     } else {
@@ -292,9 +292,9 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesD
             return false;
         }
         // Fewer pages than asked would shift every later page in the file: asked again too.
-        const bool whole = answered && rec.PayloadLen >= block.count * kDataMemoryPageSize;
+        const bool whole = answered && rec.payloadLength >= block.count * kDataMemoryPageSize;
         if (answered && !whole)
-            channel_.logLine(ShortAnswerLogLine(block.start, block.count, rec.PayloadLen));
+            channel_.logLine(ShortAnswerLogLine(block.start, block.count, rec.payloadLength));
         if (!whole) {
             ++failures;  // the same block is asked again
             if (deviceGone())
@@ -303,7 +303,7 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesD
         }
         // Start 0 with 255 pages is also the module's whole-memory request, which answers all 256
         // pages; keeping only the pages asked for stops the final block from doubling page 255.
-        image_ += rec.Payload.left(qMin(rec.PayloadLen, block.count * kDataMemoryPageSize));
+        image_ += rec.payload.left(qMin(rec.payloadLength, block.count * kDataMemoryPageSize));
         channel_.logLine(PageReadLogLine(block.start, block.count));
         ++i;
         pagesDone += block.count;

@@ -124,20 +124,20 @@ void InstrumentFlows::waitCursor(bool on)
 bool InstrumentFlows::RunVekCommand(ExchangeRecord& rec, quint8 addr, quint8 code, quint8 par1,
                                     quint8 par2, quint8 par3, bool report, FlowOutcome& outcome)
 {
-    rec.Addr = addr;
-    rec.Cmd = code;
-    rec.Par1 = par1;
-    rec.Par2 = par2;
-    rec.Par3 = par3;
+    rec.address = addr;
+    rec.command = code;
+    rec.param1 = par1;
+    rec.param2 = par2;
+    rec.param3 = par3;
     SendVekRequest(channel_, rec);
     LogExchange(channel_.log(), rec);
     stepDone();
-    if (!rec.Ok && report) {
+    if (!rec.ok && report) {
         waitCursor(false);
         pump();
         outcome.messages << Error(QString::fromLatin1(kCommunicationError));
     }
-    return rec.Ok;
+    return rec.ok;
 }
 
 FlowOutcome InstrumentFlows::ReadInstrument(bool withSettings)
@@ -198,7 +198,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
     if (!RunVekCommand(rec, 0, CmdReadInstrumentData, 0, 0, 0, true, out))
         return stopRead(out);
 
-    InstrumentIdentity identity = DecodeInstrumentData(rec.Payload.left(rec.PayloadLen));
+    InstrumentIdentity identity = DecodeInstrumentData(rec.payload.left(rec.payloadLength));
     // The module read before stays until this instrument's module answers.
     if (identity_)
         identity.radio = identity_->radio;
@@ -211,7 +211,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
             ++stepsTotal_;
         if (!RunVekCommand(rec, InstrumentAddress(), CmdReadRadioModule, 0, 0, 0, true, out))
             return stopRead(out);
-        identity_->radio = DecodeRadioModuleData(rec.Payload.left(rec.PayloadLen));
+        identity_->radio = DecodeRadioModuleData(rec.payload.left(rec.payloadLength));
     } else {
         identity_->radio.reset();
     }
@@ -258,7 +258,7 @@ bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
         outcome.messages << Error(QString::fromLatin1(kCommunicationError));
         return false;
     }
-    image_ = rec.Payload.left(rec.PayloadLen);
+    image_ = rec.payload.left(rec.payloadLength);
     channel_.logLine(PageReadLogLine(0, 0));
     QString error;
     const QString dump = EepromDumpPath(folders_);
@@ -359,8 +359,8 @@ FlowOutcome InstrumentFlows::runWrite(const ClockFields* fields)
     if (!RunVekCommand(rec, addr, CmdSetDate, IntToBcd(date.day()), IntToBcd(date.month()),
                        IntToBcd(date.year() - 2000), true, out))
         return out;
-    channel_.logLine(QStringLiteral("OUT ") + BoolToText(rec.Sent) + QStringLiteral(" : ")
-                     + rec.OutText);
+    channel_.logLine(QStringLiteral("OUT ") + BoolToText(rec.sent) + QStringLiteral(" : ")
+                     + rec.outText);
     const struct {
         quint8 code, par1, par2;
     } steps[] = {
@@ -409,7 +409,7 @@ FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
     }
     ExchangeRecord rec;
     out.ok = RunVekCommand(rec, InstrumentAddress(), code, par1, 0, 0, report, out);
-    out.answered = rec.Received;
+    out.answered = rec.received;
     recordService(command, out);
     return out;
 }

@@ -26,14 +26,14 @@ namespace vek {
 
 namespace {
 
-std::uint8_t DialogKind(MessageKind kind)
+DialogKind ToDialogKind(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::Warning: return mkWarning;
-    case MessageKind::Information: return mkInformation;
+    case MessageKind::Warning: return DialogKind::Warning;
+    case MessageKind::Information: return DialogKind::Information;
     case MessageKind::Error: break;
     }
-    return mkError;
+    return DialogKind::Error;
 }
 
 // One choice of a group, or none of them: the buttons are exclusive, so clearing them all needs
@@ -83,7 +83,7 @@ InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSe
     hooks.progress = [this](const FlowProgress& progress) { ShowProgress(progress); };
     flows_.setHooks(std::move(hooks));
     connect(waitPanel, &WaitPanel::cancelRequested, this, &InstrumentWindow::CancelWork);
-    FormCreate();
+    InitialState();
 }
 
 QString TimeLeftText(int seconds)
@@ -143,7 +143,7 @@ InstrumentWindow::~InstrumentWindow()
     SetWaitCursor(false);
 }
 
-void InstrumentWindow::FormCreate()
+void InstrumentWindow::InitialState()
 {
     SetBusy(false);
     flows_.setAccessLevel(0);
@@ -159,13 +159,13 @@ void InstrumentWindow::showEvent(QShowEvent* event)
 {
     ToolWindow::showEvent(event);
     // Only the first show: a window coming back from being minimised keeps its buttons.
-    if (!formShown_ && !event->spontaneous()) {
-        formShown_ = true;
-        FormShow();
+    if (!shownOnce_ && !event->spontaneous()) {
+        shownOnce_ = true;
+        EnableForLink();
     }
 }
 
-void InstrumentWindow::FormShow()
+void InstrumentWindow::EnableForLink()
 {
     const bool ready = flows_.channel().boxReady();
     for (Button* button :
@@ -177,14 +177,9 @@ void InstrumentWindow::FormShow()
 
 void InstrumentWindow::closeEvent(QCloseEvent* event)
 {
-    FormClose();
-    ToolWindow::closeEvent(event);
-}
-
-void InstrumentWindow::FormClose()
-{
     // The image buffer belongs to the flows, which go with the window right after it closed.
     SetWaitCursor(false);
+    ToolWindow::closeEvent(event);
 }
 
 void InstrumentWindow::ApplyAccessLevel(int level)
@@ -311,7 +306,7 @@ void InstrumentWindow::ShowMessages(const QList<FlowMessage>& messages)
 {
     SetWaitCursor(false);
     for (const FlowMessage& message : messages)
-        ShowMessageDialog(message.text, DialogKind(message.kind), mbOK);
+        ShowMessageDialog(message.text, ToDialogKind(message.kind), DialogButton::OK);
 }
 
 void InstrumentWindow::PutOnClipboard(const QString& text)
@@ -420,7 +415,9 @@ void InstrumentWindow::ClearLogClicked()
                                  "Clear the data memory of instrument %1? Sessions that "
                                  "were not downloaded are lost.")
                                  .arg(InstrumentIdText(flows_.address()));
-    if (AskMessageDialog(question, mkConfirmation, mbYesNo, mbNo) == mrYes)
+    if (AskMessageDialog(question, DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
+                         DialogButton::No)
+        == DialogResult::Yes)
         RunService(ServiceCommand::ClearLog, clearLogButton->text());
 }
 
@@ -428,11 +425,13 @@ void InstrumentWindow::ShowDataClicked()
 {
     if (IsBusy())
         return;
-    const int answer = ShowMessageDialog(QStringLiteral("Load new Data?"), mkInformation, mbYesNo);
+    const DialogResult answer =
+        ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
+                          DialogButton::Yes | DialogButton::No);
     QString path;
     bool success = true;
     QList<FlowMessage> messages;
-    if (answer == mrYes) {
+    if (answer == DialogResult::Yes) {
         if (!flows_.address()) {
             // The flows answer with the "No Instr. ID." message and send nothing.
             ShowMessages(flows_.LoadNewData().messages);
@@ -476,7 +475,7 @@ void InstrumentWindow::ShowDataClicked()
     if (!problem.isEmpty()) {
         ShowMessageDialog(QStringLiteral("%1 is not a data log file: %2")
                               .arg(QDir::toNativeSeparators(path), problem),
-                          mkError, mbOK);
+                          DialogKind::Error, DialogButton::OK);
         return;
     }
     OpenViewer(path);

@@ -52,7 +52,7 @@ public:
     bool CanCancel() const override { return stoppable_; }
     void CancelWork() override;
     QString RunningAction() const override { return running_; }
-    void BoxReadyChanged() override { FormShow(); }
+    void BoxReadyChanged() override { EnableForLink(); }
     int AccessLevel() const { return flows_.accessLevel(); }
     int PageCount() const { return flows_.pageCount(); }
     // The coupling of track bar and Temperature field (cleared while the field sets the bar).
@@ -135,9 +135,8 @@ protected:
 
 private:
     void BuildControls();  // instrumentwindow_layout.cpp
-    void FormCreate();
-    void FormShow();
-    void FormClose();
+    void InitialState();   // sized, level and page count from the host and settings
+    void EnableForLink();  // the instrument buttons follow the box being ready
 
     // What the technician may change, for the flows before an action; after it, everything the
     // flows know back into the controls.
@@ -165,7 +164,7 @@ private:
     DataLogViewer viewer_;
     QMetaObject::Connection trackHandler_;
     bool coupling_ = false;
-    bool formShown_ = false;
+    bool shownOnce_ = false;
     bool waitCursor_ = false;
     bool downloading_ = false;
     bool stoppable_ = false;

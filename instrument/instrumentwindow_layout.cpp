@@ -38,7 +38,7 @@ LabelledEdit* Field(QWidget* parent, const char* name, const QString& caption, i
     auto* edit = new LabelledEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setCLabelCaption(caption);
-    edit->setCLabelPosition(clpLeft);
+    edit->setCLabelPosition(LabelPosition::Left);
     edit->cLabel()->setLabelWidth(labelWidth);
     edit->setGeometry(fieldLeft, top, width, LabelledEdit::kDesignHeight);
     if (readOnly) {
@@ -133,10 +133,10 @@ void InstrumentWindow::BuildControls()
     clockGroup =
         Group(this, "clockGroup", QStringLiteral("Instrument Time"), QRect(258, 94, 194, 96));
     dateEdit = Field(clockGroup, "dateEdit", QStringLiteral("Date"), 68, kFirstRow, 104, 60, false);
-    dateEdit->setEditType(ceDate);
+    dateEdit->setEditType(EditType::Date);
     timeEdit =
         Field(clockGroup, "timeEdit", QStringLiteral("Time"), 68, kFirstRow + kRow, 64, 60, false);
-    timeEdit->setEditType(ceTime);
+    timeEdit->setEditType(EditType::Time);
     usePcClockCheck = new CheckBox(QStringLiteral("Use PC Date and Time"), clockGroup);
     usePcClockCheck->setObjectName(QStringLiteral("usePcClockCheck"));
     usePcClockCheck->setGeometry(8, kFirstRow + 2 * kRow + 4, 178, 20);
@@ -171,7 +171,7 @@ void InstrumentWindow::BuildControls()
     temperatureAlarmCheck->setChecked(true);
     temperatureEdit = Field(alarmGroup, "temperatureEdit", QStringLiteral("Temperature"), 92,
                             kFirstRow + 26, 44, 80, false);
-    temperatureEdit->setEditType(ceNumeric);
+    temperatureEdit->setEditType(EditType::Numeric);
     temperatureEdit->setKeyMask(QStringLiteral("999"));
     temperatureEdit->setText(QStringLiteral("160"));
     connect(temperatureEdit, &LabelledEdit::OnChanged, this,

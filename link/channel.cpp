@@ -34,10 +34,10 @@ Channel::~Channel()
 {
     // The program runs the shutdown itself; this only keeps a forgotten handle from leaking.
     CloseBox();
-    UnloadFtdiLibrary();
+    UnloadDriver();
 }
 
-bool Channel::LoadFtdiLibrary()
+bool Channel::LoadDriver()
 {
     if (!d->backend)
         return false;
@@ -51,11 +51,6 @@ bool Channel::OpenBox(int readBufferSize, int writeBufferSize, int baud, const Q
     if (!d->loaded)
         return false;
     return d->backend->open(readBufferSize, writeBufferSize, baud, description);
-}
-
-bool Channel::libraryLoaded() const
-{
-    return d->loaded;
 }
 
 bool Channel::isOpen() const
@@ -81,7 +76,7 @@ bool Channel::heardAnything() const
 void Channel::setBackend(std::unique_ptr<LinkBackend> backend)
 {
     CloseBox();
-    UnloadFtdiLibrary();
+    UnloadDriver();
     d->boxReady = false;
     d->heard = false;
     d->backend = std::move(backend);
@@ -238,7 +233,7 @@ void Channel::CloseBox()
         d->backend->close();
 }
 
-void Channel::UnloadFtdiLibrary()
+void Channel::UnloadDriver()
 {
     if (d->loaded) {
         d->backend->unloadLibrary();
@@ -253,7 +248,7 @@ LinkStartResult LinkStartUp(Channel& channel)
     if (!channel.hasBackend()) {
         result.boxReady = false;
         result.messages << QStringLiteral("Interface Box not found!");
-    } else if (!channel.LoadFtdiLibrary()) {
+    } else if (!channel.LoadDriver()) {
         result.boxReady = false;
         result.messages << LibraryMissingMessage(channel.backend().libraryFileName());
     } else if (!channel.OpenBox(2048, 2048, 9600, QString::fromLatin1(kBoxDescription))) {
@@ -298,7 +293,7 @@ void LinkShutdown(Channel& channel)
 {
     channel.setBoxReady(false);
     channel.CloseBox();
-    channel.UnloadFtdiLibrary();
+    channel.UnloadDriver();
 }
 
 }  // namespace vek

@@ -28,7 +28,7 @@ public:
     explicit Channel(std::unique_ptr<LinkBackend> backend, LinkClock* clock = &RealClock());
     ~Channel();
 
-    bool LoadFtdiLibrary();
+    bool LoadDriver();
     bool OpenBox(int readBufferSize, int writeBufferSize, int baud, const QString& description);
     int Write(const QByteArray& frame);
     void DrainInput(int minimumMs);
@@ -37,9 +37,8 @@ public:
     // it was, result 0).
     int ReadAnswer(QByteArray& buffer, int limitMs);
     void CloseBox();
-    void UnloadFtdiLibrary();
+    void UnloadDriver();
 
-    bool libraryLoaded() const;
     bool isOpen() const;
     // The open device went away or refused a write: exchanges end at once from then on.
     bool deviceGone() const;

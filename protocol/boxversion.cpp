@@ -19,12 +19,12 @@ BoxVersionResult ReadBoxVersion(Channel& channel)
         return result;
     result.attempted = true;
     ExchangeRecord rec;
-    rec.Cmd = 'V';
-    rec.DataLen = 0;
+    rec.command = 'V';
+    rec.dataLength = 0;
     result.ok = SendBoxRequest(channel, rec);
     if (result.ok) {
         result.version =
-            BoxVersionText(ByteAt(rec.InFrame, 6), ByteAt(rec.InFrame, 7), ByteAt(rec.InFrame, 8));
+            BoxVersionText(ByteAt(rec.inFrame, 6), ByteAt(rec.inFrame, 7), ByteAt(rec.inFrame, 8));
         result.message = QStringLiteral("Version: ") + result.version;
     } else {
         result.message = QString::fromLatin1(kBoxVersionErrorMessage);

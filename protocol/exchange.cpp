@@ -29,22 +29,22 @@ QByteArray Slice(const QByteArray& frame, int first, int last)
 // acknowledgement and the CRC-16 of the data memory pages.
 void TakePayload(ExchangeRecord& rec, const CommandShape& shape)
 {
-    const QByteArray& in = rec.InFrame;
-    const int L = rec.InLen;
+    const QByteArray& in = rec.inFrame;
+    const int L = rec.inLength;
     if (shape.kind == AnswerKind::Acknowledge) {
-        rec.Ok = rec.Ok && ByteAt(in, shape.ackPosition) == shape.ackValue;
-        rec.PayloadLen = shape.payloadLength;
+        rec.ok = rec.ok && ByteAt(in, shape.ackPosition) == shape.ackValue;
+        rec.payloadLength = shape.payloadLength;
     } else {
-        rec.PayloadLen = qMax(0, L - shape.payloadFirst - shape.payloadTail);
+        rec.payloadLength = qMax(0, L - shape.payloadFirst - shape.payloadTail);
     }
     if (shape.kind == AnswerKind::DataMemoryPages) {
         // The CRC-16 follows the pages, high byte first; an answer too short to hold one fails.
         const int crcAt = L - shape.payloadTail;
         const quint16 carried = quint16(BigEndianAt(in, crcAt, 2));
         if (L < shape.payloadTail || Crc16(in, shape.crcFirst, crcAt - 1) != carried)
-            rec.Ok = false;
+            rec.ok = false;
     }
-    rec.Payload = Slice(in, shape.payloadFirst, shape.payloadFirst + rec.PayloadLen - 1);
+    rec.payload = Slice(in, shape.payloadFirst, shape.payloadFirst + rec.payloadLength - 1);
 }
 
 void LogErrorAnswer(const Channel& channel, quint8 code)
@@ -62,9 +62,9 @@ void TakeAnswer(Channel& channel, ExchangeRecord& rec, int limitMs)
     QByteArray received;
     channel.ReadAnswer(received, limitMs);
     ExtractedFrame extracted = ExtractFrame(received);
-    rec.InFrame = extracted.frame;
-    rec.InLen = int(rec.InFrame.size());
-    rec.Received = extracted.accepted;
+    rec.inFrame = extracted.frame;
+    rec.inLength = int(rec.inFrame.size());
+    rec.received = extracted.accepted;
 }
 
 }  // namespace
@@ -73,73 +73,73 @@ void SendVekRequest(Channel& channel, ExchangeRecord& rec)
 {
     channel.DrainInput(kDrainBeforeModuleMs);
 
-    rec.OutFrame.clear();
-    rec.InFrame.clear();
-    rec.Payload.clear();
-    rec.PayloadLen = 0;
-    rec.PayloadText.clear();
-    rec.Sent = rec.Received = rec.Ok = false;
+    rec.outFrame.clear();
+    rec.inFrame.clear();
+    rec.payload.clear();
+    rec.payloadLength = 0;
+    rec.payloadText.clear();
+    rec.sent = rec.received = rec.ok = false;
 
-    rec.OutFrame = BuildModuleRequest(rec.Addr, rec.Cmd, rec.Par1, rec.Par2, rec.Par3);
-    rec.OutText = BytesToHexText(rec.OutFrame);
+    rec.outFrame = BuildModuleRequest(rec.address, rec.command, rec.param1, rec.param2, rec.param3);
+    rec.outText = BytesToHexText(rec.outFrame);
     // Cancelled while draining: the request is not sent, so no answer is left on the wire.
     if (channel.cancelled())
         return;
-    rec.Sent = channel.Write(rec.OutFrame) == rec.OutFrame.size();
+    rec.sent = channel.Write(rec.outFrame) == rec.outFrame.size();
 
     TakeAnswer(channel, rec, kModuleAnswerLimitMs);
-    const QByteArray& in = rec.InFrame;
+    const QByteArray& in = rec.inFrame;
     if (ByteAt(in, 2) == kFrameKindError)
         LogErrorAnswer(channel, ByteAt(in, 4));
-    rec.InText = BytesToHexText(in);
-    rec.Ok = rec.Sent && rec.Received;
+    rec.inText = BytesToHexText(in);
+    rec.ok = rec.sent && rec.received;
 
     if (IsNoDataFrame(in)) {
-        rec.Ok = false;
+        rec.ok = false;
         channel.logLine(QStringLiteral("NO DATA End Process Msg: ")
                         + channel.wallClock().now().toString(QStringLiteral("hh:mm:ss:zzz")));
         return;
     }
 
-    if (const std::optional<CommandShape> shape = ModuleCommandShape(rec.Cmd))
+    if (const std::optional<CommandShape> shape = ModuleCommandShape(rec.command))
         TakePayload(rec, *shape);
-    rec.PayloadText = BytesToHexText(rec.Payload);
+    rec.payloadText = BytesToHexText(rec.payload);
 }
 
 bool SendBoxRequest(Channel& channel, ExchangeRecord& rec)
 {
-    rec.OutFrame.clear();
-    rec.InFrame.clear();
-    rec.Payload.clear();
-    rec.Sent = rec.Received = rec.Ok = false;
+    rec.outFrame.clear();
+    rec.inFrame.clear();
+    rec.payload.clear();
+    rec.sent = rec.received = rec.ok = false;
 
-    // Data holds 51 bytes; a shorter array counts as zero-filled up to DataLen.
-    const int n = qBound(0, rec.DataLen, kMaxBoxPayload);
-    QByteArray data = rec.Data.left(n);
+    // data holds 51 bytes; a shorter array counts as zero-filled up to dataLength.
+    const int n = qBound(0, rec.dataLength, kMaxBoxPayload);
+    QByteArray data = rec.data.left(n);
     data.append(n - int(data.size()), '\0');
-    rec.OutFrame = BuildBoxRequest(rec.Cmd, data);
-    rec.OutText = BytesToHexText(rec.OutFrame);
-    rec.Sent = channel.Write(rec.OutFrame) == rec.OutFrame.size();
+    rec.outFrame = BuildBoxRequest(rec.command, data);
+    rec.outText = BytesToHexText(rec.outFrame);
+    rec.sent = channel.Write(rec.outFrame) == rec.outFrame.size();
 
     TakeAnswer(channel, rec, kBoxAnswerLimitMs);
-    const QByteArray& in = rec.InFrame;
-    const int L = rec.InLen;
-    rec.InText = BytesToHexText(in);
-    rec.Ok = rec.Sent && rec.Received && ByteAt(in, 5) == 0;
-    rec.PayloadLen = L < 12 ? 0 : L - 11;
-    rec.Payload = Slice(in, 7, 6 + rec.PayloadLen);
-    rec.PayloadText = BytesToHexText(rec.Payload);
-    return rec.Ok;
+    const QByteArray& in = rec.inFrame;
+    const int L = rec.inLength;
+    rec.inText = BytesToHexText(in);
+    rec.ok = rec.sent && rec.received && ByteAt(in, 5) == 0;
+    rec.payloadLength = L < 12 ? 0 : L - 11;
+    rec.payload = Slice(in, 7, 6 + rec.payloadLength);
+    rec.payloadText = BytesToHexText(rec.payload);
+    return rec.ok;
 }
 
 void LogExchange(const LogSink& log, const ExchangeRecord& rec)
 {
     LogLine(log,
-            QStringLiteral("OUT ") + BoolToText(rec.Sent) + QStringLiteral(" : ") + rec.OutText);
+            QStringLiteral("OUT ") + BoolToText(rec.sent) + QStringLiteral(" : ") + rec.outText);
     LogLine(log,
-            QStringLiteral("IN  ") + BoolToText(rec.Received) + QStringLiteral(" : ") + rec.InText);
-    LogLine(log, QStringLiteral("PL  ") + BoolToText(rec.Received) + QStringLiteral(" : ")
-                     + rec.PayloadText);
+            QStringLiteral("IN  ") + BoolToText(rec.received) + QStringLiteral(" : ") + rec.inText);
+    LogLine(log, QStringLiteral("PL  ") + BoolToText(rec.received) + QStringLiteral(" : ")
+                     + rec.payloadText);
     LogLine(log, QString());
 }
 

@@ -11,19 +11,19 @@ class Channel;
 
 struct ExchangeRecord {
     // request
-    quint8 Addr = 0, Cmd = 0, Par1 = 0, Par2 = 0, Par3 = 0;
-    QByteArray Data;  // box request payload, at most 51 bytes
-    int DataLen = 0;
+    quint8 address = 0, command = 0, param1 = 0, param2 = 0, param3 = 0;
+    QByteArray data;  // box request payload, at most 51 bytes
+    int dataLength = 0;
     // result
-    QByteArray OutFrame;
-    QString OutText;
-    QByteArray InFrame;
-    int InLen = 0;
-    QString InText;
-    QByteArray Payload;
-    int PayloadLen = 0;
-    QString PayloadText;
-    bool Sent = false, Received = false, Ok = false;
+    QByteArray outFrame;
+    QString outText;
+    QByteArray inFrame;
+    int inLength = 0;
+    QString inText;
+    QByteArray payload;
+    int payloadLength = 0;
+    QString payloadText;
+    bool sent = false, received = false, ok = false;
 };
 
 void SendVekRequest(Channel& channel, ExchangeRecord& rec);

@@ -32,7 +32,7 @@ InfoDialog::InfoDialog(Channel& channel, QWidget* parent)
 
     // Designed outer size; FitFormToScreen turns it into the client area.
     resize(629, 334);
-    FormCreate();
+    FitAndShowOwnVersion();
 
     toolBar = new ToolBar(this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
@@ -75,12 +75,11 @@ InfoDialog::~InfoDialog() = default;
 
 QString InfoDialog::CaptionFor(const VersionResource& v)
 {
-    return QStringLiteral("Info Version: ") + v.MajorVersion1 + QStringLiteral(".")
-           + v.MajorVersion2 + QStringLiteral(" ") + QStringLiteral("Build") + QStringLiteral(" ")
-           + v.MinorVersion2;
+    return QStringLiteral("Info Version: ") + v.major1 + QStringLiteral(".") + v.major2
+           + QStringLiteral(" ") + QStringLiteral("Build") + QStringLiteral(" ") + v.minor2;
 }
 
-void InfoDialog::FormCreate()
+void InfoDialog::FitAndShowOwnVersion()
 {
     FitFormToScreen(this);
     setFixedSize(size());
@@ -116,7 +115,7 @@ void InfoDialog::VersionClicked()
     }
     if (!result.attempted)
         return;  // box not ready: nothing, without a message
-    ShowMessageDialog(result.message, mkInformation, mbOK);
+    ShowMessageDialog(result.message, DialogKind::Information, DialogButton::OK);
 }
 
 bool InfoDialog::MayCloseNow()
@@ -126,8 +125,8 @@ bool InfoDialog::MayCloseNow()
     if (!closePending_
         && AskMessageDialog(
                versionButton->text() + QStringLiteral(" is running. Stop it and close?"),
-               mkConfirmation, mbYesNo, mbNo)
-               == mrYes) {
+               DialogKind::Confirmation, DialogButton::Yes | DialogButton::No, DialogButton::No)
+               == DialogResult::Yes) {
         if (!reading_)
             return true;  // the answer came meanwhile
         stopRequested_ = true;

@@ -41,7 +41,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate();
+    void FitAndShowOwnVersion();
     bool MayCloseNow();
 
     Channel& channel_;

@@ -35,7 +35,7 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     // keep a second action from starting meanwhile.
     channel_->setEventPump([] { QCoreApplication::processEvents(); });
     BuildControls();
-    FormCreate(options);
+    StartUp(options);
 }
 
 MainWindow::~MainWindow()
@@ -90,7 +90,7 @@ void MainWindow::BuildControls()
             mainMenu->setActiveAction(fileMenu->menuAction());
     });
 
-    // The client area: white, the panels are placed by FormResize.
+    // The client area: white, the panels are placed by PlacePanels.
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("ClientArea"));
     client_->setAutoFillBackground(true);
@@ -185,9 +185,9 @@ void MainWindow::ReportOutcome(const QString& text)
     UpdateStatusBar();
 }
 
-void MainWindow::FormCreate(const MainWindowOptions& options)
+void MainWindow::StartUp(const MainWindowOptions& options)
 {
-    // 1-5: level, settings file, Debug, Version.
+    // Level, settings file, Debug, Version.
     accessLevel_ = 0;
     // The same start as veklink-cli's: settings file, then the link choice.
     const Startup start = ReadStartup(options.iniPath, options.iniNamed, options.linkChoice);
@@ -196,7 +196,7 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
     linkRefused_ = start.linkRefused;
     const QString iniError = start.settingsError;
     logPanel->setVisible(settings_.debug);
-    // 6: the layout subtracts the log panel's height even when it is hidden.
+    // The layout subtracts the log panel's height even when it is hidden.
     logPanel->setFixedHeight(settings_.debug ? kLogPanelHeight : 0);
     if (settings_.debug) {
         log_ = [memo = QPointer<Memo>(logView)](const QString& line) {
@@ -210,16 +210,15 @@ void MainWindow::FormCreate(const MainWindowOptions& options)
     if (!iniError.isEmpty())
         ShowMessageDialog(QStringLiteral("The settings file cannot be read: ") + iniError
                               + QStringLiteral("\rThe program starts with the default settings."),
-                          mkError, mbOK);
-    // 7: the link, with its own messages.
+                          DialogKind::Error, DialogButton::OK);
+    // The link, with its own messages.
     options_ = options;
     StartLink();
     UpdateStatusBar();
-    // 8, 9: no tool open; the picture buttons centred.
+    // No tool open; the picture buttons centred.
     instrument_ = nullptr;
     tagWriter_ = nullptr;
-    FormResize();
-    // 10, 11
+    PlacePanels();
     CreateWorkFolders(options_.folders);
 }
 
@@ -229,7 +228,7 @@ void MainWindow::StartLink()
         // A link choice in the settings file that names no link: no box for this run.
         LinkShutdown(*channel_);
         channel_->setBackend(nullptr);
-        ShowMessageDialog(linkRefused_, mkInformation, mbOK);
+        ShowMessageDialog(linkRefused_, DialogKind::Information, DialogButton::OK);
         return;
     }
     const LinkStartResult opened =
@@ -238,7 +237,7 @@ void MainWindow::StartLink()
     for (const QString& detail : opened.details)
         LogLine(log_, QStringLiteral("Link: ") + detail);
     for (const QString& message : opened.messages)
-        ShowMessageDialog(message, mkInformation, mbOK);
+        ShowMessageDialog(message, DialogKind::Information, DialogButton::OK);
 }
 
 void MainWindow::Shutdown()
@@ -270,12 +269,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
                                    : tool->RunningAction();
         if (tool->CanCancel()) {
             if (AskMessageDialog(QStringLiteral("%1 is running. Stop it and close?").arg(action),
-                                 mkConfirmation, mbYesNo, mbNo)
-                != mrYes)
+                                 DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
+                                 DialogButton::No)
+                != DialogResult::Yes)
                 return;
         } else {
             ShowMessageDialog(QStringLiteral("VekLink closes when %1 has finished.").arg(action),
-                              mkInformation, mbOK);
+                              DialogKind::Information, DialogButton::OK);
         }
         // The action may have ended while the question was open.
         if (tool && tool->IsBusy()) {
@@ -308,7 +308,7 @@ void MainWindow::ToolBusyChanged(bool busy)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == client_ && event->type() == QEvent::Resize)
-        FormResize();
+        PlacePanels();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -323,7 +323,7 @@ ToolWindow* MainWindow::CurrentTool() const
     return nullptr;
 }
 
-void MainWindow::FormResize()
+void MainWindow::PlacePanels()
 {
     const int cw = client_->width();
     const int ch = client_->height();
@@ -377,7 +377,7 @@ void MainWindow::OpenTool(ToolKind kind)
         qMax(toolButtonPanel->height(), outer.height() + 10) + logPanel->height());
     const QSize client = tool->ClientSize();
     dockPanel->resize(client.width() + 5, client.height() + 5);
-    FormResize();
+    PlacePanels();
     tool->DockInto(dockPanel);
     tool->show();
 }
@@ -434,12 +434,12 @@ void MainWindow::InterfaceBoxClicked()
     QString error;
     const std::optional<vek::LinkChoice> picked = ParseLinkChoice(dialog.choice(), &error);
     if (!picked) {
-        ShowMessageDialog(error, mkInformation, mbOK);
+        ShowMessageDialog(error, DialogKind::Information, DialogButton::OK);
         return;
     }
     if (!RememberLinkChoice(picked->text(), &error))
         ShowMessageDialog(QStringLiteral("The choice could not be kept for later runs: ") + error,
-                          mkWarning, mbOK);
+                          DialogKind::Warning, DialogButton::OK);
     // Picked now, used now; later runs take it unless --link or the Link key names another.
     options_.linkChoice = picked;
     link_ = picked;

@@ -94,7 +94,7 @@ public:
     // file's Link key names no link.
     QString LinkChoiceText() const;
     // Places dockPanel and toolButtonPanel (run on every resize of the client area).
-    void FormResize();
+    void PlacePanels();
 
     ToolWindow* instrumentTool() const { return instrument_; }
     ToolWindow* tagWriterTool() const { return tagWriter_; }
@@ -153,7 +153,7 @@ private:
     void BuildHistoryControls();
     QPointer<ToolWindow>& ToolSlot(ToolKind kind);
     void UpdateRecentFileActions();
-    void FormCreate(const MainWindowOptions& options);
+    void StartUp(const MainWindowOptions& options);
     void StartLink();
     void Shutdown();
     void OpenTool(ToolKind kind);

@@ -90,7 +90,7 @@ void MainWindow::OpenDataLog(const QString& path)
         ShowMessageDialog(problem.isEmpty()
                               ? QStringLiteral("The file %1 cannot be found.").arg(shown)
                               : QStringLiteral("%1 is not a data log file: %2").arg(shown, problem),
-                          mkError, mbOK);
+                          DialogKind::Error, DialogButton::OK);
         return;
     }
     recent_.Add(path);

@@ -21,7 +21,7 @@ PasswordDialog::PasswordDialog(const VekSettings& settings, QWidget* parent)
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setCLabelCaption(QStringLiteral("Password"));
     passwordEdit->cLabel()->setLabelWidth(120);
-    passwordEdit->setCLabelPosition(clpLeft);
+    passwordEdit->setCLabelPosition(LabelPosition::Left);
     passwordEdit->setPasswordChar(QLatin1Char('#'));
     passwordEdit->setGeometry(132, 10, 259, LabelledEdit::kDesignHeight);
     passwordEdit->placeLabel();
@@ -39,7 +39,7 @@ PasswordDialog::PasswordDialog(const VekSettings& settings, QWidget* parent)
 
     // Designed outer size; FitFormToScreen turns it into the client area.
     resize(409, 103);
-    FormCreate();
+    FitFormToScreen(this);
     setFixedSize(size());
     passwordEdit->setFocus();
 }
@@ -50,11 +50,6 @@ void PasswordDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     CenterOnScreen(this);
-}
-
-void PasswordDialog::FormCreate()
-{
-    FitFormToScreen(this);
 }
 
 void PasswordDialog::PasswordKeyDown(int key)
@@ -70,7 +65,8 @@ void PasswordDialog::OkClicked()
     level_ = 0;
     const PasswordCheck check = CheckPasswordEntry(passwordEdit->text(), settings_);
     if (!check.accepted) {
-        ShowMessageDialog(QString::fromLatin1(kInvalidPasswordMessage), mkInformation, mbOK);
+        ShowMessageDialog(QString::fromLatin1(kInvalidPasswordMessage), DialogKind::Information,
+                          DialogButton::OK);
         return;
     }
     level_ = check.level;

@@ -31,7 +31,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate();
     void PasswordKeyDown(int key);
 
     VekSettings settings_;

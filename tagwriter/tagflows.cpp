@@ -21,13 +21,13 @@ TagReadOutcome ReadTagFlow(Channel& channel, const TagFailureNotice& notice)
 {
     TagReadOutcome out;
     ExchangeRecord rec;
-    rec.Cmd = 'R';
-    rec.DataLen = 0;
+    rec.command = 'R';
+    rec.dataLength = 0;
     out.ok = SendBoxRequest(channel, rec);
     if (!out.ok)
         Fail(out.messages, QString::fromLatin1(kTagReadError), notice);
     LogExchange(channel.log(), rec);
-    out.raw = rec.Payload.left(qMin(rec.PayloadLen, kTagPayloadSize));
+    out.raw = rec.payload.left(qMin(rec.payloadLength, kTagPayloadSize));
     out.raw.append(QByteArray(kTagPayloadSize - out.raw.size(), '\0'));
     const TagContent content = DecodeTagContent(out.raw);
     out.kind = content.kind;
@@ -49,9 +49,9 @@ TagWriteOutcome WriteTagFlow(Channel& channel, TagKind kind, const QString& text
         hooks.sending();
     out.payload = payload.bytes;
     ExchangeRecord rec;
-    rec.Cmd = 'W';
-    rec.Data = payload.bytes;
-    rec.DataLen = int(payload.bytes.size());
+    rec.command = 'W';
+    rec.data = payload.bytes;
+    rec.dataLength = int(payload.bytes.size());
     out.ok = SendBoxRequest(channel, rec);
     if (!out.ok)
         Fail(out.messages, QString::fromLatin1(kTagWriteError), hooks.notice);

@@ -37,7 +37,7 @@ TagWriterWindow::TagWriterWindow(ToolHost* host, Channel& channel, QWidget* pare
     BuildControls();
     // Designed outer size (client area, 4-pixel frame, 19-pixel caption).
     resize(kDesignClientWidth + 8, kDesignClientHeight + 8 + 19);
-    FormCreate();
+    FitFormToScreen(this);
 }
 
 TagWriterWindow::~TagWriterWindow() = default;
@@ -79,11 +79,11 @@ void TagWriterWindow::BuildControls()
     tagDataEdit->setObjectName(QStringLiteral("tagDataEdit"));
     tagDataEdit->setCLabelCaption(QStringLiteral("Tag Data"));
     tagDataEdit->cLabel()->setLabelWidth(70);
-    tagDataEdit->setCLabelPosition(clpLeft);
+    tagDataEdit->setCLabelPosition(LabelPosition::Left);
     tagDataEdit->setGeometry(82, 138, 256, LabelledEdit::kDesignHeight);
     tagDataEdit->setMaxLength(kTagTextMaxLength);
     EditStyle style;
-    style.Style = ceNormal;
+    style.Style = EditType::Normal;
     style.KeyMask = QString::fromLatin1(kBaseIdKeyMask);
     tagDataEdit->setCEditStyle(style);
     tagDataEdit->placeLabel();
@@ -123,18 +123,13 @@ CopyAnimation* TagWriterWindow::waitAnimation() const
     return waitPanel->animation();
 }
 
-void TagWriterWindow::FormCreate()
-{
-    FitFormToScreen(this);
-}
-
 void TagWriterWindow::showEvent(QShowEvent* event)
 {
     ToolWindow::showEvent(event);
     // Spontaneous shows (the main window restored) are no new showing of the window; during
     // a flow the buttons stay as the flow set them.
     if (!event->spontaneous() && !IsBusy())
-        FormShow();
+        EnableForLink();
 }
 
 void TagWriterWindow::resizeEvent(QResizeEvent* event)
@@ -144,7 +139,7 @@ void TagWriterWindow::resizeEvent(QResizeEvent* event)
         waitPanel->centerInParent();
 }
 
-void TagWriterWindow::FormShow()
+void TagWriterWindow::EnableForLink()
 {
     SetFunctionsEnabled(channel_.boxReady());
 }
@@ -160,13 +155,13 @@ TagKind TagWriterWindow::CheckedKind() const
 
 void TagWriterWindow::NameChoiceClicked()
 {
-    tagDataEdit->setEditType(ceNormal);
+    tagDataEdit->setEditType(EditType::Normal);
     tagDataEdit->clear();
 }
 
 void TagWriterWindow::BaseStationChoiceClicked()
 {
-    tagDataEdit->setEditType(ceNumeric);
+    tagDataEdit->setEditType(EditType::Numeric);
     tagDataEdit->clear();
 }
 
@@ -222,7 +217,7 @@ void TagWriterWindow::ShowWait(const QString& text, bool visible)
 
 void TagWriterWindow::ShowInformation(const QString& message)
 {
-    ShowMessageDialog(message, mkInformation, mbOK);
+    ShowMessageDialog(message, DialogKind::Information, DialogButton::OK);
 }
 
 TagFailureNotice TagWriterWindow::ShowFailure()
@@ -325,7 +320,7 @@ void TagWriterWindow::WriteFlow()
         ShowWait(QString::fromLatin1(kReadingText), false);
         // The technician sees what the tag now holds, and is told when it is not what was sent.
         if (!out.mismatch.isEmpty())
-            ShowMessageDialog(out.mismatch, mkWarning, mbOK);
+            ShowMessageDialog(out.mismatch, DialogKind::Warning, DialogButton::OK);
     }
     if (Host())
         Host()->ReportOutcome(TagWriteOutcomeText(out)

@@ -31,9 +31,8 @@ public:
     ~TagWriterWindow() override;
 
     // What the window does when it opens and when its controls are used.
-    void FormCreate();
-    void FormShow();
-    void BoxReadyChanged() override { FormShow(); }
+    void EnableForLink();  // the tag buttons follow the box being ready
+    void BoxReadyChanged() override { EnableForLink(); }
     // A read may be stopped when the program closes; a write runs to its end.
     bool CanCancel() const override { return reading_; }
     void CancelWork() override;

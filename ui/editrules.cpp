@@ -152,10 +152,10 @@ EditKeyResult FilterEditKey(const EditStyle& style, const EditKeyState& state, Q
                             const QLocale& locale)
 {
     switch (style.Style) {
-    case ceNumeric: return FilterNumeric(style, state, key, locale);
-    case ceDate: return FilterDate(state, key, locale);
-    case ceTime: return FilterTime(style, state, key, locale);
-    case ceNormal: break;
+    case EditType::Numeric: return FilterNumeric(style, state, key, locale);
+    case EditType::Date: return FilterDate(state, key, locale);
+    case EditType::Time: return FilterTime(style, state, key, locale);
+    case EditType::Normal: break;
     }
     if (state.text.size() >= state.maxLength && state.selectionLength == 0)
         return Drop();

@@ -11,11 +11,11 @@
 
 namespace vek {
 
-enum EditType { ceNormal, ceNumeric, ceDate, ceTime };
+enum class EditType { Normal, Numeric, Date, Time };
 
 // Style record of a field: the input style, its key mask and the (unused) ignore flag.
 struct EditStyle {
-    EditType Style = ceNormal;
+    EditType Style = EditType::Normal;
     QString KeyMask;
     bool Ignore = false;
 };
@@ -39,7 +39,8 @@ struct EditKeyState {
     QString text;
     int cursor = 0;  // insertion point (start of the selection when there is one)
     int selectionLength = 0;
-    int maxLength = 32767;  // the field's MaxLength (ceNormal; ceNumeric without a mask)
+    int maxLength =
+        32767;  // the field's MaxLength (EditType::Normal; EditType::Numeric without a mask)
 };
 
 // Numeric style: maximum length (length of the mask; maxLength when the mask is empty) and

@@ -119,7 +119,8 @@ void LabelledEdit::setCLabelPosition(LabelPosition position)
 {
     labelPosition_ = position;
     if (label_)
-        label_->setVisible(position != clpHide && !isHidden() && label_->parentWidget());
+        label_->setVisible(position != LabelPosition::Hide && !isHidden()
+                           && label_->parentWidget());
     placeLabel();
 }
 
@@ -131,20 +132,26 @@ void LabelledEdit::setCLabelSpacing(int pixels)
 
 void LabelledEdit::placeLabel()
 {
-    if (!label_ || labelPosition_ == clpHide)
+    if (!label_ || labelPosition_ == LabelPosition::Hide)
         return;
     const QRect g = geometry();
     const int h = g.height();  // the label is as high as the field
     const int own = label_->width();
     QRect r;
     switch (labelPosition_) {
-    case clpAbove: r = QRect(g.left(), g.top() - h - labelSpacing_, g.width(), h); break;
-    case clpBelow: r = QRect(g.left(), g.top() + h + labelSpacing_, g.width(), h); break;
-    case clpLeft: r = QRect(g.left() - own - labelSpacing_, g.top() + (h - h) / 2, own, h); break;
-    case clpRight:
+    case LabelPosition::Above:
+        r = QRect(g.left(), g.top() - h - labelSpacing_, g.width(), h);
+        break;
+    case LabelPosition::Below:
+        r = QRect(g.left(), g.top() + h + labelSpacing_, g.width(), h);
+        break;
+    case LabelPosition::Left:
+        r = QRect(g.left() - own - labelSpacing_, g.top() + (h - h) / 2, own, h);
+        break;
+    case LabelPosition::Right:
         r = QRect(g.left() + g.width() + labelSpacing_, g.top() + (h - h) / 2, own, h);
         break;
-    case clpHide: return;
+    case LabelPosition::Hide: return;
     }
     if (label_->geometry() == r)
         return;
@@ -257,7 +264,7 @@ void LabelledEdit::setVisible(bool visible)
 {
     QLineEdit::setVisible(visible);
     if (label_ && label_->parentWidget())
-        label_->setVisible(visible && labelPosition_ != clpHide);
+        label_->setVisible(visible && labelPosition_ != LabelPosition::Hide);
 }
 
 void LabelledEdit::paintEvent(QPaintEvent* event)
@@ -304,7 +311,7 @@ void LabelledEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_F4:
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (style_.Style == ceDate)
+        if (style_.Style == EditType::Date)
             openDropDown();
         event->accept();
         return;
@@ -315,7 +322,7 @@ void LabelledEdit::keyPressEvent(QKeyEvent* event)
     const QString typed = event->text();
     const bool printable = typed.size() == 1 && typed.at(0).isPrint()
                            && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (!printable || style_.Style == ceNormal || isReadOnly()) {
+    if (!printable || style_.Style == EditType::Normal || isReadOnly()) {
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -369,21 +376,23 @@ void LabelledEdit::leaveField()
     bool ok = true;
     QString refusal;
     switch (style_.Style) {
-    case ceNumeric: ok = TidyNumericText(style_.KeyMask, text(), &tidy, EditLocale()); break;
-    case ceDate:
+    case EditType::Numeric:
+        ok = TidyNumericText(style_.KeyMask, text(), &tidy, EditLocale());
+        break;
+    case EditType::Date:
         ok = TidyDateText(text(), &tidy, EditLocale());
         refusal = QStringLiteral("Invalid date format.");
         break;
-    case ceTime:
+    case EditType::Time:
         ok = TidyTimeText(style_.KeyMask, text(), &tidy, EditLocale());
         refusal = QStringLiteral("Entered time is invalid");
         break;
-    case ceNormal: break;
+    case EditType::Normal: break;
     }
     if (ok && tidy != text())
         setText(tidy);
     if (!ok)
-        ShowMessageDialog(refusal, mkWarning, mbOK);
+        ShowMessageDialog(refusal, DialogKind::Warning, DialogButton::OK);
     emit OnExit(this);
     if (text() != enterText_)
         emit OnChanged(this);
@@ -407,12 +416,12 @@ void LabelledEdit::mousePressEvent(QMouseEvent* event)
 
 void LabelledEdit::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (canEdit() && style_.Style == ceDate) {
+    if (canEdit() && style_.Style == EditType::Date) {
         setText(FormatShortDate(clock_->today(), EditLocale()));
         event->accept();
         return;
     }
-    if (canEdit() && style_.Style == ceTime) {
+    if (canEdit() && style_.Style == EditType::Time) {
         setText(CurrentTimeText(style_.KeyMask, EditLocale(), *clock_));
         event->accept();
         return;
@@ -422,7 +431,7 @@ void LabelledEdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool LabelledEdit::openDropDown()
 {
-    if (style_.Style != ceDate || !canEdit() || dropDown_)
+    if (style_.Style != EditType::Date || !canEdit() || dropDown_)
         return false;
     if (lastDropDownCancel_.isValid() && lastDropDownCancel_.elapsed() < 200) {
         // The click that cancelled the calendar must not open it again at once.
@@ -454,9 +463,10 @@ void LabelledEdit::dropDownClosed(bool taken, const QDate& date)
 
 void LabelledEdit::openOffsetBox(QChar sign)
 {
-    if (!canEdit() || (style_.Style != ceDate && style_.Style != ceTime) || offsetBox_)
+    if (!canEdit() || (style_.Style != EditType::Date && style_.Style != EditType::Time)
+        || offsetBox_)
         return;
-    OffsetBox box(style_.Style == ceDate, sign, this);
+    OffsetBox box(style_.Style == EditType::Date, sign, this);
     const QPoint at = mapToGlobal(contentsRect().topLeft()) - QPoint(2, 2);
     box.setGeometry(at.x(), at.y(), qMax(20, width() - 2), OffsetBox::kHeight);
     offsetBox_ = &box;
@@ -470,16 +480,17 @@ void LabelledEdit::openOffsetBox(QChar sign)
 void LabelledEdit::applyOffset(QChar sign, const QString& entry)
 {
     OffsetResult r;
-    if (style_.Style == ceDate)
+    if (style_.Style == EditType::Date)
         r = ApplyDateOffset(text(), sign, entry, EditLocale(), *clock_);
-    else if (style_.Style == ceTime)
+    else if (style_.Style == EditType::Time)
         r = ApplyTimeOffset(text(), sign, entry, EditLocale(), *clock_);
     else
         return;
     if (r.outcome == OffsetOutcome::Applied)
         setText(r.text);
     else if (r.outcome == OffsetOutcome::TooHigh)
-        ShowMessageDialog(QStringLiteral("Entered value is too high"), mkInformation, mbOK);
+        ShowMessageDialog(QStringLiteral("Entered value is too high"), DialogKind::Information,
+                          DialogButton::OK);
 }
 
 void LabelledEdit::moveEvent(QMoveEvent* event)
@@ -530,7 +541,7 @@ bool LabelledEdit::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange && label_) {
         label_->setParent(parentWidget());
-        label_->setVisible(parentWidget() && !isHidden() && labelPosition_ != clpHide);
+        label_->setVisible(parentWidget() && !isHidden() && labelPosition_ != LabelPosition::Hide);
         placeLabel();
     }
     return QLineEdit::event(event);

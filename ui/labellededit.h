@@ -1,6 +1,6 @@
 #pragma once
 // LabelledEdit: the labelled edit field of every window: a flat single-line edit with its own
-// caption label (cLabel) and an input style (cEditStyle: ceNormal, ceNumeric, ceDate, ceTime).
+// caption label (cLabel) and an input style (cEditStyle: normal, numeric, date, time).
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +10,7 @@
 
 namespace vek {
 
-enum LabelPosition { clpHide, clpAbove, clpBelow, clpLeft, clpRight };
+enum class LabelPosition { Hide, Above, Below, Left, Right };
 
 class LabelledEdit;
 
@@ -23,7 +23,7 @@ public:
     explicit BoundLabel(LabelledEdit* owner);
     void setCaption(const QString& caption);  // use this rather than setText: it re-places
     QString Caption() const { return text(); }
-    // Design width of the label (used for clpLeft / clpRight); the height follows the field.
+    // Design width of the label (used left or right of the field); the height follows the field.
     void setLabelWidth(int width);
     // Until a width is set (or the label resized), the width follows the caption.
     bool autoWidth() const { return autoWidth_; }
@@ -80,10 +80,10 @@ public:
     // Password-style display: each typed character shown as `c` (a null char turns it off).
     void setPasswordChar(QChar c);
 
-    // Drop-down (ceDate): opens the calendar below the field. Returns false when only the
+    // Drop-down (EditType::Date): opens the calendar below the field. Returns false when only the
     // focus was set (a second request right after a cancelled one) or the style has none.
     bool openDropDown();
-    bool hasDropDownButton() const { return style_.Style == ceDate; }
+    bool hasDropDownButton() const { return style_.Style == EditType::Date; }
     QWidget* dropDownWidget() const { return dropDown_; }  // the open calendar, or nullptr
     // Offset box ("+"/"-" in date and time fields): opens it modally over the field.
     void openOffsetBox(QChar sign);
@@ -134,7 +134,7 @@ private:
 
     QPointer<BoundLabel> label_;
     bool placing_ = false;
-    LabelPosition labelPosition_ = clpLeft;
+    LabelPosition labelPosition_ = LabelPosition::Left;
     int labelSpacing_ = 0;
     EditStyle style_;
     const Clock* clock_ = &TheSystemClock();

@@ -27,20 +27,20 @@ struct ButtonDef {
     int bit;
     const char* name;
     const char* caption;
-    int result;
+    DialogResult result;
 };
 
 // Extra buttons first, then the standard ones, whatever the order of their bits.
 constexpr ButtonDef kExtraButtons[] = {
-    {6, "Ignore", "&Ignore", mrIgnore},
-    {7, "All", "&Everything", mrAll},
-    {8, "NoToAll", "&Reject all", mrNoToAll},
-    {9, "YesToAll", "&Accept all", mrYesToAll},
+    {6, "Ignore", "&Ignore", DialogResult::Ignore},
+    {7, "All", "&Everything", DialogResult::All},
+    {8, "NoToAll", "&Reject all", DialogResult::NoToAll},
+    {9, "YesToAll", "&Accept all", DialogResult::YesToAll},
 };
 constexpr ButtonDef kStandardButtons[] = {
-    {2, "OK", "&OK", mrOk},           {0, "Yes", "&Yes", mrYes},
-    {1, "No", "&No", mrNo},           {3, "Cancel", "&Cancel", mrCancel},
-    {5, "Retry", "&Repeat", mrRetry}, {4, "Abort", "&Cancel", mrAbort},
+    {2, "OK", "&OK", DialogResult::Ok},           {0, "Yes", "&Yes", DialogResult::Yes},
+    {1, "No", "&No", DialogResult::No},           {3, "Cancel", "&Cancel", DialogResult::Cancel},
+    {5, "Retry", "&Repeat", DialogResult::Retry}, {4, "Abort", "&Cancel", DialogResult::Abort},
 };
 
 QMutex& ResponderMutex()
@@ -131,22 +131,22 @@ private:
 
 }  // namespace
 
-int MessageDialogRequest::defaultResult() const
+DialogResult MessageDialogRequest::defaultResult() const
 {
     for (const auto& b : shown) {
         if (b.isDefault)
             return b.result;
     }
-    return 0;
+    return DialogResult::None;
 }
 
-int MessageDialogRequest::cancelResult() const
+DialogResult MessageDialogRequest::cancelResult() const
 {
     for (const auto& b : shown) {
         if (b.isCancel)
             return b.result;
     }
-    return 0;
+    return DialogResult::None;
 }
 
 QStringList MessageDialogRequest::buttonNames() const
@@ -157,24 +157,24 @@ QStringList MessageDialogRequest::buttonNames() const
     return names;
 }
 
-QString MessageCaption(int kind)
+QString MessageCaption(DialogKind kind)
 {
     switch (kind) {
-    case mkWarning: return QStringLiteral("0072: Warning");
-    case mkError: return QStringLiteral("0073: Error");
-    case mkInformation: return QStringLiteral("Information");
-    case mkConfirmation: return QStringLiteral("Confirmation");
+    case DialogKind::Warning: return QStringLiteral("0072: Warning");
+    case DialogKind::Error: return QStringLiteral("0073: Error");
+    case DialogKind::Information: return QStringLiteral("Information");
+    case DialogKind::Confirmation: return QStringLiteral("Confirmation");
     default: break;
     }
     QString title = QGuiApplication::applicationDisplayName();
     return title;
 }
 
-QList<MessageButtonInfo> MessageButtons(std::uint16_t buttons)
+QList<MessageButtonInfo> MessageButtons(DialogButtons set)
 {
-    buttons &= 0x03FF;
+    std::uint16_t buttons = std::uint16_t(set.toInt() & 0x03FF);
     if (buttons == 0)
-        buttons = mbOK;
+        buttons = std::uint16_t(DialogButton::OK);
     QList<MessageButtonInfo> list;
     auto add = [&](const ButtonDef& d) {
         if (buttons & (1u << d.bit))
@@ -199,14 +199,14 @@ QList<MessageButtonInfo> MessageButtons(std::uint16_t buttons)
     mark({2, 0, 5}, &MessageButtonInfo::isDefault);  // OK, Yes, Retry
     mark({3, 1, 2}, &MessageButtonInfo::isCancel);   // Cancel, No, OK
     for (auto& b : list) {
-        if (b.bit <= 5 && b.result == mrCancel)
+        if (b.bit <= 5 && b.result == DialogResult::Cancel)
             b.isCancel = true;
     }
     return list;
 }
 
-MessageDialogRequest MakeMessageRequest(const QString& text, int kind, std::uint16_t buttons,
-                                        std::uint16_t defaultButton)
+MessageDialogRequest MakeMessageRequest(const QString& text, DialogKind kind, DialogButtons buttons,
+                                        DialogButtons defaultButton)
 {
     MessageDialogRequest r;
     r.text = text;
@@ -217,7 +217,7 @@ MessageDialogRequest MakeMessageRequest(const QString& text, int kind, std::uint
     // The first shown button of the named ones takes the default from the usual rule.
     const auto named = std::find_if(
         r.shown.begin(), r.shown.end(),
-        [&](const MessageButtonInfo& b) { return (defaultButton & (1u << b.bit)) != 0; });
+        [&](const MessageButtonInfo& b) { return (defaultButton.toInt() & (1u << b.bit)) != 0; });
     if (named != r.shown.end()) {
         for (auto& b : r.shown)
             b.isDefault = false;
@@ -239,8 +239,8 @@ MessageResponder SetMessageResponder(MessageResponder responder)
     return previous;
 }
 
-int ShowMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t buttons,
-                      std::int32_t helpContext)
+DialogResult ShowMessageDialog(const QString& text, DialogKind kind, DialogButtons buttons,
+                               std::int32_t helpContext)
 {
     Q_UNUSED(helpContext);
     MessageResponder responder;
@@ -252,11 +252,11 @@ int ShowMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t butt
         return responder(MakeMessageRequest(text, kind, buttons));
     MessageDialog dialog(text, kind, buttons);
     dialog.setWindowModality(Qt::ApplicationModal);
-    return dialog.exec();
+    return DialogResult(dialog.exec());
 }
 
-int AskMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t buttons,
-                     std::uint16_t defaultButton)
+DialogResult AskMessageDialog(const QString& text, DialogKind kind, DialogButtons buttons,
+                              DialogButton defaultButton)
 {
     MessageResponder responder;
     {
@@ -267,7 +267,7 @@ int AskMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t butto
         return responder(MakeMessageRequest(text, kind, buttons, defaultButton));
     MessageDialog dialog(text, kind, buttons, nullptr, defaultButton);
     dialog.setWindowModality(Qt::ApplicationModal);
-    return dialog.exec();
+    return DialogResult(dialog.exec());
 }
 
 // ---------------------------------------------------------------- recorder
@@ -278,8 +278,10 @@ MessageRecorder::MessageRecorder()
         requests_.append(r);
         if (!answers_.isEmpty())
             return answers_.takeFirst();
-        const int def = r.defaultResult();
-        return def != 0 ? def : (r.cancelResult() != 0 ? r.cancelResult() : int(mrCancel));
+        const DialogResult def = r.defaultResult();
+        return def != DialogResult::None                ? def
+               : r.cancelResult() != DialogResult::None ? r.cancelResult()
+                                                        : DialogResult::Cancel;
     });
 }
 
@@ -288,7 +290,7 @@ MessageRecorder::~MessageRecorder()
     SetMessageResponder(std::move(previous_));
 }
 
-void MessageRecorder::queueAnswer(int result)
+void MessageRecorder::queueAnswer(DialogResult result)
 {
     answers_.append(result);
 }
@@ -303,8 +305,8 @@ QStringList MessageRecorder::texts() const
 
 // ---------------------------------------------------------------- dialog
 
-MessageDialog::MessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent,
-                             std::uint16_t defaultButton)
+MessageDialog::MessageDialog(const QString& text, DialogKind kind, DialogButtons buttons,
+                             QWidget* parent, DialogButtons defaultButton)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       request_(MakeMessageRequest(text, kind, buttons, defaultButton))
@@ -315,10 +317,10 @@ MessageDialog::MessageDialog(const QString& text, int kind, std::uint16_t button
 
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     switch (kind) {
-    case mkWarning: icon = QStyle::SP_MessageBoxWarning; break;
-    case mkError: icon = QStyle::SP_MessageBoxCritical; break;
-    case mkInformation: icon = QStyle::SP_MessageBoxInformation; break;
-    case mkConfirmation: icon = QStyle::SP_MessageBoxQuestion; break;
+    case DialogKind::Warning: icon = QStyle::SP_MessageBoxWarning; break;
+    case DialogKind::Error: icon = QStyle::SP_MessageBoxCritical; break;
+    case DialogKind::Information: icon = QStyle::SP_MessageBoxInformation; break;
+    case DialogKind::Confirmation: icon = QStyle::SP_MessageBoxQuestion; break;
     default: break;
     }
     if (icon != QStyle::SP_CustomBase) {
@@ -338,7 +340,7 @@ MessageDialog::MessageDialog(const QString& text, int kind, std::uint16_t button
     for (const auto& info : request_.shown) {
         auto* b = new Button(info.caption, this);
         b->setObjectName(info.name);
-        b->setModalResult(info.result);
+        b->setModalResult(int(info.result));
         b->setFocusPolicy(Qt::StrongFocus);
         if (info.isDefault) {
             default_ = b;
@@ -363,10 +365,10 @@ MessageDialog::MessageDialog(const QString& text, int kind, std::uint16_t button
 
 MessageDialog::~MessageDialog() = default;
 
-Button* MessageDialog::buttonByResult(int result) const
+Button* MessageDialog::buttonByResult(DialogResult result) const
 {
     for (Button* b : buttons_) {
-        if (b->modalResult() == result)
+        if (b->modalResult() == int(result))
             return b;
     }
     return nullptr;
@@ -479,7 +481,7 @@ void MessageDialog::keyPressEvent(QKeyEvent* event)
         if (cancel_)
             press(cancel_);
         else
-            done(mrCancel);
+            done(int(DialogResult::Cancel));
         event->accept();
         return;
     }
@@ -515,7 +517,7 @@ void MessageDialog::closeEvent(QCloseEvent* event)
         return;
     }
     // The close box answers 2, even without a button of that result.
-    done(mrCancel);
+    done(int(DialogResult::Cancel));
     event->accept();
 }
 

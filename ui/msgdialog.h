@@ -3,6 +3,7 @@
 // A task-dialog-style modal window: white panel with icon and the message in bold blue,
 // light grey strip with the buttons below.
 #include <QDialog>
+#include <QFlags>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -14,44 +15,39 @@ namespace vek {
 
 class Button;
 
-// Kinds.
-enum TMsgDlgKind : std::uint8_t {
-    mkWarning = 0,
-    mkError = 1,
-    mkInformation = 2,
-    mkConfirmation = 3
-};
+// Kinds: each has its caption and icon.
+enum class DialogKind : std::uint8_t { Warning = 0, Error = 1, Information = 2, Confirmation = 3 };
 
-// Button set bits (bit n set: the button is shown). Bits 10 to 15 are ignored.
-enum TMsgDlgBtn : std::uint16_t {
-    mbYes = 1u << 0,
-    mbNo = 1u << 1,
-    mbOK = 1u << 2,
-    mbCancel = 1u << 3,
-    mbAbort = 1u << 4,
-    mbRetry = 1u << 5,
+// Buttons; a set of them shows each one whose bit is set. Bits 10 to 15 are ignored.
+enum class DialogButton : std::uint16_t {
+    Yes = 1u << 0,
+    No = 1u << 1,
+    OK = 1u << 2,
+    Cancel = 1u << 3,
+    Abort = 1u << 4,
+    Retry = 1u << 5,
     // extra buttons, left of the standard ones
-    mbIgnore = 1u << 6,
-    mbAll = 1u << 7,
-    mbNoToAll = 1u << 8,
-    mbYesToAll = 1u << 9,
+    Ignore = 1u << 6,
+    All = 1u << 7,
+    NoToAll = 1u << 8,
+    YesToAll = 1u << 9,
 };
-constexpr std::uint16_t mbOKOnly = mbOK;         // 4
-constexpr std::uint16_t mbYesNo = mbYes | mbNo;  // 3
+Q_DECLARE_FLAGS(DialogButtons, DialogButton)
+Q_DECLARE_OPERATORS_FOR_FLAGS(DialogButtons)
 
-// Results.
-enum TMsgDlgResult : int {
-    mrNone = 0,
-    mrOk = 1,
-    mrCancel = 2,
-    mrAbort = 3,
-    mrRetry = 4,
-    mrIgnore = 5,
-    mrYes = 6,
-    mrNo = 7,
-    mrAll = 8,
-    mrNoToAll = 9,
-    mrYesToAll = 10,
+// Results: what the pressed button answers (Cancel also for the close box).
+enum class DialogResult : int {
+    None = 0,
+    Ok = 1,
+    Cancel = 2,
+    Abort = 3,
+    Retry = 4,
+    Ignore = 5,
+    Yes = 6,
+    No = 7,
+    All = 8,
+    NoToAll = 9,
+    YesToAll = 10,
 };
 
 // One button as shown, in left-to-right order.
@@ -59,7 +55,7 @@ struct MessageButtonInfo {
     int bit = 0;      // its bit in the button set
     QString name;     // control name: "OK", "Yes", "No", "Cancel", "Retry", "Abort", "Ignore", ...
     QString caption;  // with "&" before the accelerator letter
-    int result = 0;
+    DialogResult result = DialogResult::None;
     bool isDefault = false;  // Enter presses it; has the focus on opening
     bool isCancel = false;   // Escape presses it
 };
@@ -67,27 +63,27 @@ struct MessageButtonInfo {
 // Everything a shown dialog would carry; handed to a responder instead of showing anything.
 struct MessageDialogRequest {
     QString text;
-    int kind = 0;
-    std::uint16_t buttons = 0;        // as passed
+    DialogKind kind = DialogKind::Warning;
+    DialogButtons buttons;            // as passed
     QString caption;                  // window caption from the kind
     QList<MessageButtonInfo> shown;   // the buttons that would be shown, in order
-    int defaultResult() const;        // result of the default button (0 when none)
-    int cancelResult() const;         // result of the first cancel button (0 when none)
+    DialogResult defaultResult() const;  // result of the default button (None when none)
+    DialogResult cancelResult() const;   // result of the first cancel button (None when none)
     QStringList buttonNames() const;  // "OK", "Yes", ... in order
 };
 
 // Shows the message modally and returns the pressed button's result; 2 for the close box.
 // The help context is accepted and ignored.
-int ShowMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t buttons,
-                      std::int32_t helpContext = 0);
+DialogResult ShowMessageDialog(const QString& text, DialogKind kind, DialogButtons buttons,
+                               std::int32_t helpContext = 0);
 // The same with the default button named by its bit: a question whose careless Enter would do
 // harm (erasing data) defaults to the harmless answer.
-int AskMessageDialog(const QString& text, std::uint8_t kind, std::uint16_t buttons,
-                     std::uint16_t defaultButton);
+DialogResult AskMessageDialog(const QString& text, DialogKind kind, DialogButtons buttons,
+                              DialogButton defaultButton);
 
 // Test seam: while a responder is installed, ShowMessageDialog shows nothing and
 // returns the responder's result. Returns the previous responder; an empty one removes it.
-using MessageResponder = std::function<int(const MessageDialogRequest&)>;
+using MessageResponder = std::function<DialogResult(const MessageDialogRequest&)>;
 MessageResponder SetMessageResponder(MessageResponder responder);
 
 // Installs a responder for its lifetime that records every request and answers from a queue,
@@ -100,7 +96,7 @@ public:
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
-    void queueAnswer(int result);
+    void queueAnswer(DialogResult result);
     const QList<MessageDialogRequest>& requests() const { return requests_; }
     int count() const { return int(requests_.size()); }
     const MessageDialogRequest& last() const { return requests_.last(); }
@@ -109,16 +105,16 @@ public:
 
 private:
     QList<MessageDialogRequest> requests_;
-    QList<int> answers_;
+    QList<DialogResult> answers_;
     MessageResponder previous_;
 };
 
 // Pure rules, usable without a window.
-QString MessageCaption(int kind);  // application title for other kinds
-QList<MessageButtonInfo> MessageButtons(std::uint16_t buttons);  // empty set gives OK alone
-// defaultButton: the bit of the button Enter presses; 0 for the usual rule.
-MessageDialogRequest MakeMessageRequest(const QString& text, int kind, std::uint16_t buttons,
-                                        std::uint16_t defaultButton = 0);
+QString MessageCaption(DialogKind kind);  // application title for other kinds
+QList<MessageButtonInfo> MessageButtons(DialogButtons buttons);  // empty set gives OK alone
+// defaultButton: the button Enter presses; none for the usual rule.
+MessageDialogRequest MakeMessageRequest(const QString& text, DialogKind kind, DialogButtons buttons,
+                                        DialogButtons defaultButton = {});
 // The text Ctrl+C puts on the clipboard: caption, line break, message, line break, content.
 QString MessageClipboardText(const QString& caption, const QString& text,
                              const QString& content = QString());
@@ -128,13 +124,13 @@ QString MessageClipboardText(const QString& caption, const QString& text,
 class MessageDialog : public QDialog {
     Q_OBJECT
 public:
-    MessageDialog(const QString& text, int kind, std::uint16_t buttons, QWidget* parent = nullptr,
-                  std::uint16_t defaultButton = 0);
+    MessageDialog(const QString& text, DialogKind kind, DialogButtons buttons,
+                  QWidget* parent = nullptr, DialogButtons defaultButton = {});
     ~MessageDialog() override;
 
     const MessageDialogRequest& request() const { return request_; }
     QList<Button*> buttonWidgets() const { return buttons_; }  // left to right
-    Button* buttonByResult(int result) const;                  // first button with that result
+    Button* buttonByResult(DialogResult result) const;         // first button with that result
     Button* defaultButton() const { return default_; }
     Button* cancelButton() const { return cancel_; }
     QWidget* instructionWidget() const { return instr_; }  // control name "Instr"

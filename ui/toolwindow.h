@@ -26,7 +26,7 @@ public:
 };
 
 // A tool window: created without a parent (its size is then its undocked, designed size),
-// docked into the main window's dockPanel, shown, closed (closeEvent is its FormClose) and
+// docked into the main window's dockPanel, shown, closed (its closeEvent tidies up) and
 // deleted by the main window.
 class ToolWindow : public QWidget {
     Q_OBJECT

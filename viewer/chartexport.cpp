@@ -189,8 +189,8 @@ QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartF
                 : index < 0 || index >= sessions.size()))
         return QByteArray();
     QStringList titles;
-    for (const SessionRow& row : SessionListRows(sessions, content.oldFirmware, today))
-        titles.append(SessionTitle(row));
+    for (const Session& session : sessions)
+        titles.append(SessionTitle(session, content.oldFirmware, today));
 
     SessionChart chart;
     chart.resize(kDetachedChartSize);

@@ -149,7 +149,7 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& f
       folders_(folders),
       clock_(clock),
       debugTabs_(settings.debug),
-      withTemperature_(settings.version != 2),
+      withTemperature_(!settings.chartWithoutTemperature),
       units_(UnitsFromSetting(settings.units)),
       paper_(PaperFromSetting(settings.paperSize))
 {
@@ -253,27 +253,27 @@ void DataMemoryViewer::BuildDiagramPage()
     page->addWidget(headerPanel);
 
     const int h = kLabelHeight;
-    serialCaption = HeaderLabel(headerPanel, QStringLiteral("Label1"), QStringLiteral("Serial #:"),
-                                {12, 6, 178, h});
+    serialCaption = HeaderLabel(headerPanel, QStringLiteral("serialCaption"),
+                                QStringLiteral("Serial #:"), {12, 6, 178, h});
     serialLabel =
         HeaderLabel(headerPanel, QStringLiteral("serialLabel"), QString(), {192, 6, 226, h});
-    tagCaption = HeaderLabel(headerPanel, QStringLiteral("Label7"), QStringLiteral("TAG:"),
+    tagCaption = HeaderLabel(headerPanel, QStringLiteral("tagCaption"), QStringLiteral("TAG:"),
                              {12, 24, 178, h});
     tagLabel = HeaderLabel(headerPanel, QStringLiteral("tagLabel"), QString(), {192, 24, 226, h});
-    uploadTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label3"),
+    uploadTimeCaption = HeaderLabel(headerPanel, QStringLiteral("uploadTimeCaption"),
                                     QStringLiteral("Instrument Upload Time:"), {12, 42, 178, h});
     uploadTimeLabel =
         HeaderLabel(headerPanel, QStringLiteral("uploadTimeLabel"), QString(), {192, 42, 226, h});
     pressurizationsCaption =
-        HeaderLabel(headerPanel, QStringLiteral("Label4"),
+        HeaderLabel(headerPanel, QStringLiteral("pressurizationsCaption"),
                     QStringLiteral("Cumulative pressurizations:"), {420, 6, 202, h});
     pressurizationsLabel = HeaderLabel(headerPanel, QStringLiteral("pressurizationsLabel"),
                                        QString(), {624, 6, 150, h});
-    cumulativeTimeCaption = HeaderLabel(headerPanel, QStringLiteral("Label5"),
+    cumulativeTimeCaption = HeaderLabel(headerPanel, QStringLiteral("cumulativeTimeCaption"),
                                         QStringLiteral("Cumulative Time:"), {420, 24, 202, h});
     cumulativeTimeLabel = HeaderLabel(headerPanel, QStringLiteral("cumulativeTimeLabel"), QString(),
                                       {624, 24, 139, h});
-    identifierCaption = HeaderLabel(headerPanel, QStringLiteral("Label6"),
+    identifierCaption = HeaderLabel(headerPanel, QStringLiteral("identifierCaption"),
                                     QStringLiteral("Identifier:"), {780, 54, 160, h});
     identifierLabel =
         HeaderLabel(headerPanel, QStringLiteral("identifierLabel"), QString(), {942, 54, 60, h});
@@ -519,7 +519,7 @@ void DataMemoryViewer::LoadFile()
     if (!ReadDataMemoryFile(filePath_, &bytes, &readError)) {
         serialLabel->setText(QStringLiteral("----"));
         uploadTimeLabel->setText(QStringLiteral("----"));
-        ShowMessageDialog(readError, mkError, mbOK);
+        ShowMessageDialog(readError, DialogKind::Error, DialogButton::OK);
         return;
     }
 
@@ -535,7 +535,7 @@ void DataMemoryViewer::LoadFile()
     uploadTimeLabel->setText(summary.uploadTime);
     if (!content_.statusOk) {
         // The firmware version cannot be read: loading ends here.
-        ShowMessageDialog(content_.error, mkError, mbOK);
+        ShowMessageDialog(content_.error, DialogKind::Error, DialogButton::OK);
         return;
     }
     cumulativeTimeLabel->setText(summary.cumulativeTime);
@@ -629,7 +629,7 @@ void DataMemoryViewer::ExportWithDialog(ExportKind kind)
                                                 : QString())
             : (row < 0 ? QStringLiteral("Select a session to export.") : QString());
     if (!nothing.isEmpty()) {
-        ShowMessageDialog(nothing, mkInformation, mbOK);
+        ShowMessageDialog(nothing, DialogKind::Information, DialogButton::OK);
         return;
     }
     // The dialog offers every format that fits; the menu item's own comes first.
@@ -670,7 +670,7 @@ void DataMemoryViewer::ExportWithDialog(ExportKind kind)
     path = WithExportSuffix(path, format);
     QString error;
     if (!ExportTo(row, format, path, &error)) {
-        ShowMessageDialog(error, mkError, mbOK);
+        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
         return;
     }
     statusLine->showMessage(QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path)));
@@ -777,7 +777,7 @@ void DataMemoryViewer::ReportWithDialog(bool allSessions)
         return;
     QString error;
     if (!ReportTo(allSessions, path, &error))
-        ShowMessageDialog(error, mkError, mbOK);
+        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
 }
 
 void DataMemoryViewer::ShowTableRowMinutes()
@@ -812,7 +812,8 @@ void DataMemoryViewer::PrintSession()
     chart->SetTitle(shown);
     chart->replot();
     if (!printed)
-        ShowMessageDialog(QStringLiteral("The diagram could not be printed."), mkError, mbOK);
+        ShowMessageDialog(QStringLiteral("The diagram could not be printed."), DialogKind::Error,
+                          DialogButton::OK);
 }
 
 }  // namespace vek

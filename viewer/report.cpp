@@ -169,7 +169,6 @@ QByteArray IncidentReportPdf(const QByteArray& file, const DataMemoryContent& co
             return QByteArray();
 
     const std::optional<int> rated = RatedPressurePsi(StatusBlockCylinder(file, content.dataStart));
-    const QList<SessionRow> rows = SessionListRows(all, content.oldFirmware, options.today);
     // Wide and low: across the page width, with room for the figures above it.
     const QSize chartSize(1000, 820);
     SessionChart chart;
@@ -201,7 +200,7 @@ QByteArray IncidentReportPdf(const QByteArray& file, const DataMemoryContent& co
             const Session& s = all.at(sessions.at(n));
             if (n > 0)
                 ok = flow.newPage();
-            const QString title = SessionTitle(rows.value(sessions.at(n)));
+            const QString title = SessionTitle(s, content.oldFirmware, options.today);
             ok = ok && flow.line(title, heading, 0.5);
             if (const std::optional<SessionStats> st = ComputeSessionStats(s, rated))
                 for (const QString& sentence : StatsSentences(*st, options.units))

@@ -78,6 +78,11 @@ QString MinuteLine(const MinuteSample& m)
     return line;
 }
 
+QString SessionStamp(const Session& session)
+{
+    return session.start.toString(QStringLiteral("yyyyMMddhhmm"));
+}
+
 QStringList MinuteLines(const Session& session)
 {
     QStringList lines;
@@ -117,10 +122,8 @@ void SessionRules::StartSession(quint32 startMinutes, const QString& startLogLin
     start_ = MinutesToDateTime(startMinutes);
     Session s;
     s.start = start_;
-    s.stamp = start_.toString(QStringLiteral("yyyyMMddhhmm"));
-    s.startText = RecordTimeText(start_);
+    s.startMinutes = startMinutes;
     s.startLogLine = startLogLine;
-    s.startMinutes = QString::number(startMinutes);
     sessions_.append(s);
     open_ = true;
     awaitingFirst_ = true;
@@ -154,7 +157,6 @@ std::optional<qint64> SessionRules::Minute(quint8 kind)
         offset = base_ + c;
     }
     previous_ = c;
-    sessions_.last().duration = QString::number(offset + 1);
     return offset;
 }
 
@@ -182,8 +184,9 @@ QList<SessionRow> SessionTableRows(const QList<Session>& sessions)
 {
     QList<SessionRow> rows;
     for (const Session& s : sessions)
-        rows.append({s.stamp,
-                     {s.startText, s.startLogLine, s.duration, s.startMinutes, s.name},
+        rows.append({SessionStamp(s),
+                     {RecordTimeText(s.start), s.startLogLine, QString::number(s.durationMinutes()),
+                      QString::number(s.startMinutes), s.name},
                      MinuteLines(s)});
     return rows;
 }
@@ -195,9 +198,10 @@ QList<SessionRow> SessionListRows(const QList<Session>& sessions, bool oldFirmwa
     for (const Session& s : sessions) {
         if (s.samples.isEmpty())
             continue;
-        rows.append({SessionCaption(s, oldFirmware, today, locale),
-                     {s.startMinutes, s.duration, s.name},
-                     MinuteLines(s)});
+        rows.append(
+            {SessionCaption(s, oldFirmware, today, locale),
+             {QString::number(s.startMinutes), QString::number(s.durationMinutes()), s.name},
+             MinuteLines(s)});
     }
     return rows;
 }
@@ -206,7 +210,7 @@ QString SessionStartText(const Session& session, bool oldFirmware, const QDate& 
                          const QLocale& locale)
 {
     if (!oldFirmware)
-        return session.startText;
+        return RecordTimeText(session.start);
     const std::optional<QDateTime> shown = ShownStart(session, oldFirmware, today);
     if (!shown)
         return QStringLiteral("unavailable");
@@ -218,7 +222,7 @@ QString SessionCaption(const Session& session, bool oldFirmware, const QDate& to
                        const QLocale& locale)
 {
     return SessionStartText(session, oldFirmware, today, locale) + QStringLiteral(" - ")
-           + session.duration + QStringLiteral(" min.");
+           + QString::number(session.durationMinutes()) + QStringLiteral(" min.");
 }
 
 std::optional<QDateTime> ShownStart(const Session& session, bool oldFirmware, const QDate& today)
@@ -240,32 +244,6 @@ QString ShownTimeText(const std::optional<QDateTime>& shownStart, const Session&
     return IsoTimeText(shownStart->addSecs(sample.minute * 60));
 }
 
-QString SessionTitle(const QString& caption, const QString& duration, const QString& name,
-                     const QLocale& locale)
-{
-    QString title;
-    if (caption.contains(QStringLiteral("unavailable"))) {
-        title = QStringLiteral("Session: unavailable - Duration: ") + duration
-                + QStringLiteral(" minutes");
-    } else {
-        const QDate date = ParseShortDate(caption.left(10), locale);
-        if (!date.isValid()) {
-            title = QStringLiteral("Session: ") + caption;
-        } else {
-            title = QStringLiteral("Session: ")
-                    + QStringLiteral("%1 %2 %3")
-                          .arg(date.day(), 2, 10, QLatin1Char('0'))
-                          .arg(locale.monthName(date.month(), QLocale::ShortFormat))
-                          .arg(date.year(), 4, 10, QLatin1Char('0'))
-                    + QLatin1Char(' ') + caption.mid(11, 5) + QStringLiteral(" - Duration: ")
-                    + duration + QStringLiteral(" minutes");
-        }
-    }
-    if (!name.isEmpty())
-        title += QStringLiteral(" - Name: ") + name;
-    return title;
-}
-
 HeaderSummary MakeHeaderSummary(bool hasUploadHeader, const QString& serialSlot,
                                 const QString& dateSlot, const QString& timeSlot,
                                 quint32 cumulativePressurizations, quint32 cumulativeMinutes,
@@ -285,7 +263,35 @@ HeaderSummary MakeHeaderSummary(bool hasUploadHeader, const QString& serialSlot,
 QString SessionTitle(const Session& session, bool oldFirmware, const QDate& today,
                      const QLocale& locale)
 {
-    return SessionTitle(SessionListRows({session}, oldFirmware, today, locale).value(0), locale);
+    const QString duration = QString::number(session.durationMinutes());
+    const std::optional<QDateTime> shown = ShownStart(session, oldFirmware, today);
+    QString title;
+    if (!shown) {
+        title = QStringLiteral("Session: unavailable - Duration: ") + duration
+                + QStringLiteral(" minutes");
+    } else {
+        // The list shows a corrected start in the user's own date format, so its date is the
+        // corrected one; the stored start it shows in the fixed "dd.mm.yyyy", which a user's
+        // format with another order or separator reads differently or not at all.
+        const QDate date = oldFirmware
+                               ? shown->date()
+                               : ParseShortDate(RecordTimeText(session.start).left(10), locale);
+        if (!date.isValid()) {
+            title =
+                QStringLiteral("Session: ") + SessionCaption(session, oldFirmware, today, locale);
+        } else {
+            title = QStringLiteral("Session: ")
+                    + QStringLiteral("%1 %2 %3")
+                          .arg(date.day(), 2, 10, QLatin1Char('0'))
+                          .arg(locale.monthName(date.month(), QLocale::ShortFormat))
+                          .arg(date.year(), 4, 10, QLatin1Char('0'))
+                    + QLatin1Char(' ') + shown->toString(QStringLiteral("hh:mm"))
+                    + QStringLiteral(" - Duration: ") + duration + QStringLiteral(" minutes");
+        }
+    }
+    if (!session.name.isEmpty())
+        title += QStringLiteral(" - Name: ") + session.name;
+    return title;
 }
 
 }  // namespace vek

@@ -47,15 +47,15 @@ MinuteSample DecodeMinuteSample(qint64 offset, quint8 byte1, quint8 byte2, quint
 // Minute line of the record log and `decode`: "offset;°F;b7;b6;b5;b4;b3;b2;b1;psi;".
 QString MinuteLine(const MinuteSample& sample);
 
+// A session as the module stored it. Every text shown of it (captions, titles, list texts, the
+// start as the list shows it) is made from these fields by the functions below.
 struct Session {
-    QDateTime start;  // as stored: 2000-01-01 00:00 plus startMinutes
+    QDateTime start;           // as stored: 2000-01-01 00:00 plus startMinutes
+    quint32 startMinutes = 0;  // minutes since 2000-01-01 00:00, as the start record holds them
     QList<MinuteSample> samples;
-    QString stamp;         // "yyyymmddhhmm"
-    QString startText;     // "dd.mm.yyyy hh:mm"
     QString startLogLine;  // the session start record's record log line
-    QString duration;      // offset of the last accepted minute + 1; empty until a minute
-    QString startMinutes;  // minutes since 2000-01-01 00:00, decimal
     QString name;          // first name tag taken into the session; empty if none
+    // Offset of the last accepted minute + 1; 0 until a minute.
     qint64 durationMinutes() const { return samples.isEmpty() ? 0 : samples.last().minute + 1; }
     // Time of a sample: the stored start plus its offset.
     QDateTime SampleTime(const MinuteSample& sample) const
@@ -65,6 +65,8 @@ struct Session {
 };
 
 QStringList MinuteLines(const Session& session);
+// The session table's key of a session: its stored start as "yyyymmddhhmm".
+QString SessionStamp(const Session& session);
 
 // What the chart's cursor tells of a minute: date and time (or the time only), pressure,
 // temperature and every flag that calls for attention ("Radio Link lost", the evacuation flags,
@@ -132,17 +134,12 @@ QString SessionStartText(const Session& session, bool oldFirmware, const QDate& 
 QString SessionCaption(const Session& session, bool oldFirmware, const QDate& today,
                        const QLocale& locale = QLocale::system());
 
-// Chart title of a session list row. Month names are the locale's abbreviated month names.
-QString SessionTitle(const QString& caption, const QString& duration, const QString& name,
-                     const QLocale& locale = QLocale::system());
-// The chart title of a decoded session, as its list row gives it.
+// Chart title of a session: "Session: 05 Mar 2010 14:07 - Duration: 6 minutes - Name: ANNA",
+// with the locale's abbreviated month names; "Session: unavailable - Duration: 6 minutes" when
+// no date is sound. The date is the one the user's date format reads in the session's start as
+// the list shows it; where it reads none there, the title is "Session: " and the caption.
 QString SessionTitle(const Session& session, bool oldFirmware, const QDate& today,
                      const QLocale& locale = QLocale::system());
-inline QString SessionTitle(const SessionRow& listRow, const QLocale& locale = QLocale::system())
-{
-    return SessionTitle(listRow.caption, listRow.subItems.value(1), listRow.subItems.value(2),
-                        locale);
-}
 
 // Header values as the viewer shows them.
 struct HeaderSummary {

@@ -151,12 +151,11 @@ void TestCliExport::drawsTheViewersChart()
     // pdftotext ends every page with a form feed.
     const QStringList pageTexts = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     QCOMPARE(pageTexts.size(), pages.size());
-    const QList<vek::SessionRow> rows =
-        vek::SessionListRows(sessions_, false, vek::TheSystemClock().today());
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const QString& page = pageTexts.at(i);
         QVERIFY2(page.contains(QStringLiteral("Serial #: 0815")), qPrintable(page));
-        const QString title = vek::SessionTitle(rows.at(pages.at(i))).trimmed();
+        const QString title =
+            vek::SessionTitle(sessions_.at(pages.at(i)), false, vek::TheSystemClock().today()).trimmed();
         QVERIFY2(page.contains(title), qPrintable(title + QStringLiteral(" in ") + page));
         QCOMPARE(page.contains(QStringLiteral("Temperature \u00B0F")), version != 2);
         // Each page says that the file is no whole download.

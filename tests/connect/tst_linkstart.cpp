@@ -94,7 +94,8 @@ void TestLinkStart::shutdownClosesThenUnloads()
     LinkShutdown(channel);
     QCOMPARE(seen, (QStringList{"close", "unload"}));
     QVERIFY(!channel.isOpen());
-    QVERIFY(!channel.libraryLoaded());
+    QVERIFY(!channel.OpenBox(2048, 2048, 9600, kBoxDescription));  // unloaded: no open tried
+    QCOMPARE(seen, (QStringList{"close", "unload"}));
     QCOMPARE(channel.Write("x"), 0);
 }
 

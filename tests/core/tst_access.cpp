@@ -51,7 +51,6 @@ private slots:
         QCOMPARE(check.accepted, level != 0);
         QCOMPARE(check.message,
                  level != 0 ? QString() : QStringLiteral("Invalid value for password."));
-        QCOMPARE(ChooseAccessLevelResult(entry, s), level);
     }
 
     void levelOneIsComparedFirst()
@@ -72,11 +71,6 @@ private slots:
         QCOMPARE(AccessLevelForEntry(QStringLiteral("x"),
                                      Settings(QStringLiteral("$argon2id$garbage"), QString())),
                  0);
-    }
-
-    void cancelGivesLevelZero()
-    {
-        QCOMPARE(ChooseAccessLevelResult(std::nullopt, Settings(l1, l2)), 0);
     }
 
     void hashLine()

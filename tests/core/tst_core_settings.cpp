@@ -39,7 +39,7 @@ void TestSettings::missingFile()
 {
     const VekSettings s = LoadSettings(dir_.filePath("absent.ini"));
     QCOMPARE(s.debug, false);
-    QCOMPARE(s.version, 1);
+    QCOMPARE(s.chartWithoutTemperature, false);
     QCOMPARE(s.readPageCount, 0);
     QVERIFY(s.link.isEmpty());  // no key: the link falls back to the remembered or platform choice
     QVERIFY(s.level1Hash.isEmpty());
@@ -98,7 +98,7 @@ void TestSettings::parse()
     QVERIFY(!path.isEmpty());
     const VekSettings s = LoadSettings(path);
     QCOMPARE(s.debug, debug);
-    QCOMPARE(s.version, version);
+    QCOMPARE(s.chartWithoutTemperature, version == 2);  // the file's Version
     QCOMPARE(s.readPageCount, readPageCount);
     QCOMPARE(s.link, link);
 }
@@ -167,7 +167,7 @@ void TestSettings::unusableFile()
     QVERIFY2(error.contains(message), qPrintable(error));
     // The defaults, nothing half-read.
     QCOMPARE(s.debug, false);
-    QCOMPARE(s.version, 1);
+    QCOMPARE(s.chartWithoutTemperature, false);
     QVERIFY(s.link.isEmpty());  // no key: the link falls back to the remembered or platform choice
 }
 

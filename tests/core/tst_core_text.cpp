@@ -16,12 +16,8 @@ private slots:
     void textToBool();
     void padText_data();
     void padText();
-    void textToIntOrZero_data();
-    void textToIntOrZero();
     void textToInt_data();
     void textToInt();
-    void nthField_data();
-    void nthField();
     void controlCharacters_data();
     void controlCharacters();
     void scaleToScreen_data();
@@ -89,34 +85,6 @@ void TestShell::padText()
     QCOMPARE(PadText(text, fill, minLength, left ? PadSide::Left : PadSide::Right), expected);
 }
 
-void TestShell::textToIntOrZero_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("decimal") << "123" << 123;
-    QTest::newRow("negative") << "-5" << -5;
-    QTest::newRow("hex") << "$1F" << 31;
-    QTest::newRow("hex lower") << "$ff" << 255;
-    QTest::newRow("hex 32-bit pattern") << "$FFFFFFFF" << -1;
-    QTest::newRow("hex too long") << "$100000000" << 0;
-    QTest::newRow("dollar only") << "$" << 0;
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("letters") << "abc" << 0;
-    QTest::newRow("trailing letter") << "12a" << 0;
-    QTest::newRow("sign only") << "-" << 0;
-    QTest::newRow("int max") << "2147483647" << std::numeric_limits<int>::max();
-    QTest::newRow("int min") << "-2147483648" << std::numeric_limits<int>::min();
-    QTest::newRow("overflow") << "2147483648" << 0;
-    QTest::newRow("huge") << "99999999999999999999" << 0;
-}
-
-void TestShell::textToIntOrZero()
-{
-    QFETCH(QString, text);
-    QFETCH(int, expected);
-    QCOMPARE(TextToIntOrZero(text), expected);
-}
-
 void TestShell::textToInt_data()
 {
     QTest::addColumn<QString>("text");
@@ -140,30 +108,6 @@ void TestShell::textToInt()
     QCOMPARE(value.has_value(), valid);
     if (valid)
         QCOMPARE(*value, expected);
-}
-
-void TestShell::nthField_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("n");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("last field unterminated") << "a;b;c" << 3 << "";
-    QTest::newRow("second") << "a;b;c" << 2 << "b";
-    QTest::newRow("first") << "a;b;c" << 1 << "a";
-    QTest::newRow("zero") << "a;b;c" << 0 << "";
-    QTest::newRow("negative") << "a;b;c" << -1 << "";
-    QTest::newRow("empty field") << "a;;c;" << 2 << "";
-    QTest::newRow("terminated last") << "a;;c;" << 3 << "c";
-    QTest::newRow("beyond") << "a;;c;" << 4 << "";
-    QTest::newRow("empty text") << "" << 1 << "";
-}
-
-void TestShell::nthField()
-{
-    QFETCH(QString, text);
-    QFETCH(int, n);
-    QFETCH(QString, expected);
-    QCOMPARE(NthField(text, n), expected);
 }
 
 // Text from the module or a tag on a terminal: its control characters are shown, not obeyed.

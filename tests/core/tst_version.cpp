@@ -75,10 +75,10 @@ void TestShellVersion::builtProgramCarriesProjectVersion()
     VersionResource res;
     res.GetVersionInfo(QStringLiteral(VEKLINK_BINARY));
     auto padded = [](const QString& n) { return n.size() < 2 ? QStringLiteral("0") + n : n; };
-    QCOMPARE(res.MajorVersion1, padded(parts[0]));
-    QCOMPARE(res.MajorVersion2, padded(parts[1]));
-    QCOMPARE(res.MinorVersion1, padded(parts[2]));
-    QCOMPARE(res.MinorVersion2, padded(parts[3]));
+    QCOMPARE(res.major1, padded(parts[0]));
+    QCOMPARE(res.major2, padded(parts[1]));
+    QCOMPARE(res.minor1, padded(parts[2]));
+    QCOMPARE(res.minor2, padded(parts[3]));
 }
 
 void TestShellVersion::ownFileWhenNameEmpty()
@@ -86,10 +86,10 @@ void TestShellVersion::ownFileWhenNameEmpty()
     // This test program carries 10.2.0.7: padded to two characters, 07 included.
     VersionResource res;
     res.GetVersionInfo(QString());
-    QCOMPARE(res.MajorVersion1, QStringLiteral("10"));
-    QCOMPARE(res.MajorVersion2, QStringLiteral("02"));
-    QCOMPARE(res.MinorVersion1, QStringLiteral("00"));
-    QCOMPARE(res.MinorVersion2, QStringLiteral("07"));
+    QCOMPARE(res.major1, QStringLiteral("10"));
+    QCOMPARE(res.major2, QStringLiteral("02"));
+    QCOMPARE(res.minor1, QStringLiteral("00"));
+    QCOMPARE(res.minor2, QStringLiteral("07"));
 }
 
 void TestShellVersion::fileWithoutBlockLeavesTextsEmpty()
@@ -104,12 +104,12 @@ void TestShellVersion::fileWithoutBlockLeavesTextsEmpty()
 
     VersionResource res;
     res.GetVersionInfo(QString());  // filled first, so clearing is seen
-    QVERIFY(!res.MajorVersion1.isEmpty());
+    QVERIFY(!res.major1.isEmpty());
     res.GetVersionInfo(path);
-    QVERIFY(res.MajorVersion1.isEmpty() && res.MajorVersion2.isEmpty());
-    QVERIFY(res.MinorVersion1.isEmpty() && res.MinorVersion2.isEmpty());
+    QVERIFY(res.major1.isEmpty() && res.major2.isEmpty());
+    QVERIFY(res.minor1.isEmpty() && res.minor2.isEmpty());
     res.GetVersionInfo(dir.filePath(QStringLiteral("missing.exe")));
-    QVERIFY(res.MinorVersion2.isEmpty());
+    QVERIFY(res.minor2.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestShellVersion)

@@ -176,7 +176,7 @@ private slots:
                 QVERIFY(store.datalog(d.id, &name, &bytes, &error));
                 QCOMPARE(Sha256Hex(bytes), d.sha256);
                 for (const Session& s : LoadDataMemory(bytes).walk.sessions)
-                    expected[{inst.serial, s.startMinutes.toLongLong()}].append(d.id);
+                    expected[{inst.serial, qint64(s.startMinutes)}].append(d.id);
             }
         }
         QCOMPARE(instruments[1].operatingMinutes, qint64(1001));

@@ -47,7 +47,7 @@ QStringList Reported(const MessageRecorder& messages)
 {
     QStringList texts;
     for (const MessageDialogRequest& r : messages.requests())
-        if (r.kind != mkConfirmation)
+        if (r.kind != DialogKind::Confirmation)
             texts << r.text;
     return texts;
 }
@@ -176,7 +176,7 @@ private slots:
         w->ReadSettingsClicked();
 
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
-        QCOMPARE(messages.last().kind, int(mkError));
+        QCOMPARE(messages.last().kind, DialogKind::Error);
         QCOMPARE(w->addressEdit->text(), QStringLiteral("1A"));
         QCOMPARE(w->serialEdit->text(), QStringLiteral("12345"));
         QCOMPARE(w->dateEdit->text(), FormatShortDate(QDate(2020, 1, 2)));
@@ -494,7 +494,7 @@ private slots:
 
         w->ReadSettingsClicked();
         const int before = rig.requests().size();
-        messages.queueAnswer(mrYes);  // the question of "Clear Log Data Memory"
+        messages.queueAnswer(DialogResult::Yes);  // the question of "Clear Log Data Memory"
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(rig.requests().mid(before), QList<QByteArray>{request});
         QCOMPARE(Reported(messages), QStringList());
@@ -502,7 +502,7 @@ private slots:
 
         // A failure is reported only by "Clear Log Data Memory".
         rig.box().faults().noAnswer = true;
-        messages.queueAnswer(mrYes);
+        messages.queueAnswer(DialogResult::Yes);
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(Reported(messages),
                  reported ? QStringList{QStringLiteral("Communication Error.")} : QStringList());
@@ -513,9 +513,9 @@ private slots:
     {
         QTest::addColumn<int>("answer");  // 0: none queued, the default button
         QTest::addColumn<bool>("sent");
-        QTest::newRow("Yes") << int(mrYes) << true;
-        QTest::newRow("No") << int(mrNo) << false;
-        QTest::newRow("close box") << int(mrCancel) << false;
+        QTest::newRow("Yes") << int(DialogResult::Yes) << true;
+        QTest::newRow("No") << int(DialogResult::No) << false;
+        QTest::newRow("close box") << int(DialogResult::Cancel) << false;
         QTest::newRow("Enter") << 0 << false;
     }
 
@@ -529,15 +529,15 @@ private slots:
         w->ReadSettingsClicked();
         const int before = rig.requests().size();
         if (answer != 0)
-            messages.queueAnswer(answer);
+            messages.queueAnswer(DialogResult(answer));
         QTest::mouseClick(w->clearLogButton, Qt::LeftButton);
         QCOMPARE(messages.texts(),
                  QStringList{QStringLiteral("Clear the data memory of instrument 1A? Sessions that "
                                             "were not downloaded are lost.")});
-        QCOMPARE(messages.last().kind, int(mkConfirmation));
+        QCOMPARE(messages.last().kind, DialogKind::Confirmation);
         QCOMPARE(messages.last().buttonNames(),
                  (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
-        QCOMPARE(messages.last().defaultResult(), int(mrNo));
+        QCOMPARE(messages.last().defaultResult(), DialogResult::No);
         QCOMPARE(rig.requests().mid(before),
                  sent ? QList<QByteArray>{Req(0x1A, 0x0B)} : QList<QByteArray>());
         QVERIFY(!w->IsBusy());
@@ -656,14 +656,14 @@ private slots:
         w.host.busy.clear();
         QGuiApplication::clipboard()->clear();
 
-        messages.queueAnswer(mrYes);
+        messages.queueAnswer(DialogResult::Yes);
         w->ShowDataClicked();
         // The identity read's first answer puts the serial on the clipboard again.
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("00012345"));
 
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Load new Data?")});
-        QCOMPARE(messages.last().kind, int(mkInformation));
-        QCOMPARE(messages.last().buttons, std::uint16_t(mbYesNo));
+        QCOMPARE(messages.last().kind, DialogKind::Information);
+        QCOMPARE(messages.last().buttons, DialogButtons(DialogButton::Yes | DialogButton::No));
         // The identity is read again (no settings page), then the data memory.
         const QList<QByteArray> sent = rig.requests().mid(before);
         QCOMPARE(sent.mid(0, 2), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x0F)}));
@@ -695,7 +695,7 @@ private slots:
         // Each message with the data memory requests sent before it.
         const int before = rig.requests().size();
         QList<int> downloadsBefore;
-        messages.queueAnswer(mrYes);
+        messages.queueAnswer(DialogResult::Yes);
         const MessageResponder recorder = SetMessageResponder({});
         SetMessageResponder([&](const MessageDialogRequest& r) {
             downloadsBefore << int(rig.requests().mid(before).count(Req(0x1A, 0x02, 0, 255)));
@@ -721,7 +721,7 @@ private slots:
                      QStringLiteral("What arrived was saved as an incomplete data log file: "))
                      && texts.last().endsWith(QStringLiteral("_incomplete.DataLog")),
                  qPrintable(texts.last()));
-        QCOMPARE(messages.last().kind, int(mkInformation));
+        QCOMPARE(messages.last().kind, DialogKind::Information);
         QVERIFY(hooks.opened.isEmpty());
         QVERIFY(!w->IsBusy());
         QVERIFY(!Shown(w->waitPanel));
@@ -733,12 +733,12 @@ private slots:
         MessageRecorder messages;
         Window w(rig, 0);
         DataLogHooks hooks(*w.form);
-        messages.queueAnswer(mrYes);
+        messages.queueAnswer(DialogResult::Yes);
         w->ShowDataClicked();
         QCOMPARE(messages.texts(),
                  (QStringList{QStringLiteral("Load new Data?"),
                               QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}));
-        QCOMPARE(messages.last().kind, int(mkInformation));
+        QCOMPARE(messages.last().kind, DialogKind::Information);
         QVERIFY(rig.requests().isEmpty());
         QVERIFY(hooks.opened.isEmpty() && hooks.pickCalls.isEmpty());
         QVERIFY(w.host.busy.isEmpty());
@@ -749,10 +749,10 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<bool>("text");  // the picked file holds text, not a data log
-        QTest::newRow("No") << int(mrNo) << false << false;
-        QTest::newRow("close box") << int(mrCancel) << false << false;
-        QTest::newRow("No, dialog cancelled") << int(mrNo) << true << false;
-        QTest::newRow("No, a text file") << int(mrNo) << false << true;
+        QTest::newRow("No") << int(DialogResult::No) << false << false;
+        QTest::newRow("close box") << int(DialogResult::Cancel) << false << false;
+        QTest::newRow("No, dialog cancelled") << int(DialogResult::No) << true << false;
+        QTest::newRow("No, a text file") << int(DialogResult::No) << false << true;
     }
 
     void showDataPicksAFile()
@@ -776,7 +776,7 @@ private slots:
         DataLogHooks hooks(*w.form);
         hooks.pickResult = cancel ? QString() : saved;
         QVERIFY(w->showDataButton->isEnabled());
-        messages.queueAnswer(answer);
+        messages.queueAnswer(DialogResult(answer));
         w->ShowDataClicked();
 
         QCOMPARE(messages.count(), text ? 2 : 1);

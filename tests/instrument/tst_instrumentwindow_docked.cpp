@@ -219,7 +219,7 @@ void TestInstrumentWindowDocked::cancelDownload()
             QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
         });
         probe.start(20);
-        messages.queueAnswer(mrYes);  // "Load new Data?"
+        messages.queueAnswer(DialogResult::Yes);  // "Load new Data?"
         tool->ShowDataClicked();
         probe.stop();
         QVERIFY(cancelShown);
@@ -238,7 +238,7 @@ void TestInstrumentWindowDocked::cancelDownload()
 
         // The next download works (in one request, to be quick) and opens the viewer.
         tool->Flows().setPageCount(0);
-        messages.queueAnswer(mrYes);
+        messages.queueAnswer(DialogResult::Yes);
         tool->ShowDataClicked();
         QCOMPARE(viewed.size(), 1);
         QCOMPARE(dataLogEntries(), QStringList{QFileInfo(viewed.first()).fileName()});
@@ -256,17 +256,17 @@ void TestInstrumentWindowDocked::cancelDownload()
                 return;
             if (stage == 0) {
                 stage = 1;
-                messages.queueAnswer(mrNo);
+                messages.queueAnswer(DialogResult::No);
                 main.close();
                 openAfterNo = main.isVisible() && !main.IsShutDown() && !main.ClosePending();
             } else if (stage == 1 && tool->waitPanel->progressBar()->value() >= 8) {
                 stage = 2;
-                messages.queueAnswer(mrYes);
+                messages.queueAnswer(DialogResult::Yes);
                 main.close();
             }
         });
         probe.start(20);
-        messages.queueAnswer(mrYes);  // "Load new Data?"
+        messages.queueAnswer(DialogResult::Yes);  // "Load new Data?"
         tool->ShowDataClicked();
         probe.stop();
         QCOMPARE(stage, 2);
@@ -360,11 +360,13 @@ void TestInstrumentWindowDocked::closingDuringAnExchange_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("finished");  // the action ran to its end
     const QString read = QStringLiteral("Read Settings is running. Stop it and close?");
-    QTest::newRow("read, stopped") << "readSettingsButton" << int(mrYes) << read << true << false;
-    QTest::newRow("read, kept") << "readSettingsButton" << int(mrNo) << read << false << true;
-    QTest::newRow("write") << "writeSettingsButton" << int(mrOk)
+    QTest::newRow("read, stopped")
+        << "readSettingsButton" << int(DialogResult::Yes) << read << true << false;
+    QTest::newRow("read, kept") << "readSettingsButton" << int(DialogResult::No) << read << false
+                                << true;
+    QTest::newRow("write") << "writeSettingsButton" << int(DialogResult::Ok)
                            << "VekLink closes when Write Settings has finished." << true << true;
-    QTest::newRow("selftest") << "selfTestButton" << int(mrOk)
+    QTest::newRow("selftest") << "selfTestButton" << int(DialogResult::Ok)
                               << "VekLink closes when Selftest has finished." << true << true;
 }
 
@@ -402,7 +404,7 @@ void TestInstrumentWindowDocked::closingDuringAnExchange()
             if (asked || !tool || !tool->IsBusy())
                 return;
             asked = true;
-            messages.queueAnswer(answer);
+            messages.queueAnswer(DialogResult(answer));
             main.close();
         });
         probe.start(20);

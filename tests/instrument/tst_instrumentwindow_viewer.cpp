@@ -38,7 +38,7 @@ private slots:
             }
         });
         poll.start(10);
-        messages.queueAnswer(mrYes);
+        messages.queueAnswer(DialogResult::Yes);
         w->ShowDataClicked();
         poll.stop();
         QVERIFY(seen);

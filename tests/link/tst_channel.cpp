@@ -30,7 +30,7 @@ struct Fixture {
     }
     bool open()
     {
-        return channel->LoadFtdiLibrary()
+        return channel->LoadDriver()
                && channel->OpenBox(2048, 2048, 9600, QString::fromLatin1(kBoxDescription));
     }
     int countOf(const QString& event) const { return int(events.count(event)); }
@@ -240,7 +240,7 @@ void TestChannel::failingDriverDoesNotSpin()
     InstantBackend* backend = b.get();
     Channel channel(std::move(b), &clock);
     channel.setEventPump({});
-    QVERIFY(channel.LoadFtdiLibrary() && channel.OpenBox(2048, 2048, 9600, kBoxDescription));
+    QVERIFY(channel.LoadDriver() && channel.OpenBox(2048, 2048, 9600, kBoxDescription));
     QByteArray buffer;
     QCOMPARE(channel.ReadAnswer(buffer, 4000), 0);
     QCOMPARE(clock.tickMs() - 500, 4000u);

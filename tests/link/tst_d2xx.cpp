@@ -164,7 +164,6 @@ void TestD2xx::missingEntryPoint()
 {
     Channel channel(std::make_unique<D2xxBackend>(QStringLiteral("ftd2xx_partial")));
     const LinkStartResult result = LinkStartUp(channel);
-    QVERIFY(channel.libraryLoaded());
     QVERIFY(!result.boxReady);
     QCOMPARE(result.messages.size(), 1);
     QVERIFY2(
@@ -184,26 +183,26 @@ void TestD2xx::exchanges()
     QVERIFY(LinkStartUp(channel).boxReady);
 
     ExchangeRecord rec;
-    rec.Cmd = 0x01;
+    rec.command = 0x01;
     SendVekRequest(channel, rec);
-    QVERIFY(rec.Sent && rec.Received && rec.Ok);
-    QCOMPARE(rec.OutText, QString("$10$02$03$06$00$01$00$00$00$04$00$00$10$03"));
-    QCOMPARE(rec.InLen, 21);
-    QCOMPARE(rec.PayloadLen, 13);
+    QVERIFY(rec.sent && rec.received && rec.ok);
+    QCOMPARE(rec.outText, QString("$10$02$03$06$00$01$00$00$00$04$00$00$10$03"));
+    QCOMPARE(rec.inLength, 21);
+    QCOMPARE(rec.payloadLength, 13);
     QVERIFY(log.first().startsWith("USB IN --> $10$02$03$0D"));
 
     ExchangeRecord selfTest;
-    selfTest.Cmd = 0x07;
+    selfTest.command = 0x07;
     SendVekRequest(channel, selfTest);
-    QVERIFY(selfTest.Ok);
-    QCOMPARE(selfTest.PayloadLen, 3);
-    QCOMPARE(quint8(selfTest.Payload[2]), quint8(0x06));
+    QVERIFY(selfTest.ok);
+    QCOMPARE(selfTest.payloadLength, 3);
+    QCOMPARE(quint8(selfTest.payload[2]), quint8(0x06));
 
     ExchangeRecord version;
-    version.Cmd = 'V';
+    version.command = 'V';
     QVERIFY(SendBoxRequest(channel, version));
-    QCOMPARE(version.OutText, QString("$10$02$01$01$56$00$00$10$03"));
-    QCOMPARE(version.InFrame.mid(6, 3), QByteArray("\x01\x02\x03", 3));
+    QCOMPARE(version.outText, QString("$10$02$01$01$56$00$00$10$03"));
+    QCOMPARE(version.inFrame.mid(6, 3), QByteArray("\x01\x02\x03", 3));
 
     LinkShutdown(channel);
 }
@@ -214,11 +213,11 @@ void TestD2xx::unpluggedBox()
     Channel channel(std::make_unique<D2xxBackend>());
     QVERIFY(LinkStartUp(channel).boxReady);  // pulled out after the start
     ExchangeRecord rec;
-    rec.Cmd = 'V';
+    rec.command = 'V';
     QVERIFY(!SendBoxRequest(channel, rec));
-    QVERIFY(!rec.Sent);
-    QVERIFY(!rec.Received);
-    QCOMPARE(rec.InLen, 0);
+    QVERIFY(!rec.sent);
+    QVERIFY(!rec.received);
+    QCOMPARE(rec.inLength, 0);
     // The refused write tells the device has gone: no waiting for an answer that cannot come.
     QVERIFY(channel.deviceGone());
     LinkShutdown(channel);

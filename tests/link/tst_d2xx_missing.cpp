@@ -32,7 +32,7 @@ private slots:
         // The loader's own words go to the log.
         QCOMPARE(result.details.size(), 1);
         QVERIFY2(result.details.first().contains("ftd2xx"), qPrintable(result.details.first()));
-        QVERIFY(!channel.libraryLoaded());
+        QVERIFY(!channel.OpenBox(2048, 2048, 9600, kBoxDescription));  // nothing loaded
         QCOMPARE(channel.Write("\x10\x02"), 0);
         LinkShutdown(channel);
     }

@@ -44,21 +44,21 @@ void TestSerialPty::exchanges()
     QVERIFY(started.messages.isEmpty());
 
     ExchangeRecord rec;
-    rec.Cmd = 0x01;
+    rec.command = 0x01;
     SendVekRequest(channel, rec);
     LogExchange(channel.log(), rec);
-    QVERIFY(rec.Sent && rec.Received && rec.Ok);
-    QCOMPARE(rec.PayloadLen, 13);
+    QVERIFY(rec.sent && rec.received && rec.ok);
+    QCOMPARE(rec.payloadLength, 13);
     QCOMPARE(log.size(), 5);
     QVERIFY(log.at(0).startsWith("USB IN --> $10$02$03$0D"));
     QCOMPARE(log.at(1), QString("OUT TRUE : $10$02$03$06$00$01$00$00$00$04$00$00$10$03"));
     QVERIFY(log.at(2).startsWith("IN  TRUE : $10$02$03$0D"));
-    QCOMPARE(log.at(3), "PL  TRUE : " + rec.PayloadText);
+    QCOMPARE(log.at(3), "PL  TRUE : " + rec.payloadText);
 
     ExchangeRecord version;
-    version.Cmd = 'V';
+    version.command = 'V';
     QVERIFY(SendBoxRequest(channel, version));
-    QCOMPARE(version.InFrame.mid(6, 3), QByteArray("\x01\x02\x03", 3));
+    QCOMPARE(version.inFrame.mid(6, 3), QByteArray("\x01\x02\x03", 3));
 
     LinkShutdown(channel);
     QVERIFY(!channel.isOpen());
@@ -70,12 +70,12 @@ void TestSerialPty::refusedCommand()
     Channel channel(std::make_unique<SerialBackend>(server_.slavePath()));
     QVERIFY(LinkStartUp(channel).boxReady);
     ExchangeRecord rec;
-    rec.Cmd = 0x07;
+    rec.command = 0x07;
     SendVekRequest(channel, rec);
     server_.withBox([](sim::SimBox& box) { box.faults().negativeAck = false; });
-    QVERIFY(rec.Received);
-    QVERIFY(!rec.Ok);
-    QCOMPARE(quint8(rec.Payload[2]), quint8(0x15));
+    QVERIFY(rec.received);
+    QVERIFY(!rec.ok);
+    QCOMPARE(quint8(rec.payload[2]), quint8(0x15));
     LinkShutdown(channel);
 }
 
@@ -153,9 +153,9 @@ void TestSerialPty::portInUse()
     LinkShutdown(second);
     // The holder still works.
     ExchangeRecord rec;
-    rec.Cmd = 0x01;
+    rec.command = 0x01;
     SendVekRequest(holder, rec);
-    QVERIFY(rec.Ok);
+    QVERIFY(rec.ok);
     LinkShutdown(holder);
 }
 
@@ -170,9 +170,9 @@ void TestSerialPty::vanishedBox()
     channel.setLog([&log](const QString& line) { log << line; });
     QVERIFY(LinkStartUp(channel).boxReady);
     ExchangeRecord rec;
-    rec.Cmd = 0x01;
+    rec.command = 0x01;
     SendVekRequest(channel, rec);
-    QVERIFY(rec.Ok);
+    QVERIFY(rec.ok);
     QVERIFY(!channel.deviceGone());
 
     server.stop();
@@ -182,14 +182,14 @@ void TestSerialPty::vanishedBox()
     SendVekRequest(channel, rec);
     const qint64 moduleMs = timer.restart();
     ExchangeRecord version;
-    version.Cmd = 'V';
+    version.command = 'V';
     QVERIFY(!SendBoxRequest(channel, version));
     qInfo("after the port went away: module exchange %lld ms, box exchange %lld ms", moduleMs,
           timer.elapsed());
     QVERIFY(channel.deviceGone());
-    QVERIFY(!rec.Ok);
-    QVERIFY(!rec.Received);
-    QVERIFY(!version.Sent);
+    QVERIFY(!rec.ok);
+    QVERIFY(!rec.received);
+    QVERIFY(!version.sent);
     QCOMPARE(log, (QStringList{"USB IN --> ", "USB IN --> "}));
     LinkShutdown(channel);
 }

@@ -201,29 +201,29 @@ void TestExchange::moduleRequest()
     f.backend->writeResult = written;
     f.answerWith(wire);
     ExchangeRecord rec;
-    rec.Cmd = quint8(cmd);
-    rec.Par1 = 0x10;  // sent as it is, not doubled
+    rec.command = quint8(cmd);
+    rec.param1 = 0x10;  // sent as it is, not doubled
     SendVekRequest(*f.channel, rec);
     LogExchange(f.channel->log(), rec);
 
     QCOMPARE(f.backend->written.size(), 1);
     QCOMPARE(f.backend->written.first(), BuildModuleRequest(0, quint8(cmd), 0x10, 0, 0));
-    QCOMPARE(rec.OutText, BytesToHexText(rec.OutFrame));
-    QCOMPARE(rec.Sent, sent);
-    QCOMPARE(rec.Received, received);
-    QCOMPARE(rec.Ok, ok);
-    QCOMPARE(rec.InFrame, inFrame);
-    QCOMPARE(rec.InLen, int(inFrame.size()));
-    QCOMPARE(rec.InText, BytesToHexText(inFrame));
-    QCOMPARE(rec.PayloadLen, payloadLen);
-    QCOMPARE(rec.Payload.size(), payloadLen);
-    QCOMPARE(rec.PayloadText, payloadText);
+    QCOMPARE(rec.outText, BytesToHexText(rec.outFrame));
+    QCOMPARE(rec.sent, sent);
+    QCOMPARE(rec.received, received);
+    QCOMPARE(rec.ok, ok);
+    QCOMPARE(rec.inFrame, inFrame);
+    QCOMPARE(rec.inLength, int(inFrame.size()));
+    QCOMPARE(rec.inText, BytesToHexText(inFrame));
+    QCOMPARE(rec.payloadLength, payloadLen);
+    QCOMPARE(rec.payload.size(), payloadLen);
+    QCOMPARE(rec.payloadText, payloadText);
 
     QStringList expected{"USB IN --> " + BytesToHexText(wire)};
     if (!extraLine.isEmpty())
         expected << extraLine;
     const QString flag = received ? "TRUE" : "FALSE";
-    expected << QString("OUT %1 : %2").arg(sent ? "TRUE" : "FALSE", rec.OutText)
+    expected << QString("OUT %1 : %2").arg(sent ? "TRUE" : "FALSE", rec.outText)
              << QString("IN  %1 : %2").arg(flag, BytesToHexText(inFrame))
              << QString("PL  %1 : %2").arg(flag, payloadText) << "";
     QCOMPARE(f.log, expected);
@@ -235,11 +235,11 @@ void TestExchange::readSettingsLogLines()
     Fixture f;
     f.answerWith(Hex("1002030d1a0014030710102400303903120100001003"));
     ExchangeRecord rec;
-    rec.Addr = 0;
-    rec.Cmd = 0x01;
+    rec.address = 0;
+    rec.command = 0x01;
     SendVekRequest(*f.channel, rec);
     LogExchange(f.channel->log(), rec);
-    QVERIFY(rec.Ok);
+    QVERIFY(rec.ok);
     const QStringList expected{
         "USB IN --> $10$02$03$0D$1A$00$14$03$07$10$10$24$00$30$39$03$12$01$00$00$10$03",
         "OUT TRUE : $10$02$03$06$00$01$00$00$00$04$00$00$10$03",
@@ -262,10 +262,10 @@ void TestExchange::moduleRequestDrainsFirst()
         f.backend->arrive(now + 30, ack);
     };
     ExchangeRecord rec;
-    rec.Cmd = 7;
+    rec.command = 7;
     SendVekRequest(*f.channel, rec);
-    QVERIFY(rec.Ok);
-    QCOMPARE(rec.InFrame, ack);
+    QVERIFY(rec.ok);
+    QCOMPARE(rec.inFrame, ack);
     QVERIFY(writtenAt - start >= 500);
     QVERIFY(f.writeIndex() >= 3);  // reads before the request
     QCOMPARE(f.log.first(), "USB IN --> " + BytesToHexText(ack));
@@ -277,7 +277,7 @@ void TestExchange::moduleRequestWithoutAnswerWaitsItsLimit()
     quint32 writtenAt = 0;
     f.backend->onWrite = [&](const QByteArray&, quint32 now) { writtenAt = now; };
     ExchangeRecord rec;
-    rec.Cmd = 1;
+    rec.command = 1;
     SendVekRequest(*f.channel, rec);
     const quint32 waited = f.clock.tickMs() - writtenAt;
     QVERIFY2(waited >= 10000 && waited <= 10200, qPrintable(QString::number(waited)));
@@ -306,7 +306,7 @@ void TestExchange::boxRequest_data()
         << 30;
     QTest::newRow("NO DATA is not special here")
         << int('V') << QByteArray() << 0 << version << Hex("100213001003") << false << 0;
-    QTest::newRow("Data shorter than DataLen")
+    QTest::newRow("data shorter than dataLength")
         << int('W') << QByteArray("AB") << 4 << "$10$02$01$05$57$41$42$00$00$00$00$10$03"
         << Frame(Hex("01035700 04")) << true << 0;
     QTest::newRow("payload byte 0x10 sent once")
@@ -314,8 +314,8 @@ void TestExchange::boxRequest_data()
         << Frame(Hex("01035700 01")) << true << 0;
     const QString longOut =
         "$10$02$01$34$57" + BytesToHexText(QByteArray(51, 'x')) + "$00$00$10$03";
-    QTest::newRow("DataLen over 51") << int('W') << QByteArray(60, 'x') << 60 << longOut
-                                     << Frame(Hex("01035700 33")) << true << 0;
+    QTest::newRow("dataLength over 51") << int('W') << QByteArray(60, 'x') << 60 << longOut
+                                        << Frame(Hex("01035700 33")) << true << 0;
 }
 
 void TestExchange::boxRequest()
@@ -331,19 +331,19 @@ void TestExchange::boxRequest()
     Fixture f;
     f.answerWith(wire);
     ExchangeRecord rec;
-    rec.Cmd = quint8(cmd);
-    rec.Data = data;
-    rec.DataLen = dataLen;
+    rec.command = quint8(cmd);
+    rec.data = data;
+    rec.dataLength = dataLen;
     QCOMPARE(SendBoxRequest(*f.channel, rec), ok);
-    QCOMPARE(rec.Ok, ok);
-    QVERIFY(rec.Sent);
-    QVERIFY(rec.Received);
-    QCOMPARE(rec.OutText, outText);
-    QCOMPARE(f.backend->written.first(), rec.OutFrame);
-    QCOMPARE(rec.InFrame, wire);
-    QCOMPARE(rec.PayloadLen, payloadLen);
-    QCOMPARE(rec.Payload, wire.mid(7, payloadLen));
-    QCOMPARE(rec.PayloadText, BytesToHexText(rec.Payload));
+    QCOMPARE(rec.ok, ok);
+    QVERIFY(rec.sent);
+    QVERIFY(rec.received);
+    QCOMPARE(rec.outText, outText);
+    QCOMPARE(f.backend->written.first(), rec.outFrame);
+    QCOMPARE(rec.inFrame, wire);
+    QCOMPARE(rec.payloadLength, payloadLen);
+    QCOMPARE(rec.payload, wire.mid(7, payloadLen));
+    QCOMPARE(rec.payloadText, BytesToHexText(rec.payload));
     QCOMPARE(f.events.first(), QString("write"));  // nothing drained before a box request
     QCOMPARE(f.log, QStringList{"USB IN --> " + BytesToHexText(wire)});
 }
@@ -353,14 +353,14 @@ void TestExchange::boxRequestWithoutAnswer()
     Fixture f;
     const quint32 start = f.clock.tickMs();
     ExchangeRecord rec;
-    rec.Cmd = 'V';
+    rec.command = 'V';
     QVERIFY(!SendBoxRequest(*f.channel, rec));
     const quint32 waited = f.clock.tickMs() - start;
     QVERIFY2(waited >= 4000 && waited <= 4200, qPrintable(QString::number(waited)));
-    QVERIFY(rec.Sent);
-    QVERIFY(!rec.Received);
-    QCOMPARE(rec.InLen, 0);
-    QCOMPARE(rec.PayloadLen, 0);
+    QVERIFY(rec.sent);
+    QVERIFY(!rec.received);
+    QCOMPARE(rec.inLength, 0);
+    QCOMPARE(rec.payloadLength, 0);
     QCOMPARE(ExchangeLines(rec), (QStringList{"OUT TRUE : $10$02$01$01$56$00$00$10$03",
                                               "IN  FALSE : ", "PL  FALSE : ", ""}));
 }
@@ -371,19 +371,19 @@ void TestExchange::recordReusedForNextExchange()
     Fixture f;
     ExchangeRecord rec;
     f.answerWith(Frame(Hex("0308000009fbf101022a")));
-    rec.Cmd = 15;
+    rec.command = 15;
     SendVekRequest(*f.channel, rec);
-    QVERIFY(rec.Ok);
+    QVERIFY(rec.ok);
     f.backend->onWrite = {};
-    rec.Cmd = 6;
+    rec.command = 6;
     SendVekRequest(*f.channel, rec);
-    QVERIFY(!rec.Ok && !rec.Received);
-    QCOMPARE(rec.InLen, 0);
-    QCOMPARE(rec.PayloadText, QString("$00$00$00"));
-    rec.Cmd = 'V';
+    QVERIFY(!rec.ok && !rec.received);
+    QCOMPARE(rec.inLength, 0);
+    QCOMPARE(rec.payloadText, QString("$00$00$00"));
+    rec.command = 'V';
     QVERIFY(!SendBoxRequest(*f.channel, rec));
-    QCOMPARE(rec.PayloadLen, 0);
-    QCOMPARE(rec.PayloadText, QString());
+    QCOMPARE(rec.payloadLength, 0);
+    QCOMPARE(rec.payloadText, QString());
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

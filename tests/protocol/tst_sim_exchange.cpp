@@ -47,7 +47,7 @@ void TestSimExchange::openOnlyByExactDescription()
 {
     VirtualClock clock;
     SimFixture f(&clock);
-    QVERIFY(f.channel->LoadFtdiLibrary());
+    QVERIFY(f.channel->LoadDriver());
     QVERIFY(!f.channel->OpenBox(2048, 2048, 9600, QString(kBoxDescription).toUpper()));
     f.box().faults().boxUnplugged = true;
     QCOMPARE(LinkStartUp(*f.channel).messages, QStringList{"Interface Box not found!"});
@@ -99,17 +99,17 @@ void TestSimExchange::moduleFaults()
     faults.staleBytes = fault == "staleBytes";
 
     ExchangeRecord rec;
-    rec.Addr = fault == "badAddress" ? 0x77 : 0;
-    rec.Cmd = quint8(cmd);
+    rec.address = fault == "badAddress" ? 0x77 : 0;
+    rec.command = quint8(cmd);
     SendVekRequest(*f.channel, rec);
     LogExchange(f.channel->log(), rec);
 
-    QVERIFY(rec.Sent);
-    QCOMPARE(rec.Received, received);
-    QCOMPARE(rec.Ok, ok);
-    QCOMPARE(rec.PayloadLen, payloadLen);
+    QVERIFY(rec.sent);
+    QCOMPARE(rec.received, received);
+    QCOMPARE(rec.ok, ok);
+    QCOMPARE(rec.payloadLength, payloadLen);
     QCOMPARE(f.box().requestsSeen().size(), 1);
-    QCOMPARE(f.box().requestsSeen().first(), rec.OutFrame);
+    QCOMPARE(f.box().requestsSeen().first(), rec.outFrame);
     QCOMPARE(f.log.size(), extraLine.isEmpty() ? 5 : 6);
     QVERIFY(f.log.at(0).startsWith("USB IN --> "));
     if (!extraLine.isEmpty())
@@ -124,13 +124,13 @@ void TestSimExchange::dataPage()
     SimFixture f(&clock);
     QVERIFY(LinkStartUp(*f.channel).boxReady);
     ExchangeRecord rec;
-    rec.Cmd = 2;
-    rec.Par1 = 3;  // start page
-    rec.Par2 = 2;  // page count
+    rec.command = 2;
+    rec.param1 = 3;  // start page
+    rec.param2 = 2;  // page count
     SendVekRequest(*f.channel, rec);
-    QVERIFY(rec.Ok);
-    QCOMPARE(rec.PayloadLen, 64);
-    QCOMPARE(rec.Payload, f.box().state().image.mid(3 * 32, 64));
+    QVERIFY(rec.ok);
+    QCOMPARE(rec.payloadLength, 64);
+    QCOMPARE(rec.payload, f.box().state().image.mid(3 * 32, 64));
 }
 
 void TestSimExchange::firmwareVersion()
@@ -142,10 +142,10 @@ void TestSimExchange::firmwareVersion()
     f.box().state().boxFwMinor = 7;
     f.box().state().boxFwBuild = 9;
     ExchangeRecord rec;
-    rec.Cmd = 'V';
+    rec.command = 'V';
     QVERIFY(SendBoxRequest(*f.channel, rec));
-    QCOMPARE(rec.OutFrame.size(), 9);
-    QCOMPARE(rec.InFrame.mid(6, 3), QByteArray("\x04\x07\x09", 3));
+    QCOMPARE(rec.outFrame.size(), 9);
+    QCOMPARE(rec.inFrame.mid(6, 3), QByteArray("\x04\x07\x09", 3));
 }
 
 void TestSimExchange::failingRequestsThenNormal()
@@ -155,13 +155,13 @@ void TestSimExchange::failingRequestsThenNormal()
     QVERIFY(LinkStartUp(*f.channel).boxReady);
     f.box().faults().failNextRequests = 2;
     ExchangeRecord rec;
-    rec.Cmd = 1;
+    rec.command = 1;
     SendVekRequest(*f.channel, rec);
-    QVERIFY(!rec.Ok);
+    QVERIFY(!rec.ok);
     SendVekRequest(*f.channel, rec);
-    QVERIFY(!rec.Ok);
+    QVERIFY(!rec.ok);
     SendVekRequest(*f.channel, rec);
-    QVERIFY(rec.Ok);
+    QVERIFY(rec.ok);
 }
 
 void TestSimExchange::realClockExchange()
@@ -169,12 +169,12 @@ void TestSimExchange::realClockExchange()
     SimFixture f(&RealClock());
     QVERIFY(LinkStartUp(*f.channel).boxReady);
     ExchangeRecord rec;
-    rec.Cmd = 1;
+    rec.command = 1;
     SendVekRequest(*f.channel, rec);
-    QVERIFY(rec.Ok);
-    QCOMPARE(rec.PayloadLen, 13);
-    QCOMPARE(quint8(rec.Payload[0]), f.box().state().instrumentId);
-    rec.Cmd = 'V';
+    QVERIFY(rec.ok);
+    QCOMPARE(rec.payloadLength, 13);
+    QCOMPARE(quint8(rec.payload[0]), f.box().state().instrumentId);
+    rec.command = 'V';
     QVERIFY(SendBoxRequest(*f.channel, rec));
 }
 

@@ -229,7 +229,7 @@ void TestShellDataLog::notADataLog()
     QApplication::sendEvent(form.get(), &dropped);
     QCOMPARE(messages.texts(), QStringList{QDir::toNativeSeparators(path)
                                            + QStringLiteral(" is not a data log file: ") + reason});
-    QCOMPARE(messages.last().kind, int(mkError));
+    QCOMPARE(messages.last().kind, DialogKind::Error);
     QCOMPARE(opened_, QStringList{good});
     QCOMPARE(form->RecentDataLogs(), QStringList{good});
     form->close();
@@ -357,12 +357,12 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
     QStringList shown;
     const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
         shown << r.text;
-        return int(mrOk);
+        return DialogResult::Ok;
     });
     {
         auto form = makeFormWith(options);
         QVERIFY(form->RecentDataLogs().isEmpty());
-        QCOMPARE(form->Settings().version, 1);
+        QCOMPARE(form->Settings().chartWithoutTemperature, false);
         // Opening a file afterwards leaves what sits there as it was.
         form->OpenDataLog(touch(QStringLiteral("12345_20261214_0930.DataLog")));
         QCOMPARE(opened_.size(), 1);

@@ -79,8 +79,8 @@ void TestShellDialogs::passwordEntry()
     QTest::keyClick(form.passwordEdit, Qt::Key_Return);
     if (level < 0) {
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Invalid value for password.")});
-        QCOMPARE(messages.last().kind, int(mkInformation));
-        QCOMPARE(messages.last().buttons, std::uint16_t(mbOK));
+        QCOMPARE(messages.last().kind, DialogKind::Information);
+        QCOMPARE(messages.last().buttons, DialogButtons(DialogButton::OK));
         QVERIFY(form.isVisible());
         QCOMPARE(form.passwordEdit->text(), entry);  // left as typed
         QCOMPARE(form.Level(), 0);
@@ -246,7 +246,8 @@ void TestShellDialogs::captionsAsDesigned()
     Channel noBox(nullptr);
     std::unique_ptr<QWidget> w;
     if (window.startsWith(QStringLiteral("message ")))
-        w = std::make_unique<MessageDialog>(QStringLiteral("Text"), window.mid(8).toInt(), mbOK);
+        w = std::make_unique<MessageDialog>(QStringLiteral("Text"),
+                                            DialogKind(window.mid(8).toInt()), DialogButton::OK);
     else if (window == QStringLiteral("password"))
         w = std::make_unique<PasswordDialog>(settings_);
     else
@@ -298,8 +299,8 @@ void TestShellDialogs::firmwareVersion()
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     QTest::mouseClick(info.versionButton, Qt::LeftButton);
     QCOMPARE(messages.texts(), QStringList{message});
-    QCOMPARE(messages.last().kind, int(mkInformation));
-    QCOMPARE(messages.last().buttons, std::uint16_t(mbOK));
+    QCOMPARE(messages.last().kind, DialogKind::Information);
+    QCOMPARE(messages.last().buttons, DialogButtons(DialogButton::OK));
     QCOMPARE(sim->box().requestsSeen().size(), 1);
     QCOMPARE(quint8(sim->box().requestsSeen().first().at(4)), quint8('V'));
     LinkShutdown(channel);
@@ -350,8 +351,8 @@ void TestShellDialogs::firmwareVersionClickedAgainWhileWaiting()
 void TestShellDialogs::closingWhileTheVersionIsAsked_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("stop") << int(mrYes);
-    QTest::newRow("go on") << int(mrNo);
+    QTest::newRow("stop") << int(DialogResult::Yes);
+    QTest::newRow("go on") << int(DialogResult::No);
 }
 
 // Closing the info window while the box is asked: Yes stops the request (no message follows)
@@ -369,13 +370,13 @@ void TestShellDialogs::closingWhileTheVersionIsAsked()
     int pumped = 0;
     channel.setEventPump([&] {
         if (pumped++ == 0) {
-            messages.queueAnswer(answer);
+            messages.queueAnswer(DialogResult(answer));
             info.close();
         }
     });
     QTest::mouseClick(info.versionButton, Qt::LeftButton);
     const QString question = QStringLiteral("Firmware version is running. Stop it and close?");
-    if (answer == mrYes) {
+    if (DialogResult(answer) == DialogResult::Yes) {
         QCOMPARE(messages.texts(), QStringList{question});
         QVERIFY(!info.isVisible());
     } else {

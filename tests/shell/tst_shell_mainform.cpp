@@ -138,7 +138,7 @@ void TestShellMainForm::namedSettingsFileUnreadable()
     QList<MessageDialogRequest> shown;
     const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
         shown.append(r);
-        return int(mrOk);
+        return DialogResult::Ok;
     });
     auto form = std::make_unique<MainWindow>(options);
     SetMessageResponder(previous);
@@ -147,12 +147,12 @@ void TestShellMainForm::namedSettingsFileUnreadable()
     } else {
         // Said once, as an error, naming the file; the program starts on the defaults.
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].kind, int(mkError));
+        QCOMPARE(shown[0].kind, DialogKind::Error);
         QVERIFY2(shown[0].text.contains(message), qPrintable(shown[0].text));
         QVERIFY(shown[0].text.contains(QDir::toNativeSeparators(options.iniPath)));
         QVERIFY(shown[0].text.contains(QStringLiteral("default settings")));
     }
-    QCOMPARE(form->Settings().version, 1);
+    QCOMPARE(form->Settings().chartWithoutTemperature, false);
     QVERIFY(!form->logPanel->isVisible());
     QVERIFY(form->LinkChannel().boxReady());
 }
@@ -175,12 +175,12 @@ void TestShellMainForm::startUp()
     bool mainWindowVisibleAtMessage = false;
     const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
         shown.append(r.text);
-        if (r.kind != mkInformation || r.buttons != mbOK)
+        if (r.kind != DialogKind::Information || r.buttons != DialogButton::OK)
             shown.append(QStringLiteral("<wrong kind>"));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<MainWindow*>(w) && w->isVisible())
                 mainWindowVisibleAtMessage = true;
-        return int(mrOk);
+        return DialogResult::Ok;
     });
 
     MainWindowOptions options;
@@ -209,7 +209,7 @@ void TestShellMainForm::startUp()
     QCOMPARE(channel.isOpen(), ready);
     QCOMPARE(form->AccessLevel(), 0);
     QCOMPARE(form->windowTitle(), QStringLiteral("Korvel Veltra.solutions VekLink"));
-    QCOMPARE(form->Settings().version, 1);
+    QCOMPARE(form->Settings().chartWithoutTemperature, false);
     QVERIFY(QDir(dir_->filePath(QStringLiteral("Work"))).exists());
     QVERIFY(QDir(dir_->filePath(QStringLiteral("DataLog"))).exists());
 
@@ -263,7 +263,8 @@ void TestShellMainForm::logPanel()
     } else {
         QVERIFY(form->logView->toPlainText().isEmpty());
     }
-    QCOMPARE(form->Settings().version, settings.contains(QLatin1String("Version=2")) ? 2 : 1);
+    QCOMPARE(form->Settings().chartWithoutTemperature,
+             settings.contains(QLatin1String("Version=2")));
     // Closed, the window takes its panel off the channel.
     form->exitAction->trigger();
     QVERIFY(!channel.log());
@@ -477,11 +478,11 @@ void TestShellMainForm::closeDuringExchange()
     tool->SetBusy(true);
     QTimer::singleShot(0, form.get(), &MainWindow::close);
     ExchangeRecord rec;
-    rec.Cmd = 'V';
-    rec.DataLen = 0;
+    rec.command = 'V';
+    rec.dataLength = 0;
     const bool ok = SendBoxRequest(form->LinkChannel(), rec);
     QVERIFY(ok);
-    QVERIFY(rec.Ok);
+    QVERIFY(rec.ok);
     QVERIFY(form->ClosePending());
     QVERIFY(form->isVisible());
     QVERIFY(tool);

@@ -63,7 +63,7 @@ struct WindowRig {
     FakeHost host;
     std::unique_ptr<TagWriterWindow> form;
     QList<Snapshot> messages;
-    QList<int> kinds;
+    QList<DialogKind> kinds;
     QList<int> exchangesLoggedAtMessage;  // "OUT" lines already in the log when each message shows
     QList<Snapshot> waits;                // one per read call of an answer
     MessageResponder previous;
@@ -78,7 +78,7 @@ struct WindowRig {
             messages << Take(*form, r.text);
             kinds << r.kind;
             exchangesLoggedAtMessage << int(sim.log.filter(QRegularExpression("^OUT ")).size());
-            return int(mrOk);
+            return DialogResult::Ok;
         });
         sim.onRead = [this] { waits << Take(*form); };
     }
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(rig.form->windowTitle(), QStringLiteral("Tag Writer"));
         QVERIFY(rig.form->nameChoice->isChecked());
         QCOMPARE(rig.text(), QString());
-        QCOMPARE(rig.style(), ceNormal);
+        QCOMPARE(rig.style(), EditType::Normal);
         QCOMPARE(rig.form->tagDataEdit->maxLength(), 28);
         QCOMPARE(rig.form->tagDataEdit->cEditStyle().KeyMask, QStringLiteral("99999999"));
         QVERIFY(!rig.form->waitPanel->isVisible());
@@ -200,22 +200,22 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("style");
         QTest::newRow("name then spaces")
-            << Tag("N:" + QByteArray(28, ' ')) << TagKind::Name << "" << int(ceNormal);
+            << Tag("N:" + QByteArray(28, ' ')) << TagKind::Name << "" << int(EditType::Normal);
         QTest::newRow("name") << Tag("N:MILLER ANNA") << TagKind::Name << "MILLER ANNA"
-                              << int(ceNormal);
-        QTest::newRow("team") << Tag("P:T12") << TagKind::Team << "T12" << int(ceNormal);
+                              << int(EditType::Normal);
+        QTest::newRow("team") << Tag("P:T12") << TagKind::Team << "T12" << int(EditType::Normal);
         QTest::newRow("no prefix")
-            << Tag("  HELLO WORLD ") << TagKind::Name << "HELLO WORLD" << int(ceNormal);
+            << Tag("  HELLO WORLD ") << TagKind::Name << "HELLO WORLD" << int(EditType::Normal);
         QTest::newRow("no prefix, 30 characters")
             << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123") << TagKind::Name
-            << "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123" << int(ceNormal);
-        QTest::newRow("empty tag") << Tag("") << TagKind::Name << "" << int(ceNormal);
+            << "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123" << int(EditType::Normal);
+        QTest::newRow("empty tag") << Tag("") << TagKind::Name << "" << int(EditType::Normal);
         QTest::newRow("base 1") << BasePayload(0, 0, 1) << TagKind::Base << "00000001"
-                                << int(ceNumeric);
+                                << int(EditType::Numeric);
         QTest::newRow("base max") << BasePayload(0xFF, 0xFF, 0xFF) << TagKind::Base << "16777215"
-                                  << int(ceNumeric);
-        QTest::newRow("base, bytes of 0x20 and 0")
-            << BasePayload(0x20, 0x00, 0x00) << TagKind::Base << "02097152" << int(ceNumeric);
+                                  << int(EditType::Numeric);
+        QTest::newRow("base, bytes of 0x20 and 0") << BasePayload(0x20, 0x00, 0x00) << TagKind::Base
+                                                   << "02097152" << int(EditType::Numeric);
     }
     void readShowsWhatTheTagHolds()
     {
@@ -308,13 +308,13 @@ private slots:
         QCOMPARE(rig.text(), QStringLiteral("Miller"));
         rig.click(rig.form->teamChoice);
         QCOMPARE(rig.text(), QString());
-        QCOMPARE(rig.style(), ceNormal);
+        QCOMPARE(rig.style(), EditType::Normal);
         rig.type(QStringLiteral("Truck 7"));
         QCOMPARE(rig.text(), QStringLiteral("Truck 7"));
 
         rig.click(rig.form->baseStationChoice);
         QCOMPARE(rig.text(), QString());
-        QCOMPARE(rig.style(), ceNumeric);
+        QCOMPARE(rig.style(), EditType::Numeric);
         rig.type(QStringLiteral("abc"));
         QCOMPARE(rig.text(), QString());
         rig.type(QStringLiteral("123456789"));
@@ -322,7 +322,7 @@ private slots:
 
         rig.click(rig.form->nameChoice);
         QCOMPARE(rig.text(), QString());
-        QCOMPARE(rig.style(), ceNormal);
+        QCOMPARE(rig.style(), EditType::Normal);
         rig.type(QString(30, QLatin1Char('y')));
         QCOMPARE(rig.text(), QString(28, QLatin1Char('y')));
         // Enter and Escape change nothing.
@@ -417,7 +417,7 @@ private slots:
             QCOMPARE(rig.exchangesLoggedAtMessage[i], i);
         }
         QCOMPARE(rig.kind(), TagKind::Name);
-        QCOMPARE(rig.style(), ceNormal);
+        QCOMPARE(rig.style(), EditType::Normal);
         QCOMPARE(rig.text(), shown);
         QCOMPARE(rig.host.busyChanges, (QList<bool>{true, false}));
         rig.verifyIdle();
@@ -507,7 +507,7 @@ private slots:
         QCOMPARE(
             rig.messageTexts(),
             QStringList{QStringLiteral("The tag holds Name \"EVE!!\" instead of Name \"EVE\".")});
-        QCOMPARE(rig.kinds, QList<int>{int(mkWarning)});
+        QCOMPARE(rig.kinds, QList<DialogKind>{DialogKind::Warning});
         QCOMPARE(rig.text(), QStringLiteral("EVE!!"));
         QCOMPARE(rig.host.outcomes,
                  QStringList{QStringLiteral("Write Tag: the tag holds other content")});
@@ -557,7 +557,7 @@ private slots:
             if (asked)
                 return;
             asked = true;
-            messages.queueAnswer(mrYes);
+            messages.queueAnswer(DialogResult::Yes);
             main.close();
         };
         if (write)

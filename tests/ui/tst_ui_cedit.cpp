@@ -63,31 +63,31 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("afterLeaving");
-        QTest::newRow("date 15032024") << int(ceDate) << ""
+        QTest::newRow("date 15032024") << int(EditType::Date) << ""
                                        << "15032024"
                                        << "15.03.2024"
                                        << "15.03.2024";
-        QTest::newRow("numeric 999") << int(ceNumeric) << "999"
+        QTest::newRow("numeric 999") << int(EditType::Numeric) << "999"
                                      << "1804"
                                      << "180"
                                      << "180";
-        QTest::newRow("numeric minus") << int(ceNumeric) << "999"
+        QTest::newRow("numeric minus") << int(EditType::Numeric) << "999"
                                        << "1-"
                                        << "1"
                                        << "1";
-        QTest::newRow("numeric decimals") << int(ceNumeric) << "99,99"
+        QTest::newRow("numeric decimals") << int(EditType::Numeric) << "99,99"
                                           << "7"
                                           << "7"
                                           << "7,00";
-        QTest::newRow("numeric 8 digits") << int(ceNumeric) << "99999999"
+        QTest::newRow("numeric 8 digits") << int(EditType::Numeric) << "99999999"
                                           << "12345678x9"
                                           << "12345678"
                                           << "12345678";
-        QTest::newRow("time 2345") << int(ceTime) << ""
+        QTest::newRow("time 2345") << int(EditType::Time) << ""
                                    << "2345"
                                    << "23:45"
                                    << "23:45:00";
-        QTest::newRow("time seconds") << int(ceTime) << "99:99:99"
+        QTest::newRow("time seconds") << int(EditType::Time) << "99:99:99"
                                       << "070809"
                                       << "07:08:09"
                                       << "07:08:09";
@@ -111,7 +111,7 @@ private slots:
     void letters()
     {
         const FixedClock clock(QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7)));
-        Fixture date(ceDate);
+        Fixture date(EditType::Date);
         date.edit->setClock(clock);
         QTest::keyClick(date.edit, Qt::Key_T);
         QCOMPARE(date.edit->text(), QStringLiteral("01.03.2024"));
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(date.edit->text(), QStringLiteral("29.02.2024"));
         QTest::keyClick(date.edit, Qt::Key_Q);
         QCOMPARE(date.edit->text(), QStringLiteral("29.02.2024"));
-        Fixture time(ceTime);
+        Fixture time(EditType::Time);
         time.edit->setClock(clock);
         QTest::keyClick(time.edit, Qt::Key_N);
         QCOMPARE(time.edit->text(), QStringLiteral("09:05"));
@@ -137,16 +137,16 @@ private slots:
         QTest::addColumn<int>("signKey");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("+14D") << int(ceDate) << "25.12.2023" << int(Qt::Key_Plus) << "14D"
+        QTest::newRow("+14D") << int(EditType::Date) << "25.12.2023" << int(Qt::Key_Plus) << "14D"
                               << "08.01.2024";
-        QTest::newRow("-1M") << int(ceDate) << "31.03.2024" << int(Qt::Key_Minus) << "1M"
+        QTest::newRow("-1M") << int(EditType::Date) << "31.03.2024" << int(Qt::Key_Minus) << "1M"
                              << "29.02.2024";
         QTest::newRow("letters dropped")
-            << int(ceDate) << "25.12.2023" << int(Qt::Key_Plus) << "1x4S-D"
+            << int(EditType::Date) << "25.12.2023" << int(Qt::Key_Plus) << "1x4S-D"
             << "08.01.2024";
-        QTest::newRow("+30M") << int(ceTime) << "23:45" << int(Qt::Key_Plus) << "30M"
+        QTest::newRow("+30M") << int(EditType::Time) << "23:45" << int(Qt::Key_Plus) << "30M"
                               << "00:15:00";
-        QTest::newRow("+2S") << int(ceTime) << "23:45" << int(Qt::Key_Plus) << "2s"
+        QTest::newRow("+2S") << int(EditType::Time) << "23:45" << int(Qt::Key_Plus) << "2s"
                              << "01:45:00";
     }
     void offsetBox()
@@ -181,7 +181,7 @@ private slots:
 
     void offsetBoxEscapeAndTooHigh()
     {
-        Fixture f(ceDate);
+        Fixture f(EditType::Date);
         f.edit->setText(QStringLiteral("25.12.2023"));
         QTimer::singleShot(0, this, [&] {
             QLineEdit* e = f.edit->offsetBoxWidget()->findChild<QLineEdit*>();
@@ -196,8 +196,8 @@ private slots:
         QCOMPARE(f.edit->text(), QStringLiteral("25.12.2023"));
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().text, QStringLiteral("Entered value is too high"));
-        QCOMPARE(messages.last().kind, int(mkInformation));
-        QCOMPARE(messages.last().buttons, std::uint16_t(mbOK));
+        QCOMPARE(messages.last().kind, DialogKind::Information);
+        QCOMPARE(messages.last().buttons, DialogButtons(DialogButton::OK));
     }
 
     void refusalKeepsFocus_data()
@@ -205,9 +205,9 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("date") << int(ceDate) << "32.13.2024"
+        QTest::newRow("date") << int(EditType::Date) << "32.13.2024"
                               << "Invalid date format.";
-        QTest::newRow("time") << int(ceTime) << "25:61"
+        QTest::newRow("time") << int(EditType::Time) << "25:61"
                               << "Entered time is invalid";
     }
     void refusalKeepsFocus()
@@ -221,8 +221,8 @@ private slots:
         f.leave();
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().text, message);
-        QCOMPARE(messages.last().kind, int(mkWarning));
-        QCOMPARE(messages.last().buttons, std::uint16_t(mbOK));
+        QCOMPARE(messages.last().kind, DialogKind::Warning);
+        QCOMPARE(messages.last().buttons, DialogButtons(DialogButton::OK));
         QCOMPARE(f.edit->text(), text);
         QVERIFY(f.edit->hasFocus());
         // The text did change, so OnChanged still runs, after OnExit.
@@ -231,7 +231,7 @@ private slots:
 
     void onChangedOnlyOnRealChange()
     {
-        Fixture f(ceNormal);
+        Fixture f(EditType::Normal);
         f.edit->setText(QStringLiteral("abc"));
         f.leave();
         f.events.clear();
@@ -249,7 +249,7 @@ private slots:
 
     void tidyingDoesNotCountAsChange()
     {
-        Fixture f(ceDate);
+        Fixture f(EditType::Date);
         f.edit->setText(QStringLiteral("01.03.2024"));
         f.leave();
         f.events.clear();
@@ -262,7 +262,7 @@ private slots:
 
     void keys()
     {
-        Fixture f(ceNormal);
+        Fixture f(EditType::Normal);
         QList<int> seen;
         connect(f.edit, &LabelledEdit::OnKeyDown, this,
                 [&](LabelledEdit*, int key, Qt::KeyboardModifiers) { seen << key; });
@@ -280,7 +280,7 @@ private slots:
 
     void calendarDropDown()
     {
-        Fixture f(ceDate);
+        Fixture f(EditType::Date);
         f.edit->setText(QStringLiteral("15.03.2024"));
         QTest::keyClick(f.edit, Qt::Key_F4);
         auto* popup = f.edit->dropDownWidget();
@@ -304,7 +304,7 @@ private slots:
         QVERIFY(f.edit->dropDownWidget());
         QTest::keyClick(f.edit->dropDownWidget(), Qt::Key_Escape);
         QCOMPARE(f.edit->text(), QStringLiteral("02.04.2024"));
-        Fixture n(ceNumeric, QStringLiteral("999"));
+        Fixture n(EditType::Numeric, QStringLiteral("999"));
         QTest::keyClick(n.edit, Qt::Key_F4);
         QVERIFY(!n.edit->dropDownWidget());
     }
@@ -315,12 +315,12 @@ private slots:
         QTest::addColumn<int>("spacing");
         QTest::addColumn<QRect>("expected");
         // Field at 150, 60, 100 x 19; label 80 wide.
-        QTest::newRow("above") << int(clpAbove) << 0 << QRect(150, 41, 100, 19);
-        QTest::newRow("above spaced") << int(clpAbove) << 3 << QRect(150, 38, 100, 19);
-        QTest::newRow("below") << int(clpBelow) << 2 << QRect(150, 81, 100, 19);
-        QTest::newRow("left") << int(clpLeft) << 0 << QRect(70, 60, 80, 19);
-        QTest::newRow("left spaced") << int(clpLeft) << 4 << QRect(66, 60, 80, 19);
-        QTest::newRow("right") << int(clpRight) << 5 << QRect(255, 60, 80, 19);
+        QTest::newRow("above") << int(LabelPosition::Above) << 0 << QRect(150, 41, 100, 19);
+        QTest::newRow("above spaced") << int(LabelPosition::Above) << 3 << QRect(150, 38, 100, 19);
+        QTest::newRow("below") << int(LabelPosition::Below) << 2 << QRect(150, 81, 100, 19);
+        QTest::newRow("left") << int(LabelPosition::Left) << 0 << QRect(70, 60, 80, 19);
+        QTest::newRow("left spaced") << int(LabelPosition::Left) << 4 << QRect(66, 60, 80, 19);
+        QTest::newRow("right") << int(LabelPosition::Right) << 5 << QRect(255, 60, 80, 19);
     }
     void labelPlacement()
     {
@@ -356,7 +356,7 @@ private slots:
         QVERIFY(edit->cLabel()->isVisible());
         edit->setEnabled(false);
         QVERIFY(!edit->cLabel()->isEnabled());
-        edit->setCLabelPosition(clpHide);
+        edit->setCLabelPosition(LabelPosition::Hide);
         QVERIFY(!edit->cLabel()->isVisible());
         // A field created without a parent brings its label along when it gets one.
         LabelledEdit* late = new LabelledEdit;
@@ -367,7 +367,7 @@ private slots:
 
     void coloursAndFrame()
     {
-        Fixture f(ceDate);
+        Fixture f(EditType::Date);
         QCOMPARE(f.edit->backgroundColor(), QColor(255, 248, 179));
         QCOMPARE(f.other->backgroundColor(), QColor(239, 233, 224));
         QImage img = f.other->grab().toImage();
@@ -394,7 +394,7 @@ private slots:
         QCOMPARE(edit.AsInteger(), 0);
         edit.setText(QStringLiteral("15.03.2024"));
         QCOMPARE(edit.AsDate(), QDate(2024, 3, 15));
-        edit.setEditType(ceNumeric);
+        edit.setEditType(EditType::Numeric);
         QCOMPARE(edit.text(), QStringLiteral("15.03.2024"));  // style change leaves the text
     }
 };

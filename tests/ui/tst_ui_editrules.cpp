@@ -45,70 +45,70 @@ private slots:
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("numeric 999 takes 180") << int(ceNumeric) << "999"
+        QTest::newRow("numeric 999 takes 180") << int(EditType::Numeric) << "999"
                                                << "180"
                                                << "180";
-        QTest::newRow("numeric 999 refuses 4th digit") << int(ceNumeric) << "999"
+        QTest::newRow("numeric 999 refuses 4th digit") << int(EditType::Numeric) << "999"
                                                        << "1804"
                                                        << "180";
-        QTest::newRow("numeric minus first") << int(ceNumeric) << "999"
+        QTest::newRow("numeric minus first") << int(EditType::Numeric) << "999"
                                              << "-12"
                                              << "-12";
-        QTest::newRow("numeric minus after digit") << int(ceNumeric) << "999"
+        QTest::newRow("numeric minus after digit") << int(EditType::Numeric) << "999"
                                                    << "1-2"
                                                    << "12";
-        QTest::newRow("numeric minus once") << int(ceNumeric) << "999"
+        QTest::newRow("numeric minus once") << int(EditType::Numeric) << "999"
                                             << "--1"
                                             << "-1";
-        QTest::newRow("numeric 8 digits") << int(ceNumeric) << "99999999"
+        QTest::newRow("numeric 8 digits") << int(EditType::Numeric) << "99999999"
                                           << "123456789"
                                           << "12345678";
-        QTest::newRow("numeric digits only") << int(ceNumeric) << "99999999"
+        QTest::newRow("numeric digits only") << int(EditType::Numeric) << "99999999"
                                              << "1a2 b,3.4+"
                                              << "1234";
-        QTest::newRow("numeric separator typed in") << int(ceNumeric) << "999,99"
+        QTest::newRow("numeric separator typed in") << int(EditType::Numeric) << "999,99"
                                                     << "12345"
                                                     << "123,45";
-        QTest::newRow("numeric decimals full") << int(ceNumeric) << "999,99"
+        QTest::newRow("numeric decimals full") << int(EditType::Numeric) << "999,99"
                                                << "123456"
                                                << "123,45";
-        QTest::newRow("numeric own separator") << int(ceNumeric) << "999,99"
+        QTest::newRow("numeric own separator") << int(EditType::Numeric) << "999,99"
                                                << "1,5"
                                                << "1,5";
-        QTest::newRow("numeric separator not first") << int(ceNumeric) << "999,99"
+        QTest::newRow("numeric separator not first") << int(EditType::Numeric) << "999,99"
                                                      << ",5"
                                                      << "5";
-        QTest::newRow("numeric separator once") << int(ceNumeric) << "999,99"
+        QTest::newRow("numeric separator once") << int(EditType::Numeric) << "999,99"
                                                 << "1,,5"
                                                 << "1,5";
-        QTest::newRow("numeric no decimals no separator") << int(ceNumeric) << "999"
+        QTest::newRow("numeric no decimals no separator") << int(EditType::Numeric) << "999"
                                                           << "1,5"
                                                           << "15";
-        QTest::newRow("date separators typed in") << int(ceDate) << ""
+        QTest::newRow("date separators typed in") << int(EditType::Date) << ""
                                                   << "15032024"
                                                   << "15.03.2024";
-        QTest::newRow("date own separators") << int(ceDate) << ""
+        QTest::newRow("date own separators") << int(EditType::Date) << ""
                                              << "15.03.2024"
                                              << "15.03.2024";
-        QTest::newRow("date full length") << int(ceDate) << ""
+        QTest::newRow("date full length") << int(EditType::Date) << ""
                                           << "150320245"
                                           << "15.03.2024";
-        QTest::newRow("date other letters dropped") << int(ceDate) << ""
+        QTest::newRow("date other letters dropped") << int(EditType::Date) << ""
                                                     << "1a5x"
                                                     << "15";
-        QTest::newRow("time separator typed in") << int(ceTime) << ""
+        QTest::newRow("time separator typed in") << int(EditType::Time) << ""
                                                  << "2345"
                                                  << "23:45";
-        QTest::newRow("time five characters") << int(ceTime) << ""
+        QTest::newRow("time five characters") << int(EditType::Time) << ""
                                               << "23456"
                                               << "23:45";
-        QTest::newRow("time own separator dropped") << int(ceTime) << ""
+        QTest::newRow("time own separator dropped") << int(EditType::Time) << ""
                                                     << "12:3"
                                                     << "12:3";
-        QTest::newRow("time with seconds") << int(ceTime) << "99:99:99"
+        QTest::newRow("time with seconds") << int(EditType::Time) << "99:99:99"
                                            << "2345017"
                                            << "23:45:01";
-        QTest::newRow("normal any char") << int(ceNormal) << ""
+        QTest::newRow("normal any char") << int(EditType::Normal) << ""
                                          << "a-,.T+"
                                          << "a-,.T+";
     }
@@ -127,36 +127,36 @@ private slots:
         s.text = QStringLiteral("180");
         s.cursor = 0;
         s.selectionLength = 3;
-        EditKeyResult r = FilterEditKey(Style(ceNumeric, "999"), s, u'5', kGerman);
+        EditKeyResult r = FilterEditKey(Style(EditType::Numeric, "999"), s, u'5', kGerman);
         QCOMPARE(r.action, EditKeyAction::Insert);
         QCOMPARE(r.insert, QStringLiteral("5"));
         s.selectionLength = 0;
-        QCOMPARE(FilterEditKey(Style(ceNumeric, "999"), s, u'5', kGerman).action,
+        QCOMPARE(FilterEditKey(Style(EditType::Numeric, "999"), s, u'5', kGerman).action,
                  EditKeyAction::Drop);
         // A minus at the very front of a number without one.
         s.text = QStringLiteral("12");
         s.cursor = 0;
-        QCOMPARE(FilterEditKey(Style(ceNumeric, "999"), s, u'-', kGerman).action,
+        QCOMPARE(FilterEditKey(Style(EditType::Numeric, "999"), s, u'-', kGerman).action,
                  EditKeyAction::Insert);
         // Full date, selection replaced without a separator pushed in.
         s.text = QStringLiteral("15.03.2024");
         s.cursor = 0;
         s.selectionLength = 10;
-        r = FilterEditKey(Style(ceDate), s, u'2', kGerman);
+        r = FilterEditKey(Style(EditType::Date), s, u'2', kGerman);
         QCOMPARE(r.insert, QStringLiteral("2"));
         // A full number with all its decimals takes no key, even over a selection; with a
         // decimal still missing the selection is replaced.
         s.text = QStringLiteral("12,34");
         s.cursor = 0;
         s.selectionLength = 5;
-        QCOMPARE(FilterEditKey(Style(ceNumeric, "99,99"), s, u'5', kGerman).action,
+        QCOMPARE(FilterEditKey(Style(EditType::Numeric, "99,99"), s, u'5', kGerman).action,
                  EditKeyAction::Drop);
         s.text = QStringLiteral("123,45");
         s.selectionLength = 6;
-        QCOMPARE(FilterEditKey(Style(ceNumeric, "999,99"), s, u'5', kGerman).action,
+        QCOMPARE(FilterEditKey(Style(EditType::Numeric, "999,99"), s, u'5', kGerman).action,
                  EditKeyAction::Drop);
         s.text = QStringLiteral("1234,5");
-        QCOMPARE(FilterEditKey(Style(ceNumeric, "999,99"), s, u'5', kGerman).action,
+        QCOMPARE(FilterEditKey(Style(EditType::Numeric, "999,99"), s, u'5', kGerman).action,
                  EditKeyAction::Insert);
     }
 
@@ -165,17 +165,23 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QChar>("key");
         QTest::addColumn<int>("action");
-        QTest::newRow("T") << int(ceDate) << QChar(u'T') << int(EditKeyAction::SetToday);
-        QTest::newRow("t") << int(ceDate) << QChar(u't') << int(EditKeyAction::SetToday);
-        QTest::newRow("Y") << int(ceDate) << QChar(u'Y') << int(EditKeyAction::SetYesterday);
-        QTest::newRow("y") << int(ceDate) << QChar(u'y') << int(EditKeyAction::SetYesterday);
-        QTest::newRow("date +") << int(ceDate) << QChar(u'+') << int(EditKeyAction::OpenOffset);
-        QTest::newRow("date -") << int(ceDate) << QChar(u'-') << int(EditKeyAction::OpenOffset);
-        QTest::newRow("date N") << int(ceDate) << QChar(u'N') << int(EditKeyAction::Drop);
-        QTest::newRow("n") << int(ceTime) << QChar(u'n') << int(EditKeyAction::SetNow);
-        QTest::newRow("time +") << int(ceTime) << QChar(u'+') << int(EditKeyAction::OpenOffset);
-        QTest::newRow("time T") << int(ceTime) << QChar(u'T') << int(EditKeyAction::Drop);
-        QTest::newRow("numeric +") << int(ceNumeric) << QChar(u'+') << int(EditKeyAction::Drop);
+        QTest::newRow("T") << int(EditType::Date) << QChar(u'T') << int(EditKeyAction::SetToday);
+        QTest::newRow("t") << int(EditType::Date) << QChar(u't') << int(EditKeyAction::SetToday);
+        QTest::newRow("Y") << int(EditType::Date) << QChar(u'Y')
+                           << int(EditKeyAction::SetYesterday);
+        QTest::newRow("y") << int(EditType::Date) << QChar(u'y')
+                           << int(EditKeyAction::SetYesterday);
+        QTest::newRow("date +") << int(EditType::Date) << QChar(u'+')
+                                << int(EditKeyAction::OpenOffset);
+        QTest::newRow("date -") << int(EditType::Date) << QChar(u'-')
+                                << int(EditKeyAction::OpenOffset);
+        QTest::newRow("date N") << int(EditType::Date) << QChar(u'N') << int(EditKeyAction::Drop);
+        QTest::newRow("n") << int(EditType::Time) << QChar(u'n') << int(EditKeyAction::SetNow);
+        QTest::newRow("time +") << int(EditType::Time) << QChar(u'+')
+                                << int(EditKeyAction::OpenOffset);
+        QTest::newRow("time T") << int(EditType::Time) << QChar(u'T') << int(EditKeyAction::Drop);
+        QTest::newRow("numeric +")
+            << int(EditType::Numeric) << QChar(u'+') << int(EditKeyAction::Drop);
     }
     void letterActions()
     {
@@ -193,31 +199,31 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("date kept") << int(ceDate) << ""
+        QTest::newRow("date kept") << int(EditType::Date) << ""
                                    << "15.03.2024" << true << "15.03.2024";
-        QTest::newRow("date short parts") << int(ceDate) << ""
+        QTest::newRow("date short parts") << int(EditType::Date) << ""
                                           << "1.3.2024" << true << "01.03.2024";
-        QTest::newRow("date invalid") << int(ceDate) << ""
+        QTest::newRow("date invalid") << int(EditType::Date) << ""
                                       << "32.13.2024" << false << "32.13.2024";
-        QTest::newRow("date 29 Feb non-leap") << int(ceDate) << ""
+        QTest::newRow("date 29 Feb non-leap") << int(EditType::Date) << ""
                                               << "29.02.2023" << false << "29.02.2023";
-        QTest::newRow("date empty") << int(ceDate) << ""
+        QTest::newRow("date empty") << int(EditType::Date) << ""
                                     << "" << true << "";
-        QTest::newRow("time long format") << int(ceTime) << ""
+        QTest::newRow("time long format") << int(EditType::Time) << ""
                                           << "23:45" << true << "23:45:00";
-        QTest::newRow("time short parts") << int(ceTime) << ""
+        QTest::newRow("time short parts") << int(EditType::Time) << ""
                                           << "7:5" << true << "07:05:00";
-        QTest::newRow("time invalid hour") << int(ceTime) << ""
+        QTest::newRow("time invalid hour") << int(EditType::Time) << ""
                                            << "24:00" << false << "24:00";
-        QTest::newRow("time no separator") << int(ceTime) << ""
+        QTest::newRow("time no separator") << int(EditType::Time) << ""
                                            << "2345" << false << "2345";
-        QTest::newRow("time seconds mask") << int(ceTime) << "99:99:99"
+        QTest::newRow("time seconds mask") << int(EditType::Time) << "99:99:99"
                                            << "23:45:01" << true << "23:45:01";
-        QTest::newRow("numeric decimals") << int(ceNumeric) << "999,99"
+        QTest::newRow("numeric decimals") << int(EditType::Numeric) << "999,99"
                                           << "12,5" << true << "12,50";
-        QTest::newRow("numeric whole") << int(ceNumeric) << "999,99"
+        QTest::newRow("numeric whole") << int(EditType::Numeric) << "999,99"
                                        << "12" << true << "12,00";
-        QTest::newRow("numeric no comma untouched") << int(ceNumeric) << "999"
+        QTest::newRow("numeric no comma untouched") << int(EditType::Numeric) << "999"
                                                     << "012" << true << "012";
     }
     void tidy()
@@ -229,9 +235,9 @@ private slots:
         QFETCH(QString, expected);
         QString out;
         bool result = false;
-        if (type == ceDate)
+        if (EditType(type) == EditType::Date)
             result = TidyDateText(text, &out, kGerman);
-        else if (type == ceTime)
+        else if (EditType(type) == EditType::Time)
             result = TidyTimeText(mask, text, &out, kGerman);
         else
             result = TidyNumericText(mask, text, &out, kGerman);

@@ -26,16 +26,18 @@ private slots:
         QTest::newRow("empty set") << 0 << QStringList{"OK"} << 1 << 1;
         QTest::newRow("high bits only") << 0xFC00 << QStringList{"OK"} << 1 << 1;
         QTest::newRow("bit order ignored")
-            << int(mbAbort | mbRetry | mbCancel | mbNo | mbYes | mbOK)
+            << int(DialogButton::Abort | DialogButton::Retry | DialogButton::Cancel
+                   | DialogButton::No | DialogButton::Yes | DialogButton::OK)
             << QStringList{"OK", "Yes", "No", "Cancel", "Retry", "Abort"} << 1 << 2;
         QTest::newRow("all ten") << 0x3FF
                                  << QStringList{"Ignore", "All", "NoToAll", "YesToAll", "OK",
                                                 "Yes",    "No",  "Cancel",  "Retry",    "Abort"}
                                  << 1 << 2;
-        QTest::newRow("Retry Abort")
-            << int(mbRetry | mbAbort) << QStringList{"Retry", "Abort"} << 4 << 0;
-        QTest::newRow("No Cancel") << int(mbNo | mbCancel) << QStringList{"No", "Cancel"} << 0 << 2;
-        QTest::newRow("extra only") << int(mbIgnore) << QStringList{"Ignore"} << 0 << 0;
+        QTest::newRow("Retry Abort") << int(DialogButton::Retry | DialogButton::Abort)
+                                     << QStringList{"Retry", "Abort"} << 4 << 0;
+        QTest::newRow("No Cancel") << int(DialogButton::No | DialogButton::Cancel)
+                                   << QStringList{"No", "Cancel"} << 0 << 2;
+        QTest::newRow("extra only") << int(DialogButton::Ignore) << QStringList{"Ignore"} << 0 << 0;
     }
     void buttonRules()
     {
@@ -43,20 +45,20 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(int, defaultResult);
         QFETCH(int, cancelResult);
-        const MessageDialogRequest r =
-            MakeMessageRequest(QStringLiteral("x"), 2, std::uint16_t(buttons));
+        const MessageDialogRequest r = MakeMessageRequest(
+            QStringLiteral("x"), DialogKind::Information, DialogButtons::fromInt(buttons));
         QCOMPARE(r.buttonNames(), names);
-        QCOMPARE(r.defaultResult(), defaultResult);
-        QCOMPARE(r.cancelResult(), cancelResult);
+        QCOMPARE(int(r.defaultResult()), defaultResult);
+        QCOMPARE(int(r.cancelResult()), cancelResult);
     }
 
     void captions()
     {
         const QString titles[] = {"0072: Warning", "0073: Error", "Information", "Confirmation"};
         for (int kind = 0; kind < 4; ++kind)
-            QCOMPARE(MessageCaption(kind), titles[kind]);
-        QCOMPARE(MessageCaption(9), QGuiApplication::applicationDisplayName());
-        QVERIFY(!MessageCaption(9).isEmpty());
+            QCOMPARE(MessageCaption(DialogKind(kind)), titles[kind]);
+        QCOMPARE(MessageCaption(DialogKind(9)), QGuiApplication::applicationDisplayName());
+        QVERIFY(!MessageCaption(DialogKind(9)).isEmpty());
     }
 
     void captionAndIconPerKind_data()
@@ -75,7 +77,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, caption);
         QFETCH(int, icon);
-        MessageDialog dlg(QStringLiteral("Communication Error."), kind, mbOK);
+        MessageDialog dlg(QStringLiteral("Communication Error."), DialogKind(kind),
+                          DialogButton::OK);
         QCOMPARE(dlg.windowTitle(), caption);
         if (icon < 0) {
             QVERIFY(!dlg.hasIcon());
@@ -110,11 +113,14 @@ private slots:
         QTest::newRow("YesNo N") << 3 << int(Qt::Key_N) << 0 << 7;
         QTest::newRow("YesNo Y") << 3 << int(Qt::Key_Y) << 0 << 6;
         QTest::newRow("YesNoCancel Escape")
-            << int(mbYes | mbNo | mbCancel) << int(Qt::Key_Escape) << 0 << 2;
-        QTest::newRow("Retry R") << int(mbRetry | mbCancel) << int(Qt::Key_R) << 0 << 4;
-        QTest::newRow("Retry Enter") << int(mbRetry | mbCancel) << int(Qt::Key_Return) << 0 << 4;
+            << int(DialogButton::Yes | DialogButton::No | DialogButton::Cancel)
+            << int(Qt::Key_Escape) << 0 << 2;
+        QTest::newRow("Retry R") << int(DialogButton::Retry | DialogButton::Cancel)
+                                 << int(Qt::Key_R) << 0 << 4;
+        QTest::newRow("Retry Enter")
+            << int(DialogButton::Retry | DialogButton::Cancel) << int(Qt::Key_Return) << 0 << 4;
         QTest::newRow("no cancel button Escape")
-            << int(mbRetry | mbAbort) << int(Qt::Key_Escape) << 0 << 2;
+            << int(DialogButton::Retry | DialogButton::Abort) << int(Qt::Key_Escape) << 0 << 2;
     }
     void keys()
     {
@@ -122,7 +128,8 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, result);
-        MessageDialog dlg(QStringLiteral("Load new Data?"), 2, std::uint16_t(buttons));
+        MessageDialog dlg(QStringLiteral("Load new Data?"), DialogKind::Information,
+                          DialogButtons::fromInt(buttons));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QWidget* target = dlg.focusWidget() ? dlg.focusWidget() : &dlg;
@@ -135,10 +142,10 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("result");
-        QTest::newRow("Enter") << int(Qt::Key_Return) << int(mrNo);
-        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(mrNo);
-        QTest::newRow("Y") << int(Qt::Key_Y) << int(mrYes);
-        QTest::newRow("N") << int(Qt::Key_N) << int(mrNo);
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(DialogResult::No);
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(DialogResult::No);
+        QTest::newRow("Y") << int(Qt::Key_Y) << int(DialogResult::Yes);
+        QTest::newRow("N") << int(Qt::Key_N) << int(DialogResult::No);
     }
     void namedDefaultButton()
     {
@@ -146,15 +153,17 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, result);
         const MessageDialogRequest r =
-            MakeMessageRequest(QStringLiteral("Clear?"), mkConfirmation, mbYesNo, mbNo);
+            MakeMessageRequest(QStringLiteral("Clear?"), DialogKind::Confirmation,
+                               DialogButton::Yes | DialogButton::No, DialogButton::No);
         QCOMPARE(r.buttonNames(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
-        QCOMPARE(r.defaultResult(), int(mrNo));
-        QCOMPARE(r.cancelResult(), int(mrNo));
-        MessageDialog dlg(QStringLiteral("Clear?"), mkConfirmation, mbYesNo, nullptr, mbNo);
+        QCOMPARE(r.defaultResult(), DialogResult::No);
+        QCOMPARE(r.cancelResult(), DialogResult::No);
+        MessageDialog dlg(QStringLiteral("Clear?"), DialogKind::Confirmation,
+                          DialogButton::Yes | DialogButton::No, nullptr, DialogButton::No);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QCOMPARE(dlg.focusWidget(), dlg.buttonByResult(mrNo));
-        QVERIFY(!dlg.buttonByResult(mrYes)->isDefault());
+        QCOMPARE(dlg.focusWidget(), dlg.buttonByResult(DialogResult::No));
+        QVERIFY(!dlg.buttonByResult(DialogResult::Yes)->isDefault());
         QTest::keyClick(dlg.focusWidget(), Qt::Key(key));
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), result);
@@ -162,25 +171,28 @@ private slots:
 
     void defaultButtonHasFocusAndLeadsTabOrder()
     {
-        MessageDialog dlg(QStringLiteral("Load new Data?"), 2, mbYesNo | mbCancel);
+        MessageDialog dlg(QStringLiteral("Load new Data?"), DialogKind::Information,
+                          DialogButton::Yes | DialogButton::No | DialogButton::Cancel);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QCOMPARE(dlg.focusWidget(), dlg.buttonByResult(mrYes));
+        QCOMPARE(dlg.focusWidget(), dlg.buttonByResult(DialogResult::Yes));
         QVERIFY(dlg.defaultButton()->isDefault());
         QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
-        QCOMPARE(dlg.focusWidget(), dlg.buttonByResult(mrNo));
+        QCOMPARE(dlg.focusWidget(), dlg.buttonByResult(DialogResult::No));
     }
 
     void everyButtonClickReturnsItsResult()
     {
-        MessageDialog probe(QStringLiteral("x"), 2, 0x3FF);
+        MessageDialog probe(QStringLiteral("x"), DialogKind::Information,
+                            DialogButtons::fromInt(0x3FF));
         QCOMPARE(probe.buttonWidgets().size(), 10);
         const QList<int> expected{5, 8, 9, 10, 1, 6, 7, 2, 4, 3};
         const QStringList captions{"&Ignore", "&Everything", "&Reject all", "&Accept all",
                                    "&OK",     "&Yes",        "&No",         "&Cancel",
                                    "&Repeat", "&Cancel"};
         for (int i = 0; i < expected.size(); ++i) {
-            MessageDialog dlg(QStringLiteral("x"), 2, 0x3FF);
+            MessageDialog dlg(QStringLiteral("x"), DialogKind::Information,
+                              DialogButtons::fromInt(0x3FF));
             dlg.show();
             Button* b = dlg.buttonWidgets().at(i);
             QCOMPARE(b->text(), captions.at(i));
@@ -199,7 +211,8 @@ private slots:
     void closeBoxReturnsTwo()
     {
         QFETCH(int, buttons);
-        MessageDialog dlg(QStringLiteral("x"), 2, std::uint16_t(buttons));
+        MessageDialog dlg(QStringLiteral("x"), DialogKind::Information,
+                          DialogButtons::fromInt(buttons));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(dlg.close());
@@ -208,7 +221,7 @@ private slots:
 
     void altF4Ignored()
     {
-        MessageDialog dlg(QStringLiteral("x"), 2, mbOK);
+        MessageDialog dlg(QStringLiteral("x"), DialogKind::Information, DialogButton::OK);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QWidget* target = dlg.focusWidget() ? dlg.focusWidget() : &dlg;
@@ -223,7 +236,8 @@ private slots:
     void ctrlCCopiesCaptionAndText()
     {
         QGuiApplication::clipboard()->clear();
-        MessageDialog dlg(QStringLiteral("No data to write."), 2, mbOK);
+        MessageDialog dlg(QStringLiteral("No data to write."), DialogKind::Information,
+                          DialogButton::OK);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QTest::keyClick(dlg.focusWidget() ? dlg.focusWidget() : &dlg, Qt::Key_C,
@@ -235,9 +249,11 @@ private slots:
 
     void carriageReturnStartsNewLine()
     {
-        MessageDialog one(QStringLiteral("Line one"), 2, mbOK);
-        MessageDialog two(QStringLiteral("Line one\rLine two"), 2, mbOK);
-        MessageDialog crlf(QStringLiteral("Line one\r\nLine two"), 2, mbOK);
+        MessageDialog one(QStringLiteral("Line one"), DialogKind::Information, DialogButton::OK);
+        MessageDialog two(QStringLiteral("Line one\rLine two"), DialogKind::Information,
+                          DialogButton::OK);
+        MessageDialog crlf(QStringLiteral("Line one\r\nLine two"), DialogKind::Information,
+                           DialogButton::OK);
         const int h1 = one.instructionWidget()->height();
         QVERIFY(two.instructionWidget()->height() >= 2 * h1 - 2);
         QVERIFY(two.instructionWidget()->height() < 3 * h1);
@@ -250,7 +266,7 @@ private slots:
         QString text;
         for (int i = 0; i < 120; ++i)
             text += QStringLiteral("Communication ");
-        MessageDialog dlg(text, 2, mbOK);
+        MessageDialog dlg(text, DialogKind::Information, DialogButton::OK);
         const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
         QCOMPARE(dlg.wrapWidth(), screenWidth / 2);
         QVERIFY(dlg.instructionWidget()->width() <= screenWidth / 2);
@@ -260,14 +276,15 @@ private slots:
         QVERIFY(dlg.width() <= screenWidth);
 
         // One unbroken word wraps too, instead of widening the window.
-        MessageDialog word(QString(400, u'W'), 2, mbOK);
+        MessageDialog word(QString(400, u'W'), DialogKind::Information, DialogButton::OK);
         QVERIFY(word.instructionWidget()->width() <= screenWidth / 2);
         QVERIFY(word.width() <= screenWidth);
     }
 
     void buttonRowLayout()
     {
-        MessageDialog dlg(QStringLiteral("x"), 3, mbYesNo | mbIgnore);
+        MessageDialog dlg(QStringLiteral("x"), DialogKind::Confirmation,
+                          DialogButton::Yes | DialogButton::No | DialogButton::Ignore);
         const QList<Button*> buttons = dlg.buttonWidgets();
         QCOMPARE(buttons.size(), 3);
         QVERIFY(dlg.width() >= 350);
@@ -298,12 +315,14 @@ private slots:
         MessageDialogRequest seen;
         MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
             seen = r;
-            return 7;
+            return DialogResult::No;
         });
-        QCOMPARE(ShowMessageDialog(QStringLiteral("Load new Data?"), 2, mbYesNo), 7);
+        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                       DialogButton::Yes | DialogButton::No)),
+                 7);
         QCOMPARE(seen.text, QStringLiteral("Load new Data?"));
         QCOMPARE(seen.caption, QStringLiteral("Information"));
-        QCOMPARE(seen.kind, 2);
+        QCOMPARE(seen.kind, DialogKind::Information);
         QCOMPARE(seen.buttonNames(), (QStringList{"Yes", "No"}));
         QVERIFY(QApplication::topLevelWidgets().isEmpty() || !QApplication::activeModalWidget());
         SetMessageResponder(previous);
@@ -312,19 +331,25 @@ private slots:
     void recorderQueuesAndDefaults()
     {
         MessageRecorder recorder;
-        recorder.queueAnswer(7);
-        QCOMPARE(ShowMessageDialog(QStringLiteral("Load new Data?"), 2, mbYesNo), 7);
-        QCOMPARE(ShowMessageDialog(QStringLiteral("Load new Data?"), 2, mbYesNo), 6);
-        QCOMPARE(ShowMessageDialog(QStringLiteral("Communication Error."), 1, mbOK), 1);
+        recorder.queueAnswer(DialogResult::No);
+        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                       DialogButton::Yes | DialogButton::No)),
+                 7);
+        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                       DialogButton::Yes | DialogButton::No)),
+                 6);
+        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Communication Error."), DialogKind::Error,
+                                       DialogButton::OK)),
+                 1);
         QCOMPARE(recorder.count(), 3);
         QCOMPARE(recorder.last().caption, QStringLiteral("0073: Error"));
         QCOMPARE(recorder.texts().first(), QStringLiteral("Load new Data?"));
         {
             MessageRecorder inner;
-            ShowMessageDialog(QStringLiteral("inner"), 2, mbOK);
+            ShowMessageDialog(QStringLiteral("inner"), DialogKind::Information, DialogButton::OK);
             QCOMPARE(inner.count(), 1);
         }
-        ShowMessageDialog(QStringLiteral("outer again"), 2, mbOK);
+        ShowMessageDialog(QStringLiteral("outer again"), DialogKind::Information, DialogButton::OK);
         QCOMPARE(recorder.count(), 4);
     }
 
@@ -340,7 +365,9 @@ private slots:
             caption = dlg->windowTitle();
             QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, Qt::Key_Escape);
         });
-        const int result = ShowMessageDialog(QStringLiteral("Load new Data?"), 2, mbYesNo, 0);
+        const int result =
+            int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                  DialogButton::Yes | DialogButton::No, 0));
         QCOMPARE(seenModal, 1);
         QCOMPARE(caption, QStringLiteral("Information"));
         QCOMPARE(result, 7);

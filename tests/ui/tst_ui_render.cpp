@@ -51,7 +51,7 @@ private slots:
             {"dialog-long", QString("Interface Box not found! ").repeated(40), 1, 4},
         };
         for (const Case& c : cases) {
-            MessageDialog dlg(c.text, c.kind, std::uint16_t(c.buttons));
+            MessageDialog dlg(c.text, DialogKind(c.kind), DialogButtons::fromInt(c.buttons));
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
             save(&dlg, QString::fromLatin1(c.name));
@@ -76,28 +76,28 @@ private slots:
             return e;
         };
         LabelledEdit* focused =
-            make(QStringLiteral("Date"), ceDate, 10, QStringLiteral("15.03.2024"));
-        make(QStringLiteral("Time"), ceTime, 35, QStringLiteral("23:45:00"));
+            make(QStringLiteral("Date"), EditType::Date, 10, QStringLiteral("15.03.2024"));
+        make(QStringLiteral("Time"), EditType::Time, 35, QStringLiteral("23:45:00"));
         LabelledEdit* temp =
-            make(QStringLiteral("Temperature"), ceNumeric, 60, QStringLiteral("160"));
+            make(QStringLiteral("Temperature"), EditType::Numeric, 60, QStringLiteral("160"));
         temp->setKeyMask(QStringLiteral("999"));
         LabelledEdit* disabled =
-            make(QStringLiteral("Instr. ID"), ceNormal, 85, QStringLiteral("12345"));
+            make(QStringLiteral("Instr. ID"), EditType::Normal, 85, QStringLiteral("12345"));
         disabled->setEnabled(false);
         LabelledEdit* pwd =
-            make(QStringLiteral("Password"), ceNormal, 110, QStringLiteral("SECRET"));
+            make(QStringLiteral("Password"), EditType::Normal, 110, QStringLiteral("SECRET"));
         pwd->setPasswordChar(u'#');
         auto* above = new LabelledEdit(&w);
-        above->setCLabelPosition(clpAbove);
+        above->setCLabelPosition(LabelPosition::Above);
         above->setCLabelCaption(QStringLiteral("Label above"));
         above->setGeometry(300, 40, 140, 19);
         auto* below = new LabelledEdit(&w);
-        below->setCLabelPosition(clpBelow);
+        below->setCLabelPosition(LabelPosition::Below);
         below->setCLabelSpacing(2);
         below->setCLabelCaption(QStringLiteral("Label below"));
         below->setGeometry(300, 90, 140, 19);
         auto* right = new LabelledEdit(&w);
-        right->setCLabelPosition(clpRight);
+        right->setCLabelPosition(LabelPosition::Right);
         right->setCLabelSpacing(4);
         right->setCLabelCaption(QStringLiteral("Right"));
         right->setGeometry(130, 150, 121, 19);

@@ -91,11 +91,11 @@ void TestDataMemory::workedExample()
 
     QCOMPARE(c.walk.sessions.size(), 1);
     const Session& s = c.walk.sessions[0];
-    QCOMPARE(s.stamp, QStringLiteral("201003051407"));
-    QCOMPARE(s.startText, QStringLiteral("05.03.2010 14:07"));
+    QCOMPARE(SessionStamp(s), QStringLiteral("201003051407"));
+    QCOMPARE(RecordTimeText(s.start), QStringLiteral("05.03.2010 14:07"));
     QCOMPARE(s.startLogLine, startLine);
-    QCOMPARE(s.startMinutes, QString::number(kMarch5th2010At1407));
-    QCOMPARE(s.duration, QStringLiteral("6"));
+    QCOMPARE(s.startMinutes, quint32(kMarch5th2010At1407));
+    QCOMPARE(s.durationMinutes(), qint64(6));
     QCOMPARE(MinuteLines(s).size(), 6);
     QCOMPARE(MinuteLines(s).first(), QStringLiteral("0;41;0;0;0;0;0;0;0;3000;"));
     QCOMPARE(MinuteLines(s).last(), QStringLiteral("5;41;0;1;0;0;0;0;0;3000;"));
@@ -167,7 +167,7 @@ void TestDataMemory::recordKinds()
                         + kMinuteTail;
     QCOMPARE(w.recordLog, expected);
     QCOMPARE(w.sessions.size(), 1);
-    QCOMPARE(w.sessions[0].duration, probeAccepted ? QStringLiteral("2") : QStringLiteral("1"));
+    QCOMPARE(w.sessions[0].durationMinutes(), qint64(probeAccepted ? 2 : 1));
 }
 
 void TestDataMemory::headerCheck_data()
@@ -189,7 +189,7 @@ void TestDataMemory::headerCheck()
     if (file.size() >= 4)
         file += QByteArray(200, '\0');
     QCOMPARE(ReadUploadHeader(file).present, present);
-    QCOMPARE(DataStart(file), present ? 84 : 0);
+    QCOMPARE(LoadDataMemory(file).dataStart, present ? 84 : 0);
 }
 
 void TestDataMemory::statusBlock()
@@ -491,7 +491,7 @@ void TestDataMemory::hexLineCount()
     QByteArray file(size, '\xAB');
     if (withHeader)
         file.replace(0, 84, DataMemoryFixture::slot("-1-").leftJustified(84, '\0'));
-    const QStringList got = HexViewLines(file, DataStart(file));
+    const QStringList got = HexViewLines(file, LoadDataMemory(file).dataStart);
     QCOMPARE(got.size(), lines);
     if (lines == 6)  // the last four bytes of the image are in no line
         QCOMPARE(got.last().left(9), QStringLiteral("00000080:"));

@@ -107,7 +107,7 @@ void TestSessions::counterRules()
     }
     QCOMPARE(w.sessions.size(), 1);
     QCOMPARE(Offsets(w.sessions[0]), offsets);
-    QCOMPARE(w.sessions[0].duration, duration);
+    QCOMPARE(QString::number(w.sessions[0].durationMinutes()), duration);
     QCOMPARE(w.recordLog.size(), 2 + offsets.size());
     // The log line shows the minute's time: start plus offset.
     const QString last = w.recordLog.last();
@@ -138,11 +138,11 @@ void TestSessions::sessionBoundaries()
         .minute(1);
     const RecordWalk w = DecodeDataMemory(f.bytes(), 0);
     QCOMPARE(w.sessions.size(), 3);
-    QCOMPARE(w.sessions[0].startMinutes, QStringLiteral("200"));
-    QCOMPARE(w.sessions[0].duration, QStringLiteral("3"));
-    QCOMPARE(w.sessions[1].startMinutes, QStringLiteral("300"));
-    QCOMPARE(w.sessions[1].duration, QStringLiteral("2"));
-    QCOMPARE(w.sessions[2].duration, QStringLiteral("2"));
+    QCOMPARE(w.sessions[0].startMinutes, quint32(200));
+    QCOMPARE(w.sessions[0].durationMinutes(), qint64(3));
+    QCOMPARE(w.sessions[1].startMinutes, quint32(300));
+    QCOMPARE(w.sessions[1].durationMinutes(), qint64(2));
+    QCOMPARE(w.sessions[2].durationMinutes(), qint64(2));
     // Every session start keeps its separator and line in the record log, dropped or not.
     QCOMPARE(w.recordLog.count(QString(49, u'-')), 4);
 }
@@ -169,7 +169,6 @@ void TestSessions::longRunOfFullCounters()
     rules.AppendSample(DecodeMinuteSample(*offset, 23, 0, 100));
     const QList<Session> sessions = rules.Finish();
     QCOMPARE(sessions.size(), 1);
-    QCOMPARE(sessions[0].duration, QString::number(expected + 1));
     QCOMPARE(sessions[0].samples[0].minute, expected);
     QCOMPARE(sessions[0].durationMinutes(), expected + 1);
     QVERIFY(MinuteLine(sessions[0].samples[0])
@@ -199,7 +198,7 @@ void TestSessions::nameTags()
     QCOMPARE(w.sessions[0].name, QStringLiteral("FIRST             "));
     QCOMPARE(w.sessions[1].name, QString());
     QCOMPARE(w.sessions[2].name, QStringLiteral("BEFORE MINUTES    "));
-    QCOMPARE(w.sessions[0].duration, QStringLiteral("2"));
+    QCOMPARE(w.sessions[0].durationMinutes(), qint64(2));
 }
 
 void TestSessions::rows()
@@ -231,7 +230,7 @@ void TestSessions::rows()
                                             QStringLiteral("ANNA              ")}));
     QCOMPARE(list[0].minuteLines, MinuteLines(sessions[0]));
     QCOMPARE(list[1].caption, QStringLiteral("05.03.2010 15:07 - 1 min."));
-    QCOMPARE(SessionTitle(list[0], QLocale::c()),
+    QCOMPARE(SessionTitle(sessions[0], false, QDate(2020, 1, 1), QLocale::c()),
              QStringLiteral(
                  "Session: 05 Mar 2010 14:07 - Duration: 6 minutes - Name: ANNA              "));
 }
@@ -356,12 +355,12 @@ void TestSessions::captionsAndTitles()
     QFETCH(QString, title);
     const QLocale locale = localeName == QLatin1String("C") ? QLocale::c() : QLocale(localeName);
     const Session s = SixMinutes(start, name);
-    QCOMPARE(s.duration, QStringLiteral("6"));
+    QCOMPARE(s.durationMinutes(), qint64(6));
     const QList<SessionRow> rows = SessionListRows({s}, old, today, locale);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].caption, caption);
     QCOMPARE(SessionCaption(s, old, today, locale), caption);
-    QCOMPARE(SessionTitle(rows[0], locale), title);
+    QCOMPARE(SessionTitle(s, old, today, locale), title);
     // The typed start as shown says what the caption says.
     const std::optional<QDateTime> shown = ShownStart(s, old, today);
     if (caption.startsWith(u"unavailable")) {

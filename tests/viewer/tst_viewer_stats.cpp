@@ -238,7 +238,8 @@ void TestStats::fixturesAgainstMinuteLines()
     for (const Session& s : c.walk.sessions) {
         const std::optional<SessionStats> st = ComputeSessionStats(s, rated);
         QVERIFY(st);
-        QCOMPARE(SessionStatsJson(*st), FromMinuteLines(MinuteLines(s), s.duration, rated));
+        QCOMPARE(SessionStatsJson(*st),
+                 FromMinuteLines(MinuteLines(s), QString::number(s.durationMinutes()), rated));
     }
 }
 

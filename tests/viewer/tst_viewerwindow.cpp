@@ -160,7 +160,7 @@ void TestViewerWindow::initTestCase()
 
 void TestViewerWindow::cleanup()
 {
-    settings_.version = 1;
+    settings_.chartWithoutTemperature = false;
 }
 
 void TestViewerWindow::setDebug(const QString& value)
@@ -284,7 +284,7 @@ void TestViewerWindow::headerOnlyFile()
     // What a failed download leaves: its header is shown, and the technician is told that no
     // data memory came with it instead of seeing an empty memory of firmware 0.0.
     QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.last().kind, int(mkError));
+    QCOMPARE(messages.last().kind, DialogKind::Error);
     QCOMPARE(messages.last().text, QStringLiteral("The file holds no data memory."));
     VerifyOnlyUploadHeaderShown(*form);
 }
@@ -296,7 +296,7 @@ void TestViewerWindow::firmwareNotDecimal()
     f.setFirmware(0xFF, 0x00);
     auto form = open(f.bytes());
     QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.last().kind, int(mkError));
+    QCOMPARE(messages.last().kind, DialogKind::Error);
     QVERIFY(!messages.last().text.isEmpty());
     QVERIFY(form->isVisible());
     // What was filled before the version byte stays; nothing after it.
@@ -366,7 +366,7 @@ void TestViewerWindow::unreadableFile()
     form.SetFileName(path);
     form.show();
     QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.last().kind, int(mkError));
+    QCOMPARE(messages.last().kind, DialogKind::Error);
     QVERIFY2(messages.last().text.contains(message), qPrintable(messages.last().text));
     QVERIFY(messages.last().text.contains(QDir::toNativeSeparators(path)));
     QCOMPARE(form.serialLabel->text(), QStringLiteral("----"));
@@ -564,7 +564,7 @@ void TestViewerWindow::longSessionThinsTimeLabels()
 
 void TestViewerWindow::versionTwoHasNoTemperature()
 {
-    settings_.version = 2;
+    settings_.chartWithoutTemperature = true;
     MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     SessionChart* chart = form->chart;
@@ -580,7 +580,7 @@ void TestViewerWindow::versionTwoHasNoTemperature()
     QCOMPARE(chart->Series(1)->dataCount(), 6);
 
     // The next viewer with Version 1 has it again.
-    settings_.version = 1;
+    settings_.chartWithoutTemperature = false;
     auto again = open(TwoSessions().bytes());
     QVERIFY(again->chart->SeriesActive(2));
     QCOMPARE(again->chart->legend->itemCount(), 9);

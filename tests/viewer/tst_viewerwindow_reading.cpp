@@ -302,7 +302,7 @@ void TestViewerReading::readingWithoutTemperature()
         QVERIFY(form);
         form.reset();
         VekSettings settings;
-        settings.version = version;
+        settings.chartWithoutTemperature = version == 2;
         DataMemoryViewer viewer(settings, Folders::At(dir_.path()), TheSystemClock());
         viewer.SetFileName(dir_.filePath(QStringLiteral("123456_20100305_1430.DataLog")));
         viewer.resize(1100, 760);
