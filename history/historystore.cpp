@@ -93,10 +93,22 @@ HistoryStore::HistoryStore(HistoryDatabase& db, int serviceIntervalDays)
 {
 }
 
-WriteResult HistoryStore::write(const HistoryRecord& record, QString* error, int* newSessions)
+WriteResult HistoryStore::write(const HistoryRecord& record, QString* error, int* newSessions,
+                                const DecodedImage* decoded)
 {
+    const bool download = record.kind == QLatin1String("download");
+    DataMemoryContent own;
+    const DataMemoryContent* content = &own;
+    QString sha;
+    if (download) {
+        if (decoded && decoded->content)
+            content = decoded->content;
+        else
+            own = LoadDataMemory(record.bytes);
+        sha = decoded && !decoded->sha256.isEmpty() ? decoded->sha256 : Sha256Hex(record.bytes);
+    }
     for (int attempt = 0;; ++attempt) {
-        const WriteResult r = writeOnce(record, error, newSessions);
+        const WriteResult r = writeOnce(record, *content, sha, error, newSessions);
         if (r != WriteResult::Failed || attempt == 4 || !Retryable(*error))
             return r;
     }
@@ -149,17 +161,16 @@ bool HistoryStore::upsertInstrument(const HistoryRecord& record, const QString& 
     return true;
 }
 
-WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error, int* newSessions)
+WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemoryContent& content,
+                                    const QString& sha, QString* error, int* newSessions)
 {
     if (newSessions)
         *newSessions = 0;
     error->clear();
     const bool download = record.kind == QLatin1String("download");
-    DataMemoryContent content;
     QString firmware = record.instrument.firmware;
     qint64 operatingMinutes = 0, pressurizations = 0;
     if (download) {
-        content = LoadDataMemory(record.bytes);
         if (content.statusOk) {
             if (firmware.isEmpty())
                 firmware = FirmwareOfStatus(content.status);
@@ -211,7 +222,6 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error,
     const qint64 eventId = eid->value(0).toLongLong();
 
     QSqlQuery* dl = nullptr;
-    const QString sha = Sha256Hex(record.bytes);
     if (!db_.exec(dl,
                   QStringLiteral(
                       "INSERT INTO downloads (instrument_id, event_id, time_utc, host, technician, "

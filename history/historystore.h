@@ -4,6 +4,7 @@
 // session search. Only bound parameters reach SQL.
 #include "history/historydatabase.h"
 #include "history/historyrecord.h"
+#include "viewer/datamemory.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -85,6 +86,13 @@ QString AlarmSearchKey(const QString& nameOrKey);
 // SHA-256 of the bytes, lower-case hex.
 QString Sha256Hex(const QByteArray& bytes);
 
+// A download's image as its caller has decoded and hashed it already (the import reads every file
+// for its serial and its hash), so that writing it does neither again.
+struct DecodedImage {
+    const DataMemoryContent* content = nullptr;
+    QString sha256;
+};
+
 class HistoryStore {
 public:
     explicit HistoryStore(HistoryDatabase& db,
@@ -97,7 +105,8 @@ public:
     // download the image with its sessions (a session already known from an earlier download of
     // the same instrument is linked, not stored again). A record whose key or image is known
     // already adds nothing.
-    WriteResult write(const HistoryRecord& record, QString* error, int* newSessions = nullptr);
+    WriteResult write(const HistoryRecord& record, QString* error, int* newSessions = nullptr,
+                      const DecodedImage* decoded = nullptr);
     // Whether an image with this SHA-256 is stored.
     bool knownImage(const QString& sha256, bool* known, QString* error);
 
@@ -112,7 +121,8 @@ public:
     int overdueCount(const QDate& today, QString* error);
 
 private:
-    WriteResult writeOnce(const HistoryRecord& record, QString* error, int* newSessions);
+    WriteResult writeOnce(const HistoryRecord& record, const DataMemoryContent& content,
+                          const QString& sha, QString* error, int* newSessions);
     bool upsertInstrument(const HistoryRecord& record, const QString& firmware,
                           qint64 operatingMinutes, qint64 pressurizations, qint64* id,
                           QString* error);
