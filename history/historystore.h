@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -73,6 +74,9 @@ struct StoredSession {
     std::optional<QDateTime> shownStart(const QDate& today) const;
 };
 
+// The most sessions the "History" tool lists for one search; it says how many it found in all.
+inline constexpr int kSessionSearchLimit = 1000;
+
 struct SessionQuery {
     QString serial;
     QString name;  // part of the wearer's name, any letter case
@@ -114,7 +118,10 @@ public:
     std::optional<InstrumentSummary> instrument(const QString& serial, QString* error);
     QList<HistoryEventRow> events(const QString& serial, QString* error);
     QList<DownloadRow> downloads(const QString& serial, QString* error);
+    // In start order; the first query.limit sessions when a limit is given.
     QList<StoredSession> sessions(const SessionQuery& query, QString* error);
+    // How many sessions the query finds without its limit.
+    int sessionCount(const SessionQuery& query, QString* error);
     // A stored download's file, byte for byte.
     bool datalog(qint64 downloadId, QString* fileName, QByteArray* bytes, QString* error);
     // Instruments whose service is overdue today.
@@ -127,9 +134,14 @@ private:
                           qint64 operatingMinutes, qint64 pressurizations, qint64* id,
                           QString* error);
     QList<InstrumentSummary> summaries(const QString& serial, QString* error);
+    // The id of the wearer with this name key, added when new.
+    bool wearer(const QString& nameKey, qint64* id, QString* error);
 
     HistoryDatabase& db_;
     int intervalDays_;
+    // Wearers' ids by name key: those committed (rows are never taken out, so they stay right)
+    // and those added by the transaction in hand.
+    QHash<QString, qint64> wearers_, newWearers_;
 };
 
 }  // namespace vek
