@@ -328,6 +328,24 @@ private slots:
             }
         }
 
+        // The text for a technician: the instrument's fields, then the sections as columns
+        // whose cells line up under their headings.
+        const QStringList text =
+            QString::fromUtf8(
+                runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                        QStringLiteral("show"), QStringLiteral("1002")}))
+                .split(u'\n');
+        QCOMPARE(text.first(), QStringLiteral("Instrument 1002"));
+        QVERIFY(text.contains(QStringLiteral("  Downloads:           2")));
+        QVERIFY(text.contains(QStringLiteral("Downloads (2)")));
+        const qsizetype at = text.indexOf(QStringLiteral("Sessions (3)"));
+        QVERIFY(at > 0 && at + 4 < text.size());
+        const qsizetype minutesEnd = text[at + 1].indexOf(QLatin1String("Minutes")) + 7;
+        const qsizetype wearerAt = text[at + 1].indexOf(QLatin1String("Wearer"));
+        QCOMPARE(text[at + 2].mid(minutesEnd - 2, 2), QStringLiteral("12"));
+        QCOMPARE(text[at + 2].mid(wearerAt, 12), QStringLiteral("Miller, Anna"));
+        QCOMPARE(text[at + 4].mid(wearerAt, 5), QStringLiteral("Jones"));
+
         // A stored download comes back byte for byte.
         const QJsonObject shown =
             QJsonDocument::fromJson(

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -30,7 +31,7 @@ void AnswerFileDialog(const QString& path, int triesLeft = 500)
     QTimer::singleShot(10, [path, triesLeft] {
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             dialog->selectFile(path);
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as OK does
         } else if (triesLeft > 0) {
             AnswerFileDialog(path, triesLeft - 1);
         }
