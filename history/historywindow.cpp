@@ -85,11 +85,14 @@ void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, 
         table->setItem(row, col++, first);
         table->setItem(row, col++, Cell(QString::number(s.durationMin), true));
         table->setItem(row, col++, Cell(s.name));
-        table->setItem(row, col++, Cell(SessionAlarmsText(s.alarms)));
         QStringList ids;
         for (qint64 id : s.downloads)
             ids << QString::number(id);
         table->setItem(row, col++, Cell(ids.join(QStringLiteral(", "))));
+        // Last, as the one column that may be long.
+        auto* alarms = Cell(SessionAlarmsText(s.alarms));
+        alarms->setToolTip(alarms->text());
+        table->setItem(row, col++, alarms);
     }
     table->resizeColumnsToContents();
 }
@@ -239,7 +242,7 @@ void HistoryWindow::BuildControls()
     dl->setContentsMargins(0, 0, 0, 0);
     downloadTable = NewTable(dlBox,
                              {QStringLiteral("#"), QStringLiteral("Downloaded"),
-                              QStringLiteral("File"), QStringLiteral("Complete")},
+                              QStringLiteral("Complete"), QStringLiteral("File")},
                              QStringLiteral("downloadTable"));
     auto* dlButtons = new QHBoxLayout;
     auto* openDl = new QPushButton(QStringLiteral("Open in Viewer"), dlBox);
@@ -253,7 +256,7 @@ void HistoryWindow::BuildControls()
     instrumentSessions =
         NewTable(lower,
                  {QStringLiteral("Start"), QStringLiteral("Minutes"), QStringLiteral("Name"),
-                  QStringLiteral("Alarms"), QStringLiteral("Downloads")},
+                  QStringLiteral("Downloads"), QStringLiteral("Alarms")},
                  QStringLiteral("instrumentSessions"));
     ll->addWidget(dlBox, 2);
     ll->addWidget(instrumentSessions, 3);
@@ -300,7 +303,7 @@ void HistoryWindow::BuildControls()
     sessionTable =
         NewTable(search,
                  {QStringLiteral("Serial"), QStringLiteral("Start"), QStringLiteral("Minutes"),
-                  QStringLiteral("Name"), QStringLiteral("Alarms"), QStringLiteral("Downloads")},
+                  QStringLiteral("Name"), QStringLiteral("Downloads"), QStringLiteral("Alarms")},
                  QStringLiteral("sessionTable"));
     sl->addLayout(form);
     searchResult = new QLabel(search);
@@ -426,9 +429,9 @@ void HistoryWindow::ShowInstrument(const QString& serial)
         id->setData(kIdRole, d.id);
         downloadTable->setItem(row, 0, id);
         downloadTable->setItem(row, 1, Cell(LocalTime(d.timeUtc)));
-        downloadTable->setItem(row, 2, Cell(d.fileName));
-        downloadTable->setItem(row, 3,
+        downloadTable->setItem(row, 2,
                                Cell(d.complete ? QStringLiteral("yes") : QStringLiteral("no")));
+        downloadTable->setItem(row, 3, Cell(d.fileName));
     }
     downloadTable->resizeColumnsToContents();
     SessionQuery q;
