@@ -49,8 +49,12 @@ void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options, const C
         const QStringList files =
             QFileDialog::getOpenFileNames(parent, QStringLiteral("Import Data Logs"), folder,
                                           QStringLiteral("VEK DataLog (*.DataLog);;All files (*)"));
-        if (!files.isEmpty())
-            ImportDataLogsWithProgress(parent, recorder, files);
+        if (files.isEmpty())
+            return;
+        ImportDataLogsWithProgress(parent, recorder, files);
+        // An open History tool shows what came in.
+        if (auto* history = parent ? parent->findChild<HistoryWindow*>() : nullptr)
+            history->Refresh();
     };
     options.chooseTechnician = [&recorder](QWidget* parent) {
         bool ok = false;

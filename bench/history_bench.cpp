@@ -40,7 +40,6 @@ QByteArray Record4(quint8 kind, quint32 value)
     return r;
 }
 
-
 // The offsets of the image's session start records.
 QList<int> SessionStartOffsets(const QByteArray& image)
 {
@@ -187,18 +186,28 @@ int main(int argc, char** argv)
         q.serial = QStringLiteral("100042");
         store.sessions(q, &error);
     });
-    int found = 0;
+    // As the History tool searches: the first rows and the number found in all.
+    int shown = 0, found = 0;
     const double searchMs = MedianMs(21, [&] {
         SessionQuery q;
         q.name = QStringLiteral("kowalski");
-        q.limit = 5000;
-        found = int(store.sessions(q, &error).size());
+        q.limit = kSessionSearchLimit;
+        shown = int(store.sessions(q, &error).size());
+        found = store.sessionCount(q, &error);
+    });
+    // As veklink-cli history sessions --name lists them: every match.
+    const double allMs = MedianMs(5, [&] {
+        SessionQuery q;
+        q.name = QStringLiteral("kowalski");
+        store.sessions(q, &error);
     });
     out << QStringLiteral("sessions stored: %1\n").arg(stored)
         << QStringLiteral("one instrument's history: %1 ms (goal < 20)\n").arg(oneMs, 0, 'f', 2)
-        << QStringLiteral("wearer search (\"kowalski\", %1 found, first 5000): %2 ms (goal < 20)\n")
+        << QStringLiteral("wearer search (\"kowalski\", first %1 of %2 found): %3 ms (goal < 20)\n")
+               .arg(shown)
                .arg(found)
-               .arg(searchMs, 0, 'f', 2);
+               .arg(searchMs, 0, 'f', 2)
+        << QStringLiteral("wearer search listing all %1: %2 ms\n").arg(found).arg(allMs, 0, 'f', 2);
     if (db.engine() == HistoryEngine::Sqlite) {
         QSqlQuery c(db.db());
         c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));

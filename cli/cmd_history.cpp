@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "history/historyimport.h"
 #include "history/historyrecorder.h"
+#include "history/historytext.h"
 #include "viewer/sessions.h"
 #include "viewer/sessionstats.h"
 
@@ -87,6 +88,128 @@ QString CsvField(const QString& text)
 QString Hours(qint64 minutes)
 {
     return QLocale::c().toString(double(minutes) / 60.0, 'f', 1);
+}
+
+// "2026-03-20 10:30", UTC; "-" when unknown.
+QString UtcMinute(const QDateTime& t)
+{
+    return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm"))
+                       : QStringLiteral("-");
+}
+
+QString OrDash(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+// A table for the terminal: each column as wide as its widest cell, numbers to the right; the
+// last column is not padded.
+void PrintColumns(CliContext& ctx, const QStringList& headers, const QList<QStringList>& rows,
+                  const QList<int>& rightAligned)
+{
+    QList<qsizetype> width;
+    for (const QString& h : headers)
+        width.append(h.size());
+    for (const QStringList& row : rows)
+        for (int c = 0; c < row.size() && c < width.size(); ++c)
+            width[c] = qMax(width[c], row[c].size());
+    auto line = [&](const QStringList& cells) {
+        QString text = QStringLiteral(" ");
+        for (int c = 0; c < cells.size(); ++c) {
+            const bool last = c + 1 == cells.size();
+            const int w = int(width[c]);
+            text += u' ';
+            if (rightAligned.contains(c))
+                text += cells[c].rightJustified(w);
+            else
+                text += last ? cells[c] : cells[c].leftJustified(w);
+            if (!last)
+                text += u' ';
+        }
+        ctx.Out(text);
+    };
+    line(headers);
+    for (const QStringList& row : rows)
+        line(row);
+}
+
+// history show SERIAL without --json: the instrument's fields and service state, then its time
+// line, downloads and sessions as columns, for a technician at the terminal.
+void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<HistoryEventRow>& events,
+              const QList<DownloadRow>& downloads, const QList<StoredSession>& sessions)
+{
+    const QLocale english(QLocale::English);
+    const QDate today = ctx.clock->today();
+    QString due = QStringLiteral("- (no passed selftest or calibration on record)");
+    if (inst.serviceDue)
+        due = inst.serviceDue->toString(Qt::ISODate)
+              + (inst.overdue(today) ? QStringLiteral("  OVERDUE") : QString());
+    const QList<std::pair<QString, QString>> fields = {
+        {QStringLiteral("Serial #"), inst.serial},
+        {QStringLiteral("Type"), inst.type ? QString::number(*inst.type) : QStringLiteral("-")},
+        {QStringLiteral("Firmware"), OrDash(inst.firmware)},
+        {QStringLiteral("Radio module"), OrDash(inst.radio)},
+        {QStringLiteral("First seen (UTC)"), UtcMinute(inst.firstSeen)},
+        {QStringLiteral("Last seen (UTC)"), UtcMinute(inst.lastSeen)},
+        {QStringLiteral("Last download (UTC)"), UtcMinute(inst.lastDownload)},
+        {QStringLiteral("Downloads"), english.toString(inst.downloads)},
+        {QStringLiteral("Sessions"), english.toString(inst.sessions)},
+        {QStringLiteral("Operating hours"), Hours(inst.operatingMinutes)},
+        {QStringLiteral("Pressurizations"), english.toString(inst.pressurizations)},
+        {QStringLiteral("Last service (UTC)"), UtcMinute(inst.lastService)},
+        {QStringLiteral("Service due"), due},
+    };
+    qsizetype labelWidth = 0;
+    for (const auto& [label, value] : fields)
+        labelWidth = qMax(labelWidth, label.size());
+    ctx.Out(QStringLiteral("Instrument ") + inst.serial);
+    for (const auto& [label, value] : fields)
+        ctx.Out(QStringLiteral("  ") + (label + u':').leftJustified(labelWidth + 2) + value);
+
+    ctx.Out(QString());
+    ctx.Out(QStringLiteral("Time line (%1 events, UTC)").arg(english.toString(events.size())));
+    QList<QStringList> rows;
+    for (const HistoryEventRow& e : events)
+        rows.append({UtcMinute(e.timeUtc), HistoryEventTitle(e),
+                     e.ok ? QStringLiteral("ok") : QStringLiteral("FAILED"), OrDash(e.technician),
+                     OrDash(e.host), HistoryEventWhat(e)});
+    PrintColumns(
+        ctx,
+        {QStringLiteral("Time"), QStringLiteral("Event"), QStringLiteral("Outcome"),
+         QStringLiteral("Technician"), QStringLiteral("Workstation"), QStringLiteral("What")},
+        rows, {});
+
+    ctx.Out(QString());
+    ctx.Out(QStringLiteral("Downloads (%1)").arg(english.toString(downloads.size())));
+    rows.clear();
+    for (const DownloadRow& d : downloads)
+        rows.append({QString::number(d.id), UtcMinute(d.timeUtc), OrDash(d.firmware),
+                     Hours(d.operatingMinutes), english.toString(d.pressurizations),
+                     english.toString(d.size),
+                     d.complete ? QStringLiteral("yes") : QStringLiteral("no"), d.fileName});
+    PrintColumns(ctx,
+                 {QStringLiteral("#"), QStringLiteral("Time (UTC)"), QStringLiteral("Firmware"),
+                  QStringLiteral("Hours"), QStringLiteral("Press."), QStringLiteral("Bytes"),
+                  QStringLiteral("Complete"), QStringLiteral("File")},
+                 rows, {0, 3, 4, 5});
+
+    ctx.Out(QString());
+    ctx.Out(QStringLiteral("Sessions (%1)").arg(english.toString(sessions.size())));
+    rows.clear();
+    for (const StoredSession& s : sessions) {
+        const std::optional<QDateTime> shown = s.shownStart(today);
+        QStringList ids;
+        for (qint64 id : s.downloads)
+            ids << QString::number(id);
+        rows.append({shown ? shown->toString(QStringLiteral("yyyy-MM-dd hh:mm"))
+                           : QStringLiteral("unavailable"),
+                     english.toString(s.durationMin), OrDash(s.name),
+                     ids.join(QStringLiteral(", ")), OrDash(SessionAlarmsText(s.alarms))});
+    }
+    PrintColumns(ctx,
+                 {QStringLiteral("Start"), QStringLiteral("Minutes"), QStringLiteral("Wearer"),
+                  QStringLiteral("Downloads"), QStringLiteral("Alarms")},
+                 rows, {1});
 }
 
 // The store of this run, or the reason on stderr (exit 1).
@@ -229,31 +352,7 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         ctx.Out(o.toText());
         return kExitOk;
     }
-    ctx.Out(QStringLiteral("Serial #: ") + inst->serial);
-    ctx.Out(QStringLiteral("Firmware: ") + inst->firmware);
-    ctx.Out(QStringLiteral("Service due: ")
-            + (inst->serviceDue ? inst->serviceDue->toString(Qt::ISODate) : QStringLiteral("-")));
-    ctx.Out(QString());
-    ctx.Out(QStringLiteral("Events:"));
-    for (const HistoryEventRow& e : events)
-        ctx.Out(QStringLiteral("  %1  %2%3  %4  %5 (%6 on %7)")
-                    .arg(IsoUtcText(e.timeUtc), e.kind,
-                         e.action.isEmpty() ? QString() : QStringLiteral(" ") + e.action,
-                         e.ok ? QStringLiteral("ok") : QStringLiteral("FAILED"), e.message,
-                         e.technician, e.host));
-    ctx.Out(QStringLiteral("Downloads:"));
-    for (const DownloadRow& d : downloads)
-        ctx.Out(QStringLiteral("  #%1  %2  %3  %4 bytes%5")
-                    .arg(d.id)
-                    .arg(IsoUtcText(d.timeUtc), d.fileName)
-                    .arg(d.size)
-                    .arg(d.complete ? QString() : QStringLiteral("  incomplete")));
-    ctx.Out(QStringLiteral("Sessions:"));
-    for (const StoredSession& s : sessions)
-        ctx.Out(QStringLiteral("  %1  %2 min.  %3")
-                    .arg(IsoTimeText(s.start))
-                    .arg(s.durationMin)
-                    .arg(s.name));
+    ShowText(ctx, *inst, events, downloads, sessions);
     return kExitOk;
 }
 

@@ -127,6 +127,11 @@ bool HistoryDatabase::isOpen() const
 
 bool HistoryDatabase::open(const HistoryAddress& address, QString* error)
 {
+    return openAtVersion(address, kHistorySchemaVersion, error);
+}
+
+bool HistoryDatabase::openAtVersion(const HistoryAddress& address, int version, QString* error)
+{
     address_ = address;
     newerSchema_ = false;
     if (!address.error.isEmpty()) {
@@ -169,7 +174,7 @@ bool HistoryDatabase::open(const HistoryAddress& address, QString* error)
                      .arg(address.display(), DriverError(db_.lastError()));
         return false;
     }
-    if (!migrate(error)) {
+    if (!migrate(version, error)) {
         prepared_.clear();
         db_.close();
         return false;
@@ -196,7 +201,7 @@ int HistoryDatabase::storedVersion(QString* error)
     return v.value(0).toInt();
 }
 
-bool HistoryDatabase::migrate(QString* error)
+bool HistoryDatabase::migrate(int target, QString* error)
 {
     // Looked at before anything is written: a newer database is left exactly as it is.
     const int before = storedVersion(error);
@@ -254,7 +259,7 @@ bool HistoryDatabase::migrate(QString* error)
             rollback();
             return newer(current);
         }
-        if (current == kHistorySchemaVersion)
+        if (current >= target)
             return commit(error);
         QStringList statements = step(current + 1);
         if (current == 0)
@@ -329,6 +334,20 @@ QStringList HistoryDatabase::step(int number) const
                            "PRIMARY KEY (session_id, download_id))"),
             QStringLiteral(
                 "CREATE INDEX session_downloads_download ON session_downloads (download_id)"),
+        };
+    case 2:
+        // The wearer search matches the few distinct names (they repeat across sessions), then
+        // takes their sessions through an index instead of reading every session's name.
+        return {
+            QStringLiteral("CREATE TABLE wearers (id %1, name_key TEXT NOT NULL UNIQUE)").arg(id),
+            QStringLiteral("INSERT INTO wearers (name_key) SELECT DISTINCT name_key FROM sessions"),
+            QStringLiteral(
+                "ALTER TABLE sessions ADD COLUMN wearer_id BIGINT REFERENCES wearers(id)"),
+            QStringLiteral("UPDATE sessions SET wearer_id = "
+                           "(SELECT w.id FROM wearers w WHERE w.name_key = sessions.name_key)"),
+            // With the start and the instrument the search sorts without reading the sessions.
+            QStringLiteral("CREATE INDEX sessions_wearer ON sessions "
+                           "(wearer_id, start_iso, instrument_id)"),
         };
     default: return {};
     }

@@ -13,7 +13,7 @@ class QSqlQuery;
 namespace vek {
 
 // The schema this program writes; a database at a higher version is refused.
-inline constexpr int kHistorySchemaVersion = 1;
+inline constexpr int kHistorySchemaVersion = 2;
 
 enum class HistoryEngine { Off, Sqlite, Postgres };
 
@@ -51,6 +51,8 @@ public:
     // database cannot be reached, cannot be created, or has a newer schema (then nothing in it
     // is changed and newerSchema() is true).
     bool open(const HistoryAddress& address, QString* error);
+    // Test seam: brings the schema only to this version, as an older program left it.
+    bool openAtVersion(const HistoryAddress& address, int version, QString* error);
     bool isOpen() const;
     bool newerSchema() const { return newerSchema_; }
     HistoryEngine engine() const { return address_.engine; }
@@ -86,7 +88,7 @@ public:
     }
 
 private:
-    bool migrate(QString* error);
+    bool migrate(int target, QString* error);
     // Ends the reading of every prepared statement, so that none holds a read lock.
     void finishPrepared();
     QStringList step(int number) const;

@@ -149,7 +149,8 @@ ImportSummary ImportDataLogs(HistoryStore& store, const QStringList& files,
         r.message = QStringLiteral("Imported from %1").arg(shown);
         r.detail = QJsonObject{{QStringLiteral("importedFrom"), shown}};
         int added = 0;
-        switch (store.write(r, &error, &added)) {
+        const DecodedImage decoded{&content, sha};
+        switch (store.write(r, &error, &added, &decoded)) {
         case WriteResult::Written:
             ++sum.imported;
             sum.newSessions += added;

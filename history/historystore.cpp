@@ -66,6 +66,38 @@ bool Retryable(const QString& error)
            || error.contains(QLatin1String("could not serialize"), Qt::CaseInsensitive);
 }
 
+// The join and the conditions of a session search, from "FROM sessions s" on.
+QString SessionFilter(const SessionQuery& query, QVariantList* values)
+{
+    QStringList where;
+    if (!query.serial.isEmpty()) {
+        where << QStringLiteral("i.serial = ?");
+        *values << query.serial;
+    }
+    if (!query.name.trimmed().isEmpty()) {
+        where << QStringLiteral(
+            "s.wearer_id IN (SELECT w.id FROM wearers w "
+            "WHERE w.name_key LIKE ? ESCAPE '\\')");
+        *values << LikePattern(query.name.trimmed().toLower());
+    }
+    if (query.since.isValid()) {
+        where << QStringLiteral("s.start_iso >= ?");
+        *values << query.since.toString(Qt::ISODate);
+    }
+    if (query.until.isValid()) {
+        where << QStringLiteral("s.start_iso < ?");
+        *values << query.until.addDays(1).toString(Qt::ISODate);
+    }
+    if (!query.alarm.trimmed().isEmpty()) {
+        where << QStringLiteral("s.alarms LIKE ? ESCAPE '\\'");
+        *values << LikePattern(u',' + AlarmSearchKey(query.alarm.trimmed()) + u',');
+    }
+    QString sql = QStringLiteral("JOIN instruments i ON i.id = s.instrument_id");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return sql;
+}
+
 }  // namespace
 
 QString AlarmSearchKey(const QString& nameOrKey)
@@ -93,10 +125,22 @@ HistoryStore::HistoryStore(HistoryDatabase& db, int serviceIntervalDays)
 {
 }
 
-WriteResult HistoryStore::write(const HistoryRecord& record, QString* error, int* newSessions)
+WriteResult HistoryStore::write(const HistoryRecord& record, QString* error, int* newSessions,
+                                const DecodedImage* decoded)
 {
+    const bool download = record.kind == QLatin1String("download");
+    DataMemoryContent own;
+    const DataMemoryContent* content = &own;
+    QString sha;
+    if (download) {
+        if (decoded && decoded->content)
+            content = decoded->content;
+        else
+            own = LoadDataMemory(record.bytes);
+        sha = decoded && !decoded->sha256.isEmpty() ? decoded->sha256 : Sha256Hex(record.bytes);
+    }
     for (int attempt = 0;; ++attempt) {
-        const WriteResult r = writeOnce(record, error, newSessions);
+        const WriteResult r = writeOnce(record, *content, sha, error, newSessions);
         if (r != WriteResult::Failed || attempt == 4 || !Retryable(*error))
             return r;
     }
@@ -149,17 +193,17 @@ bool HistoryStore::upsertInstrument(const HistoryRecord& record, const QString& 
     return true;
 }
 
-WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error, int* newSessions)
+WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemoryContent& content,
+                                    const QString& sha, QString* error, int* newSessions)
 {
     if (newSessions)
         *newSessions = 0;
     error->clear();
+    newWearers_.clear();
     const bool download = record.kind == QLatin1String("download");
-    DataMemoryContent content;
     QString firmware = record.instrument.firmware;
     qint64 operatingMinutes = 0, pressurizations = 0;
     if (download) {
-        content = LoadDataMemory(record.bytes);
         if (content.statusOk) {
             if (firmware.isEmpty())
                 firmware = FirmwareOfStatus(content.status);
@@ -211,7 +255,6 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error,
     const qint64 eventId = eid->value(0).toLongLong();
 
     QSqlQuery* dl = nullptr;
-    const QString sha = Sha256Hex(record.bytes);
     if (!db_.exec(dl,
                   QStringLiteral(
                       "INSERT INTO downloads (instrument_id, event_id, time_utc, host, technician, "
@@ -253,12 +296,15 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error,
                 // A session still running at an earlier download has grown since.
                 if (find->value(1).toLongLong() < f.durationMin) {
                     QSqlQuery* up = nullptr;
-                    if (!db_.exec(
+                    qint64 wearerId = 0;
+                    if (!wearer(f.name.toLower(), &wearerId, error)
+                        || !db_.exec(
                             up,
                             QStringLiteral("UPDATE sessions SET duration_min = ?, name = ?, "
-                                           "name_key = ?, alarms = ?, stats = ? WHERE id = ?"),
+                                           "name_key = ?, wearer_id = ?, alarms = ?, stats = ? "
+                                           "WHERE id = ?"),
                             {f.durationMin, TextOrEmpty(f.name), TextOrEmpty(f.name.toLower()),
-                             f.alarms,
+                             wearerId, f.alarms,
                              f.stats.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                                : QVariant(f.stats),
                              sessionId},
@@ -267,18 +313,21 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error,
                 }
             } else {
                 QSqlQuery* ins = nullptr;
-                if (!db_.exec(ins,
-                              QStringLiteral(
-                                  "INSERT INTO sessions (instrument_id, start_minutes, start_iso, "
-                                  "old_firmware, duration_min, name, name_key, alarms, stats) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                  "ON CONFLICT (instrument_id, start_minutes) DO NOTHING"),
-                              {instrumentId, f.startMinutes, f.startIso, f.oldFirmware ? 1 : 0,
-                               f.durationMin, TextOrEmpty(f.name), TextOrEmpty(f.name.toLower()),
-                               f.alarms,
-                               f.stats.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                 : QVariant(f.stats)},
-                              error))
+                qint64 wearerId = 0;
+                if (!wearer(f.name.toLower(), &wearerId, error)
+                    || !db_.exec(
+                        ins,
+                        QStringLiteral(
+                            "INSERT INTO sessions (instrument_id, start_minutes, start_iso, "
+                            "old_firmware, duration_min, name, name_key, wearer_id, alarms, "
+                            "stats) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                            "ON CONFLICT (instrument_id, start_minutes) DO NOTHING"),
+                        {instrumentId, f.startMinutes, f.startIso, f.oldFirmware ? 1 : 0,
+                         f.durationMin, TextOrEmpty(f.name), TextOrEmpty(f.name.toLower()),
+                         wearerId, f.alarms,
+                         f.stats.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                           : QVariant(f.stats)},
+                        error))
                     return fail();
                 if (ins->numRowsAffected() > 0)
                     ++added;
@@ -301,9 +350,39 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, QString* error,
     }
     if (!db_.commit(error))
         return fail();
+    wearers_.insert(newWearers_);
     if (newSessions)
         *newSessions = added;
     return WriteResult::Written;
+}
+
+bool HistoryStore::wearer(const QString& nameKey, qint64* id, QString* error)
+{
+    const QString key = nameKey.isNull() ? QString(QLatin1String("")) : nameKey;
+    for (const QHash<QString, qint64>* known : {&wearers_, &newWearers_}) {
+        const auto it = known->constFind(key);
+        if (it != known->cend()) {
+            *id = it.value();
+            return true;
+        }
+    }
+    QSqlQuery* ins = nullptr;
+    QSqlQuery* sel = nullptr;
+    if (!db_.exec(
+            ins,
+            QStringLiteral(
+                "INSERT INTO wearers (name_key) VALUES (?) ON CONFLICT (name_key) DO NOTHING"),
+            {key}, error)
+        || !db_.exec(sel, QStringLiteral("SELECT id FROM wearers WHERE name_key = ?"), {key},
+                     error))
+        return false;
+    if (!sel->next()) {
+        *error = QStringLiteral("the wearer was not stored");
+        return false;
+    }
+    *id = sel->value(0).toLongLong();
+    newWearers_.insert(key, *id);
+    return true;
 }
 
 bool HistoryStore::knownImage(const QString& sha256, bool* known, QString* error)
@@ -447,44 +526,22 @@ QList<DownloadRow> HistoryStore::downloads(const QString& serial, QString* error
 
 QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* error)
 {
-    QStringList where;
     QVariantList values;
-    if (!query.serial.isEmpty()) {
-        where << QStringLiteral("i.serial = ?");
-        values << query.serial;
-    }
-    if (!query.name.trimmed().isEmpty()) {
-        where << QStringLiteral("s.name_key LIKE ? ESCAPE '\\'");
-        values << LikePattern(query.name.trimmed().toLower());
-    }
-    if (query.since.isValid()) {
-        where << QStringLiteral("s.start_iso >= ?");
-        values << query.since.toString(Qt::ISODate);
-    }
-    if (query.until.isValid()) {
-        where << QStringLiteral("s.start_iso < ?");
-        values << query.until.addDays(1).toString(Qt::ISODate);
-    }
-    if (!query.alarm.trimmed().isEmpty()) {
-        where << QStringLiteral("s.alarms LIKE ? ESCAPE '\\'");
-        values << LikePattern(u',' + AlarmSearchKey(query.alarm.trimmed()) + u',');
-    }
-    // The sessions first (limited), then their downloads, so that a limit counts sessions.
-    QString inner = QStringLiteral(
-        "SELECT s.id, i.serial, s.start_minutes, s.start_iso, s.old_firmware, s.duration_min, "
-        "s.name, s.alarms, s.stats FROM sessions s JOIN instruments i ON i.id = s.instrument_id");
-    if (!where.isEmpty())
-        inner += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    inner += QStringLiteral(" ORDER BY s.start_iso, i.serial, s.id");
+    // The matching sessions' ids first, sorted and limited on the index alone, then their
+    // columns and downloads, so that a limit counts sessions and the sort moves no statistics.
+    QString inner = QStringLiteral("SELECT s.id FROM sessions s ") + SessionFilter(query, &values)
+                    + QStringLiteral(" ORDER BY s.start_iso, i.serial, s.id");
     if (query.limit > 0) {
         inner += QStringLiteral(" LIMIT ?");
         values << query.limit;
     }
     const QString sql = QStringLiteral(
-                            "SELECT t.id, t.serial, t.start_minutes, t.start_iso, t.old_firmware, "
-                            "t.duration_min, t.name, t.alarms, t.stats, sd.download_id FROM (%1) t "
-                            "LEFT JOIN session_downloads sd ON sd.session_id = t.id "
-                            "ORDER BY t.start_iso, t.serial, t.id, sd.download_id")
+                            "SELECT s.id, i.serial, s.start_minutes, s.start_iso, s.old_firmware, "
+                            "s.duration_min, s.name, s.alarms, s.stats, sd.download_id FROM (%1) t "
+                            "JOIN sessions s ON s.id = t.id "
+                            "JOIN instruments i ON i.id = s.instrument_id "
+                            "LEFT JOIN session_downloads sd ON sd.session_id = s.id "
+                            "ORDER BY s.start_iso, i.serial, s.id, sd.download_id")
                             .arg(inner);
     QList<StoredSession> list;
     QSqlQuery q(db_.db());
@@ -510,6 +567,18 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
             list.last().downloads.append(q.value(9).toLongLong());
     }
     return list;
+}
+
+int HistoryStore::sessionCount(const SessionQuery& query, QString* error)
+{
+    QVariantList values;
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM sessions s ") + SessionFilter(query, &values);
+    QSqlQuery q(db_.db());
+    q.setForwardOnly(true);
+    if (!db_.exec(q, sql, values, error) || !q.next())
+        return -1;
+    return q.value(0).toInt();
 }
 
 bool HistoryStore::datalog(qint64 downloadId, QString* fileName, QByteArray* bytes, QString* error)

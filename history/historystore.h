@@ -4,9 +4,11 @@
 // session search. Only bound parameters reach SQL.
 #include "history/historydatabase.h"
 #include "history/historyrecord.h"
+#include "viewer/datamemory.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -72,6 +74,9 @@ struct StoredSession {
     std::optional<QDateTime> shownStart(const QDate& today) const;
 };
 
+// The most sessions the "History" tool lists for one search; it says how many it found in all.
+inline constexpr int kSessionSearchLimit = 1000;
+
 struct SessionQuery {
     QString serial;
     QString name;  // part of the wearer's name, any letter case
@@ -85,6 +90,13 @@ QString AlarmSearchKey(const QString& nameOrKey);
 // SHA-256 of the bytes, lower-case hex.
 QString Sha256Hex(const QByteArray& bytes);
 
+// A download's image as its caller has decoded and hashed it already (the import reads every file
+// for its serial and its hash), so that writing it does neither again.
+struct DecodedImage {
+    const DataMemoryContent* content = nullptr;
+    QString sha256;
+};
+
 class HistoryStore {
 public:
     explicit HistoryStore(HistoryDatabase& db,
@@ -97,7 +109,8 @@ public:
     // download the image with its sessions (a session already known from an earlier download of
     // the same instrument is linked, not stored again). A record whose key or image is known
     // already adds nothing.
-    WriteResult write(const HistoryRecord& record, QString* error, int* newSessions = nullptr);
+    WriteResult write(const HistoryRecord& record, QString* error, int* newSessions = nullptr,
+                      const DecodedImage* decoded = nullptr);
     // Whether an image with this SHA-256 is stored.
     bool knownImage(const QString& sha256, bool* known, QString* error);
 
@@ -105,21 +118,30 @@ public:
     std::optional<InstrumentSummary> instrument(const QString& serial, QString* error);
     QList<HistoryEventRow> events(const QString& serial, QString* error);
     QList<DownloadRow> downloads(const QString& serial, QString* error);
+    // In start order; the first query.limit sessions when a limit is given.
     QList<StoredSession> sessions(const SessionQuery& query, QString* error);
+    // How many sessions the query finds without its limit.
+    int sessionCount(const SessionQuery& query, QString* error);
     // A stored download's file, byte for byte.
     bool datalog(qint64 downloadId, QString* fileName, QByteArray* bytes, QString* error);
     // Instruments whose service is overdue today.
     int overdueCount(const QDate& today, QString* error);
 
 private:
-    WriteResult writeOnce(const HistoryRecord& record, QString* error, int* newSessions);
+    WriteResult writeOnce(const HistoryRecord& record, const DataMemoryContent& content,
+                          const QString& sha, QString* error, int* newSessions);
     bool upsertInstrument(const HistoryRecord& record, const QString& firmware,
                           qint64 operatingMinutes, qint64 pressurizations, qint64* id,
                           QString* error);
     QList<InstrumentSummary> summaries(const QString& serial, QString* error);
+    // The id of the wearer with this name key, added when new.
+    bool wearer(const QString& nameKey, qint64* id, QString* error);
 
     HistoryDatabase& db_;
     int intervalDays_;
+    // Wearers' ids by name key: those committed (rows are never taken out, so they stay right)
+    // and those added by the transaction in hand.
+    QHash<QString, qint64> wearers_, newWearers_;
 };
 
 }  // namespace vek

@@ -3,6 +3,7 @@
 #include "core/datetimeformat.h"
 #include "core/paths.h"
 #include "history/historyimport.h"
+#include "history/historytext.h"
 #include "ui/msgdialog.h"
 #include "viewer/sessions.h"
 
@@ -64,62 +65,6 @@ QString Hours(qint64 minutes)
     return QLocale::system().toString(double(minutes) / 60.0, 'f', 1);
 }
 
-QString KindText(const HistoryEventRow& e)
-{
-    if (e.kind == QLatin1String("read"))
-        return QStringLiteral("Read Settings");
-    if (e.kind == QLatin1String("write"))
-        return QStringLiteral("Write Settings");
-    if (e.kind == QLatin1String("download"))
-        return QStringLiteral("Download");
-    if (e.kind == QLatin1String("tag"))
-        return QStringLiteral("Tag write");
-    if (e.action == QLatin1String("selftest"))
-        return QStringLiteral("Selftest");
-    if (e.action == QLatin1String("calibration"))
-        return QStringLiteral("Start Calibration");
-    if (e.action == QLatin1String("reset"))
-        return QStringLiteral("Reset Instrument");
-    if (e.action == QLatin1String("clearlog"))
-        return QStringLiteral("Clear Log Data Memory");
-    return e.kind;
-}
-
-// "Cylinder Type: 4500 PSI → 3000 PSI; ..." of a write; the message for everything else.
-QString EventDetail(const HistoryEventRow& e)
-{
-    if (e.kind != QLatin1String("write") || !e.detail.contains(QStringLiteral("after")))
-        return e.message;
-    const QJsonObject before = e.detail.value(QStringLiteral("before")).toObject();
-    const QJsonObject after = e.detail.value(QStringLiteral("after")).toObject();
-    QStringList changes;
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        const QJsonValue old = before.value(it.key());
-        if (!before.isEmpty() && old == it.value())
-            continue;
-        changes << QStringLiteral("%1: %2%3")
-                       .arg(it.key(),
-                            before.isEmpty()
-                                ? QString()
-                                : old.toVariant().toString() + QStringLiteral(" \u2192 "),
-                            it.value().toVariant().toString());
-    }
-    if (e.detail.contains(QStringLiteral("clock")))
-        changes << QStringLiteral("clock set to ")
-                       + e.detail.value(QStringLiteral("clock")).toString();
-    return changes.isEmpty() ? QStringLiteral("no setting changed")
-                             : changes.join(QStringLiteral("; "));
-}
-
-QString AlarmsText(const QString& alarms)
-{
-    QStringList names;
-    for (int i = 1; i < kMinuteFlagCount; ++i)
-        if (alarms.contains(u',' + MinuteFlagKey(i).toLower() + u','))
-            names << MinuteFlagTitle(i);
-    return names.join(QStringLiteral(", "));
-}
-
 void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, bool withSerial,
                      const QDate& today)
 {
@@ -140,11 +85,14 @@ void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, 
         table->setItem(row, col++, first);
         table->setItem(row, col++, Cell(QString::number(s.durationMin), true));
         table->setItem(row, col++, Cell(s.name));
-        table->setItem(row, col++, Cell(AlarmsText(s.alarms)));
         QStringList ids;
         for (qint64 id : s.downloads)
             ids << QString::number(id);
         table->setItem(row, col++, Cell(ids.join(QStringLiteral(", "))));
+        // Last, as the one column that may be long.
+        auto* alarms = Cell(SessionAlarmsText(s.alarms));
+        alarms->setToolTip(alarms->text());
+        table->setItem(row, col++, alarms);
     }
     table->resizeColumnsToContents();
 }
@@ -295,7 +243,7 @@ void HistoryWindow::BuildControls()
     dl->setContentsMargins(0, 0, 0, 0);
     downloadTable = NewTable(dlBox,
                              {QStringLiteral("#"), QStringLiteral("Downloaded"),
-                              QStringLiteral("File"), QStringLiteral("Complete")},
+                              QStringLiteral("Complete"), QStringLiteral("File")},
                              QStringLiteral("downloadTable"));
     auto* dlButtons = new QHBoxLayout;
     auto* openDl = new QPushButton(QStringLiteral("Open in Viewer"), dlBox);
@@ -309,7 +257,7 @@ void HistoryWindow::BuildControls()
     instrumentSessions =
         NewTable(lower,
                  {QStringLiteral("Start"), QStringLiteral("Minutes"), QStringLiteral("Name"),
-                  QStringLiteral("Alarms"), QStringLiteral("Downloads")},
+                  QStringLiteral("Downloads"), QStringLiteral("Alarms")},
                  QStringLiteral("instrumentSessions"));
     ll->addWidget(dlBox, 2);
     ll->addWidget(instrumentSessions, 3);
@@ -356,11 +304,16 @@ void HistoryWindow::BuildControls()
     sessionTable =
         NewTable(search,
                  {QStringLiteral("Serial"), QStringLiteral("Start"), QStringLiteral("Minutes"),
-                  QStringLiteral("Name"), QStringLiteral("Alarms"), QStringLiteral("Downloads")},
+                  QStringLiteral("Name"), QStringLiteral("Downloads"), QStringLiteral("Alarms")},
                  QStringLiteral("sessionTable"));
     sl->addLayout(form);
+    searchResult = new QLabel(search);
+    searchResult->setObjectName(QStringLiteral("searchResult"));
+    auto* below = new QHBoxLayout;
+    below->addWidget(searchResult, 1);
+    below->addWidget(openSession);
     sl->addWidget(sessionTable, 1);
-    sl->addWidget(openSession, 0, Qt::AlignRight);
+    sl->addLayout(below);
     pages->addTab(search, QStringLiteral("Sessions"));
     for (QLineEdit* e : {nameSearch, serialSearch, sinceSearch, untilSearch})
         connect(e, &QLineEdit::returnPressed, this, &HistoryWindow::SearchSessions);
@@ -461,9 +414,9 @@ void HistoryWindow::ShowInstrument(const QString& serial)
     timeLine->clear();
     for (const HistoryEventRow& e : store->events(serial, &error)) {
         auto* item =
-            new QTreeWidgetItem(timeLine, {LocalTime(e.timeUtc), KindText(e),
+            new QTreeWidgetItem(timeLine, {LocalTime(e.timeUtc), HistoryEventTitle(e),
                                            e.ok ? QStringLiteral("ok") : QStringLiteral("failed"),
-                                           EventDetail(e), e.technician, e.host});
+                                           HistoryEventWhat(e), e.technician, e.host});
         if (!e.ok)
             item->setForeground(2, QColor(170, 0, 0));
     }
@@ -477,9 +430,9 @@ void HistoryWindow::ShowInstrument(const QString& serial)
         id->setData(kIdRole, d.id);
         downloadTable->setItem(row, 0, id);
         downloadTable->setItem(row, 1, Cell(LocalTime(d.timeUtc)));
-        downloadTable->setItem(row, 2, Cell(d.fileName));
-        downloadTable->setItem(row, 3,
+        downloadTable->setItem(row, 2,
                                Cell(d.complete ? QStringLiteral("yes") : QStringLiteral("no")));
+        downloadTable->setItem(row, 3, Cell(d.fileName));
     }
     downloadTable->resizeColumnsToContents();
     SessionQuery q;
@@ -499,9 +452,22 @@ void HistoryWindow::SearchSessions()
     q.since = QDate::fromString(sinceSearch->text().trimmed(), Qt::ISODate);
     q.until = QDate::fromString(untilSearch->text().trimmed(), Qt::ISODate);
     q.alarm = alarmSearch->currentData().toString();
-    q.limit = 5000;
+    q.limit = kSessionSearchLimit;
     QString error;
-    FillSessionRows(sessionTable, store->sessions(q, &error), true, context_.clock->today());
+    const QList<StoredSession> found = store->sessions(q, &error);
+    FillSessionRows(sessionTable, found, true, context_.clock->today());
+    const QLocale english(QLocale::English);
+    if (found.size() < kSessionSearchLimit) {
+        searchResult->setText(
+            found.size() == 1 ? QStringLiteral("1 session")
+                              : QStringLiteral("%1 sessions").arg(english.toString(found.size())));
+    } else {
+        const int total = store->sessionCount(q, &error);
+        searchResult->setText(
+            QStringLiteral(
+                "Showing the first %1 of %2 sessions; narrow the search to see the rest.")
+                .arg(english.toString(found.size()), english.toString(total)));
+    }
     if (!error.isEmpty())
         stateLabel->setText(error);
 }
@@ -510,6 +476,9 @@ void HistoryWindow::SyncNow()
 {
     if (!context_.recorder)
         return;
+    // Busy while it runs: the main window keeps its menus and closing back, and reads the
+    // history's counts again when it ends.
+    SetBusy(true);
     const SyncOutcome s = context_.recorder->sync();
     const QString text = QStringLiteral("Synced %1 records, %2 already known, %3 waiting")
                              .arg(s.written)
@@ -518,6 +487,7 @@ void HistoryWindow::SyncNow()
     if (!s.ok)
         ShowMessageDialog(text + u'\r' + s.message, DialogKind::Error, DialogButton::OK);
     Refresh();
+    SetBusy(false);
     if (Host())
         Host()->ReportOutcome(text);
 }
@@ -530,8 +500,10 @@ void HistoryWindow::ImportFolder()
         this, QStringLiteral("Import Data Logs"), context_.folders.dataLog());
     if (folder.isEmpty())
         return;
+    SetBusy(true);
     const QString text = ImportDataLogsWithProgress(this, *context_.recorder, {folder});
     Refresh();
+    SetBusy(false);
     if (Host())
         Host()->ReportOutcome(text);
 }

@@ -74,6 +74,7 @@ public:
     QLineEdit* untilSearch = nullptr;
     QComboBox* alarmSearch = nullptr;
     QTableWidget* sessionTable = nullptr;
+    QLabel* searchResult = nullptr;  // how many were found, and how many are listed
 
 private:
     void BuildControls();

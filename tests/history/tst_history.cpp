@@ -128,6 +128,55 @@ private slots:
         }
     }
 
+    void olderSchemaIsMigratedWithItsSessions()
+    {
+        // A database as the first schema left it: sessions with their wearers' names only.
+        const HistoryAddress address = ParseHistoryAddress(newAddress());
+        QString error;
+        {
+            HistoryDatabase db;
+            QVERIFY2(db.openAtVersion(address, 1, &error), qPrintable(error));
+            QCOMPARE(db.storedVersion(&error), 1);
+            QVERIFY2(db.exec(QStringLiteral(
+                                 "INSERT INTO instruments (serial, first_seen, last_seen) "
+                                 "VALUES ('1001', '2026-03-10T09:15:00Z', '2026-03-10T09:15:00Z')"),
+                             &error),
+                     qPrintable(error));
+            const char* const names[] = {"Miller, Anna", "Jones", "Miller, Anna", ""};
+            for (int i = 0; i < 4; ++i) {
+                QSqlQuery q(db.db());
+                QVERIFY(q.prepare(QStringLiteral(
+                    "INSERT INTO sessions (instrument_id, start_minutes, start_iso, old_firmware, "
+                    "duration_min, name, name_key, alarms) "
+                    "VALUES ((SELECT id FROM instruments), ?, ?, 0, 10, ?, ?, ',')")));
+                q.addBindValue(1000 + i);
+                q.addBindValue(QStringLiteral("2026-03-0%1T08:00:00").arg(i + 1));
+                q.addBindValue(QString::fromLatin1(names[i]));
+                q.addBindValue(QString::fromLatin1(names[i]).toLower());
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            }
+        }
+        HistoryDatabase db;
+        QVERIFY2(db.open(address, &error), qPrintable(error));
+        QCOMPARE(db.storedVersion(&error), kHistorySchemaVersion);
+        QCOMPARE(countRows(db, QStringLiteral("wearers")), 3);
+        HistoryStore store(db);
+        SessionQuery miller;
+        miller.name = QStringLiteral("MILLER");
+        QCOMPARE(int(store.sessions(miller, &error).size()), 2);
+        // A new session of a known wearer joins the same wearer.
+        const QString folder = newFolder();
+        WriteBytes(folder + QStringLiteral("/1001_20260320_1030.DataLog"),
+                   DataLogBytes("1001", {{20000000, 5, "Jones", 0}}, 900, 40));
+        QStringList problems;
+        QCOMPARE(ImportDataLogs(store, CollectDataLogFiles({folder}, &problems), stamp()).imported,
+                 1);
+        QCOMPARE(countRows(db, QStringLiteral("wearers")), 3);
+        SessionQuery jones;
+        jones.name = QStringLiteral("jon");
+        QCOMPARE(store.sessionCount(jones, &error), 2);
+    }
+
     void importRecordsEveryFileOnceAndAgreesWithDecoding()
     {
         const QString folder = newFolder();
@@ -196,6 +245,15 @@ private slots:
         QCOMPARE(int(anna.size()), 3);
         QCOMPARE(anna.first().name, QStringLiteral("Miller, Anna"));
         QCOMPARE(anna.first().durationMin, qint64(12));
+        // The tool's limited search: the first sessions in start order, and the count of all.
+        SessionQuery firstTwo = miller;
+        firstTwo.limit = 2;
+        const QList<StoredSession> two = store.sessions(firstTwo, &error);
+        QCOMPARE(int(two.size()), 2);
+        QCOMPARE(two.first().id, anna.first().id);
+        QCOMPARE(two.last().id, anna.at(1).id);
+        QCOMPARE(two.last().downloads, anna.at(1).downloads);
+        QCOMPARE(store.sessionCount(firstTwo, &error), 3);
         SessionQuery alarm;
         alarm.alarm = QStringLiteral("Temperature Alarm");
         QCOMPARE(int(store.sessions(alarm, &error).size()), 3);
@@ -269,6 +327,24 @@ private slots:
                     QCOMPARE(h.value("stats"), d.value("stats"));
             }
         }
+
+        // The text for a technician: the instrument's fields, then the sections as columns
+        // whose cells line up under their headings.
+        const QStringList text =
+            QString::fromUtf8(
+                runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                        QStringLiteral("show"), QStringLiteral("1002")}))
+                .split(u'\n');
+        QCOMPARE(text.first(), QStringLiteral("Instrument 1002"));
+        QVERIFY(text.contains(QStringLiteral("  Downloads:           2")));
+        QVERIFY(text.contains(QStringLiteral("Downloads (2)")));
+        const qsizetype at = text.indexOf(QStringLiteral("Sessions (3)"));
+        QVERIFY(at > 0 && at + 4 < text.size());
+        const qsizetype minutesEnd = text[at + 1].indexOf(QLatin1String("Minutes")) + 7;
+        const qsizetype wearerAt = text[at + 1].indexOf(QLatin1String("Wearer"));
+        QCOMPARE(text[at + 2].mid(minutesEnd - 2, 2), QStringLiteral("12"));
+        QCOMPARE(text[at + 2].mid(wearerAt, 12), QStringLiteral("Miller, Anna"));
+        QCOMPARE(text[at + 4].mid(wearerAt, 5), QStringLiteral("Jones"));
 
         // A stored download comes back byte for byte.
         const QJsonObject shown =

@@ -86,7 +86,7 @@ private slots:
         window.SearchSessions();
         QCOMPARE(window.sessionTable->rowCount(), 3);
         QVERIFY(
-            window.sessionTable->item(0, 4)->text().contains(QLatin1String("Temperature Alarm")));
+            window.sessionTable->item(0, 5)->text().contains(QLatin1String("Temperature Alarm")));
     }
 };
 

@@ -1,0 +1,155 @@
+// The "History" tool as a technician reaches it from the main window: the tool panel's button,
+// File > "History" and File > "Import Data Logs…", and the status bar's counts after "Sync now"
+// and an import run inside the tool.
+#include "app/historysetup.h"
+#include "connect/linkdrivers.h"
+#include "core/paths.h"
+#include "historyfixture.h"
+#include "history/historywindow.h"
+#include "shell/mainwindow.h"
+#include "ui/controls.h"
+#include "ui/msgdialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vek;
+using namespace vektest;
+
+namespace {
+
+// Answers the next file dialog with this path, from the dialog's own event loop.
+void AnswerFileDialog(const QString& path, int triesLeft = 500)
+{
+    QTimer::singleShot(10, [path, triesLeft] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as OK does
+        } else if (triesLeft > 0) {
+            AnswerFileDialog(path, triesLeft - 1);
+        }
+    });
+}
+
+}  // namespace
+
+class HistoryShellTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString folder_;
+    std::unique_ptr<HistoryRecorder> recorder_;
+
+    // The main window as the program builds it, with the history plugged in.
+    std::unique_ptr<MainWindow> newMainWindow()
+    {
+        MainWindowOptions options;
+        options.iniPath = dir_.filePath(QStringLiteral("veklink.ini"));
+        WriteBytes(options.iniPath, "[Settings]\n");
+        options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
+        options.folders = Folders::At(dir_.filePath(QStringLiteral("data")));
+        options.openDataLog = [](QWidget*, const QString&, const VekSettings&) {};
+        SetUpHistory(*recorder_, options);
+        auto form = std::make_unique<MainWindow>(options);
+        form->UpdateHistoryStatus();
+        form->show();
+        return form;
+    }
+    HistoryWindow* historyOf(MainWindow& form)
+    {
+        return qobject_cast<HistoryWindow*>(form.historyTool());
+    }
+    QString statusOf(MainWindow& form)
+    {
+        auto* label = form.findChild<QLabel*>(QStringLiteral("StatusHistory"));
+        return label && label->isVisibleTo(&form) ? label->text() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        folder_ = dir_.filePath(QStringLiteral("logs"));
+        MakeWorkshopFolder(folder_);
+        HistoryConfig config;
+        config.address = ParseHistoryAddress(dir_.filePath(QStringLiteral("History.sqlite")));
+        config.queuePath = dir_.filePath(QStringLiteral("queue.jsonl"));
+        recorder_ = std::make_unique<HistoryRecorder>(config);
+    }
+
+    void buttonAndMenusOpenTheTool()
+    {
+        MessageRecorder messages;
+        auto form = newMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+        QTest::mouseClick(form->historyButton, Qt::LeftButton);
+        HistoryWindow* history = historyOf(*form);
+        QVERIFY(history);
+        QVERIFY(history->isVisible());
+        QCOMPARE(history->instrumentTable->rowCount(), 0);
+
+        // File > "Import Data Logs…" while the tool is open: the tool shows what came in.
+        AnswerFileDialog(folder_ + QStringLiteral("/1001_20260310_0915.DataLog"));
+        form->importDataLogsAction->trigger();
+        QCOMPARE(messages.count(), 1);
+        QVERIFY2(messages.last().text.startsWith(
+                     QLatin1String("Imported 1 data logs: 2 new sessions, 0 already known")),
+                 qPrintable(messages.last().text));
+        QCOMPARE(history->instrumentTable->rowCount(), 1);
+
+        // Another tool closes it; File > "History" brings a new one with the same history.
+        form->instrumentAction->trigger();
+        QVERIFY(!form->historyTool());
+        form->historyAction->trigger();
+        QVERIFY(historyOf(*form));
+        QCOMPARE(historyOf(*form)->instrumentTable->rowCount(), 1);
+    }
+
+    void statusBarFollowsSyncAndImportInTheTool()
+    {
+        MessageRecorder messages;
+        // A self test two years ago waits in the queue, as when the database could not be reached.
+        HistoryRecord test = recorder_->newRecord(QStringLiteral("service"));
+        test.action = QStringLiteral("selftest");
+        test.instrument.serial = QStringLiteral("1002");
+        test.timeUtc = QDateTime::currentDateTimeUtc().addYears(-2);
+        QString error;
+        QVERIFY2(HistoryQueue(recorder_->config().queuePath).append(test, &error),
+                 qPrintable(error));
+
+        auto form = newMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(statusOf(*form), QStringLiteral("History: 1 record waiting"));
+        QTest::mouseClick(form->historyButton, Qt::LeftButton);
+        HistoryWindow* history = historyOf(*form);
+        QVERIFY(history);
+
+        QTest::mouseClick(history->syncButton, Qt::LeftButton);
+        QCOMPARE(statusOf(*form), QStringLiteral("History: 1 instrument overdue"));
+        QVERIFY(form->fileMenu->menuAction()->isEnabled());
+
+        // Meanwhile another program queued a record; the import's end reads the counts again.
+        test.key += QStringLiteral("-other");
+        test.instrument.serial = QStringLiteral("20345");
+        QVERIFY(HistoryQueue(recorder_->config().queuePath).append(test, &error));
+        AnswerFileDialog(folder_);
+        QTest::mouseClick(history->importButton, Qt::LeftButton);
+        QVERIFY2(messages.last().text.contains(QLatin1String("1 unreadable")),
+                 qPrintable(messages.last().text));
+        QCOMPARE(history->instrumentTable->rowCount(), 3);
+        QCOMPARE(statusOf(*form),
+                 QStringLiteral("History: 1 instrument overdue, 1 record waiting"));
+        QVERIFY(form->fileMenu->menuAction()->isEnabled());
+    }
+};
+
+QTEST_MAIN(HistoryShellTest)
+#include "tst_historyshell.moc"
