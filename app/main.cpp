@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
     options.dataLogProblem = [](const QString& path) { return vek::DataLogFileProblem(path); };
     // The history's records that waited for the database are written at start.
     vek::HistoryRecorder history(vek::HistoryConfigFor(
-        QString(), options.iniPath.isEmpty() ? vek::DefaultIniPath() : options.iniPath));
+        QString(), options.iniPath.isEmpty() ? vek::DefaultIniPath() : options.iniPath, folders));
     if (history.enabled() && history.waiting() > 0)
         history.sync();
     vek::SetUpHistory(history, options, clock);

@@ -19,7 +19,6 @@ namespace {
 
 using vekbench::MedianUs;
 
-
 // One session of `minutes` minute records after a status block, with alarms now and then and
 // the counter running through its passes.
 QByteArray LongSessionFile(int minutes)

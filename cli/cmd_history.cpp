@@ -541,7 +541,7 @@ int RunHistory(const QStringList& argsIn, CliContext& ctx)
     if (args.isEmpty())
         return CliUsageError(ctx, QStringLiteral("history: no subcommand given"));
     const QString sub = args.takeFirst();
-    HistoryRecorder recorder(HistoryConfigFor(ctx.database, ctx.SettingsPath()));
+    HistoryRecorder recorder(HistoryConfigFor(ctx.database, ctx.SettingsPath(), ctx.folders));
     if (!recorder.enabled()) {
         ctx.Err(QStringLiteral("veklink-cli: the history is turned off (HistoryDatabase=off)"));
         return kExitFailed;

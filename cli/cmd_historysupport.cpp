@@ -4,7 +4,7 @@ namespace vek {
 
 CliHistory::CliHistory(CliContext& ctx, InstrumentFlows& flows) : ctx_(ctx), flows_(flows)
 {
-    HistoryConfig config = HistoryConfigFor(ctx.database, ctx.SettingsPath());
+    HistoryConfig config = HistoryConfigFor(ctx.database, ctx.SettingsPath(), ctx.folders);
     if (config.address.engine == HistoryEngine::Off)
         return;
     recorder_ = std::make_unique<HistoryRecorder>(std::move(config));

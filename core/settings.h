@@ -5,7 +5,7 @@
 namespace vek {
 
 struct VekSettings {
-    bool debug = false;     // [Settings] Debug, TextToBool, default "False"
+    bool debug = false;  // [Settings] Debug, TextToBool, default "False"
     // [Settings] Version, integer, default 1: Version 2 draws the chart without temperature.
     bool chartWithoutTemperature = false;
     int readPageCount = 0;  // [Settings] ReadPageCount, integer, default 0, negative -> 7

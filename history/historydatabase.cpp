@@ -46,17 +46,17 @@ QString HistoryAddress::display() const
     return {};
 }
 
-QString DefaultHistoryFile()
+QString DefaultHistoryFile(const Folders& folders)
 {
-    return DefaultFolders().root + QStringLiteral("/History.sqlite");
+    return folders.root + QStringLiteral("/History.sqlite");
 }
 
-HistoryAddress ParseHistoryAddress(const QString& text)
+HistoryAddress ParseHistoryAddress(const QString& text, const QString& defaultFile)
 {
     HistoryAddress a;
     const QString t = text.trimmed();
     if (t.isEmpty()) {
-        a.path = DefaultHistoryFile();
+        a.path = defaultFile;
         return a;
     }
     if (t.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) {
@@ -96,12 +96,15 @@ HistoryAddress ParseHistoryAddress(const QString& text)
     return a;
 }
 
-HistoryAddress HistoryAddressFor(const QString& override, const QString& iniPath)
+HistoryAddress HistoryAddressFor(const QString& override, const QString& iniPath,
+                                 const Folders& folders)
 {
+    const QString defaultFile = DefaultHistoryFile(folders);
     if (!override.isEmpty())
-        return ParseHistoryAddress(override);
+        return ParseHistoryAddress(override, defaultFile);
     return ParseHistoryAddress(
-        ReadIniValue(iniPath, QStringLiteral("Settings"), QStringLiteral("HistoryDatabase"), {}));
+        ReadIniValue(iniPath, QStringLiteral("Settings"), QStringLiteral("HistoryDatabase"), {}),
+        defaultFile);
 }
 
 HistoryDatabase::HistoryDatabase()

@@ -2,6 +2,8 @@
 // Where the service history lives and the connection to it: an SQLite file by default, a shared
 // PostgreSQL database for a workshop. Opening creates or migrates the schema in numbered steps;
 // a schema newer than the program is refused and left as it is.
+#include "core/paths.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -33,11 +35,12 @@ struct HistoryAddress {
 };
 
 // "History.sqlite" beside "DataLog" in the data folder.
-QString DefaultHistoryFile();
+QString DefaultHistoryFile(const Folders& folders);
 // Empty text: the default file.
-HistoryAddress ParseHistoryAddress(const QString& text);
+HistoryAddress ParseHistoryAddress(const QString& text, const QString& defaultFile = QString());
 // The address this run uses: --database wins over the settings key, then the default file.
-HistoryAddress HistoryAddressFor(const QString& override, const QString& iniPath);
+HistoryAddress HistoryAddressFor(const QString& override, const QString& iniPath,
+                                 const Folders& folders);
 
 // One open connection. Not shared between threads; each object has a connection of its own.
 class HistoryDatabase {

@@ -117,9 +117,9 @@ HistoryRecord NewHistoryRecord(const QString& kind, const QString& technician)
     return r;
 }
 
-QString DefaultHistoryQueueFile()
+QString DefaultHistoryQueueFile(const Folders& folders)
 {
-    return DefaultFolders().root + QStringLiteral("/HistoryQueue.jsonl");
+    return folders.root + QStringLiteral("/HistoryQueue.jsonl");
 }
 
 HistoryQueue::HistoryQueue(const QString& path) : path_(path)

@@ -2,6 +2,8 @@
 // One thing to remember: an identity read, a write, a service command, a download or a tag
 // write, with who did it, where and when. The same record goes to the database or, when that
 // cannot be reached, to the queue file until a later sync writes it.
+#include "core/paths.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -46,13 +48,13 @@ QString LoginName();
 HistoryRecord NewHistoryRecord(const QString& kind, const QString& technician);
 
 // "<data folder>/HistoryQueue.jsonl": records that wait for the database, one JSON object a line.
-QString DefaultHistoryQueueFile();
+QString DefaultHistoryQueueFile(const Folders& folders);
 
 // The queue file. Appends and rewrites hold a lock file, so two programs on one PC never lose
 // each other's records.
 class HistoryQueue {
 public:
-    explicit HistoryQueue(const QString& path = DefaultHistoryQueueFile());
+    explicit HistoryQueue(const QString& path);
     const QString& path() const { return path_; }
     bool append(const HistoryRecord& record, QString* error);
     // The records waiting, in the order they came; lines that are no record are kept in the file

@@ -17,10 +17,11 @@ QString DefaultTechnicianFile()
 }
 
 HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& iniPath,
-                               const QString& technicianFile)
+                               const Folders& folders, const QString& technicianFile)
 {
     HistoryConfig c;
-    c.address = HistoryAddressFor(databaseOverride, iniPath);
+    c.address = HistoryAddressFor(databaseOverride, iniPath, folders);
+    c.queuePath = DefaultHistoryQueueFile(folders);
     const QString days = ReadIniValue(iniPath, QStringLiteral("Settings"),
                                       QStringLiteral("ServiceIntervalDays"), QString());
     const int n = TextToInt(days).value_or(kDefaultServiceIntervalDays);

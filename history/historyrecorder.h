@@ -19,7 +19,7 @@ bool SaveTechnicianName(const QString& file, const QString& name, QString* error
 
 struct HistoryConfig {
     HistoryAddress address;
-    QString queuePath = DefaultHistoryQueueFile();
+    QString queuePath;  // HistoryQueue.jsonl in the data folder
     QString technicianFile = DefaultTechnicianFile();
     QString technician;  // empty: the login name
     int serviceIntervalDays = kDefaultServiceIntervalDays;
@@ -28,6 +28,7 @@ struct HistoryConfig {
 // The settings keys HistoryDatabase and ServiceIntervalDays of [Settings], --database over the
 // first, and the technician's name kept in technicianFile.
 HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& iniPath,
+                               const Folders& folders,
                                const QString& technicianFile = DefaultTechnicianFile());
 
 struct RecordOutcome {

@@ -132,7 +132,8 @@ bool InstrumentFlows::checkDownloadPlace(DownloadOutcome& out, const QString& pa
         return true;
     out.ran = true;
     out.placeRefused = true;
-    out.messages << FlowMessage{MessageKind::Error, error + QStringLiteral(" The data memory was not read.")};
+    out.messages << FlowMessage{MessageKind::Error,
+                                error + QStringLiteral(" The data memory was not read.")};
     return false;
 }
 

@@ -101,10 +101,10 @@ void InstrumentFlows::recordWrite(const std::optional<InstrumentSettings>& befor
         r.detail.insert(QStringLiteral("before"), SettingsJson(*before));
     r.detail.insert(QStringLiteral("after"), SettingsJson(entries_.settings));
     if (!outcome.refused)
-        r.detail.insert(QStringLiteral("clock"),
-                        (entries_.date ? entries_.date->toString(Qt::ISODate)
-                                       : QStringLiteral("PC date"))
-                            + u' ' + entries_.time.toString(QStringLiteral("HH:mm")));
+        r.detail.insert(
+            QStringLiteral("clock"),
+            (entries_.date ? entries_.date->toString(Qt::ISODate) : QStringLiteral("PC date"))
+                + u' ' + entries_.time.toString(QStringLiteral("HH:mm")));
     historyNote_ = recorder_->record(r).message;
     if (outcome.ok)
         lastReadSettings_ = entries_.settings;

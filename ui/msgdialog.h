@@ -64,12 +64,12 @@ struct MessageButtonInfo {
 struct MessageDialogRequest {
     QString text;
     DialogKind kind = DialogKind::Warning;
-    DialogButtons buttons;            // as passed
-    QString caption;                  // window caption from the kind
-    QList<MessageButtonInfo> shown;   // the buttons that would be shown, in order
+    DialogButtons buttons;               // as passed
+    QString caption;                     // window caption from the kind
+    QList<MessageButtonInfo> shown;      // the buttons that would be shown, in order
     DialogResult defaultResult() const;  // result of the default button (None when none)
     DialogResult cancelResult() const;   // result of the first cancel button (None when none)
-    QStringList buttonNames() const;  // "OK", "Yes", ... in order
+    QStringList buttonNames() const;     // "OK", "Yes", ... in order
 };
 
 // Shows the message modally and returns the pressed button's result; 2 for the close box.

@@ -119,10 +119,10 @@ public:
     Panel* sessionTitleBar = nullptr;  // "Session" title bar
     ListView* sessionList = nullptr;
     SessionChart* chart = nullptr;
-    QLabel* chartHint = nullptr;  // "Wheel or drag to zoom, Home to reset", until first used
-    QLabel* statsLabel = nullptr;          // the selected session's figures, under the chart
-    QSplitter* chartSplitter = nullptr;    // the chart above, the summary below
-    Panel* summaryTitleBar = nullptr;      // "Summary"
+    QLabel* chartHint = nullptr;         // "Wheel or drag to zoom, Home to reset", until first used
+    QLabel* statsLabel = nullptr;        // the selected session's figures, under the chart
+    QSplitter* chartSplitter = nullptr;  // the chart above, the summary below
+    Panel* summaryTitleBar = nullptr;    // "Summary"
     QTableWidget* summaryTable = nullptr;  // one sortable row per session
 
     Memo* hexView = nullptr;           // hex view

@@ -110,7 +110,7 @@ QString SampleReadingText(const QDateTime& time, const MinuteSample& m, bool wit
            + (metric ? QStringLiteral("\nPressure: %1 bar").arg(PsiToBar(m.pressurePsi), 0, 'f', 1)
                      : QStringLiteral("\nPressure: %1 psi").arg(m.pressurePsi))
            + (!withTemperature ? QString()
-              : metric ? QStringLiteral("\nTemperature: %1 \u00B0C")
+              : metric         ? QStringLiteral("\nTemperature: %1 \u00B0C")
                              .arg(FahrenheitToCelsius(m.temperatureF), 0, 'f', 1)
                        : QStringLiteral("\nTemperature: %1 \u00B0F").arg(m.temperatureF))
            + QStringLiteral("\nAlarms: ")

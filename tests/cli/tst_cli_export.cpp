@@ -155,7 +155,8 @@ void TestCliExport::drawsTheViewersChart()
         const QString& page = pageTexts.at(i);
         QVERIFY2(page.contains(QStringLiteral("Serial #: 0815")), qPrintable(page));
         const QString title =
-            vek::SessionTitle(sessions_.at(pages.at(i)), false, vek::TheSystemClock().today()).trimmed();
+            vek::SessionTitle(sessions_.at(pages.at(i)), false, vek::TheSystemClock().today())
+                .trimmed();
         QVERIFY2(page.contains(title), qPrintable(title + QStringLiteral(" in ") + page));
         QCOMPARE(page.contains(QStringLiteral("Temperature \u00B0F")), version != 2);
         // Each page says that the file is no whole download.

@@ -56,7 +56,7 @@ class HistoryShellTest : public QObject {
         options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
         options.folders = Folders::At(dir_.filePath(QStringLiteral("data")));
         options.openDataLog = [](QWidget*, const QString&, const VekSettings&) {};
-        SetUpHistory(*recorder_, options);
+        SetUpHistory(*recorder_, options, TheSystemClock());
         auto form = std::make_unique<MainWindow>(options);
         form->UpdateHistoryStatus();
         form->show();

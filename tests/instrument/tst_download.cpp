@@ -11,8 +11,8 @@
 #include <QtTest>
 
 using namespace vek;
-using vek::test::PumpOnly;
 using vek::test::KnownInstrument;
+using vek::test::PumpOnly;
 using vek::test::SimRig;
 
 namespace {

@@ -252,8 +252,9 @@ void TestPackageFiles::manPagesRender()
                     QStringLiteral("-rLL=200n"), QStringLiteral(VEKLINK_MAN_DIR "/veklink-cli.1")});
     QVERIFY(p.waitForFinished(30000));
     const QString page = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char* synopsis : {"download [--pages P] [--out FILE]", "decode FILE [--json | --units psi-f|bar-c]",
-                                 "box-version", "ports", "hash-password [--level 1|2]"})
+    for (const char* synopsis :
+         {"download [--pages P] [--out FILE]", "decode FILE [--json | --units psi-f|bar-c]",
+          "box-version", "ports", "hash-password [--level 1|2]"})
         QVERIFY2(page.contains(QLatin1String(synopsis)), synopsis);
 }
 
