@@ -25,6 +25,20 @@
 
 using namespace vek;
 
+namespace {
+
+// The main window as the program builds it, with its data folders and settings file in dir.
+MainWindowOptions DockedOptions(const QTemporaryDir& dir)
+{
+    MainWindowOptions options;
+    options.folders = Folders::At(dir.path());
+    options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
+    options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+    return options;
+}
+
+}  // namespace
+
 class TestInstrumentWindowDocked : public QObject {
     Q_OBJECT
 
@@ -37,10 +51,7 @@ private slots:
     {
         QTemporaryDir dir;
         MessageRecorder messages;
-        MainWindowOptions options;
-        options.folders = Folders::At(dir.path());
-        options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
-        options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+        MainWindowOptions options = DockedOptions(dir);
         options.backendFactory = [] { return std::make_unique<SimBackend>(); };
         {
             MainWindow main(options);
@@ -107,10 +118,7 @@ private slots:
         QFETCH(bool, writeEnabled);
         QTemporaryDir dir;
         MessageRecorder messages;
-        MainWindowOptions options;
-        options.folders = Folders::At(dir.path());
-        options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
-        options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+        MainWindowOptions options = DockedOptions(dir);
         QFile ini(options.iniPath);
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(("[Access]\nLevel1=" + HashPassword(QStringLiteral("ONE"), HashStrength::Minimum)
@@ -175,10 +183,7 @@ void TestInstrumentWindowDocked::cancelDownload()
     CreateWorkFolders(Folders::At(dir.path()));
     QStringList viewed;
     MessageRecorder messages;
-    MainWindowOptions options;
-    options.folders = Folders::At(dir.path());
-    options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
-    options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+    MainWindowOptions options = DockedOptions(dir);
     QFile ini(options.iniPath);
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Settings]\nDebug=1\nReadPageCount=7\n");
@@ -294,10 +299,7 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
 {
     QTemporaryDir dir;
     MessageRecorder messages;
-    MainWindowOptions options;
-    options.folders = Folders::At(dir.path());
-    options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
-    options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+    MainWindowOptions options = DockedOptions(dir);
     int starts = 0;
     options.backendFactory = [&starts]() -> std::unique_ptr<LinkBackend> {
         if (starts++ == 0)
@@ -382,10 +384,7 @@ void TestInstrumentWindowDocked::closingDuringAnExchange()
     QTemporaryDir dir;
     CreateWorkFolders(Folders::At(dir.path()));
     MessageRecorder messages;
-    MainWindowOptions options;
-    options.folders = Folders::At(dir.path());
-    options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
-    options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+    MainWindowOptions options = DockedOptions(dir);
     options.backendFactory = [] { return std::make_unique<SimBackend>(); };
     {
         MainWindow main(options);
