@@ -45,18 +45,19 @@ void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options, const C
     };
     options.tools.history = HistoryToolFactory(context);
 
-    options.importDataLogs = [&recorder, folder = options.folders.dataLog()](QWidget* parent) {
+    options.importDataLogs = [&recorder, folder = options.folders.dataLog(),
+                              messages = options.messages](QWidget* parent) {
         const QStringList files =
             QFileDialog::getOpenFileNames(parent, QStringLiteral("Import Data Logs"), folder,
                                           QStringLiteral("VEK DataLog (*.DataLog);;All files (*)"));
         if (files.isEmpty())
             return;
-        ImportDataLogsWithProgress(parent, recorder, files);
+        ImportDataLogsWithProgress(parent, recorder, files, messages);
         // An open History tool shows what came in.
         if (auto* history = parent ? parent->findChild<HistoryWindow*>() : nullptr)
             history->Refresh();
     };
-    options.chooseTechnician = [&recorder](QWidget* parent) {
+    options.chooseTechnician = [&recorder, messages = options.messages](QWidget* parent) {
         bool ok = false;
         const QString name = QInputDialog::getText(
             parent, QStringLiteral("Technician"),
@@ -66,7 +67,7 @@ void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options, const C
             return;
         QString error;
         if (!SaveTechnicianName(recorder.config().technicianFile, name, &error)) {
-            ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
+            messages.show(error, DialogKind::Error, DialogButton::OK);
             return;
         }
         HistoryConfig config = recorder.config();

@@ -9,7 +9,8 @@ namespace vek {
 
 // Plugs the history into the tools (options.tools, made before) and the main window's options.
 // The recorder outlives them.
-// Its folders are options.folders; the clock (today, for what is due) outlives them too.
+// Its folders and messages are those of options; the clock (today, for what is due) outlives them
+// too.
 void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options, const Clock& clock);
 
 }  // namespace vek

@@ -44,20 +44,22 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     vek::SetProgramIdentity();
 
-    // The folders and the clock of this run, handed to every window that needs them.
+    // The folders, the clock and the messages of this run, handed to every window that needs them.
     const vek::Folders folders = vek::DefaultFolders();
     const vek::SystemClock clock;
+    const vek::Messages messages;
     vek::MainWindowOptions options;
     options.folders = folders;
+    options.messages = messages;
     options.tools.instrument = vek::InstrumentToolFactory(folders, clock);
     options.tools.tagWriter = vek::TagWriterToolFactory();
     options.linkChoice = args.linkChoice;
     options.iniPath =
         args.iniPath.isEmpty() ? QString() : QFileInfo(args.iniPath).absoluteFilePath();
     options.iniNamed = !args.iniPath.isEmpty();
-    options.openDataLog = [&folders, &clock](QWidget* parent, const QString& path,
-                                             const vek::VekSettings& settings) {
-        vek::DataMemoryViewer viewer(settings, folders, clock, parent);
+    options.openDataLog = [&folders, &clock, &messages](QWidget* parent, const QString& path,
+                                                        const vek::VekSettings& settings) {
+        vek::DataMemoryViewer viewer(settings, folders, clock, parent, messages);
         viewer.SetFileName(path);
         viewer.ShowModal();
     };

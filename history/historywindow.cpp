@@ -100,12 +100,12 @@ void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, 
 }  // namespace
 
 QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
-                                   const QStringList& paths)
+                                   const QStringList& paths, const Messages& messages)
 {
     QString error;
     HistoryStore* store = recorder.store(&error);
     if (!store) {
-        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
+        messages.show(error, DialogKind::Error, DialogButton::OK);
         return error;
     }
     QStringList problems;
@@ -133,8 +133,8 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
         if (problems.size() > shown)
             text += QStringLiteral("\r... and %1 more").arg(problems.size() - shown);
     }
-    ShowMessageDialog(text, sum.failed > 0 ? DialogKind::Error : DialogKind::Information,
-                      DialogButton::OK);
+    messages.show(text, sum.failed > 0 ? DialogKind::Error : DialogKind::Information,
+                  DialogButton::OK);
     return sum.text();
 }
 
@@ -485,7 +485,7 @@ void HistoryWindow::SyncNow()
                              .arg(s.known)
                              .arg(s.waiting);
     if (!s.ok)
-        ShowMessageDialog(text + u'\r' + s.message, DialogKind::Error, DialogButton::OK);
+        Messenger().show(text + u'\r' + s.message, DialogKind::Error, DialogButton::OK);
     Refresh();
     SetBusy(false);
     if (Host())
@@ -501,7 +501,8 @@ void HistoryWindow::ImportFolder()
     if (folder.isEmpty())
         return;
     SetBusy(true);
-    const QString text = ImportDataLogsWithProgress(this, *context_.recorder, {folder});
+    const QString text =
+        ImportDataLogsWithProgress(this, *context_.recorder, {folder}, Messenger());
     Refresh();
     SetBusy(false);
     if (Host())
@@ -516,7 +517,7 @@ bool HistoryWindow::OpenDownload(qint64 id)
     QString name, error;
     QByteArray bytes;
     if (!store->datalog(id, &name, &bytes, &error)) {
-        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
+        Messenger().show(error, DialogKind::Error, DialogButton::OK);
         return false;
     }
     // The viewer reads files; the stored image goes to the work folder under its own name.
@@ -525,7 +526,7 @@ bool HistoryWindow::OpenDownload(qint64 id)
         QDir(context_.folders.work())
             .filePath(QStringLiteral("history-%1-%2").arg(id).arg(QFileInfo(name).fileName()));
     if (!WriteFileAtomically(path, bytes, &error)) {
-        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
+        Messenger().show(error, DialogKind::Error, DialogButton::OK);
         return false;
     }
     if (context_.openDataLog)
@@ -550,7 +551,7 @@ void HistoryWindow::SaveSelectedDownload()
     QByteArray bytes;
     if (!store->datalog(downloadTable->item(row, 0)->data(kIdRole).toLongLong(), &name, &bytes,
                         &error)) {
-        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
+        Messenger().show(error, DialogKind::Error, DialogButton::OK);
         return;
     }
     const QString path = QFileDialog::getSaveFileName(
@@ -559,7 +560,7 @@ void HistoryWindow::SaveSelectedDownload()
     if (path.isEmpty())
         return;
     if (!WriteFileAtomically(path, bytes, &error))
-        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
+        Messenger().show(error, DialogKind::Error, DialogButton::OK);
 }
 
 void HistoryWindow::OpenSelectedSession()

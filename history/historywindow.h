@@ -33,7 +33,7 @@ struct HistoryToolContext {
 // "Imported 3 data logs: ..." after a progress dialog, with the files that were skipped.
 // Returns the closing text.
 QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
-                                   const QStringList& paths);
+                                   const QStringList& paths, const Messages& messages);
 // The status bar's text: "History: 2 instruments overdue, 1 record waiting"; empty when there is
 // nothing to say.
 QString HistoryStatusText(HistoryRecorder& recorder, const Clock& clock);

@@ -70,6 +70,8 @@ InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSe
     BuildControls();
     dateEdit->setClock(clock);
     timeEdit->setClock(clock);
+    for (LabelledEdit* edit : findChildren<LabelledEdit*>())
+        edit->setMessages(Messenger());
     InstrumentFlows::Hooks hooks;
     hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
     hooks.setWaitCursor = [this](bool on) { SetWaitCursor(on); };
@@ -306,7 +308,7 @@ void InstrumentWindow::ShowMessages(const QList<FlowMessage>& messages)
 {
     SetWaitCursor(false);
     for (const FlowMessage& message : messages)
-        ShowMessageDialog(message.text, ToDialogKind(message.kind), DialogButton::OK);
+        Messenger().show(message.text, ToDialogKind(message.kind), DialogButton::OK);
 }
 
 void InstrumentWindow::PutOnClipboard(const QString& text)
@@ -415,8 +417,8 @@ void InstrumentWindow::ClearLogClicked()
                                  "Clear the data memory of instrument %1? Sessions that "
                                  "were not downloaded are lost.")
                                  .arg(InstrumentIdText(flows_.address()));
-    if (AskMessageDialog(question, DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
-                         DialogButton::No)
+    if (Messenger().ask(question, DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
+                        DialogButton::No)
         == DialogResult::Yes)
         RunService(ServiceCommand::ClearLog, clearLogButton->text());
 }
@@ -426,8 +428,8 @@ void InstrumentWindow::ShowDataClicked()
     if (IsBusy())
         return;
     const DialogResult answer =
-        ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
-                          DialogButton::Yes | DialogButton::No);
+        Messenger().show(QStringLiteral("Load new Data?"), DialogKind::Information,
+                         DialogButton::Yes | DialogButton::No);
     QString path;
     bool success = true;
     QList<FlowMessage> messages;
@@ -473,9 +475,9 @@ void InstrumentWindow::ShowDataClicked()
         return;
     const QString problem = DataLogFileProblem(path);
     if (!problem.isEmpty()) {
-        ShowMessageDialog(QStringLiteral("%1 is not a data log file: %2")
-                              .arg(QDir::toNativeSeparators(path), problem),
-                          DialogKind::Error, DialogButton::OK);
+        Messenger().show(QStringLiteral("%1 is not a data log file: %2")
+                             .arg(QDir::toNativeSeparators(path), problem),
+                         DialogKind::Error, DialogButton::OK);
         return;
     }
     OpenViewer(path);
@@ -503,7 +505,8 @@ void InstrumentWindow::OpenViewer(const QString& path)
         return;
     }
     // A top-level window of its own, not a child of this one; freed as soon as it closes.
-    auto* form = new DataMemoryViewer(settings_, flows_.folders(), flows_.clock(), nullptr);
+    auto* form =
+        new DataMemoryViewer(settings_, flows_.folders(), flows_.clock(), nullptr, Messenger());
     form->SetDataLog(log);
     form->ShowModal();
     delete form;

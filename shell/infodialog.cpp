@@ -17,10 +17,11 @@ constexpr int kHeaderHeight = 67;
 constexpr int kHeaderPicture = 63;  // each picture, stretched into the header's height
 }  // namespace
 
-InfoDialog::InfoDialog(Channel& channel, QWidget* parent)
+InfoDialog::InfoDialog(Channel& channel, QWidget* parent, Messages messages)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      channel_(channel)
+      channel_(channel),
+      messages_(std::move(messages))
 {
     setObjectName(QStringLiteral("infoDialog"));
     setWindowTitle(QStringLiteral("Info"));
@@ -115,7 +116,7 @@ void InfoDialog::VersionClicked()
     }
     if (!result.attempted)
         return;  // box not ready: nothing, without a message
-    ShowMessageDialog(result.message, DialogKind::Information, DialogButton::OK);
+    messages_.show(result.message, DialogKind::Information, DialogButton::OK);
 }
 
 bool InfoDialog::MayCloseNow()
@@ -123,9 +124,9 @@ bool InfoDialog::MayCloseNow()
     if (!reading_)
         return true;
     if (!closePending_
-        && AskMessageDialog(
-               versionButton->text() + QStringLiteral(" is running. Stop it and close?"),
-               DialogKind::Confirmation, DialogButton::Yes | DialogButton::No, DialogButton::No)
+        && messages_.ask(versionButton->text() + QStringLiteral(" is running. Stop it and close?"),
+                         DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
+                         DialogButton::No)
                == DialogResult::Yes) {
         if (!reading_)
             return true;  // the answer came meanwhile

@@ -2,6 +2,7 @@
 // The info window: the program's version in the caption and, on request, the interface box's
 // firmware version.
 #include "core/versionres.h"
+#include "ui/msgdialog.h"
 
 #include <QDialog>
 
@@ -18,7 +19,8 @@ class InfoDialog : public QDialog {
     Q_OBJECT
 public:
     // channel: where "Version" asks the box.
-    explicit InfoDialog(Channel& channel, QWidget* parent = nullptr);
+    explicit InfoDialog(Channel& channel, QWidget* parent = nullptr,
+                        Messages messages = Messages());
     ~InfoDialog() override;
 
     void VersionClicked();
@@ -45,6 +47,7 @@ private:
     bool MayCloseNow();
 
     Channel& channel_;
+    Messages messages_;
     bool reading_ = false;
     bool stopRequested_ = false;
     bool closePending_ = false;

@@ -208,9 +208,10 @@ void MainWindow::StartUp(const MainWindowOptions& options)
     for (const QString& note : start.notes)
         LogLine(log_, note);
     if (!iniError.isEmpty())
-        ShowMessageDialog(QStringLiteral("The settings file cannot be read: ") + iniError
-                              + QStringLiteral("\rThe program starts with the default settings."),
-                          DialogKind::Error, DialogButton::OK);
+        options_.messages.show(
+            QStringLiteral("The settings file cannot be read: ") + iniError
+                + QStringLiteral("\rThe program starts with the default settings."),
+            DialogKind::Error, DialogButton::OK);
     // The link, with its own messages.
     options_ = options;
     StartLink();
@@ -228,7 +229,7 @@ void MainWindow::StartLink()
         // A link choice in the settings file that names no link: no box for this run.
         LinkShutdown(*channel_);
         channel_->setBackend(nullptr);
-        ShowMessageDialog(linkRefused_, DialogKind::Information, DialogButton::OK);
+        options_.messages.show(linkRefused_, DialogKind::Information, DialogButton::OK);
         return;
     }
     const LinkStartResult opened =
@@ -237,7 +238,7 @@ void MainWindow::StartLink()
     for (const QString& detail : opened.details)
         LogLine(log_, QStringLiteral("Link: ") + detail);
     for (const QString& message : opened.messages)
-        ShowMessageDialog(message, DialogKind::Information, DialogButton::OK);
+        options_.messages.show(message, DialogKind::Information, DialogButton::OK);
 }
 
 void MainWindow::Shutdown()
@@ -268,14 +269,16 @@ void MainWindow::closeEvent(QCloseEvent* event)
                                    ? QStringLiteral("the running action")
                                    : tool->RunningAction();
         if (tool->CanCancel()) {
-            if (AskMessageDialog(QStringLiteral("%1 is running. Stop it and close?").arg(action),
-                                 DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
-                                 DialogButton::No)
+            if (options_.messages.ask(
+                    QStringLiteral("%1 is running. Stop it and close?").arg(action),
+                    DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
+                    DialogButton::No)
                 != DialogResult::Yes)
                 return;
         } else {
-            ShowMessageDialog(QStringLiteral("VekLink closes when %1 has finished.").arg(action),
-                              DialogKind::Information, DialogButton::OK);
+            options_.messages.show(
+                QStringLiteral("VekLink closes when %1 has finished.").arg(action),
+                DialogKind::Information, DialogButton::OK);
         }
         // The action may have ended while the question was open.
         if (tool && tool->IsBusy()) {
@@ -399,7 +402,7 @@ void MainWindow::ExitClicked()
 
 void MainWindow::ChangeUserClicked()
 {
-    accessLevel_ = ChooseAccessLevel(settings_, this);
+    accessLevel_ = ChooseAccessLevel(settings_, this, options_.messages);
     if (instrument_)
         instrument_->ApplyAccessLevel(accessLevel_);
     UpdateStatusBar();
@@ -434,12 +437,13 @@ void MainWindow::InterfaceBoxClicked()
     QString error;
     const std::optional<vek::LinkChoice> picked = ParseLinkChoice(dialog.choice(), &error);
     if (!picked) {
-        ShowMessageDialog(error, DialogKind::Information, DialogButton::OK);
+        options_.messages.show(error, DialogKind::Information, DialogButton::OK);
         return;
     }
     if (!RememberLinkChoice(picked->text(), &error))
-        ShowMessageDialog(QStringLiteral("The choice could not be kept for later runs: ") + error,
-                          DialogKind::Warning, DialogButton::OK);
+        options_.messages.show(
+            QStringLiteral("The choice could not be kept for later runs: ") + error,
+            DialogKind::Warning, DialogButton::OK);
     // Picked now, used now; later runs take it unless --link or the Link key names another.
     options_.linkChoice = picked;
     link_ = picked;
@@ -448,7 +452,7 @@ void MainWindow::InterfaceBoxClicked()
 
 void MainWindow::InfoClicked()
 {
-    InfoDialog info(*channel_, this);
+    InfoDialog info(*channel_, this, options_.messages);
     info.exec();
     UpdateStatusBar();
 }

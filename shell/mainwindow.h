@@ -47,6 +47,8 @@ struct MainWindowOptions {
     std::function<QString()> historyStatus;
     // The tools behind "VekLink", "Tag Writer" and "History"; an unset one shows a placeholder.
     ToolFactories tools;
+    // How the window and its tools show messages and ask questions.
+    Messages messages;
     // Where "Work" and "DataLog" are made at start and data logs are looked for.
     Folders folders = DefaultFolders();
 };
@@ -67,6 +69,7 @@ public:
     void ToolBusyChanged(bool busy) override;
     void ReportOutcome(const QString& text) override;
     void DataLogWritten(const QString& path) override;
+    const Messages& ToolMessages() const override { return options_.messages; }
 
     // Menu handlers (also the picture buttons' clicks).
     void InstrumentClicked();

@@ -87,10 +87,10 @@ void MainWindow::OpenDataLog(const QString& path)
         // data log never enters it, and no empty viewer opens.
         recent_.Remove(path);
         UpdateRecentFileActions();
-        ShowMessageDialog(problem.isEmpty()
-                              ? QStringLiteral("The file %1 cannot be found.").arg(shown)
+        options_.messages.show(
+            problem.isEmpty() ? QStringLiteral("The file %1 cannot be found.").arg(shown)
                               : QStringLiteral("%1 is not a data log file: %2").arg(shown, problem),
-                          DialogKind::Error, DialogButton::OK);
+            DialogKind::Error, DialogButton::OK);
         return;
     }
     recent_.Add(path);

@@ -8,10 +8,11 @@
 
 namespace vek {
 
-PasswordDialog::PasswordDialog(const VekSettings& settings, QWidget* parent)
+PasswordDialog::PasswordDialog(const VekSettings& settings, QWidget* parent, Messages messages)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      settings_(settings)
+      settings_(settings),
+      messages_(std::move(messages))
 {
     setObjectName(QStringLiteral("passwordDialog"));
     setWindowTitle(QStringLiteral("Password"));
@@ -19,6 +20,7 @@ PasswordDialog::PasswordDialog(const VekSettings& settings, QWidget* parent)
 
     passwordEdit = new LabelledEdit(this);
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    passwordEdit->setMessages(messages_);
     passwordEdit->setCLabelCaption(QStringLiteral("Password"));
     passwordEdit->cLabel()->setLabelWidth(120);
     passwordEdit->setCLabelPosition(LabelPosition::Left);
@@ -65,8 +67,8 @@ void PasswordDialog::OkClicked()
     level_ = 0;
     const PasswordCheck check = CheckPasswordEntry(passwordEdit->text(), settings_);
     if (!check.accepted) {
-        ShowMessageDialog(QString::fromLatin1(kInvalidPasswordMessage), DialogKind::Information,
-                          DialogButton::OK);
+        messages_.show(QString::fromLatin1(kInvalidPasswordMessage), DialogKind::Information,
+                       DialogButton::OK);
         return;
     }
     level_ = check.level;
@@ -85,9 +87,9 @@ void PasswordDialog::reject()
     QDialog::reject();
 }
 
-int ChooseAccessLevel(const VekSettings& settings, QWidget* parent)
+int ChooseAccessLevel(const VekSettings& settings, QWidget* parent, const Messages& messages)
 {
-    PasswordDialog form(settings, parent);
+    PasswordDialog form(settings, parent, messages);
     form.SetLevel(0);
     const int outcome = form.exec();
     return outcome == QDialog::Accepted ? form.Level() : 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The password window: the typed password selects the access level.
 #include "core/settings.h"
+#include "ui/msgdialog.h"
 
 #include <QDialog>
 
@@ -12,7 +13,8 @@ class LabelledEdit;
 class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit PasswordDialog(const VekSettings& settings, QWidget* parent = nullptr);
+    explicit PasswordDialog(const VekSettings& settings, QWidget* parent = nullptr,
+                            Messages messages = Messages());
     ~PasswordDialog() override;
 
     // 0 until a password was accepted.
@@ -34,11 +36,13 @@ private:
     void PasswordKeyDown(int key);
 
     VekSettings settings_;
+    Messages messages_;
     int level_ = 0;
 };
 
 // Shows the password window modally and returns the level it granted; 0 when it was
 // cancelled or closed.
-int ChooseAccessLevel(const VekSettings& settings, QWidget* parent = nullptr);
+int ChooseAccessLevel(const VekSettings& settings, QWidget* parent = nullptr,
+                      const Messages& messages = Messages());
 
 }  // namespace vek

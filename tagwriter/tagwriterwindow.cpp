@@ -77,6 +77,7 @@ void TagWriterWindow::BuildControls()
 
     tagDataEdit = new LabelledEdit(dataGroup);
     tagDataEdit->setObjectName(QStringLiteral("tagDataEdit"));
+    tagDataEdit->setMessages(Messenger());
     tagDataEdit->setCLabelCaption(QStringLiteral("Tag Data"));
     tagDataEdit->cLabel()->setLabelWidth(70);
     tagDataEdit->setCLabelPosition(LabelPosition::Left);
@@ -215,9 +216,9 @@ void TagWriterWindow::ShowWait(const QString& text, bool visible)
     waitPanel->ShowWait(text, visible);
 }
 
-void TagWriterWindow::ShowInformation(const QString& message)
+void TagWriterWindow::ShowInformation(const QString& message) const
 {
-    ShowMessageDialog(message, DialogKind::Information, DialogButton::OK);
+    Messenger().show(message, DialogKind::Information, DialogButton::OK);
 }
 
 TagFailureNotice TagWriterWindow::ShowFailure()
@@ -320,7 +321,7 @@ void TagWriterWindow::WriteFlow()
         ShowWait(QString::fromLatin1(kReadingText), false);
         // The technician sees what the tag now holds, and is told when it is not what was sent.
         if (!out.mismatch.isEmpty())
-            ShowMessageDialog(out.mismatch, DialogKind::Warning, DialogButton::OK);
+            Messenger().show(out.mismatch, DialogKind::Warning, DialogButton::OK);
     }
     if (Host())
         Host()->ReportOutcome(TagWriteOutcomeText(out)

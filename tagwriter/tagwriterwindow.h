@@ -73,7 +73,7 @@ private:
     void SetFunctionsEnabled(bool enabled);
     void ShowWait(const QString& text, bool visible);
     // Every message of the window: information with an OK button.
-    static void ShowInformation(const QString& message);
+    void ShowInformation(const QString& message) const;
     TagFailureNotice ShowFailure();
     void BeginFlow(const QString& action);
     void EndFlow();

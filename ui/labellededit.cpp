@@ -392,7 +392,7 @@ void LabelledEdit::leaveField()
     if (ok && tidy != text())
         setText(tidy);
     if (!ok)
-        ShowMessageDialog(refusal, DialogKind::Warning, DialogButton::OK);
+        messages_.show(refusal, DialogKind::Warning, DialogButton::OK);
     emit OnExit(this);
     if (text() != enterText_)
         emit OnChanged(this);
@@ -489,8 +489,8 @@ void LabelledEdit::applyOffset(QChar sign, const QString& entry)
     if (r.outcome == OffsetOutcome::Applied)
         setText(r.text);
     else if (r.outcome == OffsetOutcome::TooHigh)
-        ShowMessageDialog(QStringLiteral("Entered value is too high"), DialogKind::Information,
-                          DialogButton::OK);
+        messages_.show(QStringLiteral("Entered value is too high"), DialogKind::Information,
+                       DialogButton::OK);
 }
 
 void LabelledEdit::moveEvent(QMoveEvent* event)

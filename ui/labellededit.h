@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "ui/editrules.h"
+#include "ui/msgdialog.h"
 
 namespace vek {
 
@@ -66,6 +67,8 @@ public:
     // Where "T", "N", the double click, the calendar and the offset box take today and now from:
     // the system's clock unless the window hands its own (which outlives the field).
     void setClock(const Clock& clock) { clock_ = &clock; }
+    // How the field says why it refused an entry ("Entered value is too high").
+    void setMessages(const Messages& messages) { messages_ = messages; }
 
     // Value operations.
     int AsInteger() const;       // 0 when the text is not a whole number
@@ -138,6 +141,7 @@ private:
     int labelSpacing_ = 0;
     EditStyle style_;
     const Clock* clock_ = &TheSystemClock();
+    Messages messages_;
     QString enterText_;
     bool hot_ = false;
     bool valueDisplay_ = false;

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMutex>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -42,18 +41,6 @@ constexpr ButtonDef kStandardButtons[] = {
     {1, "No", "&No", DialogResult::No},           {3, "Cancel", "&Cancel", DialogResult::Cancel},
     {5, "Retry", "&Repeat", DialogResult::Retry}, {4, "Abort", "&Cancel", DialogResult::Abort},
 };
-
-QMutex& ResponderMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-MessageResponder& Responder()
-{
-    static MessageResponder responder;
-    return responder;
-}
 
 // A carriage return (alone or before a line feed) starts a new line.
 QString NormaliseLineBreaks(QString text)
@@ -231,40 +218,20 @@ QString MessageClipboardText(const QString& caption, const QString& text, const 
     return caption + u'\n' + text + u'\n' + content;
 }
 
-MessageResponder SetMessageResponder(MessageResponder responder)
+DialogResult Messages::show(const QString& text, DialogKind kind, DialogButtons buttons) const
 {
-    QMutexLocker lock(&ResponderMutex());
-    MessageResponder previous = std::move(Responder());
-    Responder() = std::move(responder);
-    return previous;
-}
-
-DialogResult ShowMessageDialog(const QString& text, DialogKind kind, DialogButtons buttons,
-                               std::int32_t helpContext)
-{
-    Q_UNUSED(helpContext);
-    MessageResponder responder;
-    {
-        QMutexLocker lock(&ResponderMutex());
-        responder = Responder();
-    }
-    if (responder)
-        return responder(MakeMessageRequest(text, kind, buttons));
+    if (responder_)
+        return responder_(MakeMessageRequest(text, kind, buttons));
     MessageDialog dialog(text, kind, buttons);
     dialog.setWindowModality(Qt::ApplicationModal);
     return DialogResult(dialog.exec());
 }
 
-DialogResult AskMessageDialog(const QString& text, DialogKind kind, DialogButtons buttons,
-                              DialogButton defaultButton)
+DialogResult Messages::ask(const QString& text, DialogKind kind, DialogButtons buttons,
+                           DialogButton defaultButton) const
 {
-    MessageResponder responder;
-    {
-        QMutexLocker lock(&ResponderMutex());
-        responder = Responder();
-    }
-    if (responder)
-        return responder(MakeMessageRequest(text, kind, buttons, defaultButton));
+    if (responder_)
+        return responder_(MakeMessageRequest(text, kind, buttons, defaultButton));
     MessageDialog dialog(text, kind, buttons, nullptr, defaultButton);
     dialog.setWindowModality(Qt::ApplicationModal);
     return DialogResult(dialog.exec());
@@ -272,22 +239,20 @@ DialogResult AskMessageDialog(const QString& text, DialogKind kind, DialogButton
 
 // ---------------------------------------------------------------- recorder
 
-MessageRecorder::MessageRecorder()
+Messages MessageRecorder::messages()
 {
-    previous_ = SetMessageResponder([this](const MessageDialogRequest& r) {
-        requests_.append(r);
-        if (!answers_.isEmpty())
-            return answers_.takeFirst();
-        const DialogResult def = r.defaultResult();
-        return def != DialogResult::None                ? def
-               : r.cancelResult() != DialogResult::None ? r.cancelResult()
-                                                        : DialogResult::Cancel;
-    });
+    return Messages([this](const MessageDialogRequest& r) { return answer(r); });
 }
 
-MessageRecorder::~MessageRecorder()
+DialogResult MessageRecorder::answer(const MessageDialogRequest& r)
 {
-    SetMessageResponder(std::move(previous_));
+    requests_.append(r);
+    if (!answers_.isEmpty())
+        return answers_.takeFirst();
+    const DialogResult def = r.defaultResult();
+    return def != DialogResult::None                ? def
+           : r.cancelResult() != DialogResult::None ? r.cancelResult()
+                                                    : DialogResult::Cancel;
 }
 
 void MessageRecorder::queueAnswer(DialogResult result)

@@ -1,5 +1,5 @@
 #pragma once
-// ShowMessageDialog: the one way the program shows a message and asks its one question.
+// The one way the program shows a message and asks its one question.
 // A task-dialog-style modal window: white panel with icon and the message in bold blue,
 // light grey strip with the buttons below.
 #include <QDialog>
@@ -72,30 +72,40 @@ struct MessageDialogRequest {
     QStringList buttonNames() const;     // "OK", "Yes", ... in order
 };
 
-// Shows the message modally and returns the pressed button's result; 2 for the close box.
-// The help context is accepted and ignored.
-DialogResult ShowMessageDialog(const QString& text, DialogKind kind, DialogButtons buttons,
-                               std::int32_t helpContext = 0);
-// The same with the default button named by its bit: a question whose careless Enter would do
-// harm (erasing data) defaults to the harmless answer.
-DialogResult AskMessageDialog(const QString& text, DialogKind kind, DialogButtons buttons,
-                              DialogButton defaultButton);
-
-// Test seam: while a responder is installed, ShowMessageDialog shows nothing and
-// returns the responder's result. Returns the previous responder; an empty one removes it.
+// Answers a request in place of the dialog (tests): nothing is shown.
 using MessageResponder = std::function<DialogResult(const MessageDialogRequest&)>;
-MessageResponder SetMessageResponder(MessageResponder responder);
 
-// Installs a responder for its lifetime that records every request and answers from a queue,
-// or with the default button's result (the cancel result when there is no default) when the
-// queue is empty. Restores the previous responder when destroyed.
+// How a window shows its messages and asks its questions: the modal message dialog, or the
+// answer of a responder with nothing shown. Whoever makes a window hands it one; a
+// default-made one shows the dialog.
+class Messages {
+public:
+    Messages() = default;
+    explicit Messages(MessageResponder responder) : responder_(std::move(responder)) {}
+
+    // Shows the message and returns the pressed button's result; Cancel for the close box.
+    DialogResult show(const QString& text, DialogKind kind, DialogButtons buttons) const;
+    // The same with the default button named by its bit: a question whose careless Enter would
+    // do harm (erasing data) defaults to the harmless answer.
+    DialogResult ask(const QString& text, DialogKind kind, DialogButtons buttons,
+                     DialogButton defaultButton) const;
+
+private:
+    MessageResponder responder_;
+};
+
+// Records every request its messages() are asked and answers from a queue, or with the default
+// button's result (the cancel result when there is no default) when the queue is empty. It
+// must outlive the windows it was handed to.
 class MessageRecorder {
 public:
-    MessageRecorder();
-    ~MessageRecorder();
+    MessageRecorder() = default;
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
+    Messages messages();
+    // Records the request and gives the queued or default answer.
+    DialogResult answer(const MessageDialogRequest& request);
     void queueAnswer(DialogResult result);
     const QList<MessageDialogRequest>& requests() const { return requests_; }
     int count() const { return int(requests_.size()); }
@@ -106,7 +116,6 @@ public:
 private:
     QList<MessageDialogRequest> requests_;
     QList<DialogResult> answers_;
-    MessageResponder previous_;
 };
 
 // Pure rules, usable without a window.
@@ -119,7 +128,7 @@ MessageDialogRequest MakeMessageRequest(const QString& text, DialogKind kind, Di
 QString MessageClipboardText(const QString& caption, const QString& text,
                              const QString& content = QString());
 
-// The dialog window itself; ShowMessageDialog builds one, runs exec() and destroys it.
+// The dialog window itself; Messages builds one, runs exec() and destroys it.
 // Tests may build it, show() it, drive keys and clicks with QTest and read result().
 class MessageDialog : public QDialog {
     Q_OBJECT

@@ -15,6 +15,12 @@ void ToolWindow::ApplyAccessLevel(int)
 {
 }
 
+const Messages& ToolWindow::Messenger() const
+{
+    static const Messages dialog;
+    return host_ ? host_->ToolMessages() : dialog;
+}
+
 void ToolWindow::SetBusy(bool busy)
 {
     if (busy == busy_)

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "ui/msgdialog.h"
+
 namespace vek {
 
 class Channel;
@@ -23,6 +25,8 @@ public:
     virtual void ReportOutcome(const QString& text) { Q_UNUSED(text); }
     // A download wrote this data log file: it goes into the recent files.
     virtual void DataLogWritten(const QString& path) { Q_UNUSED(path); }
+    // How the tool shows its messages and asks its questions: the main window's way.
+    virtual const Messages& ToolMessages() const = 0;
 };
 
 // A tool window: created without a parent (its size is then its undocked, designed size),
@@ -35,6 +39,8 @@ public:
     ~ToolWindow() override;
 
     ToolHost* Host() const { return host_; }
+    // How the tool shows messages: its host's way; the dialog when it has no host.
+    const Messages& Messenger() const;
 
     // Only the instrument window depends on the level.
     virtual void ApplyAccessLevel(int level);

@@ -143,11 +143,12 @@ QLabel* HeaderLabel(QWidget* parent, const QString& name, const QString& caption
 }  // namespace
 
 DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& folders,
-                                   const Clock& clock, QWidget* parent)
+                                   const Clock& clock, QWidget* parent, Messages messages)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       folders_(folders),
       clock_(clock),
+      messages_(std::move(messages)),
       debugTabs_(settings.debug),
       withTemperature_(!settings.chartWithoutTemperature),
       units_(UnitsFromSetting(settings.units)),
@@ -519,7 +520,7 @@ void DataMemoryViewer::LoadFile()
     if (!ReadDataMemoryFile(filePath_, &bytes, &readError)) {
         serialLabel->setText(QStringLiteral("----"));
         uploadTimeLabel->setText(QStringLiteral("----"));
-        ShowMessageDialog(readError, DialogKind::Error, DialogButton::OK);
+        messages_.show(readError, DialogKind::Error, DialogButton::OK);
         return;
     }
 
@@ -535,7 +536,7 @@ void DataMemoryViewer::LoadFile()
     uploadTimeLabel->setText(summary.uploadTime);
     if (!content_.statusOk) {
         // The firmware version cannot be read: loading ends here.
-        ShowMessageDialog(content_.error, DialogKind::Error, DialogButton::OK);
+        messages_.show(content_.error, DialogKind::Error, DialogButton::OK);
         return;
     }
     cumulativeTimeLabel->setText(summary.cumulativeTime);
@@ -629,7 +630,7 @@ void DataMemoryViewer::ExportWithDialog(ExportKind kind)
                                                 : QString())
             : (row < 0 ? QStringLiteral("Select a session to export.") : QString());
     if (!nothing.isEmpty()) {
-        ShowMessageDialog(nothing, DialogKind::Information, DialogButton::OK);
+        messages_.show(nothing, DialogKind::Information, DialogButton::OK);
         return;
     }
     // The dialog offers every format that fits; the menu item's own comes first.
@@ -670,7 +671,7 @@ void DataMemoryViewer::ExportWithDialog(ExportKind kind)
     path = WithExportSuffix(path, format);
     QString error;
     if (!ExportTo(row, format, path, &error)) {
-        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
+        messages_.show(error, DialogKind::Error, DialogButton::OK);
         return;
     }
     statusLine->showMessage(QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path)));
@@ -777,7 +778,7 @@ void DataMemoryViewer::ReportWithDialog(bool allSessions)
         return;
     QString error;
     if (!ReportTo(allSessions, path, &error))
-        ShowMessageDialog(error, DialogKind::Error, DialogButton::OK);
+        messages_.show(error, DialogKind::Error, DialogButton::OK);
 }
 
 void DataMemoryViewer::ShowTableRowMinutes()
@@ -812,8 +813,8 @@ void DataMemoryViewer::PrintSession()
     chart->SetTitle(shown);
     chart->replot();
     if (!printed)
-        ShowMessageDialog(QStringLiteral("The diagram could not be printed."), DialogKind::Error,
-                          DialogButton::OK);
+        messages_.show(QStringLiteral("The diagram could not be printed."), DialogKind::Error,
+                       DialogButton::OK);
 }
 
 }  // namespace vek

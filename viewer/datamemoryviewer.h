@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "ui/msgdialog.h"
 #include "viewer/chartexport.h"
 #include "viewer/datamemory.h"
 #include "viewer/printing.h"
@@ -38,9 +39,9 @@ class DataMemoryViewer : public QDialog {
 public:
     // settings: Debug shows the service tabs, Version 2 charts without temperature. folders:
     // where exports and reports are offered; clock: today's date for the sessions' years (it
-    // outlives the window).
+    // outlives the window). messages: how it tells what went wrong.
     DataMemoryViewer(const VekSettings& settings, const Folders& folders, const Clock& clock,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, Messages messages = Messages());
     ~DataMemoryViewer() override;
 
     // Path of the data memory file to show; set before showing.
@@ -150,6 +151,7 @@ private:
     QString filePath_;
     SaveFileAsker saveFileAsker_;
     PrintHooks printHooks_;
+    Messages messages_;
     DataMemoryContent content_;
     bool debugTabs_ = false;
     bool withTemperature_ = true;  // Version 2: no temperature series

@@ -47,10 +47,12 @@ class HistoryShellTest : public QObject {
     QString folder_;
     std::unique_ptr<HistoryRecorder> recorder_;
 
-    // The main window as the program builds it, with the history plugged in.
-    std::unique_ptr<MainWindow> newMainWindow()
+    // The main window as the program builds it, with the history plugged in; its messages are
+    // recorded.
+    std::unique_ptr<MainWindow> newMainWindow(MessageRecorder& messages)
     {
         MainWindowOptions options;
+        options.messages = messages.messages();
         options.iniPath = dir_.filePath(QStringLiteral("veklink.ini"));
         WriteBytes(options.iniPath, "[Settings]\n");
         options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
@@ -87,7 +89,7 @@ private slots:
     void buttonAndMenusOpenTheTool()
     {
         MessageRecorder messages;
-        auto form = newMainWindow();
+        auto form = newMainWindow(messages);
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
         QTest::mouseClick(form->historyButton, Qt::LeftButton);
@@ -125,7 +127,7 @@ private slots:
         QVERIFY2(HistoryQueue(recorder_->config().queuePath).append(test, &error),
                  qPrintable(error));
 
-        auto form = newMainWindow();
+        auto form = newMainWindow(messages);
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(statusOf(*form), QStringLiteral("History: 1 record waiting"));
         QTest::mouseClick(form->historyButton, Qt::LeftButton);

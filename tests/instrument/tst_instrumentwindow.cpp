@@ -109,8 +109,8 @@ private slots:
         rig.state().image[13] = char(0xAA);  // BMR
         rig.state().image[15] = char(0x01);  // no such choice
         QGuiApplication::clipboard()->clear();
-        MessageRecorder messages;
         Window w(rig, 2);
+        MessageRecorder& messages = w.messages;
 
         w->ReadSettingsClicked();
 
@@ -167,8 +167,8 @@ private slots:
     {
         SimRig rig;
         rig.failAfter(1, 1);
-        MessageRecorder messages;
         Window w(rig, 2);
+        MessageRecorder& messages = w.messages;
         w->dateEdit->setText(FormatShortDate(QDate(2020, 1, 2)));
         w->timeEdit->setText(QStringLiteral("11:22"));
         w->cylinder2216Radio->setChecked(true);
@@ -192,8 +192,8 @@ private slots:
         SimRig rig;
         rig.state().date = QDate(2004, 1, 1);
         rig.state().time = QTime(1, 2, 0);
-        MessageRecorder messages;
         Window w(rig, 2);
+        MessageRecorder& messages = w.messages;
         w->ReadSettingsClicked();
         const int before = rig.requests().size();
 
@@ -241,8 +241,8 @@ private slots:
     void writeFailureLeavesInstrIdZero()
     {
         SimRig rig;
-        MessageRecorder messages;
         Window w(rig, 1);
+        MessageRecorder& messages = w.messages;
         w->ReadSettingsClicked();
         rig.box().faults().noAnswer = true;
         w->WriteSettingsClicked();
@@ -255,8 +255,8 @@ private slots:
     void writeRefusedTimeSendsNothing()
     {
         SimRig rig;
-        MessageRecorder messages;
         Window w(rig, 1);
+        MessageRecorder& messages = w.messages;
         w->dateEdit->setText(FormatShortDate(QDate(2014, 3, 1)));
         w->timeEdit->setText(QStringLiteral("9x:15"));
         w->WriteSettingsClicked();
@@ -324,8 +324,8 @@ private slots:
     void writeSettingsFollowsReadsAtLevelZero()
     {
         SimRig rig;
-        MessageRecorder messages;
         Window w(rig, 0);
+        MessageRecorder& messages = w.messages;
         QVERIFY(!w->writeSettingsButton->isEnabled());
         w->ReadSettingsClicked();
         QVERIFY(w->writeSettingsButton->isEnabled());
@@ -361,8 +361,8 @@ private slots:
         QFETCH(bool, readAfter);
         QFETCH(bool, enabled);
         SimRig rig;
-        MessageRecorder messages;
         Window w(rig, levelAtOpen);
+        MessageRecorder& messages = w.messages;
         QCOMPARE(w->writeSettingsButton->isEnabled(), levelAtOpen != 0);
         if (readBefore)
             QTest::mouseClick(w->readSettingsButton, Qt::LeftButton);
@@ -388,8 +388,8 @@ private slots:
         QVERIFY(raw150 != quint8(FahrenheitToRaw(120, 0)));
         rig.state().image[4] = char(raw150);
         rig.state().image[5] = char(0xBB);  // 3000 PSI
-        MessageRecorder messages;
         Window w(rig, 1);
+        MessageRecorder& messages = w.messages;
         QTest::mouseClick(w->readSettingsButton, Qt::LeftButton);
         QCOMPARE(w->temperatureEdit->text(), QStringLiteral("150"));
         QVERIFY(!Shown(w->temperatureEdit));  // level 1: the threshold is not on screen
@@ -482,8 +482,8 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(bool, reported);
         SimRig rig;
-        MessageRecorder messages;
         Window w(rig, 2);
+        MessageRecorder& messages = w.messages;
         Button* b = QList<Button*>{w->selfTestButton, w->calibrationButton, w->resetButton,
                                    w->clearLogButton}[button];
 
@@ -524,8 +524,8 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, sent);
         SimRig rig;
-        MessageRecorder messages;
         Window w(rig, 2);
+        MessageRecorder& messages = w.messages;
         w->ReadSettingsClicked();
         const int before = rig.requests().size();
         if (answer != 0)
@@ -552,8 +552,8 @@ private slots:
     void clickDuringAWriteStartsNothing()
     {
         SimRig rig;
-        MessageRecorder messages;
         Window w(rig, 1);
+        MessageRecorder& messages = w.messages;
         w->ReadSettingsClicked();
         const int before = rig.requests().size();
         int clicks = 0;
@@ -647,8 +647,8 @@ private slots:
         QFETCH(int, pages);
         QFETCH(int, requests);
         SimRig rig;
-        MessageRecorder messages;
         Window w(rig, 0);
+        MessageRecorder& messages = w.messages;
         DataLogHooks hooks(*w.form);
         w->Flows().setPageCount(pages);
         w->ReadSettingsClicked();
@@ -686,8 +686,8 @@ private slots:
     void showDataFailedDownload()
     {
         SimRig rig;
-        MessageRecorder messages;
         Window w(rig, 0);
+        MessageRecorder& messages = w.messages;
         DataLogHooks hooks(*w.form);
         w->ReadSettingsClicked();
         rig.box().faults().noAnswer = true;
@@ -696,13 +696,11 @@ private slots:
         const int before = rig.requests().size();
         QList<int> downloadsBefore;
         messages.queueAnswer(DialogResult::Yes);
-        const MessageResponder recorder = SetMessageResponder({});
-        SetMessageResponder([&](const MessageDialogRequest& r) {
+        w.host.messages = Messages([&](const MessageDialogRequest& r) {
             downloadsBefore << int(rig.requests().mid(before).count(Req(0x1A, 0x02, 0, 255)));
-            return recorder(r);
+            return messages.answer(r);
         });
         w->ShowDataClicked();
-        SetMessageResponder(recorder);
         // "Load new Data?", the identity read's failure before the download, the download's after,
         // then where what arrived went.
         QCOMPARE(messages.texts().mid(0, 3), (QStringList{QStringLiteral("Load new Data?"),
@@ -730,8 +728,8 @@ private slots:
     void showDataWithoutInstrId()
     {
         SimRig rig;
-        MessageRecorder messages;
         Window w(rig, 0);
+        MessageRecorder& messages = w.messages;
         DataLogHooks hooks(*w.form);
         messages.queueAnswer(DialogResult::Yes);
         w->ShowDataClicked();
@@ -771,8 +769,8 @@ private slots:
             f.write(BuildUploadHeader(QStringLiteral("777"), kPcNow) + QByteArray(8192, '\xFF'));
         f.close();
 
-        MessageRecorder messages;
         Window w(0);
+        MessageRecorder& messages = w.messages;
         DataLogHooks hooks(*w.form);
         hooks.pickResult = cancel ? QString() : saved;
         QVERIFY(w->showDataButton->isEnabled());

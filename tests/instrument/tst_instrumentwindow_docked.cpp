@@ -52,6 +52,7 @@ private slots:
         QTemporaryDir dir;
         MessageRecorder messages;
         MainWindowOptions options = DockedOptions(dir);
+        options.messages = messages.messages();
         options.backendFactory = [] { return std::make_unique<SimBackend>(); };
         {
             MainWindow main(options);
@@ -119,6 +120,7 @@ private slots:
         QTemporaryDir dir;
         MessageRecorder messages;
         MainWindowOptions options = DockedOptions(dir);
+        options.messages = messages.messages();
         QFile ini(options.iniPath);
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(("[Access]\nLevel1=" + HashPassword(QStringLiteral("ONE"), HashStrength::Minimum)
@@ -184,6 +186,7 @@ void TestInstrumentWindowDocked::cancelDownload()
     QStringList viewed;
     MessageRecorder messages;
     MainWindowOptions options = DockedOptions(dir);
+    options.messages = messages.messages();
     QFile ini(options.iniPath);
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Settings]\nDebug=1\nReadPageCount=7\n");
@@ -300,6 +303,7 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
     QTemporaryDir dir;
     MessageRecorder messages;
     MainWindowOptions options = DockedOptions(dir);
+    options.messages = messages.messages();
     int starts = 0;
     options.backendFactory = [&starts]() -> std::unique_ptr<LinkBackend> {
         if (starts++ == 0)
@@ -385,6 +389,7 @@ void TestInstrumentWindowDocked::closingDuringAnExchange()
     CreateWorkFolders(Folders::At(dir.path()));
     MessageRecorder messages;
     MainWindowOptions options = DockedOptions(dir);
+    options.messages = messages.messages();
     options.backendFactory = [] { return std::make_unique<SimBackend>(); };
     {
         MainWindow main(options);

@@ -20,8 +20,8 @@ private slots:
     void showDataOpensTheViewerWindow()
     {
         SimRig rig;
-        MessageRecorder messages;
         Window w(rig, 0);
+        MessageRecorder& messages = w.messages;
         w->ReadSettingsClicked();
         QString serialShown, fileShown;
         bool seen = false;

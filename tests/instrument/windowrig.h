@@ -16,14 +16,17 @@ inline QByteArray Req(quint8 addr, quint8 cmd, quint8 p1 = 0, quint8 p2 = 0, qui
 struct Host : ToolHost {
     int level = 0;
     QList<bool> busy;
+    Messages messages;
     int AccessLevel() const override { return level; }
     void ToolBusyChanged(bool b) override { busy << b; }
+    const Messages& ToolMessages() const override { return messages; }
 };
 
 // The window as the main window makes it: created with the host's level, then shown, with the
 // rig's folders and clock. Without a rig it has a channel with no box behind it, folders in a
-// temporary directory and the rig's usual time.
+// temporary directory and the rig's usual time. Its messages are recorded, never shown.
 struct Window {
+    MessageRecorder messages;
     Host host;
     Channel noBox{nullptr};
     QTemporaryDir dir;
@@ -45,6 +48,7 @@ private:
         : folders(rig ? rig->folders : Folders::At(dir.path()))
     {
         host.level = level;
+        host.messages = messages.messages();
         form = std::make_unique<InstrumentWindow>(&host, rig ? *rig->channel : noBox, settings,
                                                   folders, rig ? rig->wallClock : clock);
         form->show();

@@ -47,6 +47,7 @@ private:
     QString touch(const QString& name);
     std::unique_ptr<QTemporaryDir> dir_;
     QStringList opened_;
+    std::unique_ptr<MessageRecorder> messages_;  // what makeForm's windows say
 };
 
 void TestShellDataLog::initTestCase()
@@ -60,11 +61,13 @@ void TestShellDataLog::init()
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     opened_.clear();
+    messages_ = std::make_unique<MessageRecorder>();
 }
 
 void TestShellDataLog::cleanup()
 {
     dir_.reset();
+    messages_.reset();
 }
 
 std::unique_ptr<MainWindow> TestShellDataLog::makeFormWith(const MainWindowOptions& options)
@@ -86,6 +89,7 @@ std::unique_ptr<MainWindow> TestShellDataLog::makeForm()
     options.dataLogProblem = [](const QString& path) {
         return path.endsWith(QLatin1String(".txt")) ? QStringLiteral("it holds text.") : QString();
     };
+    options.messages = messages_->messages();
     return std::make_unique<MainWindow>(options);
 }
 
@@ -156,7 +160,8 @@ void TestShellDataLog::missingRecentFileLeavesTheList()
     form->OpenDataLog(gone);
     form->OpenDataLog(kept);
     QVERIFY(QFile::remove(gone));
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
+    messages.clear();
     form->recentFileActions[1]->trigger();
     QCOMPARE(messages.count(), 1);
     QVERIFY(messages.last().text.contains(QStringLiteral("gone.DataLog")));
@@ -218,7 +223,8 @@ void TestShellDataLog::notADataLog()
     const QString good = touch(QStringLiteral("good.DataLog"));
     auto form = makeForm();
     form->OpenDataLog(good);
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
+    messages.clear();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
     const QPoint at = form->rect().center();
@@ -355,7 +361,7 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
             return std::unique_ptr<LinkBackend>(std::make_unique<SimBackend>());
         };
     QStringList shown;
-    const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
+    options.messages = Messages([&](const MessageDialogRequest& r) {
         shown << r.text;
         return DialogResult::Ok;
     });
@@ -367,7 +373,6 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
         form->OpenDataLog(touch(QStringLiteral("12345_20261214_0930.DataLog")));
         QCOMPARE(opened_.size(), 1);
     }
-    SetMessageResponder(previous);
     QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'|')));
     const QFileInfo after(path);
     QVERIFY(after.exists());

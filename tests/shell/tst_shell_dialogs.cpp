@@ -71,7 +71,7 @@ void TestShellDialogs::passwordEntry()
     QFETCH(QString, entry);
     QFETCH(int, level);
     MessageRecorder messages;
-    PasswordDialog form(settings_);
+    PasswordDialog form(settings_, nullptr, messages.messages());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.passwordEdit->setFocus();
@@ -132,7 +132,7 @@ void TestShellDialogs::chooseAccessLevel()
             QTest::mouseClick(form->okButton, Qt::LeftButton);
         }
     });
-    const int chosen = ChooseAccessLevel(settings_);
+    const int chosen = ChooseAccessLevel(settings_, nullptr, messages.messages());
     QVERIFY(seen);
     QCOMPARE(chosen, level);
     QCOMPARE(messages.count(), first == QLatin1String("XXX") ? 1 : 0);
@@ -294,7 +294,7 @@ void TestShellDialogs::firmwareVersion()
     QVERIFY(channel.boxReady());
 
     MessageRecorder messages;
-    InfoDialog info(channel);
+    InfoDialog info(channel, nullptr, messages.messages());
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     QTest::mouseClick(info.versionButton, Qt::LeftButton);
@@ -315,7 +315,7 @@ void TestShellDialogs::firmwareVersionWithoutBox()
     // Never started: the box is not ready.
 
     MessageRecorder messages;
-    InfoDialog info(channel);
+    InfoDialog info(channel, nullptr, messages.messages());
     info.show();
     QTest::mouseClick(info.versionButton, Qt::LeftButton);
     QCOMPARE(messages.count(), 0);
@@ -333,7 +333,7 @@ void TestShellDialogs::firmwareVersionClickedAgainWhileWaiting()
     QVERIFY(LinkStartUp(channel).boxReady);
 
     MessageRecorder messages;
-    InfoDialog info(channel);
+    InfoDialog info(channel, nullptr, messages.messages());
     info.show();
     int pumped = 0;
     channel.setEventPump([&] {
@@ -365,7 +365,7 @@ void TestShellDialogs::closingWhileTheVersionIsAsked()
     Channel channel(std::move(backend), &clock);
     QVERIFY(LinkStartUp(channel).boxReady);
     MessageRecorder messages;
-    InfoDialog info(channel);
+    InfoDialog info(channel, nullptr, messages.messages());
     info.show();
     int pumped = 0;
     channel.setEventPump([&] {

@@ -50,6 +50,7 @@ private:
                                          const QString& link = QStringLiteral("sim"));
     std::unique_ptr<QTemporaryDir> dir_;
     ToolFactories tools_;  // what makeForm hands to the window; none: placeholders
+    std::unique_ptr<MessageRecorder> messages_;  // what makeForm's windows say
 };
 
 void TestShellMainForm::initTestCase()
@@ -63,6 +64,7 @@ void TestShellMainForm::init()
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     tools_ = ToolFactories();
+    messages_ = std::make_unique<MessageRecorder>();
     StubTool::closedKinds.clear();
     StubTool::created = 0;
 }
@@ -71,6 +73,7 @@ void TestShellMainForm::cleanup()
 {
     QCOMPARE(StubTool::alive, 0);
     dir_.reset();
+    messages_.reset();
 }
 
 std::unique_ptr<MainWindow> TestShellMainForm::makeForm(const QString& settingsLines,
@@ -81,6 +84,7 @@ std::unique_ptr<MainWindow> TestShellMainForm::makeForm(const QString& settingsL
     options.iniPath = WriteIni(*dir_, settingsLines);
     options.linkChoice = link.isEmpty() ? std::nullopt : ParseLinkChoice(link);
     options.tools = tools_;
+    options.messages = messages_->messages();
     return std::make_unique<MainWindow>(options);
 }
 
@@ -136,12 +140,11 @@ void TestShellMainForm::namedSettingsFileUnreadable()
         f.write(QByteArray("[Settings]\nVersion=2\n\0\0", 23));
     }
     QList<MessageDialogRequest> shown;
-    const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
+    options.messages = Messages([&](const MessageDialogRequest& r) {
         shown.append(r);
         return DialogResult::Ok;
     });
     auto form = std::make_unique<MainWindow>(options);
-    SetMessageResponder(previous);
     if (message.isEmpty()) {
         QVERIFY(shown.isEmpty());
     } else {
@@ -173,7 +176,8 @@ void TestShellMainForm::startUp()
 
     QStringList shown;
     bool mainWindowVisibleAtMessage = false;
-    const MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
+    MainWindowOptions options;
+    options.messages = Messages([&](const MessageDialogRequest& r) {
         shown.append(r.text);
         if (r.kind != DialogKind::Information || r.buttons != DialogButton::OK)
             shown.append(QStringLiteral("<wrong kind>"));
@@ -182,8 +186,6 @@ void TestShellMainForm::startUp()
                 mainWindowVisibleAtMessage = true;
         return DialogResult::Ok;
     });
-
-    MainWindowOptions options;
     options.folders = Folders::At(dir_->path());
     options.iniPath =
         WriteIni(*dir_, settingLink.isEmpty() ? QString() : QStringLiteral("Link=") + settingLink);
@@ -198,7 +200,6 @@ void TestShellMainForm::startUp()
         options.linkChoice = link.isEmpty() ? std::nullopt : ParseLinkChoice(link);
     }
     auto form = std::make_unique<MainWindow>(options);
-    SetMessageResponder(previous);
 
     QCOMPARE(shown, messages);
     QVERIFY(!mainWindowVisibleAtMessage);  // the link's messages come before the window
@@ -326,7 +327,8 @@ void TestShellMainForm::toolSwitching()
 void TestShellMainForm::changeUser()
 {
     tools_ = StubTools();
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
+    messages.clear();
     auto form = makeForm(QString());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -445,7 +447,8 @@ void TestShellMainForm::busyToolKeepsWindowOpen()
     QVERIFY(!form->fileMenu->menuAction()->isEnabled());
     QVERIFY(!form->optionsMenu->menuAction()->isEnabled());
     QVERIFY(!form->helpMenu->menuAction()->isEnabled());
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
+    messages.clear();
     QVERIFY(!form->close());
     QVERIFY(!form->close());  // said once
     QCOMPARE(messages.texts(),
@@ -474,7 +477,8 @@ void TestShellMainForm::closeDuringExchange()
     QPointer<ToolWindow> tool = form->instrumentTool();
 
     // The close arrives while the channel lets window messages through during the exchange.
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
+    messages.clear();
     tool->SetBusy(true);
     QTimer::singleShot(0, form.get(), &MainWindow::close);
     ExchangeRecord rec;

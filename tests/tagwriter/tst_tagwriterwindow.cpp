@@ -30,6 +30,8 @@ public:
     int AccessLevel() const override { return 0; }
     void ToolBusyChanged(bool busy) override { busyChanges << busy; }
     void ReportOutcome(const QString& text) override { outcomes << text; }
+    const Messages& ToolMessages() const override { return messages; }
+    Messages messages;
     QList<bool> busyChanges;
     QStringList outcomes;
 };
@@ -66,27 +68,22 @@ struct WindowRig {
     QList<DialogKind> kinds;
     QList<int> exchangesLoggedAtMessage;  // "OUT" lines already in the log when each message shows
     QList<Snapshot> waits;                // one per read call of an answer
-    MessageResponder previous;
 
     explicit WindowRig(const QByteArray& tag = Tag("N:OLD"), bool boxReady = true)
     {
         sim.state().tag = Tag(tag);
         sim.channel->setBoxReady(boxReady);
-        form = std::make_unique<TagWriterWindow>(&host, *sim.channel);
-        form->show();
-        previous = SetMessageResponder([this](const MessageDialogRequest& r) {
+        host.messages = Messages([this](const MessageDialogRequest& r) {
             messages << Take(*form, r.text);
             kinds << r.kind;
             exchangesLoggedAtMessage << int(sim.log.filter(QRegularExpression("^OUT ")).size());
             return DialogResult::Ok;
         });
+        form = std::make_unique<TagWriterWindow>(&host, *sim.channel);
+        form->show();
         sim.onRead = [this] { waits << Take(*form); };
     }
-    ~WindowRig()
-    {
-        SetMessageResponder(previous);
-        form.reset();
-    }
+    ~WindowRig() { form.reset(); }
 
     QStringList messageTexts() const
     {
@@ -458,6 +455,7 @@ private slots:
         MessageRecorder
             startMessages;  // "Interface Box not found!" from the main window's own link
         MainWindowOptions options;
+        options.messages = startMessages.messages();
         options.iniPath = ini;
         options.backendFactory = [] { return std::make_unique<NoBox>(); };
         // The tag writer talks to the simulated box instead, logging where the window's own
@@ -540,6 +538,7 @@ private slots:
         QTemporaryDir dir;
         MessageRecorder messages;
         MainWindowOptions options;
+        options.messages = messages.messages();
         options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
         options.backendFactory = [] { return std::make_unique<NoBox>(); };
         options.tools.tagWriter = [&sim](ToolHost& host, Channel&,

@@ -99,8 +99,9 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, typed);
         QFETCH(QString, afterLeaving);
-        Fixture f(EditType(type), mask);
         MessageRecorder messages;
+        Fixture f(EditType(type), mask);
+        f.edit->setMessages(messages.messages());
         QTest::keyClicks(f.edit, keys);
         QCOMPARE(f.edit->text(), typed);
         f.leave();
@@ -192,6 +193,7 @@ private slots:
         QCOMPARE(f.edit->text(), QStringLiteral("25.12.2023"));
 
         MessageRecorder messages;
+        f.edit->setMessages(messages.messages());
         f.edit->applyOffset(u'+', QStringLiteral("3651D"));
         QCOMPARE(f.edit->text(), QStringLiteral("25.12.2023"));
         QCOMPARE(messages.count(), 1);
@@ -215,8 +217,9 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        Fixture f{EditType(type)};
         MessageRecorder messages;
+        Fixture f{EditType(type)};
+        f.edit->setMessages(messages.messages());
         f.edit->setText(text);
         f.leave();
         QCOMPARE(messages.count(), 1);

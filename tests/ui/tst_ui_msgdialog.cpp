@@ -313,44 +313,50 @@ private slots:
     void responderAnswersWithoutWindow()
     {
         MessageDialogRequest seen;
-        MessageResponder previous = SetMessageResponder([&](const MessageDialogRequest& r) {
+        const Messages messages([&](const MessageDialogRequest& r) {
             seen = r;
             return DialogResult::No;
         });
-        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
-                                       DialogButton::Yes | DialogButton::No)),
+        QCOMPARE(int(messages.show(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                   DialogButton::Yes | DialogButton::No)),
                  7);
         QCOMPARE(seen.text, QStringLiteral("Load new Data?"));
         QCOMPARE(seen.caption, QStringLiteral("Information"));
         QCOMPARE(seen.kind, DialogKind::Information);
         QCOMPARE(seen.buttonNames(), (QStringList{"Yes", "No"}));
         QVERIFY(QApplication::topLevelWidgets().isEmpty() || !QApplication::activeModalWidget());
-        SetMessageResponder(previous);
+        // A question names its default button; a copy answers as the original.
+        const Messages copy = messages;
+        QCOMPARE(int(copy.ask(QStringLiteral("Clear?"), DialogKind::Confirmation,
+                              DialogButton::Yes | DialogButton::No, DialogButton::No)),
+                 7);
+        QCOMPARE(seen.defaultResult(), DialogResult::No);
     }
 
     void recorderQueuesAndDefaults()
     {
         MessageRecorder recorder;
+        const Messages messages = recorder.messages();
         recorder.queueAnswer(DialogResult::No);
-        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
-                                       DialogButton::Yes | DialogButton::No)),
+        QCOMPARE(int(messages.show(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                   DialogButton::Yes | DialogButton::No)),
                  7);
-        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
-                                       DialogButton::Yes | DialogButton::No)),
+        QCOMPARE(int(messages.show(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                   DialogButton::Yes | DialogButton::No)),
                  6);
-        QCOMPARE(int(ShowMessageDialog(QStringLiteral("Communication Error."), DialogKind::Error,
-                                       DialogButton::OK)),
+        QCOMPARE(int(messages.show(QStringLiteral("Communication Error."), DialogKind::Error,
+                                   DialogButton::OK)),
                  1);
         QCOMPARE(recorder.count(), 3);
         QCOMPARE(recorder.last().caption, QStringLiteral("0073: Error"));
         QCOMPARE(recorder.texts().first(), QStringLiteral("Load new Data?"));
-        {
-            MessageRecorder inner;
-            ShowMessageDialog(QStringLiteral("inner"), DialogKind::Information, DialogButton::OK);
-            QCOMPARE(inner.count(), 1);
-        }
-        ShowMessageDialog(QStringLiteral("outer again"), DialogKind::Information, DialogButton::OK);
+        // Two recorders side by side each hear only their own windows.
+        MessageRecorder other;
+        other.messages().show(QStringLiteral("other"), DialogKind::Information, DialogButton::OK);
+        QCOMPARE(other.count(), 1);
+        messages.show(QStringLiteral("again"), DialogKind::Information, DialogButton::OK);
         QCOMPARE(recorder.count(), 4);
+        QCOMPARE(other.count(), 1);
     }
 
     void showMessageDialogRunsModally()
@@ -366,8 +372,8 @@ private slots:
             QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, Qt::Key_Escape);
         });
         const int result =
-            int(ShowMessageDialog(QStringLiteral("Load new Data?"), DialogKind::Information,
-                                  DialogButton::Yes | DialogButton::No, 0));
+            int(Messages().show(QStringLiteral("Load new Data?"), DialogKind::Information,
+                                DialogButton::Yes | DialogButton::No));
         QCOMPARE(seenModal, 1);
         QCOMPARE(caption, QStringLiteral("Information"));
         QCOMPARE(result, 7);

@@ -101,6 +101,7 @@ class TestViewerWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void loadFillsWindow();
@@ -134,7 +135,8 @@ private:
 
     QTemporaryDir dir_;
     int files_ = 0;
-    VekSettings settings_;  // what the main window hands the viewer
+    VekSettings settings_;                       // what the main window hands the viewer
+    std::unique_ptr<MessageRecorder> messages_;  // what the test's viewers say; none is shown
 };
 
 // The upload header of the file (serial 123456, 05.03.2010 14:30) is shown and nothing of the
@@ -156,6 +158,11 @@ void TestViewerWindow::initTestCase()
 {
     QVERIFY(dir_.isValid());
     setDebug(QStringLiteral("True"));
+}
+
+void TestViewerWindow::init()
+{
+    messages_ = std::make_unique<MessageRecorder>();
 }
 
 void TestViewerWindow::cleanup()
@@ -185,8 +192,8 @@ std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes
         return nullptr;
     f.close();
     // As the instrument window opens it: serial preset, the other header values emptied.
-    auto form =
-        std::make_unique<DataMemoryViewer>(settings_, Folders::At(dir_.path()), TheSystemClock());
+    auto form = std::make_unique<DataMemoryViewer>(
+        settings_, Folders::At(dir_.path()), TheSystemClock(), nullptr, messages_->messages());
     form->serialLabel->setText(QStringLiteral("preset"));
     form->identifierLabel->clear();
     form->uploadTimeLabel->clear();
@@ -199,7 +206,7 @@ std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes
 
 void TestViewerWindow::loadFillsWindow()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
     const DataMemoryFixture f = TwoSessions();
     auto form = open(f.bytes());
     QVERIFY(form);
@@ -256,7 +263,7 @@ void TestViewerWindow::loadFillsWindow()
 
 void TestViewerWindow::noHeaderFile()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
     DataMemoryFixture f;
     f.rec(QByteArray(36, '\x20'));  // 100 bytes in all
     QByteArray bytes = f.bytes();
@@ -276,7 +283,7 @@ void TestViewerWindow::noHeaderFile()
 
 void TestViewerWindow::headerOnlyFile()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
     DataMemoryFixture f;
     f.header("05.03.2010", "14:30", "123456");
     const QByteArray bytes = f.bytes().left(84);
@@ -291,7 +298,7 @@ void TestViewerWindow::headerOnlyFile()
 
 void TestViewerWindow::firmwareNotDecimal()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
     DataMemoryFixture f = TwoSessions();
     f.setFirmware(0xFF, 0x00);
     auto form = open(f.bytes());
@@ -325,7 +332,7 @@ void TestViewerWindow::noticeOfAnIncompleteFile()
     QFETCH(int, size);
     QFETCH(QString, name);
     QFETCH(QString, notice);
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
     auto form = open(TwoSessions().bytes().leftJustified(size, char(0xFF), true), name);
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(messages.count(), 0);
@@ -362,7 +369,8 @@ void TestViewerWindow::unreadableFile()
     else if (kind != QLatin1String("missing"))
         QVERIFY(vek::test::MakeSpecialFile(kind, path));
     MessageRecorder messages;
-    DataMemoryViewer form(settings_, Folders::At(dir_.path()), TheSystemClock());
+    DataMemoryViewer form(settings_, Folders::At(dir_.path()), TheSystemClock(), nullptr,
+                          messages.messages());
     form.SetFileName(path);
     form.show();
     QCOMPARE(messages.count(), 1);
@@ -392,7 +400,6 @@ void TestViewerWindow::debugSetting()
     QFETCH(QString, value);
     QFETCH(bool, tabs);
     setDebug(value);
-    MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     setDebug(QStringLiteral("True"));
     QCOMPARE(form->debugTabs(), tabs);
@@ -406,7 +413,7 @@ void TestViewerWindow::debugSetting()
 
 void TestViewerWindow::selectingSessionCharts()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
     auto form = open(TwoSessions().bytes());
     SessionChart* chart = form->chart;
 
@@ -522,7 +529,6 @@ void TestViewerWindow::clickAnywhereOnARow_data()
 void TestViewerWindow::clickAnywhereOnARow()
 {
     QFETCH(int, across);
-    MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     ListView* list = form->sessionList;
@@ -544,7 +550,6 @@ void TestViewerWindow::clickAnywhereOnARow()
 
 void TestViewerWindow::longSessionThinsTimeLabels()
 {
-    MessageRecorder messages;
     DataMemoryFixture f;
     f.header().start(kMarch5th2010At1407).minutes(0, 127).minutes(1, 60);
     auto form = open(f.bytes());
@@ -565,7 +570,6 @@ void TestViewerWindow::longSessionThinsTimeLabels()
 void TestViewerWindow::versionTwoHasNoTemperature()
 {
     settings_.chartWithoutTemperature = true;
-    MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     SessionChart* chart = form->chart;
     QCOMPARE(chart->LaneAxes().size(), 2);
@@ -589,7 +593,7 @@ void TestViewerWindow::versionTwoHasNoTemperature()
 
 void TestViewerWindow::minuteLinesOnDoubleClick()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
     auto form = open(TwoSessions().bytes());
     QString shown;
     int boxes = 0;
@@ -627,7 +631,7 @@ void TestViewerWindow::printTitle_data()
 void TestViewerWindow::printTitle()
 {
     QFETCH(bool, confirmed);
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
     auto form = open(TwoSessions().bytes());
     form->sessionList->setSelectedRow(0);
     const QString sessionLine = form->chart->TitleLines().value(0);
@@ -691,7 +695,7 @@ void TestViewerWindow::printToPdf_data()
 void TestViewerWindow::printToPdf()
 {
     QFETCH(bool, confirmed);
-    MessageRecorder messages;
+    MessageRecorder& messages = *messages_;
     auto form = open(TwoSessions().bytes());
     form->sessionList->setSelectedRow(0);
     const QStringList title = form->chart->TitleLines();
@@ -748,7 +752,6 @@ void TestViewerWindow::printRect()
 
 void TestViewerWindow::pagePaintsChart()
 {
-    MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     form->sessionList->setSelectedRow(0);
     QImage page(1000, 1400, QImage::Format_RGB32);
@@ -788,7 +791,6 @@ void TestViewerWindow::snapshots()
     const QString out = qEnvironmentVariable("VEK_VIEWER_SNAPSHOTS");
     if (out.isEmpty())
         QSKIP("set VEK_VIEWER_SNAPSHOTS to a folder to write the pictures");
-    MessageRecorder messages;
     auto form = open(TwoSessions().bytes());
     form->setWindowState(Qt::WindowNoState);
     form->resize(1011, 734);

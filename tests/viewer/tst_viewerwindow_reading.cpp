@@ -44,6 +44,7 @@ private slots:
 private:
     std::unique_ptr<DataMemoryViewer> open();
     QTemporaryDir dir_;
+    MessageRecorder messages_;  // what open()'s viewers say
 };
 
 void TestViewerReading::initTestCase()
@@ -62,7 +63,7 @@ std::unique_ptr<DataMemoryViewer> TestViewerReading::open()
     if (!f.save(path))
         return nullptr;
     auto form = std::make_unique<DataMemoryViewer>(VekSettings(), Folders::At(dir_.path()),
-                                                   TheSystemClock());
+                                                   TheSystemClock(), nullptr, messages_.messages());
     form->SetFileName(path);
     form->resize(1100, 760);
     form->show();
@@ -419,7 +420,8 @@ void TestViewerReading::exportDialog()
             *chosen = filter;
             return out.filePath(typed);
         });
-    MessageRecorder messages;
+    MessageRecorder& messages = messages_;
+    messages.clear();
     form->ExportWithDialog(DataMemoryViewer::ExportKind(kind));
     QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(asked, written.isEmpty() ? 0 : 1);
