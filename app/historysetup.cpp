@@ -33,10 +33,7 @@ void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options, const C
         return tool;
     };
     const auto openDataLog = options.openDataLog;
-    HistoryToolContext context;
-    context.recorder = &recorder;
-    context.folders = options.folders;
-    context.clock = &clock;
+    HistoryToolContext context(recorder, options.folders, clock);
     context.openDataLog = [openDataLog, &options](QWidget* parent, const QString& path) {
         if (openDataLog)
             openDataLog(

@@ -48,8 +48,7 @@ int main(int argc, char* argv[])
     const vek::Folders folders = vek::DefaultFolders();
     const vek::SystemClock clock;
     const vek::Messages messages;
-    vek::MainWindowOptions options;
-    options.folders = folders;
+    vek::MainWindowOptions options(folders);
     options.messages = messages;
     options.tools.instrument = vek::InstrumentToolFactory(folders, clock);
     options.tools.tagWriter = vek::TagWriterToolFactory();

@@ -24,6 +24,10 @@ constexpr int kExitInput = 3;   // an input file cannot be read or decoded, or t
 constexpr int kExitCancelled = 130;  // stopped by SIGINT or SIGTERM, as a shell reports Ctrl+C
 
 struct CliContext {
+    CliContext(QTextStream& output, QTextStream& errors, Folders dataFolders, const Clock& today)
+        : out(output), err(errors), folders(std::move(dataFolders)), clock(&today)
+    {
+    }
     std::optional<LinkChoice> link;  // --link LINK; none: the settings file's, the remembered
     QString iniPath;                 // --ini FILE; empty: the default settings file
     bool log = false;                // --log: the program's log lines go to stderr
@@ -38,9 +42,10 @@ struct CliContext {
     std::function<QString()> linkTrouble;
     QString database = QString();  // --database ADDRESS: instead of the key HistoryDatabase
     LogSink logSink = {};          // where --log sends the lines (none without it); the link's too
-    // The folders and the clock of this run (the data log folder, today for the sessions' years).
-    Folders folders = DefaultFolders();
-    const Clock* clock = &TheSystemClock();
+    // The folders and the clock of this run (the data log folder, today for the sessions' years);
+    // the clock outlives the context.
+    Folders folders;
+    const Clock* clock;
 
     void Out(const QString& line) { out << line << '\n'; }
     void Err(const QString& line) { err << line << '\n'; }

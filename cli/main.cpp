@@ -181,11 +181,9 @@ int main(int argc, char** argv)
     errFile.open(stderr, QIODevice::WriteOnly);
     CountingDevice outDevice(&outFile);
     QTextStream out(&outDevice), err(&errFile);
-    vek::CliContext ctx{std::nullopt, QString(), false, out, err, false, std::nullopt, {}};
     // The folders and the clock of this run, handed to the commands.
     const vek::SystemClock clock;
-    ctx.folders = vek::DefaultFolders();
-    ctx.clock = &clock;
+    vek::CliContext ctx(out, err, vek::DefaultFolders(), clock);
 
     // Whatever ends the run, output that did not arrive is no success.
     const auto finish = [&](int rc) {

@@ -22,10 +22,15 @@ namespace vek {
 
 // What the program gives the tool: the recorder it shares with the flows, and the viewer.
 struct HistoryToolContext {
-    HistoryRecorder* recorder = nullptr;
-    // Where imports start, downloads are saved and opened from; today's date for what is due.
-    Folders folders = DefaultFolders();
-    const Clock* clock = &TheSystemClock();
+    // folders: where imports start, downloads are saved and opened from; clock: today's date for
+    // what is due. The recorder and the clock outlive the tool.
+    HistoryToolContext(HistoryRecorder& historyRecorder, Folders dataFolders, const Clock& today)
+        : recorder(&historyRecorder), folders(std::move(dataFolders)), clock(&today)
+    {
+    }
+    HistoryRecorder* recorder;
+    Folders folders;
+    const Clock* clock;
     // Shows a data log file in the viewer.
     std::function<void(QWidget* parent, const QString& path)> openDataLog;
 };

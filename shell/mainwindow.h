@@ -27,6 +27,9 @@ class Memo;
 class Panel;
 
 struct MainWindowOptions {
+    // folders: where "Work" and "DataLog" are made at start and data logs are looked for.
+    explicit MainWindowOptions(Folders dataFolders) : folders(std::move(dataFolders)) {}
+
     QString iniPath;        // settings file; empty: DefaultIniPath()
     bool iniNamed = false;  // named with --ini: it must be readable, else a message and defaults
     std::optional<LinkChoice> linkChoice;  // --link; none: the settings key Link, the remembered
@@ -49,8 +52,7 @@ struct MainWindowOptions {
     ToolFactories tools;
     // How the window and its tools show messages and ask questions.
     Messages messages;
-    // Where "Work" and "DataLog" are made at start and data logs are looked for.
-    Folders folders = DefaultFolders();
+    Folders folders;
 };
 
 class MainWindow : public QMainWindow, public ToolHost {
@@ -60,8 +62,7 @@ public:
     static constexpr int kDesignClientHeight = 552;
     static constexpr int kLogPanelHeight = 142;
 
-    explicit MainWindow(const MainWindowOptions& options = MainWindowOptions(),
-                        QWidget* parent = nullptr);
+    explicit MainWindow(const MainWindowOptions& options, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // ToolHost

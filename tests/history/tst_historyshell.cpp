@@ -51,12 +51,11 @@ class HistoryShellTest : public QObject {
     // recorded.
     std::unique_ptr<MainWindow> newMainWindow(MessageRecorder& messages)
     {
-        MainWindowOptions options;
+        MainWindowOptions options(Folders::At(dir_.filePath(QStringLiteral("data"))));
         options.messages = messages.messages();
         options.iniPath = dir_.filePath(QStringLiteral("veklink.ini"));
         WriteBytes(options.iniPath, "[Settings]\n");
         options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
-        options.folders = Folders::At(dir_.filePath(QStringLiteral("data")));
         options.openDataLog = [](QWidget*, const QString&, const VekSettings&) {};
         SetUpHistory(*recorder_, options, TheSystemClock());
         auto form = std::make_unique<MainWindow>(options);

@@ -49,8 +49,8 @@ private slots:
     void pagesShowTheStoredHistory()
     {
         QString opened;
-        HistoryToolContext context;
-        context.recorder = recorder_.get();
+        HistoryToolContext context(*recorder_, Folders::At(dir_.filePath(QStringLiteral("data"))),
+                                   TheSystemClock());
         context.openDataLog = [&opened](QWidget*, const QString& path) { opened = path; };
         HistoryWindow window(nullptr, context);
 

@@ -30,8 +30,7 @@ namespace {
 // The main window as the program builds it, with its data folders and settings file in dir.
 MainWindowOptions DockedOptions(const QTemporaryDir& dir)
 {
-    MainWindowOptions options;
-    options.folders = Folders::At(dir.path());
+    MainWindowOptions options(Folders::At(dir.path()));
     options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
     options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
     return options;

@@ -77,8 +77,7 @@ std::unique_ptr<MainWindow> TestShellDataLog::makeFormWith(const MainWindowOptio
 
 std::unique_ptr<MainWindow> TestShellDataLog::makeForm()
 {
-    MainWindowOptions options;
-    options.folders = Folders::At(dir_->path());
+    MainWindowOptions options(Folders::At(dir_->path()));
     options.iniPath = WriteIni(*dir_, QString());
     options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
     options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
@@ -335,8 +334,7 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
 {
     QFETCH(QString, file);
     QFETCH(QString, kind);
-    MainWindowOptions options;
-    options.folders = Folders::At(dir_->path());
+    MainWindowOptions options(Folders::At(dir_->path()));
     options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
     options.iniPath = dir_->filePath(QStringLiteral("veklink.ini"));
     const QString path = file == QLatin1String("recent")     ? options.recentFilesPath

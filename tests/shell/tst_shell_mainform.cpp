@@ -79,8 +79,7 @@ void TestShellMainForm::cleanup()
 std::unique_ptr<MainWindow> TestShellMainForm::makeForm(const QString& settingsLines,
                                                         const QString& link)
 {
-    MainWindowOptions options;
-    options.folders = Folders::At(dir_->path());
+    MainWindowOptions options(Folders::At(dir_->path()));
     options.iniPath = WriteIni(*dir_, settingsLines);
     options.linkChoice = link.isEmpty() ? std::nullopt : ParseLinkChoice(link);
     options.tools = tools_;
@@ -127,8 +126,7 @@ void TestShellMainForm::namedSettingsFileUnreadable()
     QFETCH(QString, kind);
     QFETCH(bool, named);
     QFETCH(QString, message);
-    MainWindowOptions options;
-    options.folders = Folders::At(dir_->path());
+    MainWindowOptions options(Folders::At(dir_->path()));
     options.iniPath = dir_->filePath(QStringLiteral("named.ini"));
     options.iniNamed = named;
     options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
@@ -176,7 +174,7 @@ void TestShellMainForm::startUp()
 
     QStringList shown;
     bool mainWindowVisibleAtMessage = false;
-    MainWindowOptions options;
+    MainWindowOptions options(Folders::At(dir_->path()));
     options.messages = Messages([&](const MessageDialogRequest& r) {
         shown.append(r.text);
         if (r.kind != DialogKind::Information || r.buttons != DialogButton::OK)
@@ -186,7 +184,6 @@ void TestShellMainForm::startUp()
                 mainWindowVisibleAtMessage = true;
         return DialogResult::Ok;
     });
-    options.folders = Folders::At(dir_->path());
     options.iniPath =
         WriteIni(*dir_, settingLink.isEmpty() ? QString() : QStringLiteral("Link=") + settingLink);
     NoBoxBackend* nobox = nullptr;
