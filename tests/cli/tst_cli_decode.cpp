@@ -15,8 +15,8 @@
 
 #include <unistd.h>
 
-using vektest::DataMemoryFixture;
-using vektest::kMarch5th2010At1407;
+using vek::test::DataMemoryFixture;
+using vek::test::kMarch5th2010At1407;
 
 namespace {
 

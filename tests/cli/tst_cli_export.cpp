@@ -14,14 +14,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using vektest::DataMemoryFixture;
-using vektest::kMarch5th2010At1407;
+using vek::test::DataMemoryFixture;
+using vek::test::kMarch5th2010At1407;
 
 namespace {
 
 int RunCli(const QStringList& args, QByteArray* err = nullptr)
 {
-    return vektest::RunHeadlessCli(args, err);
+    return vek::test::RunHeadlessCli(args, err);
 }
 
 QByteArray ReadAll(const QString& path)

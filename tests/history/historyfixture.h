@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-namespace vektest {
+namespace vek::test {
 
 // Why PostgreSQL cannot be used in this run; empty when it can.
 inline QString PostgresUnavailable()
@@ -151,4 +151,4 @@ inline int MakeWorkshopFolder(const QString& folder)
     return distinct;
 }
 
-}  // namespace vektest
+}  // namespace vek::test

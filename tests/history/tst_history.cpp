@@ -17,7 +17,7 @@
 #include <map>
 
 using namespace vek;
-using namespace vektest;
+using namespace vek::test;
 
 class HistoryTest : public QObject {
     Q_OBJECT

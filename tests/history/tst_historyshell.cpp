@@ -21,7 +21,7 @@
 #include <QtTest>
 
 using namespace vek;
-using namespace vektest;
+using namespace vek::test;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QtTest>
 
 using namespace vek;
-using namespace vektest;
+using namespace vek::test;
 
 class HistoryWindowTest : public QObject {
     Q_OBJECT

@@ -14,7 +14,7 @@
 #include <QtTest>
 #include <functional>
 
-namespace vekt {
+namespace vek::test {
 
 inline const QString kLevel1Password = QStringLiteral("LADDERS");    // 7 letters
 inline const QString kLevel2Password = QStringLiteral("HYDRANTS9");  // a 9-character word
@@ -129,4 +129,4 @@ void WhenModal(std::function<void(T*)> action, int triesLeft = 500)
     });
 }
 
-}  // namespace vekt
+}  // namespace vek::test

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 using namespace vek;
-using namespace vekt;
+using namespace vek::test;
 
 class TestShellDataLog : public QObject {
     Q_OBJECT

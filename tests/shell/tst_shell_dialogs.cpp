@@ -17,7 +17,7 @@
 #include <memory>
 
 using namespace vek;
-using namespace vekt;
+using namespace vek::test;
 
 class TestShellDialogs : public QObject {
     Q_OBJECT

@@ -21,7 +21,7 @@
 #include <memory>
 
 using namespace vek;
-using namespace vekt;
+using namespace vek::test;
 
 class TestShellMainForm : public QObject {
     Q_OBJECT

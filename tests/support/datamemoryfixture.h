@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QString>
 
-namespace vektest {
+namespace vek::test {
 
 class DataMemoryFixture {
 public:
@@ -139,4 +139,4 @@ private:
 // The worked example: 5 March 2010, 14:07 is 0x51A9CF minutes after 2000-01-01.
 constexpr quint32 kMarch5th2010At1407 = 0x51A9CF;
 
-}  // namespace vektest
+}  // namespace vek::test

@@ -5,7 +5,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
-namespace vektest {
+namespace vek::test {
 
 inline QProcessEnvironment Headless()
 {
@@ -28,4 +28,4 @@ inline int RunHeadlessCli(const QStringList& args, QByteArray* err = nullptr)
     return p.exitCode();
 }
 
-}  // namespace vektest
+}  // namespace vek::test

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 using namespace vek;
-using vektest::DataMemoryFixture;
-using vektest::kMarch5th2010At1407;
+using vek::test::DataMemoryFixture;
+using vek::test::kMarch5th2010At1407;
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <limits>
 
 using namespace vek;
-using vektest::DataMemoryFixture;
-using vektest::kMarch5th2010At1407;
+using vek::test::DataMemoryFixture;
+using vek::test::kMarch5th2010At1407;
 
 namespace {
 

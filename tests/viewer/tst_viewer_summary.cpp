@@ -14,8 +14,8 @@
 #include <memory>
 
 using namespace vek;
-using vektest::DataMemoryFixture;
-using vektest::kMarch5th2010At1407;
+using vek::test::DataMemoryFixture;
+using vek::test::kMarch5th2010At1407;
 
 namespace {
 
