@@ -75,7 +75,7 @@ Figures Measure(const QByteArray& file, int runs)
     qint64 sink = 0;  // keeps the work from being optimised away
     f.statsUs = MedianUs(runs, [&] {
         const std::optional<int> rated =
-            RatedPressurePsi(StatusBlockCylinder(file, content.dataStart));
+            RatedPressurePsi(CylinderInStatusBlock(file, content.dataStart));
         for (const Session& s : content.walk.sessions)
             if (const auto st = ComputeSessionStats(s, rated))
                 sink += st->airUsedPsi + st->gapMinutes;

@@ -121,7 +121,7 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         content.status.cumulativeTime, !sessions.isEmpty(), content.firstNameTag);
 
     const std::optional<int> ratedPsi =
-        RatedPressurePsi(StatusBlockCylinder(file, content.dataStart));
+        RatedPressurePsi(CylinderInStatusBlock(file, content.dataStart));
     if (!json) {
         const Units shownUnits =
             units.value_or(UnitsFromSetting(LoadSettings(ctx.SettingsPath()).units));

@@ -17,50 +17,32 @@ namespace {
 
 enum class Output { None, Csv, Png, Pdf };
 
-struct ExportArgs {
-    QString path, outPath;
+struct ExportArgs : SessionArgs {
+    QString outPath;
     Output output = Output::None;
-    int session = 0;
-    bool all = false, sessionGiven = false;
-    QString problem;  // a usage error
 };
 
 ExportArgs ParseExportArgs(const QStringList& args)
 {
     ExportArgs e;
-    for (qsizetype i = 0; i < args.size() && e.problem.isEmpty(); ++i) {
-        const QString& a = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        const Output output = a == QLatin1String("--csv")   ? Output::Csv
-                              : a == QLatin1String("--png") ? Output::Png
-                              : a == QLatin1String("--pdf") ? Output::Pdf
-                                                            : Output::None;
-        if (a == QLatin1String("--all")) {
-            e.all = true;
-        } else if (a == QLatin1String("--session") && hasValue) {
-            bool ok = false;
-            e.session = args.at(++i).toInt(&ok);
-            if (!ok)
-                e.problem = QStringLiteral("export: --session needs a number");
-            e.sessionGiven = true;
-        } else if (output != Output::None && hasValue) {
+    static_cast<SessionArgs&>(e) = ParseSessionArgs(
+        QStringLiteral("export"), args,
+        [&e](const QString& option, const QString& value, QString* problem) {
+            const Output output = option == QLatin1String("--csv")   ? Output::Csv
+                                  : option == QLatin1String("--png") ? Output::Png
+                                  : option == QLatin1String("--pdf") ? Output::Pdf
+                                                                     : Output::None;
+            if (output == Output::None)
+                return false;
             if (e.output != Output::None)
-                e.problem = QStringLiteral("export: give one output: --csv, --png or --pdf");
+                *problem = QStringLiteral("export: give one output: --csv, --png or --pdf");
             e.output = output;
-            e.outPath = args.at(++i);
-        } else if (a.startsWith(QLatin1String("--")) || !e.path.isEmpty()) {
-            e.problem = QStringLiteral("export: unexpected argument ") + a;
-        } else {
-            e.path = a;
-        }
-    }
+            e.outPath = value;
+            return true;
+        });
     if (!e.problem.isEmpty())
         return e;
-    if (e.path.isEmpty())
-        e.problem = QStringLiteral("export: no file given");
-    else if (e.all == e.sessionGiven)
-        e.problem = QStringLiteral("export: give either --session N or --all");
-    else if (e.output == Output::None || e.outPath.isEmpty())
+    if (e.output == Output::None || e.outPath.isEmpty())
         e.problem = QStringLiteral("export: no output given (--csv OUT, --png OUT or --pdf OUT)");
     else if (e.all && e.output == Output::Png)
         e.problem = QStringLiteral(

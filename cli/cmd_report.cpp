@@ -11,47 +11,29 @@ namespace vek {
 
 namespace {
 
-struct ReportArgs {
-    QString path, outPath;
-    int session = 0;
-    bool all = false, sessionGiven = false;
+struct ReportArgs : SessionArgs {
+    QString outPath;
     std::optional<Units> units;
-    QString problem;  // a usage error
 };
 
 ReportArgs ParseReportArgs(const QStringList& args)
 {
     ReportArgs r;
-    for (qsizetype i = 0; i < args.size() && r.problem.isEmpty(); ++i) {
-        const QString& a = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--all")) {
-            r.all = true;
-        } else if (a == QLatin1String("--session") && hasValue) {
-            bool ok = false;
-            r.session = args.at(++i).toInt(&ok);
-            if (!ok)
-                r.problem = QStringLiteral("report: --session needs a number");
-            r.sessionGiven = true;
-        } else if (a == QLatin1String("--pdf") && hasValue) {
-            r.outPath = args.at(++i);
-        } else if (a == QLatin1String("--units") && hasValue) {
-            r.units = ParseUnits(args.at(++i));
-            if (!r.units)
-                r.problem = QStringLiteral("report: --units takes psi-f or bar-c");
-        } else if (a.startsWith(QLatin1String("--")) || !r.path.isEmpty()) {
-            r.problem = QStringLiteral("report: unexpected argument ") + a;
-        } else {
-            r.path = a;
-        }
-    }
-    if (!r.problem.isEmpty())
-        return r;
-    if (r.path.isEmpty())
-        r.problem = QStringLiteral("report: no file given");
-    else if (r.all == r.sessionGiven)
-        r.problem = QStringLiteral("report: give either --session N or --all");
-    else if (r.outPath.isEmpty())
+    static_cast<SessionArgs&>(r) = ParseSessionArgs(
+        QStringLiteral("report"), args,
+        [&r](const QString& option, const QString& value, QString* problem) {
+            if (option == QLatin1String("--pdf")) {
+                r.outPath = value;
+            } else if (option == QLatin1String("--units")) {
+                r.units = ParseUnits(value);
+                if (!r.units)
+                    *problem = QStringLiteral("report: --units takes psi-f or bar-c");
+            } else {
+                return false;
+            }
+            return true;
+        });
+    if (r.problem.isEmpty() && r.outPath.isEmpty())
         r.problem = QStringLiteral("report: no output given (--pdf OUT)");
     return r;
 }

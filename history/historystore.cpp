@@ -281,7 +281,7 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
     int added = 0;
     if (content.statusOk) {
         const std::optional<int> ratedPsi =
-            RatedPressurePsi(StatusBlockCylinder(record.bytes, content.dataStart));
+            RatedPressurePsi(CylinderInStatusBlock(record.bytes, content.dataStart));
         for (const Session& s : content.walk.sessions) {
             const SessionFacts f = FactsOfSession(s, content, ratedPsi);
             QSqlQuery* find = nullptr;

@@ -296,11 +296,10 @@ void MainWindow::ToolBusyChanged(bool busy)
     fileMenu->menuAction()->setEnabled(!busy);
     optionsMenu->menuAction()->setEnabled(!busy);
     helpMenu->menuAction()->setEnabled(!busy);
-    if (!busy)
-        if (!busy) {
-            UpdateStatusBar();
-            UpdateHistoryStatus();
-        }
+    if (!busy) {
+        UpdateStatusBar();
+        UpdateHistoryStatus();
+    }
     if (!busy && closePending_) {
         closePending_ = false;
         // Queued: the tool's action handler is still on the stack and returns first.

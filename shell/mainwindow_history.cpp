@@ -12,6 +12,8 @@ namespace vek {
 
 void MainWindow::BuildHistoryControls()
 {
+    // The history's entries as a group of their own, apart from the recent files above.
+    fileMenu->addSeparator();
     historyAction =
         fileMenu->addAction(QStringLiteral("&History"), this, &MainWindow::HistoryClicked);
     historyAction->setObjectName(QStringLiteral("historyAction"));

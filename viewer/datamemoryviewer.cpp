@@ -401,7 +401,7 @@ void DataMemoryViewer::FillSummary()
     summaryTable->setColumnCount(int(titles.size()));
     summaryTable->setHorizontalHeaderLabels(titles);
     const QList<QList<SummaryCell>> rows = SummaryRows(
-        content_.walk.sessions, RatedPressurePsi(StatusBlockCylinder(bytes_, content_.dataStart)),
+        content_.walk.sessions, RatedPressurePsi(CylinderInStatusBlock(bytes_, content_.dataStart)),
         content_.oldFirmware, clock_.today(), units_);
     summaryTable->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
@@ -716,7 +716,7 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
         // The reading names the date the list and the title show.
         chart->SetReadingStart(ShownStart(session, content_.oldFirmware, clock_.today()));
         const std::optional<SessionStats> stats = ComputeSessionStats(
-            session, RatedPressurePsi(StatusBlockCylinder(bytes_, content_.dataStart)));
+            session, RatedPressurePsi(CylinderInStatusBlock(bytes_, content_.dataStart)));
         if (stats) {
             statsLabel->setText(StatsSentences(*stats, units_).join(QStringLiteral("\n")));
             statsLabel->show();

@@ -144,7 +144,7 @@ QPageSize::PageSizeId PaperFromSetting(const QString& value, const QLocale& loca
 QStringList ReportInstrumentLines(const QByteArray& file, const DataMemoryContent& content)
 {
     const UploadHeader& h = content.header;
-    const QString cylinder = CylinderText(StatusBlockCylinder(file, content.dataStart));
+    const QString cylinder = CylinderText(CylinderInStatusBlock(file, content.dataStart));
     return {
         QStringLiteral("Serial #: ") + (h.present ? h.serial : QStringLiteral("----")),
         QStringLiteral("Firmware: %1.%2").arg(content.status.fwMajor).arg(content.status.fwMinor),
@@ -168,7 +168,8 @@ QByteArray IncidentReportPdf(const QByteArray& file, const DataMemoryContent& co
         if (i < 0 || i >= all.size())
             return QByteArray();
 
-    const std::optional<int> rated = RatedPressurePsi(StatusBlockCylinder(file, content.dataStart));
+    const std::optional<int> rated =
+        RatedPressurePsi(CylinderInStatusBlock(file, content.dataStart));
     // Wide and low: across the page width, with room for the figures above it.
     const QSize chartSize(1000, 820);
     SessionChart chart;

@@ -89,11 +89,6 @@ std::optional<int> RatedPressurePsi(Cylinder cylinder)
     return std::nullopt;
 }
 
-Cylinder StatusBlockCylinder(const QByteArray& file, int dataStart)
-{
-    return CylinderInStatusBlock(file, dataStart);
-}
-
 std::optional<SessionStats> ComputeSessionStats(const Session& session, std::optional<int> ratedPsi)
 {
     const QList<MinuteSample>& samples = session.samples;

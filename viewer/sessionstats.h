@@ -61,9 +61,6 @@ struct SessionStats {
 
 // Rated pressure of a cylinder type; none for a code that names no cylinder.
 std::optional<int> RatedPressurePsi(Cylinder cylinder);
-// The cylinder type held in a file's status block (the settings byte the instrument window shows
-// as "Cylinder Type"). Bytes past the end read 0.
-Cylinder StatusBlockCylinder(const QByteArray& file, int dataStart);
 
 // The figures of a session; none for a session without samples.
 std::optional<SessionStats> ComputeSessionStats(const Session& session,

@@ -31,7 +31,7 @@ QJsonObject Stats(const QByteArray& file, int session = 0)
 {
     const DataMemoryContent c = LoadDataMemory(file);
     const std::optional<SessionStats> s = ComputeSessionStats(
-        c.walk.sessions.value(session), RatedPressurePsi(StatusBlockCylinder(file, c.dataStart)));
+        c.walk.sessions.value(session), RatedPressurePsi(CylinderInStatusBlock(file, c.dataStart)));
     return s ? SessionStatsJson(*s) : QJsonObject();
 }
 
@@ -234,7 +234,7 @@ void TestStats::fixturesAgainstMinuteLines()
     const DataMemoryContent c = LoadDataMemory(file);
     QVERIFY(c.statusOk);
     QVERIFY(!c.walk.sessions.isEmpty());
-    const std::optional<int> rated = RatedPressurePsi(StatusBlockCylinder(file, c.dataStart));
+    const std::optional<int> rated = RatedPressurePsi(CylinderInStatusBlock(file, c.dataStart));
     for (const Session& s : c.walk.sessions) {
         const std::optional<SessionStats> st = ComputeSessionStats(s, rated);
         QVERIFY(st);
