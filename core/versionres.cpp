@@ -97,7 +97,7 @@ QString OwnProgramFile()
     return self.exists() ? self.canonicalFilePath() : QString();
 }
 
-void VersionResource::GetVersionInfo(const QString& fileName)
+void VersionResource::read(const QString& fileName)
 {
     major1.clear();
     major2.clear();

@@ -2,8 +2,9 @@
 // The program's four-part file version, read from a program file.
 //
 // Each program carries a version block in its own file: a marker, the four 16-bit numbers
-// (little-endian) and a check word. On Linux there is no version resource, so GetVersionInfo
-// scans the file for that block; it works on any program file that carries one.
+// (little-endian) and a check word. On Linux there is no version resource, so
+// VersionResource::read scans the file for that block; it works on any program file that carries
+// one.
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -41,7 +42,7 @@ public:
 
     // Fills the four texts from the named file, or from the program's own file when the name
     // is empty. Without version information they stay empty.
-    void GetVersionInfo(const QString& fileName = QString());
+    void read(const QString& fileName = QString());
 };
 
 // The program's own file (empty without one).

@@ -151,7 +151,7 @@ void InstrumentWindow::InitialState()
     flows_.setAccessLevel(0);
     // Designed outer size: the client area with a sizeable frame and a caption bar.
     resize(kDesignClientWidth + 8, kDesignClientHeight + 8 + 19);
-    FitFormToScreen(this);
+    FitToScreen(this);
     ApplyAccessLevel(Host() ? Host()->AccessLevel() : 0);
     flows_.setPageCount(settings_.readPageCount);
     coupling_ = true;

@@ -37,9 +37,9 @@ LabelledEdit* Field(QWidget* parent, const char* name, const QString& caption, i
 {
     auto* edit = new LabelledEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setCLabelCaption(caption);
-    edit->setCLabelPosition(LabelPosition::Left);
-    edit->cLabel()->setLabelWidth(labelWidth);
+    edit->setLabelCaption(caption);
+    edit->setLabelPosition(LabelPosition::Left);
+    edit->captionLabel()->setLabelWidth(labelWidth);
     edit->setGeometry(fieldLeft, top, width, LabelledEdit::kDesignHeight);
     if (readOnly) {
         // Shown, never typed into: flat, in the button face colour, but its value as readable

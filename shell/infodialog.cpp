@@ -31,7 +31,7 @@ InfoDialog::InfoDialog(Channel& channel, QWidget* parent, Messages messages)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    // Designed outer size; FitFormToScreen turns it into the client area.
+    // Designed outer size; FitToScreen turns it into the client area.
     resize(629, 334);
     FitAndShowOwnVersion();
 
@@ -82,9 +82,9 @@ QString InfoDialog::CaptionFor(const VersionResource& v)
 
 void InfoDialog::FitAndShowOwnVersion()
 {
-    FitFormToScreen(this);
+    FitToScreen(this);
     setFixedSize(size());
-    versionResource.GetVersionInfo(QString());
+    versionResource.read(QString());
     setWindowTitle(CaptionFor(versionResource));
 }
 

@@ -21,9 +21,9 @@ PasswordDialog::PasswordDialog(const VekSettings& settings, QWidget* parent, Mes
     passwordEdit = new LabelledEdit(this);
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setMessages(messages_);
-    passwordEdit->setCLabelCaption(QStringLiteral("Password"));
-    passwordEdit->cLabel()->setLabelWidth(120);
-    passwordEdit->setCLabelPosition(LabelPosition::Left);
+    passwordEdit->setLabelCaption(QStringLiteral("Password"));
+    passwordEdit->captionLabel()->setLabelWidth(120);
+    passwordEdit->setLabelPosition(LabelPosition::Left);
     passwordEdit->setPasswordChar(QLatin1Char('#'));
     passwordEdit->setGeometry(132, 10, 259, LabelledEdit::kDesignHeight);
     passwordEdit->placeLabel();
@@ -39,9 +39,9 @@ PasswordDialog::PasswordDialog(const VekSettings& settings, QWidget* parent, Mes
     cancelButton->setGeometry(264, 42, 127, 25);
     connect(cancelButton, &Button::clicked, this, &PasswordDialog::CancelClicked);
 
-    // Designed outer size; FitFormToScreen turns it into the client area.
+    // Designed outer size; FitToScreen turns it into the client area.
     resize(409, 103);
-    FitFormToScreen(this);
+    FitToScreen(this);
     setFixedSize(size());
     passwordEdit->setFocus();
 }

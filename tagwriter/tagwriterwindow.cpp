@@ -37,7 +37,7 @@ TagWriterWindow::TagWriterWindow(ToolHost* host, Channel& channel, QWidget* pare
     BuildControls();
     // Designed outer size (client area, 4-pixel frame, 19-pixel caption).
     resize(kDesignClientWidth + 8, kDesignClientHeight + 8 + 19);
-    FitFormToScreen(this);
+    FitToScreen(this);
 }
 
 TagWriterWindow::~TagWriterWindow() = default;
@@ -78,15 +78,15 @@ void TagWriterWindow::BuildControls()
     tagDataEdit = new LabelledEdit(dataGroup);
     tagDataEdit->setObjectName(QStringLiteral("tagDataEdit"));
     tagDataEdit->setMessages(Messenger());
-    tagDataEdit->setCLabelCaption(QStringLiteral("Tag Data"));
-    tagDataEdit->cLabel()->setLabelWidth(70);
-    tagDataEdit->setCLabelPosition(LabelPosition::Left);
+    tagDataEdit->setLabelCaption(QStringLiteral("Tag Data"));
+    tagDataEdit->captionLabel()->setLabelWidth(70);
+    tagDataEdit->setLabelPosition(LabelPosition::Left);
     tagDataEdit->setGeometry(82, 138, 256, LabelledEdit::kDesignHeight);
     tagDataEdit->setMaxLength(kTagTextMaxLength);
     EditStyle style;
-    style.Style = EditType::Normal;
-    style.KeyMask = QString::fromLatin1(kBaseIdKeyMask);
-    tagDataEdit->setCEditStyle(style);
+    style.type = EditType::Normal;
+    style.keyMask = QString::fromLatin1(kBaseIdKeyMask);
+    tagDataEdit->setEditStyle(style);
     tagDataEdit->placeLabel();
     connect(tagDataEdit, &LabelledEdit::OnExit, this, [this](LabelledEdit*) { TagDataExited(); });
 

@@ -38,8 +38,8 @@ EditKeyResult Drop()
 EditKeyResult FilterNumeric(const EditStyle& style, const EditKeyState& s, QChar key,
                             const QLocale& locale)
 {
-    const int maxLen = NumericMaxLength(style.KeyMask, s.maxLength);
-    const int decimals = NumericDecimals(style.KeyMask);
+    const int maxLen = NumericMaxLength(style.keyMask, s.maxLength);
+    const int decimals = NumericDecimals(style.keyMask);
     const QChar sep = DecimalSeparator(locale);
     if (!IsDigit(key) && key != u'-' && key != sep)
         return Drop();
@@ -100,8 +100,8 @@ EditKeyResult FilterTime(const EditStyle& style, const EditKeyState& s, QChar ke
     if (!IsDigit(key))
         return Drop();
     const bool replacing = s.selectionLength > 0;
-    const bool seconds = TimeHasSeconds(style.KeyMask);
-    if (s.text.size() >= TimeMaxLength(style.KeyMask) && !replacing)
+    const bool seconds = TimeHasSeconds(style.keyMask);
+    if (s.text.size() >= TimeMaxLength(style.keyMask) && !replacing)
         return Drop();
     const int len = int(s.text.size());
     if (!replacing && s.cursor == len && (len == 2 || (seconds && len == 5)))
@@ -151,7 +151,7 @@ QList<int> DateSeparatorPositions(const QLocale& locale)
 EditKeyResult FilterEditKey(const EditStyle& style, const EditKeyState& state, QChar key,
                             const QLocale& locale)
 {
-    switch (style.Style) {
+    switch (style.type) {
     case EditType::Numeric: return FilterNumeric(style, state, key, locale);
     case EditType::Date: return FilterDate(state, key, locale);
     case EditType::Time: return FilterTime(style, state, key, locale);

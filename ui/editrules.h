@@ -13,11 +13,10 @@ namespace vek {
 
 enum class EditType { Normal, Numeric, Date, Time };
 
-// Style record of a field: the input style, its key mask and the (unused) ignore flag.
+// Style record of a field: the input style and its key mask.
 struct EditStyle {
-    EditType Style = EditType::Normal;
-    QString KeyMask;
-    bool Ignore = false;
+    EditType type = EditType::Normal;
+    QString keyMask;
 };
 
 // What a typed character does to a field.

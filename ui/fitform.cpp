@@ -37,13 +37,13 @@ void CenterOnScreen(QWidget* form)
                area.y() + (area.height() - outer.height()) / 2);
 }
 
-void FitFormToScreen(QWidget* form)
+void FitToScreen(QWidget* form)
 {
     if (form)
-        FitFormToScreen(form, ScreenDpi(form));
+        FitToScreen(form, ScreenDpi(form));
 }
 
-void FitFormToScreen(QWidget* form, int dpi)
+void FitToScreen(QWidget* form, int dpi)
 {
     if (!form)
         return;

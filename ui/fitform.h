@@ -10,9 +10,9 @@ namespace vek {
 // the real frame. Size limits other than "none" are converted the same way.
 // Border style: a frameless window counts as neither sizeable nor dialog and has no caption bar;
 // a window without system menu and with an empty caption has no caption bar.
-void FitFormToScreen(QWidget* form);
+void FitToScreen(QWidget* form);
 // The same for a given pixel density (the screen's logical dots per inch otherwise).
-void FitFormToScreen(QWidget* form, int dpi);
+void FitToScreen(QWidget* form, int dpi);
 
 // Centres a top-level window on its screen's available area (frame included once shown).
 void CenterOnScreen(QWidget* form);

@@ -109,13 +109,13 @@ LabelledEdit::~LabelledEdit()
     delete label_.data();
 }
 
-void LabelledEdit::setCLabelCaption(const QString& caption)
+void LabelledEdit::setLabelCaption(const QString& caption)
 {
     if (label_)
         label_->setCaption(caption);
 }
 
-void LabelledEdit::setCLabelPosition(LabelPosition position)
+void LabelledEdit::setLabelPosition(LabelPosition position)
 {
     labelPosition_ = position;
     if (label_)
@@ -124,7 +124,7 @@ void LabelledEdit::setCLabelPosition(LabelPosition position)
     placeLabel();
 }
 
-void LabelledEdit::setCLabelSpacing(int pixels)
+void LabelledEdit::setLabelSpacing(int pixels)
 {
     labelSpacing_ = pixels;
     placeLabel();
@@ -160,7 +160,7 @@ void LabelledEdit::placeLabel()
     placing_ = false;
 }
 
-void LabelledEdit::setCEditStyle(const EditStyle& style)
+void LabelledEdit::setEditStyle(const EditStyle& style)
 {
     style_ = style;
     updateMargins();
@@ -170,28 +170,28 @@ void LabelledEdit::setCEditStyle(const EditStyle& style)
 void LabelledEdit::setEditType(EditType type)
 {
     EditStyle s = style_;
-    s.Style = type;
-    setCEditStyle(s);
+    s.type = type;
+    setEditStyle(s);
 }
 
 void LabelledEdit::setKeyMask(const QString& mask)
 {
     EditStyle s = style_;
-    s.KeyMask = mask;
-    setCEditStyle(s);
+    s.keyMask = mask;
+    setEditStyle(s);
 }
 
-int LabelledEdit::AsInteger() const
+int LabelledEdit::integerValue() const
 {
     return TextAsInteger(text());
 }
 
-QDate LabelledEdit::AsDate() const
+QDate LabelledEdit::dateValue() const
 {
     return TextAsDate(text(), EditLocale());
 }
 
-void LabelledEdit::SetInteger(int value)
+void LabelledEdit::setIntegerValue(int value)
 {
     setText(QString::number(value));
 }
@@ -311,7 +311,7 @@ void LabelledEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_F4:
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (style_.Style == EditType::Date)
+        if (style_.type == EditType::Date)
             openDropDown();
         event->accept();
         return;
@@ -322,7 +322,7 @@ void LabelledEdit::keyPressEvent(QKeyEvent* event)
     const QString typed = event->text();
     const bool printable = typed.size() == 1 && typed.at(0).isPrint()
                            && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (!printable || style_.Style == EditType::Normal || isReadOnly()) {
+    if (!printable || style_.type == EditType::Normal || isReadOnly()) {
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -341,7 +341,7 @@ void LabelledEdit::keyPressEvent(QKeyEvent* event)
         setText(FormatShortDate(clock_->today().addDays(-1), EditLocale()));
         return;
     case EditKeyAction::SetNow:
-        setText(CurrentTimeText(style_.KeyMask, EditLocale(), *clock_));
+        setText(CurrentTimeText(style_.keyMask, EditLocale(), *clock_));
         return;
     case EditKeyAction::OpenOffset: openOffsetBox(typed.at(0)); return;
     }
@@ -375,16 +375,16 @@ void LabelledEdit::leaveField()
     QString tidy = text();
     bool ok = true;
     QString refusal;
-    switch (style_.Style) {
+    switch (style_.type) {
     case EditType::Numeric:
-        ok = TidyNumericText(style_.KeyMask, text(), &tidy, EditLocale());
+        ok = TidyNumericText(style_.keyMask, text(), &tidy, EditLocale());
         break;
     case EditType::Date:
         ok = TidyDateText(text(), &tidy, EditLocale());
         refusal = QStringLiteral("Invalid date format.");
         break;
     case EditType::Time:
-        ok = TidyTimeText(style_.KeyMask, text(), &tidy, EditLocale());
+        ok = TidyTimeText(style_.keyMask, text(), &tidy, EditLocale());
         refusal = QStringLiteral("Entered time is invalid");
         break;
     case EditType::Normal: break;
@@ -416,13 +416,13 @@ void LabelledEdit::mousePressEvent(QMouseEvent* event)
 
 void LabelledEdit::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (canEdit() && style_.Style == EditType::Date) {
+    if (canEdit() && style_.type == EditType::Date) {
         setText(FormatShortDate(clock_->today(), EditLocale()));
         event->accept();
         return;
     }
-    if (canEdit() && style_.Style == EditType::Time) {
-        setText(CurrentTimeText(style_.KeyMask, EditLocale(), *clock_));
+    if (canEdit() && style_.type == EditType::Time) {
+        setText(CurrentTimeText(style_.keyMask, EditLocale(), *clock_));
         event->accept();
         return;
     }
@@ -431,7 +431,7 @@ void LabelledEdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool LabelledEdit::openDropDown()
 {
-    if (style_.Style != EditType::Date || !canEdit() || dropDown_)
+    if (style_.type != EditType::Date || !canEdit() || dropDown_)
         return false;
     if (lastDropDownCancel_.isValid() && lastDropDownCancel_.elapsed() < 200) {
         // The click that cancelled the calendar must not open it again at once.
@@ -439,7 +439,7 @@ bool LabelledEdit::openDropDown()
         setFocus(Qt::OtherFocusReason);
         return false;
     }
-    QDate shown = AsDate();
+    QDate shown = dateValue();
     if (!shown.isValid())
         shown = clock_->today();
     auto* popup = new CalendarDropDown(
@@ -463,10 +463,10 @@ void LabelledEdit::dropDownClosed(bool taken, const QDate& date)
 
 void LabelledEdit::openOffsetBox(QChar sign)
 {
-    if (!canEdit() || (style_.Style != EditType::Date && style_.Style != EditType::Time)
+    if (!canEdit() || (style_.type != EditType::Date && style_.type != EditType::Time)
         || offsetBox_)
         return;
-    OffsetBox box(style_.Style == EditType::Date, sign, this);
+    OffsetBox box(style_.type == EditType::Date, sign, this);
     const QPoint at = mapToGlobal(contentsRect().topLeft()) - QPoint(2, 2);
     box.setGeometry(at.x(), at.y(), qMax(20, width() - 2), OffsetBox::kHeight);
     offsetBox_ = &box;
@@ -480,9 +480,9 @@ void LabelledEdit::openOffsetBox(QChar sign)
 void LabelledEdit::applyOffset(QChar sign, const QString& entry)
 {
     OffsetResult r;
-    if (style_.Style == EditType::Date)
+    if (style_.type == EditType::Date)
         r = ApplyDateOffset(text(), sign, entry, EditLocale(), *clock_);
-    else if (style_.Style == EditType::Time)
+    else if (style_.type == EditType::Time)
         r = ApplyTimeOffset(text(), sign, entry, EditLocale(), *clock_);
     else
         return;

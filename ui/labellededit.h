@@ -1,6 +1,6 @@
 #pragma once
 // LabelledEdit: the labelled edit field of every window: a flat single-line edit with its own
-// caption label (cLabel) and an input style (cEditStyle: normal, numeric, date, time).
+// caption label (captionLabel()) and an input style (editStyle: normal, numeric, date, time).
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,21 +48,21 @@ public:
     ~LabelledEdit() override;
 
     // Caption label.
-    BoundLabel* cLabel() const { return label_.data(); }
-    void setCLabelCaption(const QString& caption);  // shorthand for cLabel()->setCaption
-    LabelPosition cLabelPosition() const { return labelPosition_; }
-    void setCLabelPosition(LabelPosition position);
-    int cLabelSpacing() const { return labelSpacing_; }
-    void setCLabelSpacing(int pixels);
+    BoundLabel* captionLabel() const { return label_.data(); }
+    void setLabelCaption(const QString& caption);  // shorthand for captionLabel()->setCaption
+    LabelPosition labelPosition() const { return labelPosition_; }
+    void setLabelPosition(LabelPosition position);
+    int labelSpacing() const { return labelSpacing_; }
+    void setLabelSpacing(int pixels);
     // Recomputes the label's place from the table of positions (done automatically).
     void placeLabel();
 
     // Input style; setting it takes effect at once (keys and drop-down button), text untouched.
-    const EditStyle& cEditStyle() const { return style_; }
-    void setCEditStyle(const EditStyle& style);
-    void setEditType(EditType type);  // cEditStyle.Style
-    EditType editType() const { return style_.Style; }
-    void setKeyMask(const QString& mask);  // cEditStyle.KeyMask
+    const EditStyle& editStyle() const { return style_; }
+    void setEditStyle(const EditStyle& style);
+    void setEditType(EditType type);  // editStyle.type
+    EditType editType() const { return style_.type; }
+    void setKeyMask(const QString& mask);  // editStyle.keyMask
 
     // Where "T", "N", the double click, the calendar and the offset box take today and now from:
     // the system's clock unless the window hands its own (which outlives the field).
@@ -71,9 +71,9 @@ public:
     void setMessages(const Messages& messages) { messages_ = messages; }
 
     // Value operations.
-    int AsInteger() const;       // 0 when the text is not a whole number
-    QDate AsDate() const;        // invalid when the text is not a date
-    void SetInteger(int value);  // its decimal text
+    int integerValue() const;         // 0 when the text is not a whole number
+    QDate dateValue() const;          // invalid when the text is not a date
+    void setIntegerValue(int value);  // its decimal text
 
     // A field that only shows a value read elsewhere: disabled (no focus, no input, button face
     // background) but its text and caption in the normal text colour, readable as any other.
@@ -86,7 +86,7 @@ public:
     // Drop-down (EditType::Date): opens the calendar below the field. Returns false when only the
     // focus was set (a second request right after a cancelled one) or the style has none.
     bool openDropDown();
-    bool hasDropDownButton() const { return style_.Style == EditType::Date; }
+    bool hasDropDownButton() const { return style_.type == EditType::Date; }
     QWidget* dropDownWidget() const { return dropDown_; }  // the open calendar, or nullptr
     // Offset box ("+"/"-" in date and time fields): opens it modally over the field.
     void openOffsetBox(QChar sign);

@@ -472,7 +472,7 @@ void DataMemoryViewer::BuildWindow()
 {
     pages->setTabsVisible(debugTabs_);
     pages->setCurrentIndex(0);
-    FitFormToScreen(this);
+    FitToScreen(this);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 

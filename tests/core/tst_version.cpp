@@ -73,7 +73,7 @@ void TestShellVersion::builtProgramCarriesProjectVersion()
     QCOMPARE(parts.size(), 4);
     QCOMPARE(QString::fromLatin1(kProgramVersion), QStringLiteral(VEKLINK_VERSION));
     VersionResource res;
-    res.GetVersionInfo(QStringLiteral(VEKLINK_BINARY));
+    res.read(QStringLiteral(VEKLINK_BINARY));
     auto padded = [](const QString& n) { return n.size() < 2 ? QStringLiteral("0") + n : n; };
     QCOMPARE(res.major1, padded(parts[0]));
     QCOMPARE(res.major2, padded(parts[1]));
@@ -85,7 +85,7 @@ void TestShellVersion::ownFileWhenNameEmpty()
 {
     // This test program carries 10.2.0.7: padded to two characters, 07 included.
     VersionResource res;
-    res.GetVersionInfo(QString());
+    res.read(QString());
     QCOMPARE(res.major1, QStringLiteral("10"));
     QCOMPARE(res.major2, QStringLiteral("02"));
     QCOMPARE(res.minor1, QStringLiteral("00"));
@@ -103,12 +103,12 @@ void TestShellVersion::fileWithoutBlockLeavesTextsEmpty()
     f.close();
 
     VersionResource res;
-    res.GetVersionInfo(QString());  // filled first, so clearing is seen
+    res.read(QString());  // filled first, so clearing is seen
     QVERIFY(!res.major1.isEmpty());
-    res.GetVersionInfo(path);
+    res.read(path);
     QVERIFY(res.major1.isEmpty() && res.major2.isEmpty());
     QVERIFY(res.minor1.isEmpty() && res.minor2.isEmpty());
-    res.GetVersionInfo(dir.filePath(QStringLiteral("missing.exe")));
+    res.read(dir.filePath(QStringLiteral("missing.exe")));
     QVERIFY(res.minor2.isEmpty());
 }
 

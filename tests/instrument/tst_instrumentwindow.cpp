@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(w->AccessLevel(), level);
         QVERIFY(Shown(w->alarmGroup) && w->temperatureAlarmCheck->isEnabled());
         QCOMPARE(Shown(w->temperatureEdit), tempShown);
-        QCOMPARE(Shown(w->temperatureEdit->cLabel()), tempShown);
+        QCOMPARE(Shown(w->temperatureEdit->captionLabel()), tempShown);
         QCOMPARE(Shown(w->temperatureSlider), tempShown);
         QCOMPARE(w->temperatureEdit->isEnabled(), tempEnabled);
         QCOMPARE(w->temperatureSlider->isEnabled(), tempEnabled);
@@ -439,7 +439,7 @@ private slots:
             QCOMPARE(field->backgroundColor(), Colors().buttonFace);
             const double contrast = TextContrast(field, Colors().buttonFace);
             QVERIFY2(contrast >= 4.5, qPrintable(field->objectName() + QString::number(contrast)));
-            const double captionContrast = TextContrast(field->cLabel(), Colors().buttonFace);
+            const double captionContrast = TextContrast(field->captionLabel(), Colors().buttonFace);
             QVERIFY2(captionContrast >= 4.5,
                      qPrintable(field->objectName() + QString::number(captionContrast)));
         }

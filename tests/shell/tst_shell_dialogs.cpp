@@ -144,8 +144,8 @@ void TestShellDialogs::passwordWindowLayout()
     QCOMPARE(form.windowTitle(), QStringLiteral("Password"));
     QCOMPARE(form.size(), QSize(401, 76));  // 409 x 103 designed, at 96 dpi
     QCOMPARE(form.passwordEdit->geometry(), QRect(132, 10, 259, 19));
-    QCOMPARE(form.passwordEdit->cLabel()->geometry(), QRect(12, 10, 120, 19));
-    QCOMPARE(form.passwordEdit->cLabel()->Caption(), QStringLiteral("Password"));
+    QCOMPARE(form.passwordEdit->captionLabel()->geometry(), QRect(12, 10, 120, 19));
+    QCOMPARE(form.passwordEdit->captionLabel()->Caption(), QStringLiteral("Password"));
     QCOMPARE(form.okButton->geometry(), QRect(12, 42, 127, 25));
     QCOMPARE(form.cancelButton->geometry(), QRect(264, 42, 127, 25));
     QCOMPARE(form.okButton->text(), QStringLiteral("OK"));
@@ -187,7 +187,7 @@ void TestShellDialogs::fitFormToScreen()
     w.setWindowTitle(QStringLiteral("x"));
     w.setMinimumSize(minimum);
     w.resize(409, 103);
-    FitFormToScreen(&w, dpi);
+    FitToScreen(&w, dpi);
     QCOMPARE(w.size(), expected);
     QCOMPARE(w.minimumSize(), expectedMinimum);
     QCOMPARE(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));

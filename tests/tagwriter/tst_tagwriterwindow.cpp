@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(rig.text(), QString());
         QCOMPARE(rig.style(), EditType::Normal);
         QCOMPARE(rig.form->tagDataEdit->maxLength(), 28);
-        QCOMPARE(rig.form->tagDataEdit->cEditStyle().KeyMask, QStringLiteral("99999999"));
+        QCOMPARE(rig.form->tagDataEdit->editStyle().keyMask, QStringLiteral("99999999"));
         QVERIFY(!rig.form->waitPanel->isVisible());
         QVERIFY(!rig.form->IsBusy());
         QCOMPARE(rig.form->readTagButton->isEnabled(), boxReady);
@@ -160,13 +160,13 @@ private slots:
         auto inForm = [&f](QWidget* w) { return QRect(w->mapTo(&f, QPoint(0, 0)), w->size()); };
         const QRect data = inForm(f.dataGroup), type = inForm(f.kindGroup);
         const QRect functions = inForm(f.functionsGroup), field = inForm(f.tagDataEdit);
-        const QRect label = inForm(f.tagDataEdit->cLabel());
+        const QRect label = inForm(f.tagDataEdit->captionLabel());
         const QRect read = inForm(f.readTagButton), line = inForm(f.separatorLine),
                     write = inForm(f.writeTagButton);
         QCOMPARE(f.dataGroup->title(), QStringLiteral("Data"));
         QCOMPARE(f.kindGroup->title(), QStringLiteral("Type"));
         QCOMPARE(f.functionsGroup->title(), QStringLiteral("Functions"));
-        QCOMPARE(f.tagDataEdit->cLabel()->Caption(), QStringLiteral("Tag Data"));
+        QCOMPARE(f.tagDataEdit->captionLabel()->Caption(), QStringLiteral("Tag Data"));
         QCOMPARE(f.readTagButton->Caption(), QStringLiteral("Read Tag"));
         QCOMPARE(f.writeTagButton->Caption(), QStringLiteral("Write Tag"));
         // "Data" on the left, "Functions" on the right, side by side.

@@ -25,11 +25,11 @@ struct Fixture {
         window.resize(400, 200);
         edit = new LabelledEdit(&window);
         edit->setGeometry(150, 20, 120, 19);
-        edit->setCLabelCaption(QStringLiteral("Date"));
+        edit->setLabelCaption(QStringLiteral("Date"));
         EditStyle s;
-        s.Style = type;
-        s.KeyMask = mask;
-        edit->setCEditStyle(s);
+        s.type = type;
+        s.keyMask = mask;
+        edit->setEditStyle(s);
         other = new LabelledEdit(&window);
         other->setGeometry(150, 80, 120, 19);
         QObject::connect(edit, &LabelledEdit::OnExit, [this] { events << "exit:" + edit->text(); });
@@ -332,39 +332,39 @@ private slots:
         QFETCH(QRect, expected);
         QWidget window;
         LabelledEdit edit(&window);
-        edit.cLabel()->setLabelWidth(80);
-        edit.setCLabelCaption(QStringLiteral("Instr. ID"));
-        edit.setCLabelPosition(LabelPosition(position));
-        edit.setCLabelSpacing(spacing);
+        edit.captionLabel()->setLabelWidth(80);
+        edit.setLabelCaption(QStringLiteral("Instr. ID"));
+        edit.setLabelPosition(LabelPosition(position));
+        edit.setLabelSpacing(spacing);
         edit.setGeometry(150, 60, 100, 19);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(edit.cLabel()->parentWidget(), &window);
-        QCOMPARE(edit.cLabel()->geometry(), expected);
+        QCOMPARE(edit.captionLabel()->parentWidget(), &window);
+        QCOMPARE(edit.captionLabel()->geometry(), expected);
         // It moves with the field.
         edit.move(160, 70);
-        QCOMPARE(edit.cLabel()->geometry(), expected.translated(10, 10));
+        QCOMPARE(edit.captionLabel()->geometry(), expected.translated(10, 10));
     }
 
     void labelFollowsField()
     {
         QWidget window;
         auto* edit = new LabelledEdit(&window);
-        edit->setCLabelCaption(QStringLiteral("Serial ID"));
+        edit->setLabelCaption(QStringLiteral("Serial ID"));
         window.show();
-        QVERIFY(edit->cLabel()->isVisible());
+        QVERIFY(edit->captionLabel()->isVisible());
         edit->hide();
-        QVERIFY(!edit->cLabel()->isVisible());
+        QVERIFY(!edit->captionLabel()->isVisible());
         edit->show();
-        QVERIFY(edit->cLabel()->isVisible());
+        QVERIFY(edit->captionLabel()->isVisible());
         edit->setEnabled(false);
-        QVERIFY(!edit->cLabel()->isEnabled());
-        edit->setCLabelPosition(LabelPosition::Hide);
-        QVERIFY(!edit->cLabel()->isVisible());
+        QVERIFY(!edit->captionLabel()->isEnabled());
+        edit->setLabelPosition(LabelPosition::Hide);
+        QVERIFY(!edit->captionLabel()->isVisible());
         // A field created without a parent brings its label along when it gets one.
         LabelledEdit* late = new LabelledEdit;
         late->setParent(&window);
-        QCOMPARE(late->cLabel()->parentWidget(), &window);
+        QCOMPARE(late->captionLabel()->parentWidget(), &window);
         delete late;
     }
 
@@ -390,13 +390,13 @@ private slots:
     void values()
     {
         LabelledEdit edit;
-        edit.SetInteger(-42);
+        edit.setIntegerValue(-42);
         QCOMPARE(edit.text(), QStringLiteral("-42"));
-        QCOMPARE(edit.AsInteger(), -42);
+        QCOMPARE(edit.integerValue(), -42);
         edit.setText(QStringLiteral("4x"));
-        QCOMPARE(edit.AsInteger(), 0);
+        QCOMPARE(edit.integerValue(), 0);
         edit.setText(QStringLiteral("15.03.2024"));
-        QCOMPARE(edit.AsDate(), QDate(2024, 3, 15));
+        QCOMPARE(edit.dateValue(), QDate(2024, 3, 15));
         edit.setEditType(EditType::Numeric);
         QCOMPARE(edit.text(), QStringLiteral("15.03.2024"));  // style change leaves the text
     }

@@ -28,8 +28,8 @@ QString TypeKeys(const EditStyle& style, const QString& keys, QString start = QS
 EditStyle Style(EditType type, const QString& mask = QString())
 {
     EditStyle s;
-    s.Style = type;
-    s.KeyMask = mask;
+    s.type = type;
+    s.keyMask = mask;
     return s;
 }
 

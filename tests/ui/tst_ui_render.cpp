@@ -68,8 +68,8 @@ private slots:
         w.resize(460, 230);
         auto make = [&](const QString& caption, EditType type, int y, const QString& text) {
             auto* e = new LabelledEdit(&w);
-            e->cLabel()->setLabelWidth(110);
-            e->setCLabelCaption(caption);
+            e->captionLabel()->setLabelWidth(110);
+            e->setLabelCaption(caption);
             e->setEditType(type);
             e->setGeometry(130, y, 121, 19);
             e->setText(text);
@@ -88,18 +88,18 @@ private slots:
             make(QStringLiteral("Password"), EditType::Normal, 110, QStringLiteral("SECRET"));
         pwd->setPasswordChar(u'#');
         auto* above = new LabelledEdit(&w);
-        above->setCLabelPosition(LabelPosition::Above);
-        above->setCLabelCaption(QStringLiteral("Label above"));
+        above->setLabelPosition(LabelPosition::Above);
+        above->setLabelCaption(QStringLiteral("Label above"));
         above->setGeometry(300, 40, 140, 19);
         auto* below = new LabelledEdit(&w);
-        below->setCLabelPosition(LabelPosition::Below);
-        below->setCLabelSpacing(2);
-        below->setCLabelCaption(QStringLiteral("Label below"));
+        below->setLabelPosition(LabelPosition::Below);
+        below->setLabelSpacing(2);
+        below->setLabelCaption(QStringLiteral("Label below"));
         below->setGeometry(300, 90, 140, 19);
         auto* right = new LabelledEdit(&w);
-        right->setCLabelPosition(LabelPosition::Right);
-        right->setCLabelSpacing(4);
-        right->setCLabelCaption(QStringLiteral("Right"));
+        right->setLabelPosition(LabelPosition::Right);
+        right->setLabelSpacing(4);
+        right->setLabelCaption(QStringLiteral("Right"));
         right->setGeometry(130, 150, 121, 19);
         w.show();
         QApplication::setActiveWindow(&w);
@@ -149,8 +149,8 @@ private slots:
         c1->setChecked(true);
         (new CheckBox(QStringLiteral("Use PC Date and Time"), alarm))->setGeometry(10, 50, 180, 20);
         auto* temp = new LabelledEdit(alarm);
-        temp->setCLabelCaption(QStringLiteral("Temperature"));
-        temp->cLabel()->setLabelWidth(90);
+        temp->setLabelCaption(QStringLiteral("Temperature"));
+        temp->captionLabel()->setLabelWidth(90);
         temp->setGeometry(105, 80, 60, 19);
         temp->setText(QStringLiteral("160"));
 
