@@ -1,12 +1,12 @@
 #pragma once
 // What the main window needs of a docked tool (the instrument window, the tag writer), and the
 // factories through which the program plugs those tools in.
+#include "ui/msgdialog.h"
+
 #include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
-
-#include "ui/msgdialog.h"
 
 namespace vek {
 
