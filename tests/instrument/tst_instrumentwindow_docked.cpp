@@ -27,12 +27,15 @@ using namespace vek;
 
 namespace {
 
-// The main window as the program builds it, with its data folders and settings file in dir.
-MainWindowOptions DockedOptions(const QTemporaryDir& dir)
+// The main window as the program builds it on the simulated box, with its data folders and
+// settings file in dir and its messages recorded.
+MainWindowOptions DockedOptions(const QTemporaryDir& dir, MessageRecorder& messages)
 {
     MainWindowOptions options(Folders::At(dir.path()));
     options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
     options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
+    options.messages = messages.messages();
+    options.backendFactory = [] { return std::make_unique<SimBackend>(); };
     return options;
 }
 
@@ -50,9 +53,7 @@ private slots:
     {
         QTemporaryDir dir;
         MessageRecorder messages;
-        MainWindowOptions options = DockedOptions(dir);
-        options.messages = messages.messages();
-        options.backendFactory = [] { return std::make_unique<SimBackend>(); };
+        MainWindowOptions options = DockedOptions(dir, messages);
         {
             MainWindow main(options);
             main.show();
@@ -118,8 +119,7 @@ private slots:
         QFETCH(bool, writeEnabled);
         QTemporaryDir dir;
         MessageRecorder messages;
-        MainWindowOptions options = DockedOptions(dir);
-        options.messages = messages.messages();
+        MainWindowOptions options = DockedOptions(dir, messages);
         QFile ini(options.iniPath);
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(("[Access]\nLevel1=" + HashPassword(QStringLiteral("ONE"), HashStrength::Minimum)
@@ -127,7 +127,6 @@ private slots:
                    + "\n")
                       .toLatin1());
         ini.close();
-        options.backendFactory = [] { return std::make_unique<SimBackend>(); };
         {
             MainWindow main(options);
             main.resize(900, 620);
@@ -184,13 +183,11 @@ void TestInstrumentWindowDocked::cancelDownload()
     CreateWorkFolders(Folders::At(dir.path()));
     QStringList viewed;
     MessageRecorder messages;
-    MainWindowOptions options = DockedOptions(dir);
-    options.messages = messages.messages();
+    MainWindowOptions options = DockedOptions(dir, messages);
     QFile ini(options.iniPath);
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Settings]\nDebug=1\nReadPageCount=7\n");
     ini.close();
-    options.backendFactory = [] { return std::make_unique<SimBackend>(); };
     const auto dataLogEntries = [&options] {
         return QDir(options.folders.dataLog())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -301,8 +298,7 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
 {
     QTemporaryDir dir;
     MessageRecorder messages;
-    MainWindowOptions options = DockedOptions(dir);
-    options.messages = messages.messages();
+    MainWindowOptions options = DockedOptions(dir, messages);
     int starts = 0;
     options.backendFactory = [&starts]() -> std::unique_ptr<LinkBackend> {
         if (starts++ == 0)
@@ -387,9 +383,7 @@ void TestInstrumentWindowDocked::closingDuringAnExchange()
     QTemporaryDir dir;
     CreateWorkFolders(Folders::At(dir.path()));
     MessageRecorder messages;
-    MainWindowOptions options = DockedOptions(dir);
-    options.messages = messages.messages();
-    options.backendFactory = [] { return std::make_unique<SimBackend>(); };
+    MainWindowOptions options = DockedOptions(dir, messages);
     {
         MainWindow main(options);
         main.show();
