@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -224,28 +225,153 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QS
 #endif
 }
 
+namespace {
+
+#ifdef Q_OS_UNIX
+// The system's words for an error number ("No space left on device"); safe in any thread.
+QString Reason(int err)
+{
+    return qt_error_string(err);
+}
+
+// Whatever holds the next bytes of a file being written: closed and removed unless kept.
+struct TemporaryFile {
+    QByteArray name;
+    int fd = -1;
+    ~TemporaryFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (!name.isEmpty())
+            ::unlink(name.constData());
+    }
+};
+
+// A new file beside the target, made with O_EXCL so that nothing another program put there is
+// written into; a name starting with "." keeps it out of ordinary listings while it lasts.
+bool CreateTemporaryBeside(const QString& target, TemporaryFile* temp, int* err)
+{
+    const QFileInfo info(target);
+    QByteArray file = QFile::encodeName(info.fileName());
+    if (file.size() > 200)  // room for the marks around it within a name's 255 bytes
+        file = "veklink";
+    const QByteArray base = QFile::encodeName(info.absolutePath()) + "/." + file + ".new-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name =
+            base + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temp->name = name;
+            temp->fd = fd;
+            return true;
+        }
+        if (errno != EEXIST) {
+            *err = errno;
+            return false;
+        }
+    }
+    *err = EEXIST;
+    return false;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes, int* err)
+{
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write that takes nothing without a reason is a full device as well.
+            *err = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+// After the rename: the folder's entry reaches the disk too. Not every file system can sync a
+// folder; the file itself already is on the disk, so a refusal here changes nothing.
+void SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+#endif
+
+}  // namespace
+
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
+    if (path.isEmpty())
+        return Fail(error, QStringLiteral("No file name to write to."));
     if (!CheckWriteTarget(path, error))
         return false;
-    QSaveFile file(path);
+    // A link is kept and the file it names is replaced; a link to nothing is refused, as the
+    // checks of an output place refuse it, instead of making a file somewhere else.
+    QString target = path;
+    const QFileInfo named(path);
+    if (named.isSymLink()) {
+        if (!named.exists())
+            return Fail(error, Quoted(path) + QStringLiteral(" is a link to ")
+                                   + Quoted(named.symLinkTarget())
+                                   + QStringLiteral(", which does not exist."));
+        target = named.canonicalFilePath();
+    }
+    const QString folder = QFileInfo(target).absolutePath();
+    const auto cannot = [&](const QString& reason) {
+        return Fail(error, QStringLiteral("Cannot write %1: %2").arg(Quoted(path), reason));
+    };
+    const QFileInfo place(folder);
+    if (!place.exists())
+        return cannot(QStringLiteral("the folder %1 does not exist").arg(Quoted(folder)));
+    if (!place.isDir())
+        return cannot(Quoted(folder) + QStringLiteral(" is not a folder"));
+#ifdef Q_OS_UNIX
+    // Every byte is written and on the disk before the rename: a full disk or a quota shows
+    // here, while the old file is still whole, and never as a cut file under the final name.
+    TemporaryFile temp;
+    int err = 0;
+    if (!CreateTemporaryBeside(target, &temp, &err))
+        return cannot(Reason(err));
+    struct stat old {};
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0)
+        ::fchmod(temp.fd, old.st_mode & 07777);  // the file keeps who may read it
+    if (!WriteAll(temp.fd, bytes, &err))
+        return cannot(Reason(err));
+    if (::fsync(temp.fd) != 0)
+        return cannot(Reason(errno));
+    const int fd = temp.fd;
+    temp.fd = -1;
+    if (::close(fd) != 0)
+        return cannot(Reason(errno));
+    if (::rename(temp.name.constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = Reason(errno);
+        return Fail(error, QStringLiteral("Cannot replace %1: %2").arg(Quoted(path), reason));
+    }
+    temp.name.clear();
+    SyncFolder(folder);
+#else
+    QSaveFile file(target);
     // Never fall back to writing the target in place: a failure must leave the old file whole.
     file.setDirectWriteFallback(false);
-    auto fail = [&](const QString& message) {
+    // Unbuffered: a short write is seen by the write itself, not lost in a later flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return cannot(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        if (error)
-            *error = message;
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size())
-        return fail(file.errorString());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+        return cannot(reason);
     }
+    if (!file.commit())
+        return cannot(file.errorString());
+#endif
     if (error)
         error->clear();
     return true;

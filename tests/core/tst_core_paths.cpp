@@ -1,5 +1,6 @@
 #include "core/paths.h"
 #include "tests/support/specialfiles.h"
+#include "tests/support/tinyfs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,11 @@ private slots:
     void writeFailsLeavesOldFile();
     void writeIntoMissingFolder();
     void writeFailsOnFullDisk();
+    void writeOnTinyFileSystem_data();
+    void writeOnTinyFileSystem();
+    void writeThroughLinks_data();
+    void writeThroughLinks();
+    void writeKeepsPermissions();
     void writeRefusesOtherThanRegularFiles_data();
     void writeRefusesOtherThanRegularFiles();
     void readRegularFile_data();
@@ -198,6 +204,119 @@ void TestPaths::writeFailsOnFullDisk()
     QCOMPARE(ReadAll(path), QByteArray("old contents"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList({"data.DataLog"}));
+}
+
+// Everything in a folder, hidden files (where a temporary file would be) included.
+static QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden
+                                  | QDir::System);
+}
+
+void TestPaths::writeOnTinyFileSystem_data()
+{
+    QTest::addColumn<int>("oldSize");  // -1: no file there before
+    QTest::addColumn<int>("newSize");
+    QTest::addColumn<bool>("ok");
+    // 8 KB hold two pages of 4 KB: a data log file of 8,276 bytes needs three.
+    QTest::newRow("a data log file where there is none") << -1 << 8276 << false;
+    QTest::newRow("a data log file over a small old file") << 100 << 8276 << false;
+    QTest::newRow("more than one buffer's worth") << 100 << 40000 << false;
+    QTest::newRow("a small file over a small file") << 100 << 3000 << true;
+}
+
+void TestPaths::writeOnTinyFileSystem()
+{
+    QFETCH(int, oldSize);
+    QFETCH(int, newSize);
+    QFETCH(bool, ok);
+    vek::test::TinyFileSystem disk(8);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString path = disk.filePath(QStringLiteral("12345_20100902_1530.DataLog"));
+    const QByteArray old(qMax(oldSize, 0), 'o');
+    if (oldSize >= 0)
+        QVERIFY(WriteFileAtomically(path, old));
+    const QByteArray bytes(newSize, 'n');
+    QString error;
+    QCOMPARE(WriteFileAtomically(path, bytes, &error), ok);
+    if (ok) {
+        QVERIFY(error.isEmpty());
+        QCOMPARE(ReadAll(path), bytes);
+    } else {
+        // The file and the system's reason, not a cut file reported as written.
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+        if (oldSize >= 0)
+            QCOMPARE(ReadAll(path), old);
+        else
+            QVERIFY(!QFileInfo::exists(path));
+    }
+    // No temporary file is left, and the space it took is free again.
+    QCOMPARE(Entries(disk.path()),
+             oldSize >= 0 || ok ? QStringList{QFileInfo(path).fileName()} : QStringList());
+    QVERIFY(WriteFileAtomically(disk.filePath(QStringLiteral("after")), QByteArray(3000, 'a')));
+}
+
+void TestPaths::writeThroughLinks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");  // empty: written
+    QTest::newRow("link to a file") << "link"
+                                    << "";
+    QTest::newRow("link to nothing") << "dangling"
+                                     << "which does not exist";
+    QTest::newRow("missing folder") << "missing folder"
+                                    << "does not exist";
+    QTest::newRow("a file where the folder should be") << "file as folder"
+                                                       << "is not a folder";
+}
+
+void TestPaths::writeThroughLinks()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real.pdf");
+    QString path = dir.filePath("report.pdf");
+    if (kind == "link") {
+        QVERIFY(WriteFileAtomically(real, QByteArray("old")));
+        QVERIFY(QFile::link(real, path));
+    } else if (kind == "dangling") {
+        QVERIFY(QFile::link(dir.filePath("gone/real.pdf"), path));
+    } else if (kind == "missing folder") {
+        path = dir.filePath("gone/report.pdf");
+    } else {
+        QVERIFY(WriteFileAtomically(dir.filePath("plain"), QByteArray("x")));
+        path = dir.filePath("plain/report.pdf");
+    }
+    const QStringList before = Entries(dir.path());
+    QString error;
+    const bool ok = WriteFileAtomically(path, QByteArray("%PDF-new"), &error);
+    if (message.isEmpty()) {
+        QVERIFY2(ok, qPrintable(error));
+        // The link stays a link; the file it names is replaced.
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(ReadAll(real), QByteArray("%PDF-new"));
+    } else {
+        QVERIFY(!ok);
+        // The path given, and what is wrong with it.
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+    QCOMPARE(Entries(dir.path()), before);
+}
+
+void TestPaths::writeKeepsPermissions()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("HistoryQueue.jsonl");
+    QVERIFY(WriteFileAtomically(path, QByteArray("one\n")));
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QVERIFY(QFile::setPermissions(path, owner));
+    QVERIFY(WriteFileAtomically(path, QByteArray("two\n")));
+    QCOMPARE(ReadAll(path), QByteArray("two\n"));
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), owner);
 }
 
 // What sits at the target: "fifo", "folder", "link to fifo". Device nodes are left out on purpose:
