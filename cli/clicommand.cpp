@@ -51,7 +51,7 @@ QString CliUsageText(const CliCommandTable& table)
         "  0  success\n"
         "  1  communication failure, or the module or box refused the request\n"
         "  2  unknown command, bad option or refused input\n"
-        "  3  an input file cannot be read or decoded\n"
+        "  3  an input file cannot be read or decoded, or an output file cannot be written\n"
         "  4  access level too low or wrong password\n"
         "  130  cancelled by Ctrl+C or SIGTERM\n"
         "\n"

@@ -81,7 +81,8 @@ int RunDownload(const QStringList& args, CliContext& ctx)
                 messages << m;
         }
         PrintFlowMessages(ctx, messages);
-        return kExitFailed;
+        // The instrument answered but the file could not be written: an output's failure.
+        return d.saveFailed ? kExitInput : kExitFailed;
     }
     ctx.Out(QDir::toNativeSeparators(d.path));
     return kExitOk;

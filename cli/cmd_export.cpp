@@ -106,8 +106,7 @@ int RunExport(const QStringList& args, CliContext& ctx)
     }
     QString error;
     if (!WriteFileAtomically(e.outPath, out.bytes, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: export: cannot write \"%1\": %2")
-                    .arg(QDir::toNativeSeparators(e.outPath), error));
+        ctx.Err(QStringLiteral("veklink-cli: export: ") + error);
         return kExitInput;
     }
     return kExitOk;

@@ -329,8 +329,8 @@ bool InstrumentFlows::saveDataLog(DownloadOutcome& out, const QString& path)
         out.memoryBytes = qMax<qint64>(0, image_.size() - kUploadHeaderSize);
         return true;
     }
-    QString text = QStringLiteral("The data log file %1 could not be written: %2")
-                       .arg(QDir::toNativeSeparators(path), error);
+    // The writer's message names the file and the system's reason.
+    QString text = QStringLiteral("The data log file was not saved. %1.").arg(error);
     // The place was sound when the download began; what arrived since is not thrown away.
     const QString kept = QDir(folders_.work()).filePath(QFileInfo(path).fileName());
     if (kept != QFileInfo(path).absoluteFilePath() && QDir().mkpath(folders_.work())

@@ -266,7 +266,7 @@ bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
         // The read itself worked; the dump is only a copy for service staff.
         outcome.messages << FlowMessage{
             MessageKind::Warning,
-            QStringLiteral("The settings page could not be saved as %1: %2").arg(dump, error)};
+            QStringLiteral("The settings page was not saved. %1.").arg(error)};
     }
     return true;
 }
