@@ -808,13 +808,16 @@ void DataMemoryViewer::PrintSession()
     const QStringList shown = chart->TitleLines();
     for (const QString& line : PrintTitleLines())
         chart->AppendTitleLine(line);
-    const bool printed = printHooks_.printPage && printHooks_.printPage(printer, *chart);
+    QString error;
+    const bool printed = printHooks_.printPage && printHooks_.printPage(printer, *chart, &error);
     // The window stays as it was: the session line is still the chart's title.
     chart->SetTitle(shown);
     chart->replot();
     if (!printed)
-        messages_.show(QStringLiteral("The diagram could not be printed."), DialogKind::Error,
-                       DialogButton::OK);
+        messages_.show(error.isEmpty()
+                           ? QStringLiteral("The diagram could not be printed.")
+                           : QStringLiteral("The diagram could not be printed. %1.").arg(error),
+                       DialogKind::Error, DialogButton::OK);
 }
 
 }  // namespace vek

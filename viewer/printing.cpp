@@ -1,7 +1,10 @@
 #include "viewer/printing.h"
 
+#include "core/paths.h"
 #include "viewer/chart.h"
 
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -52,8 +55,40 @@ void PaintChartPage(QCPPainter& painter, const QRectF& page, SessionChart& chart
     chart.replot();
 }
 
-bool PrintChart(QPrinter& printer, SessionChart& chart)
+namespace {
+
+// The printer's page as a PDF in memory, with the printer's paper, orientation and resolution.
+QByteArray PdfOfPage(const QPrinter& printer, SessionChart& chart)
 {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return QByteArray();
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setCreator(QStringLiteral("VekLink"));
+        pdf.setTitle(printer.docName());
+        pdf.setResolution(printer.resolution());
+        pdf.setPageLayout(printer.pageLayout());
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));  // margins count from the paper's edge
+        QCPPainter painter;
+        if (!painter.begin(&pdf))
+            return QByteArray();
+        PaintChartPage(painter, QRectF(0, 0, pdf.width(), pdf.height()), chart);
+        if (!painter.end())
+            return QByteArray();
+    }
+    return bytes;
+}
+
+}  // namespace
+
+bool PrintChart(QPrinter& printer, SessionChart& chart, QString* error)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        const QByteArray pdf = PdfOfPage(printer, chart);
+        return !pdf.isEmpty() && WriteFileAtomically(printer.outputFileName(), pdf, error);
+    }
     printer.setFullPage(true);  // margins count from the paper's edge
     QCPPainter painter;
     if (!painter.begin(&printer))

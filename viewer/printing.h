@@ -8,6 +8,7 @@
 
 class QCPPainter;
 class QPrinter;
+class QString;
 class QWidget;
 
 namespace vek {
@@ -28,7 +29,9 @@ QSizeF ChartPaintSize(const SessionChart& chart);
 void PaintChartPage(QCPPainter& painter, const QRectF& page, SessionChart& chart);
 
 // Prints one page on the printer as it is set up. False when the printer cannot be opened.
-bool PrintChart(QPrinter& printer, SessionChart& chart);
+// Printed into a PDF file ("Print to File"), the page is drawn in memory and the file written
+// whole, as an export is: a full disk leaves no cut file, and error names the file and why.
+bool PrintChart(QPrinter& printer, SessionChart& chart, QString* error = nullptr);
 
 // The printer set-up dialog; true when the user confirms it.
 bool RunPrinterSetup(QPrinter& printer, QWidget* parent);
@@ -37,7 +40,8 @@ bool RunPrinterSetup(QPrinter& printer, QWidget* parent);
 // window answers them in their place.
 struct PrintHooks {
     std::function<bool(QPrinter& printer, QWidget* parent)> setup = RunPrinterSetup;
-    std::function<bool(QPrinter& printer, SessionChart& chart)> printPage = PrintChart;
+    std::function<bool(QPrinter& printer, SessionChart& chart, QString* error)> printPage =
+        PrintChart;
 };
 
 }  // namespace vek

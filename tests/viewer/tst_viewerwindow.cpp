@@ -9,6 +9,7 @@
 #include "viewer/printing.h"
 #include "viewer/datamemoryviewer.h"
 #include "tests/support/specialfiles.h"
+#include "tests/support/tinyfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +125,7 @@ private slots:
     void printTitle();
     void printToPdf_data();
     void printToPdf();
+    void printToFileOnFullDisk();
     void printRect();
     void pagePaintsChart();
     void snapshots();
@@ -644,7 +646,7 @@ void TestViewerWindow::printTitle()
     };
     QStringList titleAtPrint;
     QStringList painted;
-    hooks.printPage = [&](QPrinter&, SessionChart& chart) {
+    hooks.printPage = [&](QPrinter&, SessionChart& chart, QString*) {
         titleAtPrint = chart.TitleLines();
         TextRecordingDevice device;
         QCPPainter painter(&device);
@@ -736,6 +738,35 @@ void TestViewerWindow::printToPdf()
           QStringLiteral("Name: JOHN SMITH"),
           QStringLiteral("The file is shorter than a full data memory: 212 of 8,276 bytes.")})
         QVERIFY2(text.contains(line), qPrintable(text));
+}
+
+// "Print to File" on a full disk (a real tmpfs, as root): the page is written whole or not at
+// all, and the message names the file and the system's reason.
+void TestViewerWindow::printToFileOnFullDisk()
+{
+    vek::test::TinyFileSystem disk(8);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    MessageRecorder& messages = *messages_;
+    auto form = open(TwoSessions().bytes());
+    form->sessionList->setSelectedRow(0);
+    const QString pdf = disk.filePath(QStringLiteral("printed.pdf"));
+    PrintHooks hooks;
+    hooks.setup = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    form->setPrintHooks(hooks);
+    form->PrintSession();
+    QCOMPARE(messages.count(), 1);
+    const QString text = messages.last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("The diagram could not be printed.")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(pdf)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("No space left on device")), qPrintable(text));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 void TestViewerWindow::printRect()
