@@ -30,6 +30,16 @@ QString DriverError(const QSqlError& e)
     return text.isEmpty() ? e.text().trimmed() : text;
 }
 
+// SQLite's messages ("database disk image is malformed", "attempt to write a readonly
+// database") do not say which file; a server's name their own objects.
+QString DriverError(const HistoryAddress& address, const QSqlError& e)
+{
+    if (address.engine != HistoryEngine::Sqlite)
+        return DriverError(e);
+    return QStringLiteral("The history database \"%1\": %2")
+        .arg(QDir::toNativeSeparators(address.path), DriverError(e));
+}
+
 }  // namespace
 
 QString HistoryAddress::display() const
@@ -404,13 +414,13 @@ bool HistoryDatabase::exec(QSqlQuery& query, const QString& sql, const QVariantL
                            QString* error)
 {
     if (!query.prepare(sql)) {
-        *error = DriverError(query.lastError());
+        *error = DriverError(address_, query.lastError());
         return false;
     }
     for (const QVariant& v : values)
         query.addBindValue(v);
     if (!query.exec()) {
-        *error = DriverError(query.lastError());
+        *error = DriverError(address_, query.lastError());
         return false;
     }
     return true;
@@ -423,7 +433,7 @@ QSqlQuery* HistoryDatabase::run(const QString& sql, const QVariantList& values, 
         auto q = std::make_unique<QSqlQuery>(db_);
         q->setForwardOnly(true);
         if (!q->prepare(sql)) {
-            *error = DriverError(q->lastError());
+            *error = DriverError(address_, q->lastError());
             return nullptr;
         }
         it = prepared_.emplace(sql, std::move(q)).first;
@@ -433,7 +443,7 @@ QSqlQuery* HistoryDatabase::run(const QString& sql, const QVariantList& values, 
     for (int i = 0; i < values.size(); ++i)
         q->bindValue(i, values[i]);
     if (!q->exec()) {
-        *error = DriverError(q->lastError());
+        *error = DriverError(address_, q->lastError());
         return nullptr;
     }
     return q;
@@ -449,7 +459,7 @@ bool HistoryDatabase::exec(const QString& sql, QString* error)
 {
     QSqlQuery q(db_);
     if (!q.exec(sql)) {
-        *error = DriverError(q.lastError());
+        *error = DriverError(address_, q.lastError());
         return false;
     }
     return true;
