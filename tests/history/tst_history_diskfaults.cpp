@@ -1,7 +1,9 @@
-// An SQLite history that cannot be read or written: every message names the database file
-// besides SQLite's own reason, which never says which file it means. The full and read-only
-// disks are real tmpfs mounts (as root).
+// The history's files on bad disks. An SQLite history that cannot be read or written: every
+// message names the database file besides SQLite's own reason, which never says which file it
+// means. The queue rewritten on a full disk keeps every record. The full and read-only disks
+// are real tmpfs mounts (as root).
 #include "history/historydatabase.h"
+#include "history/historyrecord.h"
 #include "tests/support/tinyfs.h"
 
 #include <QDir>
@@ -14,11 +16,12 @@
 
 using namespace vek;
 
-class TestHistorySqliteFaults : public QObject {
+class TestHistoryDiskFaults : public QObject {
     Q_OBJECT
 private slots:
     void errorsNameTheFile_data();
     void errorsNameTheFile();
+    void queueRewriteOnFullDisk();
 };
 
 namespace {
@@ -53,7 +56,7 @@ QString FillUntilFull(HistoryDatabase& db)
 
 }  // namespace
 
-void TestHistorySqliteFaults::errorsNameTheFile_data()
+void TestHistoryDiskFaults::errorsNameTheFile_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");  // SQLite's words, besides the file's name
@@ -67,7 +70,7 @@ void TestHistorySqliteFaults::errorsNameTheFile_data()
                                            << "";
 }
 
-void TestHistorySqliteFaults::errorsNameTheFile()
+void TestHistoryDiskFaults::errorsNameTheFile()
 {
     QFETCH(QString, fault);
     QFETCH(QString, reason);
@@ -105,5 +108,41 @@ void TestHistorySqliteFaults::errorsNameTheFile()
     QVERIFY2(error.contains(reason, Qt::CaseInsensitive), qPrintable(error));
 }
 
-QTEST_GUILESS_MAIN(TestHistorySqliteFaults)
-#include "tst_history_sqlitefaults.moc"
+void TestHistoryDiskFaults::queueRewriteOnFullDisk()
+{
+    // Three pages: the queue, its lock file and one for the rewrite.
+    vek::test::TinyFileSystem disk(12);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    HistoryQueue queue(disk.filePath(QStringLiteral("HistoryQueue.jsonl")));
+    QStringList keys;
+    QString error;
+    for (int i = 0; i < 3; ++i) {
+        const HistoryRecord r = NewHistoryRecord(QStringLiteral("read"), QStringLiteral("tester"));
+        QVERIFY2(queue.append(r, &error), qPrintable(error));
+        keys << r.key;
+    }
+    // The rest of the disk taken: the queue without its first record has nowhere to go.
+    {
+        QFile filler(disk.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    QVERIFY(!queue.remove({keys.first()}, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(queue.path())), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+    QCOMPARE(queue.load().size(), 3);
+
+    // With room again the same removal goes through, and only it.
+    QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+    QVERIFY2(queue.remove({keys.first()}, &error), qPrintable(error));
+    QList<QString> left;
+    for (const HistoryRecord& r : queue.load())
+        left << r.key;
+    QCOMPARE(left, keys.mid(1));
+}
+
+QTEST_GUILESS_MAIN(TestHistoryDiskFaults)
+#include "tst_history_diskfaults.moc"
