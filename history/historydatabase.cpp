@@ -503,16 +503,19 @@ QStringList HistoryDatabase::step(int number) const
 
 bool HistoryDatabase::holdsOtherTables(bool* other, QString* error)
 {
+    // Read again with the tables: another program of ours may have made the schema meanwhile.
     QSqlQuery q(db_);
     const QString sql =
         address_.engine == HistoryEngine::Sqlite
-            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view')")
+            ? QStringLiteral(
+                "SELECT COUNT(*), COUNT(CASE WHEN name = 'schema_version' THEN 1 END) "
+                "FROM sqlite_master WHERE type IN ('table', 'view')")
             : QStringLiteral(
-                "SELECT COUNT(*) FROM information_schema.tables "
-                "WHERE table_schema = current_schema()");
+                "SELECT COUNT(*), COUNT(CASE WHEN table_name = 'schema_version' THEN 1 END) "
+                "FROM information_schema.tables WHERE table_schema = current_schema()");
     if (!exec(q, sql, {}, error) || !q.next())
         return false;
-    *other = q.value(0).toInt() > 0;
+    *other = q.value(0).toInt() > 0 && q.value(1).toInt() == 0;
     return true;
 }
 

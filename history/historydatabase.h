@@ -72,8 +72,10 @@ public:
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;
 
     // Connects and brings the schema to kHistorySchemaVersion. False with a message when the
-    // database cannot be reached, cannot be created, or has a newer schema (then nothing in it
-    // is changed and newerSchema() is true).
+    // database cannot be reached, cannot be created, holds another program's tables and no
+    // schema of ours ("… is not a VekLink history"), or has a newer schema (then nothing in it
+    // is changed and newerSchema() is true). A new SQLite file is made readable by its owner
+    // only (0600) before the driver creates it; its -wal and -journal files take that mode.
     bool open(const HistoryAddress& address, QString* error);
     // Test seam: brings the schema only to this version, as an older program left it.
     bool openAtVersion(const HistoryAddress& address, int version, QString* error);
