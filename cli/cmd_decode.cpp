@@ -115,6 +115,12 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         return kExitInput;
     }
 
+    // Decoded all the same, as the viewer does; the history's import refuses such a file.
+    if (const QString notice =
+            ImplausibleStatusNotice(content.header, content.status, ctx.clock->today());
+        !notice.isEmpty())
+        ctx.Err(notice);
+
     const QList<Session>& sessions = content.walk.sessions;
     const HeaderSummary summary = MakeHeaderSummary(
         h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,

@@ -335,6 +335,8 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
                 .add(QStringLiteral("sha256"), JsonOut::String(d.sha256))
                 .add(QStringLiteral("size"), JsonOut::Int(d.size))
                 .add(QStringLiteral("complete"), JsonOut::Bool(d.complete))
+                .add(QStringLiteral("incompleteReason"),
+                     d.complete ? JsonOut::Null() : JsonOut::String(d.incompleteReason))
                 .add(QStringLiteral("firmware"), JsonOut::String(d.firmware))
                 .add(QStringLiteral("operatingMinutes"), JsonOut::Int(d.operatingMinutes))
                 .add(QStringLiteral("pressurizations"), JsonOut::Int(d.pressurizations))
@@ -473,7 +475,10 @@ int Import(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     for (const QString& p : sum.problems)
         ctx.Err(p);
     ctx.Out(sum.text());
-    return files.isEmpty() ? kExitInput : sum.exitCode();
+    // A path or folder that could not be read hides files as much as a file that could not.
+    if (files.isEmpty() || (!problems.isEmpty() && sum.exitCode() == kExitOk))
+        return kExitInput;
+    return sum.exitCode();
 }
 
 int Sync(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)

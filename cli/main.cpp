@@ -48,7 +48,8 @@ const vek::CliCommandTable& Commands()
          "| import PATH... | sync | datalog DOWNLOAD_ID --out FILE",
          "the service history: instruments, one instrument's events, downloads and "
          "sessions, the session search, import of data log files, the queue's sync, a "
-         "stored download as a data log file",
+         "stored download as a data log file (import exits with 3 when any file "
+         "could not be read, each listed with its reason)",
          RunHistory},
         {"ports", "ports",
          "the links there are to pick (--link): each serial port with its USB product "

@@ -51,6 +51,14 @@ constexpr int kSizeClockSetting = 5;
 constexpr int kOffsetFirmwareMajor = 30;
 constexpr int kOffsetFirmwareMinor = 31;
 
+// What a module's status block can hold. Every version a module reports has a major number of one
+// decimal digit (the lines 1.x to 4.x are known); 0 is no version. The operating time counts
+// minutes of a clock that starts at kStatusClockEpoch (the session start's 2000-01-01), so it
+// never exceeds the minutes since then.
+constexpr int kStatusFirmwareMajorFirst = 1;
+constexpr int kStatusFirmwareMajorLast = 9;
+constexpr int kStatusClockEpochYear = 2000;
+
 // A status block byte of a file whose image begins at dataStart; 0 past the end of the file.
 inline quint8 StatusBlockByte(const QByteArray& file, qsizetype dataStart, int offset)
 {

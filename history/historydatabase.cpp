@@ -2,15 +2,19 @@
 
 #include "core/paths.h"
 #include "core/settings.h"
+#include "history/sessionrecord.h"
+#include "viewer/sessions.h"
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
+#include <mutex>
 
 namespace vek {
 
@@ -40,18 +44,91 @@ QString DriverError(const HistoryAddress& address, const QSqlError& e)
         .arg(QDir::toNativeSeparators(address.path), DriverError(e));
 }
 
+// Qt's PostgreSQL driver frees each prepared statement when its query goes, and warns once for
+// each statement it cannot free. On a connection that is gone none can be freed, and the one
+// message that matters (the connection's) would drown in a dozen of these. They are dropped
+// only while this thread closes a connection.
+thread_local bool closingConnection = false;
+QtMessageHandler previousHandler = nullptr;
+
+void DropFreeStatementWarnings(QtMsgType type, const QMessageLogContext& context,
+                               const QString& message)
+{
+    if (closingConnection && type == QtWarningMsg
+        && message.startsWith(QLatin1String("Unable to free statement")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+void InstallStatementWarningFilter()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { previousHandler = qInstallMessageHandler(DropFreeStatementWarnings); });
+}
+
+// A value for libpq's connection string: quoted, with quote and backslash escaped.
+QString ConnectValue(const QString& value)
+{
+    QString v = value;
+    v.replace(u'\\', QStringLiteral("\\\\"));
+    v.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + v + u'\'';
+}
+
+// Creates a new SQLite file readable by its owner only before the driver creates it with the
+// default mode: it holds wearers' names. The write-ahead log and the journal take its mode.
+bool CreatePrivateFile(const QString& path, QString* error)
+{
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (QFileInfo::exists(path))
+            return true;  // another program created it meanwhile
+        *error = QStringLiteral("The history database %1 cannot be created: %2")
+                     .arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+TransientError TransientErrorOf(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    // PostgreSQL: SQLSTATE deadlock_detected, serialization_failure.
+    if (code == QLatin1String("40P01") || code == QLatin1String("40001"))
+        return TransientError::Conflict;
+    // SQLite: SQLITE_BUSY, SQLITE_LOCKED, also as extended codes (the low byte is the primary).
+    bool number = false;
+    const int n = code.toInt(&number);
+    if (number && code.size() < 5 && ((n & 0xFF) == 5 || (n & 0xFF) == 6))
+        return TransientError::Busy;
+    return TransientError::None;
+}
 
 QString HistoryAddress::display() const
 {
     switch (engine) {
     case HistoryEngine::Off: return QStringLiteral("off");
     case HistoryEngine::Sqlite: return QDir::toNativeSeparators(path);
-    case HistoryEngine::Postgres:
+    case HistoryEngine::Postgres: {
+        QUrlQuery query;
+        if (!user.isEmpty())
+            query.addQueryItem(QStringLiteral("user"), user);
+        for (const auto& [key, value] : options)
+            query.addQueryItem(key, value);
+        const QString items = query.query(QUrl::FullyEncoded);
         return QStringLiteral("postgresql://%1:%2/%3%4")
             .arg(host)
             .arg(port)
-            .arg(database, user.isEmpty() ? QString() : QStringLiteral("?user=") + user);
+            .arg(database, items.isEmpty() ? QString() : u'?' + items);
+    }
     }
     return {};
 }
@@ -96,6 +173,26 @@ HistoryAddress ParseHistoryAddress(const QString& text, const QString& defaultFi
         a.user = query.hasQueryItem(QStringLiteral("user"))
                      ? query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded)
                      : url.userName();
+        // An option dropped without a word could leave a connection in clear that the address
+        // asks to encrypt; what is not passed on is refused.
+        for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+            if (key == QLatin1String("user"))
+                continue;
+            if (!kPostgresAddressOptions.contains(key)) {
+                a.error = QStringLiteral(
+                              "The history database address has the option \"%1\", which "
+                              "VekLink does not take. It takes user and %2.")
+                              .arg(key, kPostgresAddressOptions.join(QStringLiteral(", ")));
+                return a;
+            }
+            if (value.isEmpty() || value.contains(u';')) {
+                a.error = QStringLiteral("The history database address gives the option \"%1\" %2.")
+                              .arg(key, value.isEmpty() ? QStringLiteral("no value")
+                                                        : QStringLiteral("a value with \";\""));
+                return a;
+            }
+            a.options.append({key, value});
+        }
         if (a.database.isEmpty() || a.database.contains(u'/'))
             a.error = QStringLiteral(
                 "The history database address names no database: "
@@ -125,12 +222,21 @@ HistoryDatabase::HistoryDatabase()
 
 HistoryDatabase::~HistoryDatabase()
 {
-    prepared_.clear();
+    closeConnection();
     if (db_.isValid()) {
-        db_.close();
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
     }
+}
+
+void HistoryDatabase::closeConnection()
+{
+    InstallStatementWarningFilter();
+    closingConnection = true;
+    prepared_.clear();
+    if (db_.isValid())
+        db_.close();
+    closingConnection = false;
 }
 
 bool HistoryDatabase::isOpen() const
@@ -169,7 +275,8 @@ bool HistoryDatabase::openAtVersion(const HistoryAddress& address, int version, 
     if (!db_.isValid())
         db_ = QSqlDatabase::addDatabase(driver, connectionName_);
     if (sqlite) {
-        QDir().mkpath(QFileInfo(address.path).absolutePath());
+        if (!CreatePrivateFile(address.path, error))
+            return false;
         db_.setDatabaseName(address.path);
         // Two programs on one PC wait for each other's writes instead of failing at once.
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
@@ -179,8 +286,13 @@ bool HistoryDatabase::openAtVersion(const HistoryAddress& address, int version, 
         db_.setDatabaseName(address.database);
         if (!address.user.isEmpty())
             db_.setUserName(address.user);
-        // No password here: libpq takes it from PGPASSWORD or the password file.
-        db_.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=VekLink"));
+        // No password here: libpq takes it from PGPASSWORD or the password file. The address's
+        // own options come after the defaults, so that they win.
+        QStringList options = {QStringLiteral("connect_timeout=5"),
+                               QStringLiteral("application_name=VekLink")};
+        for (const auto& [key, value] : address.options)
+            options << key + u'=' + ConnectValue(value);
+        db_.setConnectOptions(options.join(u';'));
     }
     if (!db_.open()) {
         *error = QStringLiteral("The history database %1 cannot be opened: %2")
@@ -188,8 +300,7 @@ bool HistoryDatabase::openAtVersion(const HistoryAddress& address, int version, 
         return false;
     }
     if (!migrate(version, error)) {
-        prepared_.clear();
-        db_.close();
+        closeConnection();
         return false;
     }
     return true;
@@ -232,6 +343,19 @@ bool HistoryDatabase::migrate(int target, QString* error)
     };
     if (before > kHistorySchemaVersion)
         return newer(before);
+    if (before == 0) {
+        // Another program's database keeps its own tables; none of ours are added to it.
+        bool other = false;
+        if (!holdsOtherTables(&other, error))
+            return false;
+        if (other) {
+            *error = QStringLiteral(
+                         "The history database %1 is not a VekLink history: it holds tables of "
+                         "another program. It is left unchanged.")
+                         .arg(address_.display());
+            return false;
+        }
+    }
     if (address_.engine == HistoryEngine::Sqlite) {
         // The write-ahead log lets readers go on while another program writes.
         // Two programs opening a new file at once may find it locked for a moment.
@@ -239,7 +363,7 @@ bool HistoryDatabase::migrate(int target, QString* error)
             QSqlQuery wal(db_);
             if (exec(wal, QStringLiteral("PRAGMA journal_mode=WAL"), {}, error))
                 break;
-            if (attempt == 200)
+            if (attempt == 200 || TransientErrorOf(lastError_) != TransientError::Busy)
                 return false;
             QThread::msleep(25);
         }
@@ -287,6 +411,12 @@ bool HistoryDatabase::migrate(int target, QString* error)
                              .arg(*error);
                 return false;
             }
+        }
+        if (current + 1 == 3 && !convertShownStarts(error)) {
+            rollback();
+            *error = QStringLiteral("The history database %1 cannot be set up (step 3): %2")
+                         .arg(address_.display(), *error);
+            return false;
         }
         QSqlQuery v(db_);
         if (!exec(v, QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
@@ -362,12 +492,80 @@ QStringList HistoryDatabase::step(int number) const
             QStringLiteral("CREATE INDEX sessions_wearer ON sessions "
                            "(wearer_id, start_iso, instrument_id)"),
         };
+    case 3:
+        // Sessions are searched and sorted by the start the viewer shows (old firmware keeps
+        // only the decade); the module's stored start stays beside it. Old firmware's rows are
+        // converted by convertShownStarts. A download keeps why it is no whole download.
+        return {
+            QStringLiteral("ALTER TABLE sessions ADD COLUMN shown_iso TEXT NOT NULL DEFAULT ''"),
+            QStringLiteral("UPDATE sessions SET shown_iso = start_iso"),
+            QStringLiteral("DROP INDEX sessions_start"),
+            QStringLiteral("DROP INDEX sessions_wearer"),
+            QStringLiteral("CREATE INDEX sessions_shown ON sessions (shown_iso)"),
+            QStringLiteral("CREATE INDEX sessions_wearer ON sessions "
+                           "(wearer_id, shown_iso, instrument_id)"),
+            QStringLiteral("ALTER TABLE downloads ADD COLUMN incomplete_reason TEXT NOT NULL "
+                           "DEFAULT ''"),
+        };
     default: return {};
     }
 }
 
+bool HistoryDatabase::holdsOtherTables(bool* other, QString* error)
+{
+    // Read again with the tables: another program of ours may have made the schema meanwhile.
+    QSqlQuery q(db_);
+    const QString sql =
+        address_.engine == HistoryEngine::Sqlite
+            ? QStringLiteral(
+                "SELECT COUNT(*), COUNT(CASE WHEN name = 'schema_version' THEN 1 END) "
+                "FROM sqlite_master WHERE type IN ('table', 'view')")
+            : QStringLiteral(
+                "SELECT COUNT(*), COUNT(CASE WHEN table_name = 'schema_version' THEN 1 END) "
+                "FROM information_schema.tables WHERE table_schema = current_schema()");
+    if (!exec(q, sql, {}, error) || !q.next())
+        return false;
+    *other = q.value(0).toInt() > 0 && q.value(1).toInt() == 0;
+    return true;
+}
+
+bool HistoryDatabase::convertShownStarts(QString* error)
+{
+    // The decades are brought forward from the day the session was first downloaded, as the
+    // viewer did then.
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!exec(
+            q,
+            QStringLiteral("SELECT s.id, s.start_minutes, (SELECT MIN(d.time_utc) "
+                           "FROM session_downloads sd JOIN downloads d ON d.id = sd.download_id "
+                           "WHERE sd.session_id = s.id) FROM sessions s WHERE s.old_firmware <> 0"),
+            {}, error))
+        return false;
+    QList<std::pair<qint64, QString>> shown;
+    while (q.next()) {
+        Session s;
+        s.startMinutes = quint32(q.value(1).toLongLong());
+        s.start = MinutesToDateTime(s.startMinutes);
+        QDate recorded =
+            QDateTime::fromString(q.value(2).toString(), Qt::ISODateWithMs).toLocalTime().date();
+        if (!recorded.isValid())
+            recorded = QDate::currentDate();
+        shown.append({q.value(0).toLongLong(), ShownStartIso(s, true, recorded)});
+    }
+    q.finish();
+    for (const auto& [id, iso] : shown) {
+        QSqlQuery u(db_);
+        if (!exec(u, QStringLiteral("UPDATE sessions SET shown_iso = ? WHERE id = ?"), {iso, id},
+                  error))
+            return false;
+    }
+    return true;
+}
+
 bool HistoryDatabase::begin(QString* error)
 {
+    lastError_ = QSqlError();
     return exec(address_.engine == HistoryEngine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                                          : QStringLiteral("BEGIN"),
                 error);
@@ -413,17 +611,11 @@ QString HistoryDatabase::blobType() const
 bool HistoryDatabase::exec(QSqlQuery& query, const QString& sql, const QVariantList& values,
                            QString* error)
 {
-    if (!query.prepare(sql)) {
-        *error = DriverError(address_, query.lastError());
-        return false;
-    }
+    if (!query.prepare(sql))
+        return failed(query, error);
     for (const QVariant& v : values)
         query.addBindValue(v);
-    if (!query.exec()) {
-        *error = DriverError(address_, query.lastError());
-        return false;
-    }
-    return true;
+    return query.exec() || failed(query, error);
 }
 
 QSqlQuery* HistoryDatabase::run(const QString& sql, const QVariantList& values, QString* error)
@@ -433,7 +625,7 @@ QSqlQuery* HistoryDatabase::run(const QString& sql, const QVariantList& values, 
         auto q = std::make_unique<QSqlQuery>(db_);
         q->setForwardOnly(true);
         if (!q->prepare(sql)) {
-            *error = DriverError(address_, q->lastError());
+            failed(*q, error);
             return nullptr;
         }
         it = prepared_.emplace(sql, std::move(q)).first;
@@ -443,7 +635,7 @@ QSqlQuery* HistoryDatabase::run(const QString& sql, const QVariantList& values, 
     for (int i = 0; i < values.size(); ++i)
         q->bindValue(i, values[i]);
     if (!q->exec()) {
-        *error = DriverError(address_, q->lastError());
+        failed(*q, error);
         return nullptr;
     }
     return q;
@@ -458,11 +650,14 @@ void HistoryDatabase::finishPrepared()
 bool HistoryDatabase::exec(const QString& sql, QString* error)
 {
     QSqlQuery q(db_);
-    if (!q.exec(sql)) {
-        *error = DriverError(address_, q.lastError());
-        return false;
-    }
-    return true;
+    return q.exec(sql) || failed(q, error);
+}
+
+bool HistoryDatabase::failed(const QSqlQuery& query, QString* error)
+{
+    lastError_ = query.lastError();
+    *error = DriverError(address_, lastError_);
+    return false;
 }
 
 }  // namespace vek

@@ -5,23 +5,28 @@
 #include "core/paths.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <utility>
 
 class QSqlQuery;
 
 namespace vek {
 
 // The schema this program writes; a database at a higher version is refused.
-inline constexpr int kHistorySchemaVersion = 2;
+inline constexpr int kHistorySchemaVersion = 3;
 
 enum class HistoryEngine { Off, Sqlite, Postgres };
 
 // The settings key HistoryDatabase (or --database): "off", a file path, or
-// "postgresql://host[:port]/database?user=NAME". An address that holds a password is refused:
-// the password belongs in PGPASSWORD or libpq's password file, never in a settings file.
+// "postgresql://host[:port]/database?user=NAME[&sslmode=...]". An address that holds a password
+// is refused: the password belongs in PGPASSWORD or libpq's password file, never in a settings
+// file. Of the other options only those of kPostgresAddressOptions are taken, any other is
+// refused by name.
 struct HistoryAddress {
     HistoryEngine engine = HistoryEngine::Sqlite;
     QString path;  // SQLite file
@@ -29,10 +34,26 @@ struct HistoryAddress {
     int port = 5432;
     QString database;
     QString user;
+    // The connection options given in the address, in their order, handed to libpq as they are.
+    QList<std::pair<QString, QString>> options;
     QString error;  // not empty: the address is unusable
     // The address without anything secret, for messages and the log.
     QString display() const;
 };
+
+// The options of a PostgreSQL address passed on to libpq: encryption and its certificates, the
+// time allowed for connecting and the name shown in the server's activity list.
+inline const QStringList kPostgresAddressOptions = {
+    QStringLiteral("sslmode"),         QStringLiteral("sslrootcert"),
+    QStringLiteral("sslcert"),         QStringLiteral("sslkey"),
+    QStringLiteral("connect_timeout"), QStringLiteral("application_name")};
+
+// What a failed statement's error says about trying again, decided by the driver's error code
+// (QSqlError::nativeErrorCode), never by the message's words. Conflict: the server ended one of
+// two crossing transactions (deadlock, serialization failure), which may simply run again. Busy:
+// another program holds the SQLite file's lock longer than the busy time-out.
+enum class TransientError { None, Busy, Conflict };
+TransientError TransientErrorOf(const QSqlError& error);
 
 // "History.sqlite" beside "DataLog" in the data folder.
 QString DefaultHistoryFile(const Folders& folders);
@@ -51,8 +72,10 @@ public:
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;
 
     // Connects and brings the schema to kHistorySchemaVersion. False with a message when the
-    // database cannot be reached, cannot be created, or has a newer schema (then nothing in it
-    // is changed and newerSchema() is true).
+    // database cannot be reached, cannot be created, holds another program's tables and no
+    // schema of ours ("… is not a VekLink history"), or has a newer schema (then nothing in it
+    // is changed and newerSchema() is true). A new SQLite file is made readable by its owner
+    // only (0600) before the driver creates it; its -wal and -journal files take that mode.
     bool open(const HistoryAddress& address, QString* error);
     // Test seam: brings the schema only to this version, as an older program left it.
     bool openAtVersion(const HistoryAddress& address, int version, QString* error);
@@ -63,6 +86,8 @@ public:
     QSqlDatabase& db() { return db_; }
     // The schema version stored in the database (0: none yet).
     int storedVersion(QString* error);
+    // The driver's error of the last statement that failed through exec() or run().
+    const QSqlError& lastError() const { return lastError_; }
 
     // A write transaction: on SQLite it takes the write lock at once (BEGIN IMMEDIATE), so that
     // two programs never deadlock on upgrading a read lock.
@@ -92,6 +117,15 @@ public:
 
 private:
     bool migrate(int target, QString* error);
+    // Whether the database holds tables of its own but no schema_version table.
+    bool holdsOtherTables(bool* other, QString* error);
+    // Step 3's conversion that SQL alone cannot do: old firmware's shown starts.
+    bool convertShownStarts(QString* error);
+    // Ends the statements and the connection. On a connection that is gone the driver cannot
+    // free its prepared statements; it would say so once for each.
+    void closeConnection();
+    // Keeps the query's error and gives its message; false.
+    bool failed(const QSqlQuery& query, QString* error);
     // Ends the reading of every prepared statement, so that none holds a read lock.
     void finishPrepared();
     QStringList step(int number) const;
@@ -101,6 +135,7 @@ private:
     QSqlDatabase db_;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
     bool newerSchema_ = false;
+    QSqlError lastError_;
 };
 
 }  // namespace vek

@@ -43,7 +43,7 @@ int ImportSummary::exitCode() const
         return 3;
     if (failed > 0 || cancelled)
         return 1;
-    return 0;
+    return notRead > 0 ? 3 : 0;
 }
 
 QStringList CollectDataLogFiles(const QStringList& paths, QStringList* problems)
@@ -61,14 +61,27 @@ QStringList CollectDataLogFiles(const QStringList& paths, QStringList* problems)
         const QFileInfo info(p);
         if (info.isDir()) {
             QStringList found;
-            QDirIterator it(p, {QStringLiteral("*.DataLog")}, QDir::Files | QDir::Readable,
+            // Not only readable regular files: the others are named by the import, not passed
+            // over. Linked folders are not followed (a loop would never end).
+            QDirIterator it(p, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
                             QDirIterator::Subdirectories);
-            while (it.hasNext())
-                found.append(it.next());
+            while (it.hasNext()) {
+                const QFileInfo entry(it.next());
+                if (entry.isDir() && !entry.isSymLink()) {
+                    if ((!entry.isReadable() || !entry.isExecutable()) && problems)
+                        problems->append(
+                            QStringLiteral("%1: the folder cannot be read (no permission)")
+                                .arg(QDir::toNativeSeparators(entry.filePath())));
+                    continue;
+                }
+                if (entry.fileName().endsWith(QLatin1String(".DataLog"), Qt::CaseInsensitive)
+                    && !entry.isDir())
+                    found.append(entry.filePath());
+            }
             found.sort();
             for (const QString& f : found)
                 add(f);
-        } else if (info.exists()) {
+        } else if (info.exists() || info.isSymLink()) {
             add(p);
         } else if (problems) {
             problems->append(
@@ -105,6 +118,7 @@ ImportSummary ImportDataLogs(HistoryStore& store, const QStringList& files,
         QString error;
         if (!ReadDataMemoryFile(path, &bytes, &error)) {
             ++sum.unreadable;
+            ++sum.notRead;
             sum.problems.append(shown + QStringLiteral(": ") + error);
             continue;
         }
@@ -119,10 +133,17 @@ ImportSummary ImportDataLogs(HistoryStore& store, const QStringList& files,
             ++sum.known;
             continue;
         }
-        const DataMemoryContent content = LoadDataMemory(bytes);
+        const DataMemoryContent content = LoadDataMemory(bytes, path);
         if (!content.statusOk) {
             ++sum.unreadable;
             sum.problems.append(shown + QStringLiteral(": ") + content.error);
+            continue;
+        }
+        if (const QString notice = ImplausibleStatusNotice(content.header, content.status,
+                                                           stamp.timeUtc.toLocalTime().date());
+            !notice.isEmpty()) {
+            ++sum.unreadable;
+            sum.problems.append(shown + QStringLiteral(": ") + notice);
             continue;
         }
         HistoryRecord r = stamp;
@@ -144,7 +165,7 @@ ImportSummary ImportDataLogs(HistoryStore& store, const QStringList& files,
         r.timeUtc = when.toUTC();
         r.fileName = info.fileName();
         r.bytes = bytes;
-        r.complete = !info.fileName().contains(QLatin1String("_incomplete"), Qt::CaseInsensitive);
+        r.complete = content.complete();
         r.ok = r.complete;
         r.message = QStringLiteral("Imported from %1").arg(shown);
         r.detail = QJsonObject{{QStringLiteral("importedFrom"), shown}};

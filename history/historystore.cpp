@@ -59,11 +59,14 @@ bool SerialLess(const QString& a, const QString& b)
     return a < b;
 }
 
-// PostgreSQL ends one of two crossing transactions; the loser may simply run again.
-bool Retryable(const QString& error)
+// The record with the module's text as it is stored.
+HistoryRecord StoredRecord(const HistoryRecord& record)
 {
-    return error.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
-           || error.contains(QLatin1String("could not serialize"), Qt::CaseInsensitive);
+    HistoryRecord r = record;
+    for (QString* text : {&r.instrument.serial, &r.instrument.firmware, &r.instrument.radio,
+                          &r.host, &r.technician, &r.action, &r.message, &r.fileName})
+        *text = StoredText(*text);
+    return r;
 }
 
 // The join and the conditions of a session search, from "FROM sessions s" on.
@@ -81,11 +84,11 @@ QString SessionFilter(const SessionQuery& query, QVariantList* values)
         *values << LikePattern(query.name.trimmed().toLower());
     }
     if (query.since.isValid()) {
-        where << QStringLiteral("s.start_iso >= ?");
+        where << QStringLiteral("s.shown_iso >= ?");
         *values << query.since.toString(Qt::ISODate);
     }
     if (query.until.isValid()) {
-        where << QStringLiteral("s.start_iso < ?");
+        where << QStringLiteral("s.shown_iso < ?");
         *values << query.until.addDays(1).toString(Qt::ISODate);
     }
     if (!query.alarm.trimmed().isEmpty()) {
@@ -116,7 +119,9 @@ std::optional<QDateTime> StoredSession::shownStart(const QDate& today) const
 {
     Session s;
     s.start = start;
-    return ShownStart(s, oldFirmware, today);
+    if (!ShownStart(s, oldFirmware, today))
+        return std::nullopt;
+    return shown;
 }
 
 HistoryStore::HistoryStore(HistoryDatabase& db, int serviceIntervalDays)
@@ -125,9 +130,10 @@ HistoryStore::HistoryStore(HistoryDatabase& db, int serviceIntervalDays)
 {
 }
 
-WriteResult HistoryStore::write(const HistoryRecord& record, QString* error, int* newSessions,
+WriteResult HistoryStore::write(const HistoryRecord& original, QString* error, int* newSessions,
                                 const DecodedImage* decoded)
 {
+    const HistoryRecord record = StoredRecord(original);
     const bool download = record.kind == QLatin1String("download");
     DataMemoryContent own;
     const DataMemoryContent* content = &own;
@@ -136,12 +142,13 @@ WriteResult HistoryStore::write(const HistoryRecord& record, QString* error, int
         if (decoded && decoded->content)
             content = decoded->content;
         else
-            own = LoadDataMemory(record.bytes);
+            own = LoadDataMemory(record.bytes, record.fileName);
         sha = decoded && !decoded->sha256.isEmpty() ? decoded->sha256 : Sha256Hex(record.bytes);
     }
     for (int attempt = 0;; ++attempt) {
         const WriteResult r = writeOnce(record, *content, sha, error, newSessions);
-        if (r != WriteResult::Failed || attempt == 4 || !Retryable(*error))
+        if (r != WriteResult::Failed || attempt == 4
+            || TransientErrorOf(db_.lastError()) != TransientError::Conflict)
             return r;
     }
 }
@@ -253,18 +260,25 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
         || !eid->next())
         return fail();
     const qint64 eventId = eid->value(0).toLongLong();
+    const bool complete = record.complete && content.complete();
+    QString incompleteReason = content.notices.join(u' ');
+    if (!complete && incompleteReason.isEmpty())
+        incompleteReason = record.message.isEmpty() ? QStringLiteral("The download did not finish.")
+                                                    : record.message;
 
     QSqlQuery* dl = nullptr;
     if (!db_.exec(dl,
                   QStringLiteral(
                       "INSERT INTO downloads (instrument_id, event_id, time_utc, host, technician, "
                       "file_name, sha256, size, complete, firmware, operating_minutes, "
-                      "pressurizations, image) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                      "pressurizations, image, incomplete_reason) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                       "ON CONFLICT (sha256) DO NOTHING"),
                   {instrumentId, eventId, IsoUtc(record.timeUtc), TextOrEmpty(record.host),
                    TextOrEmpty(record.technician), TextOrEmpty(record.fileName), sha,
-                   qint64(record.bytes.size()), record.complete ? 1 : 0, TextOrEmpty(firmware),
-                   operatingMinutes, pressurizations, record.bytes},
+                   qint64(record.bytes.size()), complete ? 1 : 0, TextOrEmpty(firmware),
+                   operatingMinutes, pressurizations, record.bytes,
+                   complete ? QString(QLatin1String("")) : incompleteReason},
                   error))
         return fail();
     if (dl->numRowsAffected() == 0) {
@@ -283,7 +297,8 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
         const std::optional<int> ratedPsi =
             RatedPressurePsi(CylinderInStatusBlock(record.bytes, content.dataStart));
         for (const Session& s : content.walk.sessions) {
-            const SessionFacts f = FactsOfSession(s, content, ratedPsi);
+            const SessionFacts f =
+                FactsOfSession(s, content, ratedPsi, record.timeUtc.toLocalTime().date());
             QSqlQuery* find = nullptr;
             if (!db_.exec(find,
                           QStringLiteral("SELECT id, duration_min FROM sessions "
@@ -319,12 +334,12 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
                         ins,
                         QStringLiteral(
                             "INSERT INTO sessions (instrument_id, start_minutes, start_iso, "
-                            "old_firmware, duration_min, name, name_key, wearer_id, alarms, "
-                            "stats) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                            "shown_iso, old_firmware, duration_min, name, name_key, wearer_id, "
+                            "alarms, stats) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                             "ON CONFLICT (instrument_id, start_minutes) DO NOTHING"),
-                        {instrumentId, f.startMinutes, f.startIso, f.oldFirmware ? 1 : 0,
-                         f.durationMin, TextOrEmpty(f.name), TextOrEmpty(f.name.toLower()),
-                         wearerId, f.alarms,
+                        {instrumentId, f.startMinutes, f.startIso, f.shownIso,
+                         f.oldFirmware ? 1 : 0, f.durationMin, TextOrEmpty(f.name),
+                         TextOrEmpty(f.name.toLower()), wearerId, f.alarms,
                          f.stats.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                            : QVariant(f.stats)},
                         error))
@@ -500,7 +515,8 @@ QList<DownloadRow> HistoryStore::downloads(const QString& serial, QString* error
     if (!db_.exec(q,
                   QStringLiteral("SELECT d.id, i.serial, d.time_utc, d.host, d.technician, "
                                  "d.file_name, d.sha256, d.size, d.complete, d.firmware, "
-                                 "d.operating_minutes, d.pressurizations FROM downloads d "
+                                 "d.operating_minutes, d.pressurizations, d.incomplete_reason "
+                                 "FROM downloads d "
                                  "JOIN instruments i ON i.id = d.instrument_id "
                                  "WHERE i.serial = ? ORDER BY d.time_utc, d.id"),
                   {serial}, error))
@@ -519,6 +535,7 @@ QList<DownloadRow> HistoryStore::downloads(const QString& serial, QString* error
         r.firmware = q.value(9).toString();
         r.operatingMinutes = q.value(10).toLongLong();
         r.pressurizations = q.value(11).toLongLong();
+        r.incompleteReason = q.value(12).toString();
         list.append(r);
     }
     return list;
@@ -530,18 +547,18 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
     // The matching sessions' ids first, sorted and limited on the index alone, then their
     // columns and downloads, so that a limit counts sessions and the sort moves no statistics.
     QString inner = QStringLiteral("SELECT s.id FROM sessions s ") + SessionFilter(query, &values)
-                    + QStringLiteral(" ORDER BY s.start_iso, i.serial, s.id");
+                    + QStringLiteral(" ORDER BY s.shown_iso, i.serial, s.id");
     if (query.limit > 0) {
         inner += QStringLiteral(" LIMIT ?");
         values << query.limit;
     }
     const QString sql = QStringLiteral(
-                            "SELECT s.id, i.serial, s.start_minutes, s.start_iso, s.old_firmware, "
+                            "SELECT s.id, i.serial, s.start_minutes, s.shown_iso, s.old_firmware, "
                             "s.duration_min, s.name, s.alarms, s.stats, sd.download_id FROM (%1) t "
                             "JOIN sessions s ON s.id = t.id "
                             "JOIN instruments i ON i.id = s.instrument_id "
                             "LEFT JOIN session_downloads sd ON sd.session_id = s.id "
-                            "ORDER BY s.start_iso, i.serial, s.id, sd.download_id")
+                            "ORDER BY s.shown_iso, i.serial, s.id, sd.download_id")
                             .arg(inner);
     QList<StoredSession> list;
     QSqlQuery q(db_.db());
@@ -556,6 +573,8 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
             s.serial = q.value(1).toString();
             s.startMinutes = q.value(2).toLongLong();
             s.start = MinutesToDateTime(s.startMinutes);
+            s.shown = QDateTime::fromString(q.value(3).toString(), Qt::ISODate);
+            s.shown.setTimeSpec(Qt::UTC);  // a calendar time, as the stored start
             s.oldFirmware = q.value(4).toInt() != 0;
             s.durationMin = q.value(5).toLongLong();
             s.name = q.value(6).toString();

@@ -54,6 +54,7 @@ struct DownloadRow {
     QString fileName, sha256;
     qint64 size = 0;
     bool complete = true;
+    QString incompleteReason;  // why it is no whole download; empty when complete
     QString firmware;
     qint64 operatingMinutes = 0, pressurizations = 0;
 };
@@ -63,14 +64,15 @@ struct StoredSession {
     QString serial;
     qint64 startMinutes = 0;
     QDateTime start;  // as stored, no zone
+    QDateTime shown;  // the start the viewer showed when it was recorded: searched and sorted by
     bool oldFirmware = false;
     qint64 durationMin = 0;
     QString name;
     QString alarms;  // ",key,key,"
     QString stats;   // the stats JSON as decode --json prints it; empty: none
     QList<qint64> downloads;
-    // The start the session list shows: old firmware's decades brought forward; none when
-    // no correction makes it sound.
+    // The start the session list shows: `shown`, or none when no correction of old firmware's
+    // decades makes it sound.
     std::optional<QDateTime> shownStart(const QDate& today) const;
 };
 
@@ -79,10 +81,10 @@ inline constexpr int kSessionSearchLimit = 1000;
 
 struct SessionQuery {
     QString serial;
-    QString name;  // part of the wearer's name, any letter case
-    QDate since, until;
-    QString alarm;  // a flag's key or legend name ("temperatureAlarm", "Temperature Alarm")
-    int limit = 0;  // 0: all
+    QString name;        // part of the wearer's name, any letter case
+    QDate since, until;  // of the start the viewer shows; until takes in its own day
+    QString alarm;       // a flag's key or legend name ("temperatureAlarm", "Temperature Alarm")
+    int limit = 0;       // 0: all
 };
 
 // The alarm key stored for a flag: its JSON key in lower case.
@@ -108,7 +110,8 @@ public:
     // One record in one transaction: the instrument created or updated, the event, and for a
     // download the image with its sessions (a session already known from an earlier download of
     // the same instrument is linked, not stored again). A record whose key or image is known
-    // already adds nothing.
+    // already adds nothing. Text from the module is stored as StoredText; a download is complete
+    // when its record and the decoding (DataMemoryContent::complete) both say so.
     WriteResult write(const HistoryRecord& record, QString* error, int* newSessions = nullptr,
                       const DecodedImage* decoded = nullptr);
     // Whether an image with this SHA-256 is stored.

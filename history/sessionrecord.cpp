@@ -1,5 +1,6 @@
 #include "history/sessionrecord.h"
 
+#include "core/textroutines.h"
 #include "viewer/sessions.h"
 #include "viewer/sessionstats.h"
 
@@ -12,15 +13,26 @@ QString FirmwareOfStatus(const StatusBlock& status)
     return QStringLiteral("%1.%2").arg(status.fwMajor).arg(status.fwMinor);
 }
 
+QString StoredText(const QString& text)
+{
+    return WithoutControlCharacters(text);
+}
+
+QString ShownStartIso(const Session& session, bool oldFirmware, const QDate& recorded)
+{
+    return IsoTimeText(ShownStart(session, oldFirmware, recorded).value_or(session.start));
+}
+
 SessionFacts FactsOfSession(const Session& session, const DataMemoryContent& content,
-                            std::optional<int> ratedPsi)
+                            std::optional<int> ratedPsi, const QDate& recorded)
 {
     SessionFacts f;
     f.startMinutes = session.startMinutes;
     f.startIso = IsoTimeText(session.start);
+    f.shownIso = ShownStartIso(session, content.oldFirmware, recorded);
     f.oldFirmware = content.oldFirmware;
     f.durationMin = session.durationMinutes();
-    f.name = session.name.trimmed();
+    f.name = StoredText(session.name).trimmed();
     // Radio Link (flag 0) is set while all is well; the others call for attention when set.
     bool seen[kMinuteFlagCount] = {};
     for (const MinuteSample& m : session.samples)

@@ -214,6 +214,32 @@ QString IncompleteNameNotice()
     return QStringLiteral("The file holds what arrived from a failed download.");
 }
 
+QString ImplausibleStatusNotice(const UploadHeader& header, const StatusBlock& status,
+                                const QDate& today)
+{
+    if (header.present)
+        return QString();
+    const QString start = QStringLiteral(
+        "The file has no upload header and its status block is not one a module "
+        "holds: ");
+    if (status.fwMajor < kStatusFirmwareMajorFirst || status.fwMajor > kStatusFirmwareMajorLast)
+        return start
+               + QStringLiteral("firmware %1.%2 is no version a module reports.")
+                     .arg(status.fwMajor)
+                     .arg(status.fwMinor, 2, 10, QLatin1Char('0'));
+    const qint64 lifeMinutes =
+        (QDate(kStatusClockEpochYear, 1, 1).daysTo(today) + 1) * qint64(24 * 60);
+    if (today.isValid() && qint64(status.cumulativeTime) > lifeMinutes) {
+        const QLocale numbers(QLocale::English, QLocale::UnitedStates);
+        return start
+               + QStringLiteral("%1 operating minutes are more than have passed since %2.")
+                     .arg(
+                         numbers.toString(qint64(status.cumulativeTime)),
+                         QDate(kStatusClockEpochYear, 1, 1).toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    return QString();
+}
+
 DataMemoryContent LoadDataMemory(const QByteArray& file, const QString& path)
 {
     DataMemoryContent c;

@@ -64,6 +64,14 @@ QString ShortFileNotice(qint64 fileSize, int dataStart);
 // "The file holds what arrived from a failed download." for a name a failed download leaves.
 QString IncompleteNameNotice();
 
+// Why an image without upload header cannot be what a module holds: its status block names a
+// firmware version no module reports, or more operating minutes than have passed from the
+// module's clock start to the end of `today`. Random bytes pass the other checks often enough.
+// Empty for a plausible block and for every file with the upload header (its firmware and
+// counters are the module's own, whatever they read).
+QString ImplausibleStatusNotice(const UploadHeader& header, const StatusBlock& status,
+                                const QDate& today);
+
 // Everything the viewer loads from a file, in loading order. When the file holds no whole status
 // block or the firmware version cannot be read, `error` is set and only the upload header is
 // filled.
