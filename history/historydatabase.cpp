@@ -358,6 +358,7 @@ QStringList HistoryDatabase::step(int number) const
 
 bool HistoryDatabase::begin(QString* error)
 {
+    lastError_ = QSqlError();
     return exec(address_.engine == HistoryEngine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                                          : QStringLiteral("BEGIN"),
                 error);
@@ -404,13 +405,15 @@ bool HistoryDatabase::exec(QSqlQuery& query, const QString& sql, const QVariantL
                            QString* error)
 {
     if (!query.prepare(sql)) {
-        *error = DriverError(query.lastError());
+        lastError_ = query.lastError();
+        *error = DriverError(lastError_);
         return false;
     }
     for (const QVariant& v : values)
         query.addBindValue(v);
     if (!query.exec()) {
-        *error = DriverError(query.lastError());
+        lastError_ = query.lastError();
+        *error = DriverError(lastError_);
         return false;
     }
     return true;
@@ -423,7 +426,8 @@ QSqlQuery* HistoryDatabase::run(const QString& sql, const QVariantList& values, 
         auto q = std::make_unique<QSqlQuery>(db_);
         q->setForwardOnly(true);
         if (!q->prepare(sql)) {
-            *error = DriverError(q->lastError());
+            lastError_ = q->lastError();
+            *error = DriverError(lastError_);
             return nullptr;
         }
         it = prepared_.emplace(sql, std::move(q)).first;
@@ -433,7 +437,8 @@ QSqlQuery* HistoryDatabase::run(const QString& sql, const QVariantList& values, 
     for (int i = 0; i < values.size(); ++i)
         q->bindValue(i, values[i]);
     if (!q->exec()) {
-        *error = DriverError(q->lastError());
+        lastError_ = q->lastError();
+        *error = DriverError(lastError_);
         return nullptr;
     }
     return q;
@@ -449,7 +454,8 @@ bool HistoryDatabase::exec(const QString& sql, QString* error)
 {
     QSqlQuery q(db_);
     if (!q.exec(sql)) {
-        *error = DriverError(q.lastError());
+        lastError_ = q.lastError();
+        *error = DriverError(lastError_);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "core/paths.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -77,6 +78,10 @@ public:
     QString idColumn() const;
     QString blobType() const;
 
+    // The driver's error of the last statement that failed since the last begin(): its type and
+    // native code tell a lost connection from a refused record.
+    const QSqlError& lastError() const { return lastError_; }
+
     // Runs a prepared statement with the values bound in order. False with the driver's message.
     bool exec(QSqlQuery& query, const QString& sql, const QVariantList& values, QString* error);
     bool exec(const QString& sql, QString* error);
@@ -101,6 +106,7 @@ private:
     QSqlDatabase db_;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
     bool newerSchema_ = false;
+    QSqlError lastError_;
 };
 
 }  // namespace vek
