@@ -72,9 +72,14 @@ struct SmallDisk {
         if (mounted)
             QProcess::execute(QStringLiteral("umount"), {path});
     }
-    // Fills what is free with a file of that name; remove it to free the disk again.
+    // Fills what is free with a file of that name but one page, which the queue's lock file takes;
+    // remove the file to free the disk again.
     void fill(const QString& name) const
     {
+        QFile page(path + QStringLiteral("/page"));
+        if (!page.open(QIODevice::WriteOnly) || page.write(QByteArray(4096, 'p')) != 4096)
+            return;
+        page.close();
         QFile f(path + u'/' + name);
         if (!f.open(QIODevice::WriteOnly))
             return;
@@ -82,6 +87,7 @@ struct SmallDisk {
         while (f.write(block) == block.size() && f.flush()) {
         }
         f.close();
+        page.remove();
     }
 };
 
@@ -277,6 +283,9 @@ private slots:
         HistoryQueue queue(config.queuePath);
         for (const HistoryRecord& r : {first, refused, last})
             QVERIFY2(queue.append(r, &error), qPrintable(error));
+        // A queue an older program made readable for everyone.
+        QVERIFY(QFile::setPermissions(config.queuePath,
+                                      QFile::permissions(config.queuePath) | QFile::ReadOther));
         if (how == QLatin1String("revoked")) {
             HistoryConfig ownerConfig = config;
             ownerConfig.address.user = qEnvironmentVariable("PGUSER");
@@ -302,6 +311,9 @@ private slots:
         } else {
             QVERIFY(!s.message.isEmpty());
             QVERIFY(!QFile::exists(queue.rejectedPath()));
+            // Written back with the wearers' names in it: the owner's only.
+            if (how != QLatin1String("revoked"))
+                QVERIFY((QFile::permissions(config.queuePath) & kNotPrivate) == 0);
         }
 
         // Mended by the workshop: what waited arrives; what was set aside stays out.
