@@ -9,6 +9,7 @@
 #include "history/historystore.h"
 
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
@@ -316,6 +317,28 @@ private slots:
                 QVERIFY((QFile::permissions(config.queuePath) & kNotPrivate) == 0);
         }
 
+        // The command line says the same and exits 1, for a refusal of either sort.
+        const HistoryRecord another = readRecord(QStringLiteral("Refused"));
+        QVERIFY(queue.append(another, &error));
+        QByteArray out, err;
+        QCOMPARE(runCli(cliIn(QFileInfo(config.queuePath).absolutePath()),
+                        {QStringLiteral("--database"), config.address.display(),
+                         QStringLiteral("history"), QStringLiteral("sync")},
+                        &out, &err),
+                 1);
+        if (setAside) {
+            QVERIFY2(
+                out.contains(", 1 set aside in "
+                             + QFile::encodeName(QDir::toNativeSeparators(queue.rejectedPath()))),
+                out.constData());
+            QVERIFY2(err.contains(another.key.toLatin1() + " set aside: "), err.constData());
+            QVERIFY2(err.contains("1 set aside earlier"), err.constData());
+        } else {
+            QVERIFY2(out.contains(how == QLatin1String("revoked") ? " 4 waiting" : " 2 waiting"),
+                     out.constData());
+            QVERIFY2(err.contains("stays in the queue"), err.constData());
+        }
+
         // Mended by the workshop: what waited arrives; what was set aside stays out.
         if (how == QLatin1String("revoked")) {
             HistoryConfig ownerConfig = config;
@@ -330,9 +353,13 @@ private slots:
         QCOMPARE(again.waiting, 0);
         QCOMPARE(again.setAside, 0);
         QMap<QString, int> expected{{first.key, 1}, {last.key, 1}};
-        if (!setAside)
+        if (!setAside) {
             expected.insert(refused.key, 1);
+            expected.insert(another.key, 1);
+        }
         QCOMPARE(storedKeys(recorder), expected);
+        QCOMPARE(RejectedKeys(queue.rejectedPath()),
+                 setAside ? QStringList({refused.key, another.key}) : QStringList{});
         QVERIFY(!QFile::exists(config.queuePath));
     }
 
@@ -461,6 +488,8 @@ private slots:
         QTest::newRow("FIFO at the queue") << QStringLiteral("fifo") << QString();
         QTest::newRow("folder at the queue") << QStringLiteral("folder") << QString();
         QTest::newRow("folder at the lock") << QStringLiteral("folder") << QStringLiteral(".lock");
+        QTest::newRow("lock held by a program")
+            << QStringLiteral("held") << QStringLiteral(".lock");
         QTest::newRow("FIFO at the rejected file")
             << QStringLiteral("fifo") << QStringLiteral("rejected");
     }
@@ -482,7 +511,12 @@ private slots:
         const QString special = atQueue                           ? config.queuePath
                                 : at == QLatin1String("rejected") ? queue.rejectedPath()
                                                                   : config.queuePath + at;
-        QVERIFY(MakeSpecialFile(kind, special));
+        // This test program holds the lock as a program that hangs while it writes would.
+        QLockFile holder(special);
+        if (kind == QLatin1String("held"))
+            QVERIFY(holder.tryLock(0));
+        else
+            QVERIFY(MakeSpecialFile(kind, special));
 
         HistoryRecorder recorder(config);
         QCOMPARE(recorder.waiting(), atQueue ? 0 : 1);
@@ -490,6 +524,11 @@ private slots:
         QCOMPARE(appended, !atQueue && at == QLatin1String("rejected"));
         if (!appended)
             QVERIFY2(error.contains(QDir::toNativeSeparators(special)), qPrintable(error));
+        if (kind == QLatin1String("held"))
+            QVERIFY2(error.contains(QStringLiteral("in use by %1 (process %2 ")
+                                        .arg(QCoreApplication::applicationName())
+                                        .arg(QCoreApplication::applicationPid())),
+                     qPrintable(error));
 
         const SyncOutcome s = recorder.sync();
         QVERIFY(!s.ok);
