@@ -487,15 +487,17 @@ int Sync(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         return CliUsageError(ctx,
                              QStringLiteral("history sync: unexpected argument ") + args.first());
     const SyncOutcome s = recorder.sync();
-    ctx.Out(QStringLiteral("Synced %1 records, %2 already known, %3 waiting")
-                .arg(s.written)
-                .arg(s.known)
-                .arg(s.waiting));
-    if (!s.ok) {
+    ctx.Out(s.summary());
+    for (const SetAsideRecord& r : s.refused)
+        ctx.Err(QStringLiteral("veklink-cli: record %1 set aside: %2").arg(r.key, r.reason));
+    if (!s.message.isEmpty())
         ctx.Err(QStringLiteral("veklink-cli: ") + s.message);
-        return kExitFailed;
-    }
-    return kExitOk;
+    if (s.rejectedTotal > s.setAside)
+        ctx.Err(QStringLiteral("veklink-cli: %1 set aside earlier in %2")
+                    .arg(s.rejectedTotal - s.setAside)
+                    .arg(QDir::toNativeSeparators(s.rejectedPath)));
+    // Anything left behind is a failure: a script must not take a half sync for done.
+    return s.ok && s.waiting == 0 && s.setAside == 0 ? kExitOk : kExitFailed;
 }
 
 int Datalog(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorder)

@@ -86,8 +86,6 @@ public:
     QSqlDatabase& db() { return db_; }
     // The schema version stored in the database (0: none yet).
     int storedVersion(QString* error);
-    // The driver's error of the last statement that failed through exec() or run().
-    const QSqlError& lastError() const { return lastError_; }
 
     // A write transaction: on SQLite it takes the write lock at once (BEGIN IMMEDIATE), so that
     // two programs never deadlock on upgrading a read lock.
@@ -101,6 +99,10 @@ public:
     // The column type of an auto-numbered key.
     QString idColumn() const;
     QString blobType() const;
+
+    // The driver's error of the last statement that failed since the last begin(): its type and
+    // native code tell a lost connection from a refused record.
+    const QSqlError& lastError() const { return lastError_; }
 
     // Runs a prepared statement with the values bound in order. False with the driver's message.
     bool exec(QSqlQuery& query, const QString& sql, const QVariantList& values, QString* error);

@@ -3,12 +3,9 @@
 #include "core/paths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QJsonDocument>
-#include <QLockFile>
-#include <QSet>
 #include <QUuid>
 
 namespace vek {
@@ -18,19 +15,6 @@ namespace {
 QString IsoUtc(const QDateTime& t)
 {
     return t.toUTC().toString(Qt::ISODateWithMs);
-}
-
-// Records that cannot be parsed stay in the file as they were.
-QList<QByteArray> ReadLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            lines.append(line);
-    return lines;
 }
 
 }  // namespace
@@ -83,7 +67,13 @@ std::optional<HistoryRecord> HistoryRecord::fromJson(const QJsonObject& o)
     r.message = o.value(QStringLiteral("message")).toString();
     r.detail = o.value(QStringLiteral("detail")).toObject();
     r.fileName = o.value(QStringLiteral("fileName")).toString();
-    r.bytes = QByteArray::fromBase64(o.value(QStringLiteral("bytes")).toString().toLatin1());
+    // A download whose file does not decode whole is no record: it would store other bytes.
+    const auto bytes =
+        QByteArray::fromBase64Encoding(o.value(QStringLiteral("bytes")).toString().toLatin1(),
+                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        return std::nullopt;
+    r.bytes = *bytes;
     r.complete = o.value(QStringLiteral("complete")).toBool(true);
     return r;
 }
@@ -120,71 +110,6 @@ HistoryRecord NewHistoryRecord(const QString& kind, const QString& technician)
 QString DefaultHistoryQueueFile(const Folders& folders)
 {
     return folders.root + QStringLiteral("/HistoryQueue.jsonl");
-}
-
-HistoryQueue::HistoryQueue(const QString& path) : path_(path)
-{
-}
-
-bool HistoryQueue::append(const HistoryRecord& record, QString* error)
-{
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QLockFile lock(path_ + QStringLiteral(".lock"));
-    lock.lock();
-    QFile f(path_);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        *error = QStringLiteral("The history queue %1 cannot be written: %2")
-                     .arg(QDir::toNativeSeparators(path_), f.errorString());
-        return false;
-    }
-    const QByteArray line = QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact) + '\n';
-    if (f.write(line) != line.size() || !f.flush()) {
-        *error = QStringLiteral("The history queue %1 cannot be written: %2")
-                     .arg(QDir::toNativeSeparators(path_), f.errorString());
-        return false;
-    }
-    return true;
-}
-
-QList<HistoryRecord> HistoryQueue::load() const
-{
-    QList<HistoryRecord> records;
-    for (const QByteArray& line : ReadLines(path_)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (const auto r = HistoryRecord::fromJson(doc.object()))
-            records.append(*r);
-    }
-    return records;
-}
-
-int HistoryQueue::count() const
-{
-    return int(ReadLines(path_).size());
-}
-
-bool HistoryQueue::remove(const QStringList& keys, QString* error)
-{
-    if (keys.isEmpty())
-        return true;
-    const QSet<QString> gone(keys.begin(), keys.end());
-    QLockFile lock(path_ + QStringLiteral(".lock"));
-    lock.lock();
-    QByteArray kept;
-    for (const QByteArray& line : ReadLines(path_)) {
-        const QString key =
-            QJsonDocument::fromJson(line).object().value(QStringLiteral("key")).toString();
-        if (!gone.contains(key))
-            kept += line + '\n';
-    }
-    if (kept.isEmpty()) {
-        if (QFile::exists(path_) && !QFile::remove(path_)) {
-            *error = QStringLiteral("The history queue %1 cannot be emptied.")
-                         .arg(QDir::toNativeSeparators(path_));
-            return false;
-        }
-        return true;
-    }
-    return WriteFileAtomically(path_, kept, error);
 }
 
 }  // namespace vek

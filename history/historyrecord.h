@@ -50,19 +50,53 @@ HistoryRecord NewHistoryRecord(const QString& kind, const QString& technician);
 // "<data folder>/HistoryQueue.jsonl": records that wait for the database, one JSON object a line.
 QString DefaultHistoryQueueFile(const Folders& folders);
 
-// The queue file. Appends and rewrites hold a lock file, so two programs on one PC never lose
-// each other's records.
+// The most a queue file may hold: a week of downloads offline is a few megabytes.
+inline constexpr qint64 kHistoryQueueMaxBytes = 256LL * 1024 * 1024;
+// How long a queue operation waits for another program's lock before it says who holds it.
+inline constexpr int kHistoryQueueLockWaitMs = 5000;
+
+// A record the database refused for a reason of its own: it goes to the rejected file.
+struct SetAsideRecord {
+    QString key;
+    QString reason;
+};
+
+// What the queue file holds: the records it can deliver, in the order they came, and the lines
+// that are no record (a cut line, a foreign line).
+struct QueueContent {
+    QList<HistoryRecord> records;
+    int unreadable = 0;
+};
+
+// The queue file's text split into its records and the lines that are no record.
+QueueContent ParseHistoryQueue(const QByteArray& bytes);
+
+// The queue file and the rejected file beside it. Appends and rewrites hold a lock file (waited
+// for a bounded time), so two programs on one PC never lose each other's records. Both files
+// hold wearers' names: they are made readable by their owner only.
 class HistoryQueue {
 public:
     explicit HistoryQueue(const QString& path);
     const QString& path() const { return path_; }
+    // "HistoryQueue.rejected.jsonl" beside the queue: what a sync set aside, with the reason
+    // and the time, one JSON object a line.
+    QString rejectedPath() const;
+    // On a line of its own, flushed and synced to the disk before it returns true.
     bool append(const HistoryRecord& record, QString* error);
-    // The records waiting, in the order they came; lines that are no record are kept in the file
-    // but not returned.
+    // False with the reason when the file cannot be read; a missing file is an empty queue.
+    bool read(QueueContent* content, QString* error) const;
+    // The records the queue can deliver; 0 when it cannot be read.
     QList<HistoryRecord> load() const;
     int count() const;
-    // Takes the records with these keys out of the file.
-    bool remove(const QStringList& keys, QString* error);
+    // The entries in the rejected file.
+    int rejectedCount() const;
+    // Under the lock: takes out the records with the keys in delivered (the database holds them),
+    // moves the records in setAside and every line that is no record to the rejected file, and
+    // writes the rest back through the checked writer. Nothing is taken out before the rejected
+    // file holds what is moved; on any failure the queue stays as it was. *moved: the entries
+    // added to the rejected file.
+    bool settle(const QStringList& delivered, const QList<SetAsideRecord>& setAside, int* moved,
+                QString* error);
 
 private:
     QString path_;

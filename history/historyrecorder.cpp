@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QStandardPaths>
 
 namespace vek {
@@ -123,40 +124,111 @@ SyncOutcome HistoryRecorder::sync()
 {
     SyncOutcome out;
     HistoryQueue queue(config_.queuePath);
-    const QList<HistoryRecord> records = queue.load();
+    out.rejectedPath = queue.rejectedPath();
+    const auto finish = [&] {
+        out.waiting = queue.count();
+        out.rejectedTotal = queue.rejectedCount();
+        return out;
+    };
     if (!enabled()) {
-        out.waiting = queue.count();
         out.message = QStringLiteral("The history is turned off (HistoryDatabase=off).");
-        return out;
+        return finish();
     }
+    QueueContent content;
     QString error;
-    HistoryStore* s = store(&error);
-    if (!s) {
-        out.waiting = queue.count();
+    if (!queue.read(&content, &error)) {
         out.message = error;
-        return out;
+        return finish();
     }
-    out.ok = true;
     QStringList done;
-    for (const HistoryRecord& r : records) {
-        const WriteResult w = s->write(r, &error);
-        if (w == WriteResult::Failed) {
-            out.ok = false;
-            out.message = error;
-            drop();
-            break;
+    bool reached = false;
+    if (HistoryStore* s = store(&error)) {
+        reached = true;
+        for (const HistoryRecord& r : content.records) {
+            const WriteResult w = s->write(r, &error);
+            if (w != WriteResult::Failed) {
+                (w == WriteResult::Written ? out.written : out.known) += 1;
+                done.append(r.key);
+                continue;
+            }
+            const WriteFailure failure = ClassifyWriteFailure(*db_);
+            if (failure == WriteFailure::NotReached) {
+                reached = false;
+                out.message = error;
+                drop();
+                break;
+            }
+            if (failure == WriteFailure::RecordRefused)
+                out.refused.append({r.key, error});
+            else if (out.message.isEmpty())
+                out.message = QStringLiteral(
+                                  "The history database refused a record; it stays in the "
+                                  "queue: %1")
+                                  .arg(error);
         }
-        (w == WriteResult::Written ? out.written : out.known) += 1;
-        done.append(r.key);
-    }
-    // A sync killed before this line writes these records again next time: their keys make
-    // that harmless.
-    if (!queue.remove(done, &error)) {
-        out.ok = false;
+    } else {
         out.message = error;
     }
-    out.waiting = queue.count();
-    return out;
+    // A sync killed before the queue is settled writes these records again next time: their
+    // keys make that harmless. Lines that are no record are set aside even while the database
+    // is away.
+    int moved = 0;
+    if (!queue.settle(done, out.refused, &moved, &error)) {
+        reached = false;
+        out.refused.clear();
+        out.message = out.message.isEmpty() ? error : out.message + u'\n' + error;
+    }
+    out.setAside = moved;
+    out.ok = reached;
+    return finish();
+}
+
+QString SyncOutcome::summary() const
+{
+    QString text = QStringLiteral("Synced %1 records, %2 already known, %3 waiting")
+                       .arg(written)
+                       .arg(known)
+                       .arg(waiting);
+    if (setAside > 0)
+        text += QStringLiteral(", %1 set aside in %2")
+                    .arg(setAside)
+                    .arg(QDir::toNativeSeparators(rejectedPath));
+    return text;
+}
+
+WriteFailure ClassifyWriteFailure(HistoryDatabase& db)
+{
+    const QSqlError e = db.lastError();
+    if (!db.isOpen())
+        return WriteFailure::NotReached;
+    // A connection that no longer answers the simplest question is gone, whatever it said.
+    QString ignored;
+    if (!db.exec(QStringLiteral("SELECT 1"), &ignored))
+        return WriteFailure::NotReached;
+    const QString code = e.nativeErrorCode();
+    if (db.engine() == HistoryEngine::Postgres) {
+        // SQLSTATE: 08 connection exception, 57P operator intervention (a shutdown).
+        if (e.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
+            || code.startsWith(QLatin1String("57P")))
+            return WriteFailure::NotReached;
+        if (code.startsWith(QLatin1String("22")))
+            return WriteFailure::RecordRefused;
+        if (code.startsWith(QLatin1String("23")) && code != QLatin1String("23505"))
+            return WriteFailure::RecordRefused;
+        return WriteFailure::ServerRefused;
+    }
+    // SQLite's result codes, extended: the low byte is the primary code.
+    constexpr int kTooBig = 18, kConstraint = 19, kMismatch = 20;
+    constexpr int kConstraintTrigger = kConstraint | (7 << 8);
+    bool number = false;
+    const int n = code.toInt(&number);
+    if (!number)
+        return WriteFailure::ServerRefused;
+    const int primary = n & 0xff;
+    if (primary == kTooBig || primary == kMismatch
+        || (primary == kConstraint && n != kConstraintTrigger))
+        return WriteFailure::RecordRefused;
+    return WriteFailure::ServerRefused;
 }
 
 }  // namespace vek

@@ -38,12 +38,30 @@ struct RecordOutcome {
 };
 
 struct SyncOutcome {
-    bool ok = false;  // the database was reached
+    bool ok = false;  // the database was reached and the queue settled
     int written = 0;
     int known = 0;    // already in the database
-    int waiting = 0;  // still in the queue
-    QString message;
+    int waiting = 0;  // still in the queue: records it can deliver
+    // Moved to the rejected file by this sync: records the database refused for a fault of
+    // their own (with the reasons) and lines that are no record.
+    int setAside = 0;
+    QList<SetAsideRecord> refused;
+    int rejectedTotal = 0;  // entries in the rejected file
+    QString rejectedPath;
+    QString message;  // why records stay waiting, or why the queue could not be settled
+    // "Synced 2 records, 0 already known, 1 waiting[, 1 set aside in PATH]"
+    QString summary() const;
 };
+
+// How a failed write of a queued record is taken. A record is set aside only when the server
+// says the record's own values are wrong: a value it cannot hold (PostgreSQL's class 22, SQLite's
+// type mismatch or too big) or a constraint of the schema (class 23 but a unique key, which only
+// a crossing writer trips; SQLite's constraints but a trigger's). A lost connection stops the sync;
+// everything else (a revoked right, a trigger that aborts, a full or read-only disk, a busy
+// database) is the server's state or the workshop's own setup: the record stays waiting and
+// arrives once that is mended.
+enum class WriteFailure { NotReached, ServerRefused, RecordRefused };
+WriteFailure ClassifyWriteFailure(HistoryDatabase& db);
 
 class HistoryRecorder {
 public:

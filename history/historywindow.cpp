@@ -156,6 +156,11 @@ QString HistoryStatusText(HistoryRecorder& recorder, const Clock& clock)
     if (waiting > 0)
         parts << (waiting == 1 ? QStringLiteral("1 record waiting")
                                : QStringLiteral("%1 records waiting").arg(waiting));
+    const HistoryQueue queue(recorder.config().queuePath);
+    if (const int aside = queue.rejectedCount(); aside > 0)
+        parts << QStringLiteral("%1 set aside in %2")
+                     .arg(aside)
+                     .arg(QDir::toNativeSeparators(queue.rejectedPath()));
     return parts.isEmpty() ? QString()
                            : QStringLiteral("History: ") + parts.join(QStringLiteral(", "));
 }
@@ -480,12 +485,15 @@ void HistoryWindow::SyncNow()
     // history's counts again when it ends.
     SetBusy(true);
     const SyncOutcome s = context_.recorder->sync();
-    const QString text = QStringLiteral("Synced %1 records, %2 already known, %3 waiting")
-                             .arg(s.written)
-                             .arg(s.known)
-                             .arg(s.waiting);
-    if (!s.ok)
-        Messenger().show(text + u'\r' + s.message, DialogKind::Error, DialogButton::OK);
+    const QString text = s.summary();
+    if (!s.ok || s.setAside > 0) {
+        QStringList lines{text};
+        for (const SetAsideRecord& r : s.refused)
+            lines << QStringLiteral("Record %1 set aside: %2").arg(r.key, r.reason);
+        if (!s.message.isEmpty())
+            lines << s.message;
+        Messenger().show(lines.join(u'\r'), DialogKind::Error, DialogButton::OK);
+    }
     Refresh();
     SetBusy(false);
     if (Host())

@@ -88,6 +88,27 @@ private slots:
         QVERIFY(
             window.sessionTable->item(0, 5)->text().contains(QLatin1String("Temperature Alarm")));
     }
+
+    // The status bar counts what the queue can deliver, and what a sync set aside and where.
+    void statusSaysWhatWasSetAside()
+    {
+        HistoryQueue queue(recorder_->config().queuePath);
+        QString error;
+        QVERIFY(queue.append(recorder_->newRecord(QStringLiteral("read")), &error));
+        QFile cut(queue.path());
+        QVERIFY(cut.open(QIODevice::Append));
+        const QByteArray line = "{\"key\":\"cut";  // a killed program's last line
+        QVERIFY(cut.write(line) == line.size());
+        cut.close();
+        QCOMPARE(HistoryStatusText(*recorder_, TheSystemClock()),
+                 QStringLiteral("History: 1 instrument overdue, 1 record waiting"));
+        const SyncOutcome s = recorder_->sync();
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(s.setAside, 1);
+        QCOMPARE(HistoryStatusText(*recorder_, TheSystemClock()),
+                 QStringLiteral("History: 1 instrument overdue, 1 set aside in ")
+                     + QDir::toNativeSeparators(queue.rejectedPath()));
+    }
 };
 
 QTEST_MAIN(HistoryWindowTest)
