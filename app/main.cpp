@@ -5,8 +5,10 @@
 #include "shell/mainwindow.h"
 #include "core/paths.h"
 #include "core/program.h"
+#include "core/settings.h"
 #include "core/version.h"
 #include "viewer/datamemoryviewer.h"
+#include "viewer/report.h"
 #include "tagwriter/tagwriterwindow.h"
 
 #include <QApplication>
@@ -41,6 +43,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    vek::QuietRuntimeFolderNotice();
     QApplication app(argc, argv);
     vek::SetProgramIdentity();
 
@@ -64,14 +67,24 @@ int main(int argc, char* argv[])
     };
     options.dataLogProblem = [](const QString& path) { return vek::DataLogFileProblem(path); };
     // The history's records that waited for the database are written at start.
-    vek::HistoryRecorder history(vek::HistoryConfigFor(
-        QString(), options.iniPath.isEmpty() ? vek::DefaultIniPath() : options.iniPath, folders));
+    const QString iniPath = options.iniPath.isEmpty() ? vek::DefaultIniPath() : options.iniPath;
+    vek::HistoryRecorder history(vek::HistoryConfigFor(QString(), iniPath, folders));
+    // Settings values that are replaced by a default are said once, when the window is up.
+    QStringList notices;
+    notices << vek::PaperSettingNotice(vek::LoadSettings(iniPath).paperSize)
+            << history.config().notice;
+    notices.removeAll(QString());
     if (history.enabled() && history.waiting() > 0)
         history.sync();
     vek::SetUpHistory(history, options, clock);
     vek::MainWindow mainForm(options);
     mainForm.UpdateHistoryStatus();
     mainForm.showMaximized();
+    if (!notices.isEmpty())
+        QTimer::singleShot(0, &mainForm, [messages, notices] {
+            messages.show(notices.join(QLatin1Char('\r')), vek::DialogKind::Warning,
+                          vek::DialogButton::OK);
+        });
     // The toolkit has taken its own options out of the arguments by now.
     const QString startFile = vek::ParseProgramArguments(QApplication::arguments()).dataLogPath;
     if (!startFile.isEmpty())

@@ -33,7 +33,8 @@ QString CliUsageText(const CliCommandTable& table)
     text += QStringLiteral(
         "  --ini FILE    settings file to read instead of the default one\n"
         "  --database ADDRESS  history database: a file, postgresql://host[:port]/db?user=NAME\n"
-        "                or off (default: the settings key HistoryDatabase)\n"
+        "                or off (default: the settings key HistoryDatabase); the PostgreSQL\n"
+        "                password comes from ~/.pgpass or PGPASSWORD, never the address\n"
         "  --log         write the program's log lines to stderr\n"
         "  --help        this text; --version: the program's version\n"
         "  --quiet       no progress line on a terminal (download, read, write)\n"
@@ -58,6 +59,8 @@ QString CliUsageText(const CliCommandTable& table)
         "Environment:\n"
         "  VEKLINK_PASSWORD  password for the service commands and writes that need an access\n"
         "                    level (or give it on standard input with --password-stdin)\n"
+        "  PGPASSWORD        password of the PostgreSQL history database (or a line in\n"
+        "                    ~/.pgpass, readable by its owner only)\n"
         "\n");
     text += SettingsFileHelp();
     return text;

@@ -25,6 +25,11 @@ SessionArgs ParseSessionArgs(const QString& command, const QStringList& args,
         if (a == QLatin1String("--all")) {
             s.all = true;
         } else if (a == QLatin1String("--session") && hasValue) {
+            // A second one would silently win over the first.
+            if (sessionGiven) {
+                s.problem = prefix + QStringLiteral("--session is given twice");
+                break;
+            }
             bool ok = false;
             s.session = args.at(++i).toInt(&ok);
             if (!ok)

@@ -1,8 +1,10 @@
 // veklink-cli history instruments|show|sessions|import|sync|datalog: the service history.
 #include "cli/commands.h"
 #include "cli/jsonout.h"
+#include "core/csvtext.h"
 #include "core/datetimeformat.h"
 #include "core/paths.h"
+#include "core/textroutines.h"
 #include "history/historyimport.h"
 #include "history/historyrecorder.h"
 #include "history/historytext.h"
@@ -76,15 +78,6 @@ JsonOut SessionJson(const StoredSession& s, const QDate& today)
     return o;
 }
 
-QString CsvField(const QString& text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n'))
-        return text;
-    QString q = text;
-    q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 QString Hours(qint64 minutes)
 {
     return QLocale::c().toString(double(minutes) / 60.0, 'f', 1);
@@ -104,9 +97,18 @@ QString OrDash(const QString& text)
 
 // A table for the terminal: each column as wide as its widest cell, numbers to the right; the
 // last column is not padded.
-void PrintColumns(CliContext& ctx, const QStringList& headers, const QList<QStringList>& rows,
+void PrintColumns(CliContext& ctx, const QStringList& headers, const QList<QStringList>& rowsIn,
                   const QList<int>& rightAligned)
 {
+    // Names, serials and file names come from the module: their control characters are shown,
+    // never sent to the terminal.
+    QList<QStringList> rows;
+    for (const QStringList& row : rowsIn) {
+        QStringList shown;
+        for (const QString& cell : row)
+            shown << VisibleText(cell);
+        rows.append(shown);
+    }
     QList<qsizetype> width;
     for (const QString& h : headers)
         width.append(h.size());
@@ -162,9 +164,10 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
     qsizetype labelWidth = 0;
     for (const auto& [label, value] : fields)
         labelWidth = qMax(labelWidth, label.size());
-    ctx.Out(QStringLiteral("Instrument ") + inst.serial);
+    ctx.Out(QStringLiteral("Instrument ") + VisibleText(inst.serial));
     for (const auto& [label, value] : fields)
-        ctx.Out(QStringLiteral("  ") + (label + u':').leftJustified(labelWidth + 2) + value);
+        ctx.Out(QStringLiteral("  ") + (label + u':').leftJustified(labelWidth + 2)
+                + VisibleText(value));
 
     ctx.Out(QString());
     ctx.Out(QStringLiteral("Time line (%1 events, UTC)").arg(english.toString(events.size())));
@@ -265,9 +268,9 @@ int Instruments(const QStringList& args, CliContext& ctx, HistoryRecorder& recor
                                       + (s.overdue(today) ? QStringLiteral(" OVERDUE") : QString())
                                 : QStringLiteral("-");
         ctx.Out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                    .arg(s.serial, -10)
+                    .arg(VisibleText(s.serial), -10)
                     .arg(s.type ? QString::number(*s.type) : QStringLiteral("-"), 4)
-                    .arg(s.firmware, -8)
+                    .arg(VisibleText(s.firmware), -8)
                     .arg(IsoUtcText(s.lastSeen), -20)
                     .arg(s.downloads, 9)
                     .arg(s.sessions, 8)
@@ -299,8 +302,9 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     const std::optional<InstrumentSummary> inst = store->instrument(serial, &error);
     if (!inst) {
         ctx.Err(QStringLiteral("veklink-cli: ")
-                + (error.isEmpty() ? QStringLiteral("no instrument %1 in the history").arg(serial)
-                                   : error));
+                + (error.isEmpty()
+                       ? QStringLiteral("no instrument %1 in the history").arg(VisibleText(serial))
+                       : error));
         return kExitFailed;
     }
     const QList<HistoryEventRow> events = store->events(serial, &error);
@@ -358,6 +362,27 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     return kExitOk;
 }
 
+constexpr int kLongestNameSearch = 100;
+
+// What --alarm takes: the chart's legend names of the flags that call for attention (Radio Link,
+// flag 0, is set while all is well), or their keys.
+QStringList AlarmNames()
+{
+    QStringList names;
+    for (int i = 1; i < kMinuteFlagCount; ++i)
+        names << MinuteFlagTitle(i);
+    return names;
+}
+
+bool KnownAlarm(const QString& text)
+{
+    const QString key = AlarmSearchKey(text.trimmed());
+    for (int i = 1; i < kMinuteFlagCount; ++i)
+        if (key == AlarmSearchKey(MinuteFlagTitle(i)) || key == AlarmSearchKey(MinuteFlagKey(i)))
+            return true;
+    return false;
+}
+
 int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorder)
 {
     QStringList args = argsIn;
@@ -381,16 +406,31 @@ int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& record
         if (a == QLatin1String("--serial")) {
             q.serial = v;
         } else if (a == QLatin1String("--name")) {
+            // A name tag holds 18 characters; a longer search text finds nothing and a very long
+            // one is more than the database takes as a pattern.
+            if (v.size() > kLongestNameSearch)
+                return CliUsageError(
+                    ctx, QStringLiteral("history sessions: --name is too long (at most %1 "
+                                        "characters)")
+                             .arg(kLongestNameSearch));
             q.name = v;
         } else if (a == QLatin1String("--alarm")) {
+            if (!KnownAlarm(v))
+                return CliUsageError(
+                    ctx,
+                    QStringLiteral("history sessions: --alarm %1 is no alarm; the alarms are: %2")
+                        .arg(VisibleText(v), AlarmNames().join(QStringLiteral(", "))));
             q.alarm = v;
         } else if (a == QLatin1String("--csv")) {
             csvPath = v;
         } else {
-            const QDate d = QDate::fromString(v, Qt::ISODate);
-            if (!d.isValid())
+            // The search is by whole days: a time after the date would be dropped without a word.
+            const QDate d = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
+            if (!d.isValid() || v.size() != 10)
                 return CliUsageError(
-                    ctx, QStringLiteral("history sessions: %1 takes a date as YYYY-MM-DD").arg(a));
+                    ctx, QStringLiteral("history sessions: %1 takes a date as YYYY-MM-DD, "
+                                        "without a time")
+                             .arg(a));
             (a == QLatin1String("--since") ? q.since : q.until) = d;
         }
     }
@@ -413,23 +453,21 @@ int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& record
         return kExitOk;
     }
     if (!csvPath.isEmpty()) {
-        QByteArray csv = "serial,startIso,shownStartIso,durationMin,name,downloads\r\n";
+        QString csv;
+        AppendCsvRow(csv, {QStringLiteral("serial"), QStringLiteral("startIso"),
+                           QStringLiteral("shownStartIso"), QStringLiteral("durationMin"),
+                           QStringLiteral("name"), QStringLiteral("downloads")});
         for (const StoredSession& s : list) {
             const std::optional<QDateTime> shown = s.shownStart(ctx.clock->today());
             QStringList ids;
             for (qint64 id : s.downloads)
                 ids << QString::number(id);
-            csv += QStringList{CsvField(s.serial),
-                               IsoTimeText(s.start),
-                               shown ? IsoTimeText(*shown) : QString(),
-                               QString::number(s.durationMin),
-                               CsvField(s.name),
-                               ids.join(u' ')}
-                       .join(u',')
-                       .toUtf8()
-                   + "\r\n";
+            AppendCsvRow(csv,
+                         {CsvTextCell(s.serial), IsoTimeText(s.start),
+                          shown ? IsoTimeText(*shown) : QString(), QString::number(s.durationMin),
+                          CsvTextCell(s.name), ids.join(u' ')});
         }
-        if (!WriteFileAtomically(csvPath, csv, &error)) {
+        if (!WriteFileAtomically(csvPath, csv.toUtf8(), &error)) {
             ctx.Err(QStringLiteral("veklink-cli: ") + error);
             return kExitInput;
         }
@@ -437,10 +475,10 @@ int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& record
     }
     for (const StoredSession& s : list)
         ctx.Out(QStringLiteral("%1  %2  %3 min.  %4")
-                    .arg(s.serial, -10)
+                    .arg(VisibleText(s.serial), -10)
                     .arg(IsoTimeText(s.start))
                     .arg(s.durationMin, 5)
-                    .arg(s.name));
+                    .arg(VisibleText(s.name)));
     ctx.Out(QStringLiteral("%1 sessions").arg(QLocale(QLocale::English).toString(list.size())));
     return kExitOk;
 }
@@ -540,6 +578,40 @@ int Datalog(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorde
     return kExitOk;
 }
 
+QString HistoryHelpText()
+{
+    return QStringLiteral(
+               "Usage: veklink-cli [--database ADDRESS] history SUBCOMMAND ...\n"
+               "\n"
+               "Subcommands:\n"
+               "  instruments [--json]\n"
+               "      the instruments with their totals and service due date\n"
+               "  show SERIAL [--json]\n"
+               "      one instrument: its fields, time line, downloads and sessions\n"
+               "  sessions [--serial S] [--name TEXT] [--since DATE] [--until DATE] [--alarm "
+               "NAME]\n"
+               "           [--json | --csv OUT]\n"
+               "      the session search: DATE as YYYY-MM-DD (whole days, --until includes its "
+               "day),\n"
+               "      TEXT a part of the wearer's name (at most 100 characters), NAME one of:\n"
+               "      %1\n"
+               "  import PATH...\n"
+               "      data log files, or folders searched for *.DataLog files\n"
+               "  sync\n"
+               "      writes the records that wait in the queue file into the database\n"
+               "  datalog DOWNLOAD_ID --out FILE\n"
+               "      a stored download as a data log file\n"
+               "\n"
+               "The database: --database ADDRESS, else the settings key HistoryDatabase, else\n"
+               "History.sqlite in the data folder. ADDRESS is a file (SQLite),\n"
+               "postgresql://host[:port]/database?user=NAME, or off. The PostgreSQL password is\n"
+               "never in the address or the settings file: libpq reads it from ~/.pgpass (a line\n"
+               "host:port:database:user:password, the file readable by its owner only) or from "
+               "the\n"
+               "environment variable PGPASSWORD.\n")
+        .arg(AlarmNames().join(QStringLiteral(", ")));
+}
+
 }  // namespace
 
 int RunHistory(const QStringList& argsIn, CliContext& ctx)
@@ -548,7 +620,13 @@ int RunHistory(const QStringList& argsIn, CliContext& ctx)
     if (args.isEmpty())
         return CliUsageError(ctx, QStringLiteral("history: no subcommand given"));
     const QString sub = args.takeFirst();
+    if (sub == QLatin1String("--help") || sub == QLatin1String("-h")) {
+        ctx.out << HistoryHelpText();
+        return kExitOk;
+    }
     HistoryRecorder recorder(HistoryConfigFor(ctx.database, ctx.SettingsPath(), ctx.folders));
+    if (!recorder.config().notice.isEmpty())
+        ctx.Err(QStringLiteral("veklink-cli: ") + recorder.config().notice);
     if (!recorder.enabled()) {
         ctx.Err(QStringLiteral("veklink-cli: the history is turned off (HistoryDatabase=off)"));
         return kExitFailed;

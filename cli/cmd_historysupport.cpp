@@ -5,6 +5,8 @@ namespace vek {
 CliHistory::CliHistory(CliContext& ctx, InstrumentFlows& flows) : ctx_(ctx), flows_(flows)
 {
     HistoryConfig config = HistoryConfigFor(ctx.database, ctx.SettingsPath(), ctx.folders);
+    if (!config.notice.isEmpty())
+        ctx.Err(QStringLiteral("veklink-cli: ") + config.notice);
     if (config.address.engine == HistoryEngine::Off)
         return;
     recorder_ = std::make_unique<HistoryRecorder>(std::move(config));

@@ -74,6 +74,8 @@ int RunReport(const QStringList& args, CliContext& ctx)
     ReportOptions options;
     options.units = r.units.value_or(UnitsFromSetting(settings.units));
     options.paper = PaperFromSetting(settings.paperSize);
+    if (const QString notice = PaperSettingNotice(settings.paperSize); !notice.isEmpty())
+        ctx.Err(QStringLiteral("veklink-cli: report: ") + notice);
     options.withTemperature = !settings.chartWithoutTemperature;
     options.today = ctx.clock->today();
     const QByteArray pdf = IncidentReportPdf(log.bytes, content, chosen, options);

@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "core/program.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "connect/startup.h"
@@ -157,6 +158,7 @@ bool RunDrawsChart(QStringList args)
 
 int main(int argc, char** argv)
 {
+    vek::QuietRuntimeFolderNotice();
     // Before anything opens a file that could take the closed descriptor's number.
     const bool stdoutClosed = StandardOutputClosed();
     // Drawing needs the widgets' application, but never a screen: the chart is drawn into a file

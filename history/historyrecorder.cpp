@@ -25,8 +25,14 @@ HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& i
     c.queuePath = DefaultHistoryQueueFile(folders);
     const QString days = ReadIniValue(iniPath, QStringLiteral("Settings"),
                                       QStringLiteral("ServiceIntervalDays"), QString());
-    const int n = TextToInt(days).value_or(kDefaultServiceIntervalDays);
-    c.serviceIntervalDays = n > 0 ? n : kDefaultServiceIntervalDays;
+    const std::optional<int> n = TextToInt(days);
+    c.serviceIntervalDays = n && *n > 0 ? *n : kDefaultServiceIntervalDays;
+    if (!days.trimmed().isEmpty() && !(n && *n > 0))
+        c.notice = QStringLiteral(
+                       "ServiceIntervalDays=%1 is not a number of days; %2 days are "
+                       "used.")
+                       .arg(VisibleText(days.trimmed()))
+                       .arg(kDefaultServiceIntervalDays);
     c.technicianFile = technicianFile;
     c.technician = TechnicianName(technicianFile);
     return c;

@@ -23,6 +23,9 @@ struct HistoryConfig {
     QString technicianFile = DefaultTechnicianFile();
     QString technician;  // empty: the login name
     int serviceIntervalDays = kDefaultServiceIntervalDays;
+    // A ServiceIntervalDays that is no positive number of days, and what is used instead: the
+    // program says it once instead of replacing the value without a word.
+    QString notice;
 };
 
 // The settings keys HistoryDatabase and ServiceIntervalDays of [Settings], --database over the

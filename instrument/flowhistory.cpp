@@ -70,8 +70,6 @@ QString ServiceAction(ServiceCommand command)
 void InstrumentFlows::recordRead(const FlowOutcome& outcome, bool withSettings)
 {
     historyNote_.clear();
-    if (outcome.ok && withSettings)
-        lastReadSettings_ = entries_.settings;
     if (!recorder_ || !outcome.ran)
         return;
     HistoryRecord r = recorder_->newRecord(QStringLiteral("read"));
@@ -97,17 +95,20 @@ void InstrumentFlows::recordWrite(const std::optional<InstrumentSettings>& befor
     r.ok = outcome.ok;
     r.message = outcome.ok ? WriteOutcomeText(InstrumentIdText(address_), outcome)
                            : MessagesText(outcome.messages);
+    // before: read from this instrument ahead of the write; sent: the form's values that went
+    // out; after: what the read-back found. Each only where the flow has it.
     if (before)
         r.detail.insert(QStringLiteral("before"), SettingsJson(*before));
-    r.detail.insert(QStringLiteral("after"), SettingsJson(entries_.settings));
+    if (!outcome.refused)
+        r.detail.insert(QStringLiteral("sent"), SettingsJson(sentSettings_));
+    if (outcome.ok)
+        r.detail.insert(QStringLiteral("after"), SettingsJson(entries_.settings));
     if (!outcome.refused)
         r.detail.insert(
             QStringLiteral("clock"),
             (entries_.date ? entries_.date->toString(Qt::ISODate) : QStringLiteral("PC date"))
                 + u' ' + entries_.time.toString(QStringLiteral("HH:mm")));
     historyNote_ = recorder_->record(r).message;
-    if (outcome.ok)
-        lastReadSettings_ = entries_.settings;
 }
 
 void InstrumentFlows::recordService(ServiceCommand command, const FlowOutcome& outcome)

@@ -195,10 +195,15 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
     pump();
 
     ExchangeRecord rec;
-    if (!RunVekCommand(rec, 0, CmdReadInstrumentData, 0, 0, 0, true, out))
+    if (!RunVekCommand(rec, 0, CmdReadInstrumentData, 0, 0, 0, true, out)) {
+        // Nothing answered: the next module on the box may be another instrument.
+        lastReadSettings_.reset();
         return stopRead(out);
+    }
 
     InstrumentIdentity identity = DecodeInstrumentData(rec.payload.left(rec.payloadLength));
+    if (SerialText(identity.serial) != lastReadSerial_)
+        lastReadSettings_.reset();
     // The module read before stays until this instrument's module answers.
     if (identity_)
         identity.radio = identity_->radio;
@@ -228,8 +233,11 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
             writeEnabledByRead_ = true;
         // A failed page leaves the settings as shown: emptied fields would be written back
         // unseen (the threshold is hidden below level 2).
-        if (pageOk)
+        if (pageOk) {
             applySettingsPage();
+            lastReadSettings_ = entries_.settings;
+            lastReadSerial_ = SerialText(identity.serial);
+        }
         out.ok = pageOk;
         if (!pageOk)
             stopRead(out);
@@ -309,8 +317,13 @@ FlowOutcome InstrumentFlows::startWrite(const InstrumentEntries& entries, const 
     entries_ = entries;
     address_ = 0;
     startSteps(7 + 2);  // seven settings, then the read-back
-    const std::optional<InstrumentSettings> before = lastReadSettings_;
+    std::optional<InstrumentSettings> before = lastReadSettings_;
+    const QString beforeSerial = lastReadSerial_;
     FlowOutcome out = runWrite(fields);
+    // Settings read from another instrument than the one the read-back found are not its
+    // "before".
+    if (identity_ && SerialText(identity_->serial) != beforeSerial)
+        before.reset();
     recordWrite(before, out);
     return out;
 }
@@ -322,6 +335,7 @@ FlowOutcome InstrumentFlows::runWrite(const ClockFields* fields)
     InstrumentEntries& e = entries_;
     const bool noDate = fields ? fields->date.isEmpty() : !e.date.has_value();
     e.settings.temperature = qBound(120, e.settings.temperature, 180);
+    sentSettings_ = e.settings;
     waitCursor(true);
     pump();
 

@@ -147,6 +147,10 @@ public:
     int accessLevel() const { return level_; }
     // At level 0 "Write Settings" is usable only after a good read; at 1 and 2 always.
     bool writeSettingsAllowed() const;
+    // Whether the entries hold settings read from the instrument now on the box: a good read
+    // (or a write's read-back) of its settings page, and no read since that failed to reach an
+    // instrument or found another one. Without them a write sends the form's defaults.
+    bool holdsReadSettings() const { return lastReadSettings_.has_value(); }
 
     // ReadPageCount as the settings file gave it (0 or more). Above 255 the download uses 255.
     void setPageCount(int pages);
@@ -267,6 +271,8 @@ private:
     HistoryRecorder* recorder_ = nullptr;
     QString historyNote_;
     std::optional<InstrumentSettings> lastReadSettings_;  // the settings of the last good read
+    QString lastReadSerial_;                              // the instrument they were read from
+    InstrumentSettings sentSettings_;  // what the last write sent, before its read-back
 };
 
 }  // namespace vek

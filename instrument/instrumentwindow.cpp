@@ -367,6 +367,15 @@ void InstrumentWindow::WriteSettingsClicked()
 {
     if (IsBusy())
         return;
+    // At levels 1 and 2 the button works before any read: one click would write the form's
+    // defaults over the module's settings. Ask, and let Enter mean No.
+    if (!flows_.holdsReadSettings()
+        && Messenger().ask(QStringLiteral("The form holds no settings read from the instrument. "
+                                          "Write these settings to it anyway?"),
+                           DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
+                           DialogButton::No)
+               != DialogResult::Yes)
+        return;
     BeginAction(QStringLiteral("Write Settings"), false);
     ShowWait(QStringLiteral("Writing Data..."), true);
     const FlowOutcome out = flows_.WriteSettings(EntriesFromControls(),

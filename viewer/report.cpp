@@ -1,5 +1,6 @@
 #include "viewer/report.h"
 
+#include "core/textroutines.h"
 #include "viewer/chart.h"
 #include "viewer/chartexport.h"
 #include "viewer/sessionstats.h"
@@ -119,6 +120,17 @@ private:
 };
 
 }  // namespace
+
+QString PaperSettingNotice(const QString& value, const QLocale& locale)
+{
+    const QString v = value.trimmed().toLower();
+    if (v.isEmpty() || v == QLatin1String("a4") || v == QLatin1String("letter"))
+        return QString();
+    return QStringLiteral("PaperSize=%1 is not a paper size; %2 is used.")
+        .arg(VisibleText(value.trimmed()), PaperFromSetting(QString(), locale) == QPageSize::Letter
+                                               ? QStringLiteral("Letter")
+                                               : QStringLiteral("A4"));
+}
 
 QPageSize::PageSizeId PaperFromSetting(const QString& value, const QLocale& locale)
 {

@@ -1,5 +1,6 @@
 #include "viewer/sessionexport.h"
 
+#include "core/csvtext.h"
 #include "core/textroutines.h"
 #include "viewer/units.h"
 
@@ -34,21 +35,6 @@ QStringList SampleFields(const Session& s, const std::optional<QDateTime>& shown
     return fields;
 }
 
-void AppendRow(QString& out, const QStringList& fields)
-{
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            out += QLatin1Char(',');
-        out += CsvField(fields.at(i));
-    }
-    out += QStringLiteral("\r\n");
-}
-
-bool StartsFormula(const QString& text, const QString& leads)
-{
-    return !text.isEmpty() && leads.contains(text.front());
-}
-
 // The record pads a name with blanks to its 18 characters.
 QString NameCell(const QString& name)
 {
@@ -60,46 +46,28 @@ QString NameCell(const QString& name)
 
 }  // namespace
 
-QString CsvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
-        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QString CsvTextCell(const QString& text)
-{
-    const QString cell = WithoutControlCharacters(text);
-    // A control character in front may hide a formula behind it; once dropped, the formula
-    // would lead.
-    const bool guard = StartsFormula(text, QStringLiteral("=+-@\t\r"))
-                       || StartsFormula(cell, QStringLiteral("=+-@"));
-    return guard && !cell.isEmpty() ? QLatin1Char('\'') + cell : cell;
-}
-
 QByteArray SessionCsv(const Session& session, bool oldFirmware, const QDate& today)
 {
     const std::optional<QDateTime> shown = ShownStart(session, oldFirmware, today);
     QString out;
-    AppendRow(out, HeaderFields());
+    AppendCsvRow(out, HeaderFields());
     for (const MinuteSample& m : session.samples)
-        AppendRow(out, SampleFields(session, shown, m));
+        AppendCsvRow(out, SampleFields(session, shown, m));
     return out.toUtf8();
 }
 
 QByteArray AllSessionsCsv(const QList<Session>& sessions, bool oldFirmware, const QDate& today)
 {
     QString out;
-    AppendRow(out, QStringList{QStringLiteral("session"), QStringLiteral("name")} + HeaderFields());
+    AppendCsvRow(out,
+                 QStringList{QStringLiteral("session"), QStringLiteral("name")} + HeaderFields());
     for (qsizetype n = 0; n < sessions.size(); ++n) {
         const Session& s = sessions.at(n);
         const std::optional<QDateTime> shown = ShownStart(s, oldFirmware, today);
         const QString name = NameCell(s.name);
         for (const MinuteSample& m : s.samples)
-            AppendRow(out, QStringList{QString::number(n + 1), name} + SampleFields(s, shown, m));
+            AppendCsvRow(out,
+                         QStringList{QString::number(n + 1), name} + SampleFields(s, shown, m));
     }
     return out.toUtf8();
 }

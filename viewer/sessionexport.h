@@ -1,6 +1,7 @@
 #pragma once
 // Sessions as CSV for spreadsheets: one row per minute under a header row, RFC 4180 quoting,
 // CRLF line ends, UTF-8. Times are ISO 8601 local times without zone.
+#include "core/csvtext.h"
 #include "viewer/sessions.h"
 
 #include <QByteArray>
@@ -9,13 +10,6 @@
 #include <QString>
 
 namespace vek {
-
-// One field, quoted when it holds a comma, a quote or a line break.
-QString CsvField(const QString& text);
-// A cell of text that came from the module (a name): without control characters, and with an
-// apostrophe in front when it begins with =, +, -, @, tab or carriage return, so that no
-// spreadsheet takes it for a formula.
-QString CsvTextCell(const QString& text);
 
 // Columns time (as the chart and the session list show it: old firmware's decades brought
 // forward, the time of day only when no date is sound), module_time (the module's clock as

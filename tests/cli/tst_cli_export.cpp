@@ -180,6 +180,8 @@ void TestCliExport::refused_data()
     QTest::newRow("session not a number") << "log" << QStringList{"--session", "one"} << csv << 2;
     QTest::newRow("neither session nor all") << "log" << QStringList{} << csv << 2;
     QTest::newRow("both") << "log" << QStringList{"--all", "--session", "1"} << csv << 2;
+    QTest::newRow("session twice")
+        << "log" << QStringList{"--session", "1", "--session", "2"} << csv << 2;
     QTest::newRow("no output") << "log" << s1 << QStringList{} << 2;
     QTest::newRow("file missing") << "missing.DataLog" << s1 << csv << 3;
     QTest::newRow("file is a folder") << "." << s1 << csv << 3;

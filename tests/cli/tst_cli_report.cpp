@@ -24,6 +24,25 @@ int RunCli(const QStringList& args, QByteArray* err = nullptr)
     return vek::test::RunHeadlessCli(args, err);
 }
 
+// The same in a locale of its own: Qt takes the territory from LC_ALL and LANG by their names, so
+// the locale needs not be generated on the machine.
+int RunCliInLocale(const QStringList& args, const QString& locale, QByteArray* err)
+{
+    QProcessEnvironment env = vek::test::Headless();
+    for (const QString& name : env.keys())
+        if (name.startsWith(QLatin1String("LC_")))
+            env.remove(name);
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.insert(QStringLiteral("LANG"), locale);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VEKLINK_CLI), args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    *err = p.readAllStandardError();
+    return p.exitCode();
+}
+
 // The text of a PDF as pdftotext finds it, whitespace runs made one space.
 QString PdfText(const QString& path, const QStringList& extra = {})
 {
@@ -58,6 +77,10 @@ private:
 void TestCliReport::initTestCase()
 {
     QVERIFY(dir_.isValid());
+    // The alarms' clock times are the module's stored times, in no zone: a report drawn in a zone
+    // far from UTC must show the same (the program inherits TZ; a fixed offset needs no zone
+    // data).
+    qputenv("TZ", "VEK-05:45");
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is needed to read the report's text");
     DataMemoryFixture f;
@@ -103,6 +126,8 @@ void TestCliReport::holdsEveryFigure()
                 QStringLiteral("--pdf"), pdf, QStringLiteral("--units"), units},
                &err),
         0);
+    // Nothing on stderr: no note of the toolkit's about a missing runtime folder either.
+    QVERIFY2(err.isEmpty(), err.constData());
     const QString text = PdfText(pdf);
     QVERIFY2(text.contains(airUsed), qPrintable(text));
     const Session session = LoadDataMemory(bytes_).walk.sessions.at(0);
@@ -132,24 +157,51 @@ void TestCliReport::holdsEveryFigure()
 void TestCliReport::paperSize_data()
 {
     QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("locale");    // of the program
     QTest::addColumn<QString>("pageSize");  // as pdfinfo names it
-    QTest::newRow("A4") << QByteArray("[Settings]\nPaperSize=A4\nUnits=bar-c\n") << "A4";
-    QTest::newRow("Letter") << QByteArray("[Settings]\nPaperSize=letter\n") << "letter";
+    QTest::addColumn<QString>("notice");    // on stderr; empty: nothing
+    const QString us = QStringLiteral("en_US.UTF-8"), de = QStringLiteral("de_DE.UTF-8");
+    // The key wins over the locale.
+    QTest::newRow("A4") << QByteArray("[Settings]\nPaperSize=A4\nUnits=bar-c\n") << us << "A4"
+                        << "";
+    QTest::newRow("Letter") << QByteArray("[Settings]\nPaperSize=letter\n") << de << "letter"
+                            << "";
+    // Without it, the locale's usual paper.
+    QTest::newRow("no key, US") << QByteArray("[Settings]\n") << us << "letter"
+                                << "";
+    QTest::newRow("no key, Germany") << QByteArray("[Settings]\n") << de << "A4"
+                                     << "";
+    QTest::newRow("unknown paper, Germany")
+        << QByteArray("[Settings]\nPaperSize=A5\n") << de << "A4"
+        << "PaperSize=A5 is not a paper size; A4 is used.";
+    QTest::newRow("unknown paper, US")
+        << QByteArray("[Settings]\nPaperSize=Legal\n") << us << "letter"
+        << "PaperSize=Legal is not a paper size; Letter is used.";
 }
 
 void TestCliReport::paperSize()
 {
     QFETCH(QByteArray, ini);
+    QFETCH(QString, locale);
     QFETCH(QString, pageSize);
+    QFETCH(QString, notice);
     const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
     if (pdfinfo.isEmpty())
         QSKIP("pdfinfo (poppler-utils) is needed to read the page size");
     const QString settings = write(QString::fromLatin1(QTest::currentDataTag()) + ".ini", ini);
     const QString pdf = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".pdf");
-    QCOMPARE(
-        RunCli({QStringLiteral("--ini"), settings, QStringLiteral("report"), log_,
-                QStringLiteral("--session"), QStringLiteral("1"), QStringLiteral("--pdf"), pdf}),
-        0);
+    QByteArray err;
+    QCOMPARE(RunCliInLocale(
+                 {QStringLiteral("--ini"), settings, QStringLiteral("report"), log_,
+                  QStringLiteral("--session"), QStringLiteral("1"), QStringLiteral("--pdf"), pdf},
+                 locale, &err),
+             0);
+    // Said once, or not at all (a machine without the locale may add the toolkit's own note).
+    const QString said = QString::fromUtf8(err);
+    QCOMPARE(said.count(QStringLiteral("is not a paper size")), notice.isEmpty() ? 0 : 1);
+    QVERIFY2(!said.contains(QStringLiteral("XDG_RUNTIME_DIR")), qPrintable(said));
+    if (!notice.isEmpty())
+        QVERIFY2(said.contains(QStringLiteral("veklink-cli: report: ") + notice), qPrintable(said));
     QProcess info;
     info.start(pdfinfo, {pdf});
     QVERIFY(info.waitForFinished(30000));

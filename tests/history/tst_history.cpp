@@ -579,6 +579,9 @@ private slots:
         QCOMPARE(*inst.serviceDue, QDate::currentDate().addDays(30));
         QVERIFY(!inst.overdue(QDate::currentDate()));
         QVERIFY(inst.overdue(QDate::currentDate().addDays(31)));
+        // Due on its day, overdue from the next.
+        QVERIFY(!inst.overdue(*inst.serviceDue));
+        QVERIFY(inst.overdue(inst.serviceDue->addDays(1)));
         const QList<HistoryEventRow> events = store->events(serial, &error);
         QCOMPARE(int(events.size()), 3);
         QCOMPARE(events[1].action, QStringLiteral("reset"));

@@ -1,11 +1,14 @@
 // The instrument window's flows against the simulated box: requests, fields, log lines, the
 // write sequence and its refusals, service commands.
+#include "codec/datamemorylayout.h"
+#include "history/historyrecorder.h"
 #include "instrument/download.h"
 #include "instrument/instrumentflows.h"
 #include "protocol/frame.h"
 #include "tests/support/simrig.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace vek;
@@ -295,6 +298,105 @@ private slots:
         QVERIFY(!flows.writeSettingsAllowed());
         flows.setAccessLevel(1);
         QVERIFY(flows.writeSettingsAllowed());
+    }
+
+    // Whether the entries hold settings read from the instrument on the box now: the window asks
+    // before writing without them.
+    void readSettingsFollowTheInstrument_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("never read") << "" << false;
+        QTest::newRow("read") << "read" << true;
+        QTest::newRow("identity only") << "identity" << false;
+        QTest::newRow("read, nothing answers") << "read,silent" << false;
+        QTest::newRow("read, another instrument's identity") << "read,swap,identity" << false;
+        QTest::newRow("read, the same instrument's identity") << "read,identity" << true;
+        QTest::newRow("read, another instrument read") << "read,swap,read" << true;
+        QTest::newRow("read, another instrument's page fails") << "read,swap,pagefails" << false;
+        QTest::newRow("written without a read, read back") << "write" << true;
+    }
+    void readSettingsFollowTheInstrument()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, holds);
+        SimRig rig(false, kPcNow);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
+        flows.setAccessLevel(1);
+        for (const QString& step : steps.split(u',', Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("read")) {
+                QVERIFY(flows.ReadInstrument(true).ok);
+            } else if (step == QLatin1String("identity")) {
+                QVERIFY(flows.ReadInstrument(false).ok);
+            } else if (step == QLatin1String("silent")) {
+                rig.box().faults().noAnswer = true;
+                QVERIFY(!flows.ReadInstrument(true).ok);
+                rig.box().faults().noAnswer = false;
+            } else if (step == QLatin1String("swap")) {
+                rig.state().serial = 54321;
+            } else if (step == QLatin1String("pagefails")) {
+                // The identity answers, every page answer fails its check.
+                rig.box().faults().corruptCrc = true;
+                QVERIFY(!flows.ReadInstrument(true).ok);
+            } else if (step == QLatin1String("write")) {
+                QVERIFY(flows.WriteSettings({QDate(2014, 3, 1), QTime(10, 0), false}).ok);
+            }
+        }
+        QCOMPARE(flows.holdsReadSettings(), holds);
+    }
+
+    // The history's write record: the settings read before (only from this instrument), what was
+    // sent and what the read-back found.
+    void writeRecordHoldsWhatWasRead_data()
+    {
+        QTest::addColumn<bool>("readFirst");
+        QTest::addColumn<bool>("swapped");  // another instrument put on the box after the read
+        QTest::newRow("read first") << true << false;
+        QTest::newRow("not read") << false << false;
+        QTest::newRow("read another instrument") << true << true;
+    }
+    void writeRecordHoldsWhatWasRead()
+    {
+        QFETCH(bool, readFirst);
+        QFETCH(bool, swapped);
+        SimRig rig(false, kPcNow);
+        rig.state().image[kOffsetCylinderType] = char(0xBB);  // 3000 PSI
+        HistoryConfig config;
+        config.address = ParseHistoryAddress(rig.dir.filePath(QStringLiteral("History.sqlite")));
+        config.queuePath = rig.dir.filePath(QStringLiteral("HistoryQueue.jsonl"));
+        HistoryRecorder recorder(config);
+        InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
+        flows.setRecorder(&recorder);
+        flows.setAccessLevel(2);
+        if (readFirst)
+            QVERIFY(flows.ReadInstrument(true).ok);
+        if (swapped)
+            rig.state().serial = 54321;
+        InstrumentEntries entries = flows.entries();
+        entries.date = QDate(2014, 3, 1);
+        entries.time = QTime(10, 0);
+        entries.settings.cylinder = Cylinder::Psi4500;
+        QVERIFY(flows.WriteSettings(entries).ok);
+        QVERIFY2(flows.historyNote().isEmpty(), qPrintable(flows.historyNote()));
+
+        QString error;
+        HistoryStore* store = recorder.store(&error);
+        QVERIFY2(store, qPrintable(error));
+        const QList<HistoryEventRow> events =
+            store->events(QString::number(rig.state().serial), &error);
+        QVERIFY(!events.isEmpty());
+        const HistoryEventRow& write = events.last();
+        QCOMPARE(write.kind, QStringLiteral("write"));
+        const auto cylinder = [&](const char* key) {
+            return write.detail.value(QLatin1String(key))
+                .toObject()
+                .value(QStringLiteral("cylinder"));
+        };
+        QCOMPARE(write.detail.contains(QStringLiteral("before")), readFirst && !swapped);
+        if (readFirst && !swapped)
+            QCOMPARE(cylinder("before").toString(), CylinderText(Cylinder::Psi3000));
+        QCOMPARE(cylinder("sent").toString(), CylinderText(Cylinder::Psi4500));
+        QCOMPARE(cylinder("after").toString(), CylinderText(Cylinder::Psi4500));
     }
 
     void temperatureField_data()

@@ -259,9 +259,12 @@ private slots:
         MessageRecorder& messages = w.messages;
         w->dateEdit->setText(FormatShortDate(QDate(2014, 3, 1)));
         w->timeEdit->setText(QStringLiteral("9x:15"));
+        // Nothing was read: the question comes first; once answered Yes the time is refused.
+        messages.queueAnswer(DialogResult::Yes);
         w->WriteSettingsClicked();
         QVERIFY(rig.requests().isEmpty());
-        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.count(), 2);
+        QCOMPARE(Reported(messages).size(), 1);
         QVERIFY(!w->IsBusy());
         QVERIFY(!Shown(w->waitPanel));
     }
@@ -374,10 +377,75 @@ private slots:
         QCOMPARE(w->writeSettingsButton->isEnabled(), enabled);
         QVERIFY(w->writeSettingsButton->isVisible());
         QCOMPARE(messages.count(), 0);
-        // Usable means usable: the click writes.
+        // Usable means usable: the click writes, after a Yes when nothing was read.
         const int before = rig.requests().size();
+        messages.queueAnswer(DialogResult::Yes);
         QTest::mouseClick(w->writeSettingsButton, Qt::LeftButton);
         QCOMPARE(rig.requests().size() > before, enabled);
+        QCOMPARE(messages.count(), enabled && !readBefore && !readAfter ? 1 : 0);
+    }
+
+    void writeWithoutReadAsks_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("before");  // what the window did first
+        QTest::addColumn<int>("answer");      // to the question, when asked
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("written");
+        const int yes = int(DialogResult::Yes), no = int(DialogResult::No);
+        const int enter = int(DialogResult::None);  // the default button
+        QTest::newRow("level 1, nothing read, No") << 1 << "" << no << true << false;
+        QTest::newRow("level 2, nothing read, Enter") << 2 << "" << enter << true << false;
+        QTest::newRow("level 2, nothing read, Yes") << 2 << "" << yes << true << true;
+        QTest::newRow("level 1, read") << 1 << "read" << no << false << true;
+        QTest::newRow("level 2, read, then nothing answers")
+            << 2 << "read,silent" << no << true << false;
+        QTest::newRow("level 2, written after Yes, then again")
+            << 2 << "write" << no << false << true;
+    }
+
+    // At levels 1 and 2 "Write Settings" is usable before a read; the form then holds its
+    // defaults, not the module's settings, so the window asks first and Enter means No.
+    void writeWithoutReadAsks()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, before);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, written);
+        SimRig rig;
+        rig.state().image[5] = char(0xBB);  // the module holds 3000 PSI; the form says 4500
+        Window w(rig, level);
+        MessageRecorder& messages = w.messages;
+        for (const QString& step : before.split(u',', Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("read")) {
+                w->ReadSettingsClicked();
+            } else if (step == QLatin1String("silent")) {
+                rig.box().faults().noAnswer = true;
+                w->ReadSettingsClicked();
+                rig.box().faults().noAnswer = false;
+            } else if (step == QLatin1String("write")) {
+                messages.queueAnswer(DialogResult::Yes);
+                w->WriteSettingsClicked();
+            }
+        }
+        messages.clear();
+        const int sentBefore = rig.requests().size();
+        if (answer != int(DialogResult::None))
+            messages.queueAnswer(DialogResult(answer));
+        QTest::mouseClick(w->writeSettingsButton, Qt::LeftButton);
+        QCOMPARE(messages.count(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(messages.last().text,
+                     QStringLiteral("The form holds no settings read from the instrument. Write "
+                                    "these settings to it anyway?"));
+            QCOMPARE(messages.last().kind, DialogKind::Confirmation);
+            QCOMPARE(messages.last().defaultResult(), DialogResult::No);
+        }
+        QCOMPARE(rig.requests().size() > sentBefore, written);
+        QCOMPARE(quint8(rig.state().image[5]),
+                 written && !before.contains(QLatin1String("read")) ? quint8(0xAA) : quint8(0xBB));
+        QVERIFY(!w->IsBusy());
     }
 
     void failedSettingsReadKeepsSettings()

@@ -254,6 +254,19 @@ void TestShellDataLog::listReadAgainBeforeWriting()
     QCOMPARE(first->RecentDataLogs(),
              (QStringList{dir_->filePath(QStringLiteral("downloaded.DataLog")), b, a}));
     QCOMPARE(first->recentFileActions[0]->text(), QStringLiteral("&1 downloaded.DataLog"));
+
+    // Another program writes the list between two openings here (both windows above share this
+    // process, so only a write from outside shows a list kept in memory).
+    const QString other = touch(QStringLiteral("other.DataLog"));
+    QFile store(dir_->filePath(QStringLiteral("config/recent.ini")));
+    QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray otherList =
+        "[RecentFiles]\nFile1=" + other.toUtf8() + "\nFile2=" + b.toUtf8() + "\n";
+    QCOMPARE(store.write(otherList), otherList.size());
+    store.close();
+    first->OpenDataLog(a);
+    QCOMPARE(first->RecentDataLogs(), (QStringList{a, other, b}));
+    QCOMPARE(second->RecentDataLogs(), (QStringList{a, other, b}));
     first->close();
     second->close();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// veklink-cli run as a child without a display, as from a service or over ssh: drawing must not
-// need one. VEKLINK_CLI names the program.
+// veklink-cli run as a child without a display and without a runtime folder, as from a service or
+// over ssh: drawing must need neither. VEKLINK_CLI names the program.
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -10,7 +10,7 @@ namespace vek::test {
 inline QProcessEnvironment Headless()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
         env.remove(QString::fromLatin1(name));
     return env;
 }

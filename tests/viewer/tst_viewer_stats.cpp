@@ -119,6 +119,7 @@ private slots:
     void fixturesAgainstMinuteLines();
     void cylinderType_data();
     void cylinderType();
+    void alarmRuns_data();
     void alarmRuns();
     void emptySessionHasNoFigures();
 };
@@ -172,6 +173,21 @@ void TestStats::rules_data()
         "lowBatteryAlarm":{"minutes":1,"firstMinute":4},
         "evacuation":{"minutes":3,"firstMinute":4},
         "evacuationConfirmed":{"minutes":2,"firstMinute":6}}})");
+    // The first minute is the first run's, not the last one's.
+    QTest::newRow("alarm in two runs")
+        << Started()
+               .minute(0)
+               .minute(1, 23, kTemp)
+               .minute(2)
+               .minute(3, 23, kTemp)
+               .minute(4, 23, kTemp)
+               .bytes()
+        << QByteArray(R"({"alarms":{"motionAlarm":{"minutes":0,"firstMinute":null},
+        "manualAlarm":{"minutes":0,"firstMinute":null},
+        "temperatureAlarm":{"minutes":3,"firstMinute":1},
+        "lowBatteryAlarm":{"minutes":0,"firstMinute":null},
+        "evacuation":{"minutes":0,"firstMinute":null},
+        "evacuationConfirmed":{"minutes":0,"firstMinute":null}}})");
     QTest::newRow("evacuation without confirmation")
         << Started().minute(0).minute(1, 23, kEvac).minute(2, 23, kEvac).bytes()
         << QByteArray(R"({"evacuationResponseMin":null})");
@@ -263,23 +279,42 @@ void TestStats::cylinderType()
     QCOMPARE(Stats(f.bytes()).value(QStringLiteral("ratedPsi")), rated);
 }
 
-void TestStats::alarmRuns()
+using Runs = QList<std::tuple<QString, qint64, qint64>>;
+
+void TestStats::alarmRuns_data()
 {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Runs>("want");  // alarm key, first and last minute
     // Motion twice with a break, evacuation across a jump of the minutes after a counter pass.
     DataMemoryFixture f = Started();
     f.minute(0, 23, kMotion).minute(1, 23, kMotion).minute(2).minute(3, 23, kMotion | kEvac);
     for (int c = 4; c <= 127; ++c)
         f.minute(c, 23, c == 127 ? kEvac : 0);
     f.minute(5, 23, kEvac);  // offset 132: five minutes after the last one
-    const DataMemoryContent c = LoadDataMemory(f.bytes());
+    QTest::newRow("break and jump")
+        << f.bytes()
+        << Runs{
+               {"motionAlarm", 0, 1},    {"motionAlarm", 3, 3},    {"evacuation", 3, 3},
+               {"evacuation", 127, 127}, {"evacuation", 132, 132},
+           };
+    // After the counter's pass minute 128 holds no record: the alarm did not run through it.
+    DataMemoryFixture hole = Started();
+    for (int c = 0; c <= 127; ++c)
+        hole.minute(c, 23, c >= 126 ? kTemp : 0);
+    hole.minute(2, 23, kTemp);  // offset 129: the pass counts on from 127
+    QTest::newRow("one missing minute")
+        << hole.bytes() << Runs{{"temperatureAlarm", 126, 127}, {"temperatureAlarm", 129, 129}};
+}
+
+void TestStats::alarmRuns()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Runs, want);
+    const DataMemoryContent c = LoadDataMemory(file);
     const QList<AlarmRun> runs = AlarmRuns(c.walk.sessions.value(0));
-    QList<std::tuple<QString, qint64, qint64>> got;
+    Runs got;
     for (const AlarmRun& r : runs)
         got.append({SessionAlarmKey(r.alarm), r.firstMinute, r.lastMinute});
-    const QList<std::tuple<QString, qint64, qint64>> want = {
-        {"motionAlarm", 0, 1},    {"motionAlarm", 3, 3},    {"evacuation", 3, 3},
-        {"evacuation", 127, 127}, {"evacuation", 132, 132},
-    };
     QCOMPARE(got, want);
     QCOMPARE(runs.first().minutes(), 2);
 }

@@ -1,0 +1,235 @@
+// veklink-cli history, run as a program on an SQLite file: names and serials reach a spreadsheet
+// without formulas and a terminal without control characters, and the command line refuses what
+// it would otherwise read wrongly.
+#include "historyfixture.h"
+#include "core/csvtext.h"
+#include "core/textroutines.h"
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace vek;
+using namespace vek::test;
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QByteArray out, err;
+};
+
+CliRun RunCli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VEKLINK_CLI), args);
+    CliRun r;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.code = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// Any byte a terminal acts on, other than the line end.
+bool HoldsControlBytes(const QByteArray& text)
+{
+    for (char c : text)
+        if ((uchar(c) < 0x20 && c != '\n') || uchar(c) == 0x7F)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+class TestHistoryCli : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    int counter_ = 0;
+
+    // A history with one instrument and one session, imported as a technician would, then given
+    // the serial and wearer's name as a database written before text was cleaned could hold.
+    QString historyWith(const QString& serial, const QString& name)
+    {
+        const QString db = dir_.filePath(QStringLiteral("h%1/History.sqlite").arg(++counter_));
+        const QString log =
+            dir_.filePath(QStringLiteral("h%1/1001_20260310_0915.DataLog").arg(counter_));
+        const quint32 start = quint32(QDate(2000, 1, 1).daysTo(QDate(2026, 3, 2))) * kDay + 480;
+        if (!WriteBytes(log, DataLogBytes("1001", {{start, 5, "Miller", 0x08}}, 900, 40)))
+            return {};
+        const CliRun imported = RunCli({QStringLiteral("--database"), db, QStringLiteral("history"),
+                                        QStringLiteral("import"), log});
+        if (imported.code != 0) {
+            qWarning("%s", imported.err.constData());
+            return {};
+        }
+        const QString conn = QStringLiteral("edit%1").arg(counter_);
+        bool ok = false;
+        {
+            QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+            sql.setDatabaseName(db);
+            if (sql.open()) {
+                QSqlQuery q(sql);
+                ok = q.prepare(QStringLiteral("UPDATE sessions SET name = ?"));
+                q.addBindValue(name);
+                ok = ok && q.exec();
+                ok = ok && q.prepare(QStringLiteral("UPDATE instruments SET serial = ?"));
+                q.addBindValue(serial);
+                ok = ok && q.exec();
+                sql.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(conn);
+        return ok ? db : QString();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void textFromTheModuleIsNeverRaw_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cell");  // as the CSV file holds it
+        QTest::newRow("formula") << "=HYPERLINK(\"x\")"
+                                 << "\"'=HYPERLINK(\"\"x\"\")\"";
+        QTest::newRow("plus") << "+1+2"
+                              << "'+1+2";
+        QTest::newRow("at sign") << "@SUM(A1)"
+                                 << "'@SUM(A1)";
+        QTest::newRow("minus") << "-1"
+                               << "'-1";
+        QTest::newRow("escape clears the screen") << "9\x1b[2J9"
+                                                  << "9[2J9";
+        QTest::newRow("NUL") << QString::fromLatin1("A\0B", 3) << "AB";
+        QTest::newRow("control in front of a formula") << "\x1b=1+2"
+                                                       << "'=1+2";
+        QTest::newRow("comma") << "Miller, Anna"
+                               << "\"Miller, Anna\"";
+        QTest::newRow("plain") << "Miller"
+                               << "Miller";
+    }
+
+    // The same name and serial through sessions --csv, sessions, show and instruments.
+    void textFromTheModuleIsNeverRaw()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, cell);
+        const QString db = historyWith(text, text);
+        QVERIFY(!db.isEmpty());
+        const QStringList base{QStringLiteral("--database"), db, QStringLiteral("history")};
+
+        const QString csv = dir_.filePath(QStringLiteral("s%1.csv").arg(counter_));
+        const CliRun exported =
+            RunCli(base + QStringList{QStringLiteral("sessions"), QStringLiteral("--csv"), csv});
+        QCOMPARE(exported.code, 0);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY2(!HoldsControlBytes(QByteArray(bytes).replace("\r\n", "\n")), bytes.constData());
+        const QList<QByteArray> lines = bytes.split('\n');
+        QCOMPARE(lines.size(), 3);  // header, one session, the empty rest after the last CRLF
+        QCOMPARE(lines[0],
+                 QByteArray("serial,startIso,shownStartIso,durationMin,name,downloads\r"));
+        QVERIFY2(lines[1].startsWith(cell.toUtf8() + ','), lines[1].constData());
+        QVERIFY2(lines[1].contains(',' + cell.toUtf8() + ",1\r"), lines[1].constData());
+
+        // At the terminal: control characters written out, as decode shows them.
+        QList<QStringList> commands{{QStringLiteral("sessions")}, {QStringLiteral("instruments")}};
+        if (!text.contains(QChar(0)))
+            commands.append({QStringLiteral("show"), text});
+        for (const QStringList& command : commands) {
+            const CliRun r = RunCli(base + command);
+            QCOMPARE(r.code, 0);
+            QVERIFY2(!HoldsControlBytes(r.out), r.out.constData());
+            QVERIFY2(QString::fromUtf8(r.out).contains(VisibleText(text)), r.out.constData());
+        }
+    }
+
+    void argumentsRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("said");  // on stderr, or on stdout for a success
+        QTest::newRow("unknown alarm")
+            << QStringList{"sessions", "--alarm", "Smoke"} << 2
+            << "--alarm Smoke is no alarm; the alarms are: Evacuation confirmed, Evacuation, "
+               "Low Battery Alarm, Temperature Alarm, Manual Alarm, Motion Alarm";
+        QTest::newRow("alarm by its legend name")
+            << QStringList{"sessions", "--alarm", "Temperature Alarm"} << 0 << "1 sessions";
+        QTest::newRow("alarm by its key")
+            << QStringList{"sessions", "--alarm", "lowBatteryAlarm"} << 0 << "0 sessions";
+        QTest::newRow("since with a time")
+            << QStringList{"sessions", "--since", "2026-03-01T10:00"} << 2
+            << "--since takes a date as YYYY-MM-DD, without a time";
+        QTest::newRow("until with a time after a blank")
+            << QStringList{"sessions", "--until", "2026-03-01 10:00"} << 2 << "--until takes";
+        QTest::newRow("date with a line end")
+            << QStringList{"sessions", "--since", "2026-03-01\n"} << 2 << "--since takes";
+        QTest::newRow("until its own day")
+            << QStringList{"sessions", "--until", "2026-03-02"} << 0 << "1 sessions";
+        QTest::newRow("name far too long")
+            << QStringList{"sessions", "--name", QString(100000, u'x')} << 2
+            << "--name is too long (at most 100 characters)";
+        QTest::newRow("name at the limit")
+            << QStringList{"sessions", "--name", QString(100, u'x')} << 0 << "0 sessions";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "~/.pgpass";
+        QTest::newRow("help names the alarms") << QStringList{"-h"} << 0 << "Motion Alarm";
+    }
+
+    void argumentsRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, said);
+        const QString db = historyWith(QStringLiteral("1001"), QStringLiteral("Miller"));
+        QVERIFY(!db.isEmpty());
+        const CliRun r =
+            RunCli(QStringList{QStringLiteral("--database"), db, QStringLiteral("history")} + args);
+        QCOMPARE(r.code, code);
+        const QString text = QString::fromUtf8(code == 0 ? r.out : r.err);
+        QVERIFY2(text.contains(said), qPrintable(text));
+        if (code == 0)
+            QVERIFY2(r.err.isEmpty(), r.err.constData());
+    }
+
+    void settingReplacedIsSaidOnce_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("notice");  // empty: none
+        const QString replaced =
+            QStringLiteral("is not a number of days; %1 days are used.").arg(365);
+        QTest::newRow("text") << "abc" << QStringLiteral("ServiceIntervalDays=abc ") + replaced;
+        QTest::newRow("zero") << "0" << QStringLiteral("ServiceIntervalDays=0 ") + replaced;
+        QTest::newRow("negative") << "-400"
+                                  << QStringLiteral("ServiceIntervalDays=-400 ") + replaced;
+        QTest::newRow("days") << "30" << QString();
+        QTest::newRow("empty") << "" << QString();
+    }
+
+    void settingReplacedIsSaidOnce()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, notice);
+        const QString db = historyWith(QStringLiteral("1001"), QStringLiteral("Miller"));
+        QVERIFY(!db.isEmpty());
+        const QString ini = dir_.filePath(QStringLiteral("s%1.ini").arg(counter_));
+        QVERIFY(WriteBytes(ini, "[Settings]\nServiceIntervalDays=" + value.toUtf8() + "\n"));
+        const CliRun r = RunCli({QStringLiteral("--ini"), ini, QStringLiteral("--database"), db,
+                                 QStringLiteral("history"), QStringLiteral("instruments")});
+        QCOMPARE(r.code, 0);
+        const QString err = QString::fromUtf8(r.err);
+        if (notice.isEmpty()) {
+            QVERIFY2(err.isEmpty(), qPrintable(err));
+        } else {
+            QCOMPARE(err.count(QStringLiteral("ServiceIntervalDays")), 1);
+            QVERIFY2(err.contains(notice), qPrintable(err));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryCli)
+#include "tst_history_cli.moc"
