@@ -22,6 +22,10 @@ constexpr qint64 kMigrationLock = 0x56454b4c494e4b;  // "VEKLINK"
 
 QAtomicInt connectionCounter;
 
+// SQLITE_BUSY and SQLITE_LOCKED; an extended code keeps the primary one in its low byte.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+
 QString DriverError(const QSqlError& e)
 {
     QString text = e.databaseText().trimmed();
@@ -229,7 +233,7 @@ bool HistoryDatabase::migrate(int target, QString* error)
             QSqlQuery wal(db_);
             if (exec(wal, QStringLiteral("PRAGMA journal_mode=WAL"), {}, error))
                 break;
-            if (attempt == 200)
+            if (attempt == 200 || lastFailure() != SqlFailure::Busy)
                 return false;
             QThread::msleep(25);
         }
@@ -358,6 +362,7 @@ QStringList HistoryDatabase::step(int number) const
 
 bool HistoryDatabase::begin(QString* error)
 {
+    lastErrorCode_.clear();
     return exec(address_.engine == HistoryEngine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                                          : QStringLiteral("BEGIN"),
                 error);
@@ -372,8 +377,25 @@ bool HistoryDatabase::commit(QString* error)
 void HistoryDatabase::rollback()
 {
     finishPrepared();
+    // The failure that led here is what the caller asks about, not the rollback's.
+    const QString code = lastErrorCode_;
     QString ignored;
     exec(QStringLiteral("ROLLBACK"), &ignored);
+    lastErrorCode_ = code;
+}
+
+SqlFailure HistoryDatabase::lastFailure() const
+{
+    if (address_.engine == HistoryEngine::Postgres) {
+        if (lastErrorCode_ == QLatin1String("40P01") || lastErrorCode_ == QLatin1String("40001"))
+            return SqlFailure::Conflict;
+        return SqlFailure::Other;
+    }
+    bool number = false;
+    const int code = lastErrorCode_.toInt(&number) & 0xff;
+    if (number && (code == kSqliteBusy || code == kSqliteLocked))
+        return SqlFailure::Busy;
+    return SqlFailure::Other;
 }
 
 QString HistoryDatabase::greatest() const
@@ -404,12 +426,14 @@ bool HistoryDatabase::exec(QSqlQuery& query, const QString& sql, const QVariantL
                            QString* error)
 {
     if (!query.prepare(sql)) {
+        lastErrorCode_ = query.lastError().nativeErrorCode();
         *error = DriverError(query.lastError());
         return false;
     }
     for (const QVariant& v : values)
         query.addBindValue(v);
     if (!query.exec()) {
+        lastErrorCode_ = query.lastError().nativeErrorCode();
         *error = DriverError(query.lastError());
         return false;
     }
@@ -423,6 +447,7 @@ QSqlQuery* HistoryDatabase::run(const QString& sql, const QVariantList& values, 
         auto q = std::make_unique<QSqlQuery>(db_);
         q->setForwardOnly(true);
         if (!q->prepare(sql)) {
+            lastErrorCode_ = q->lastError().nativeErrorCode();
             *error = DriverError(q->lastError());
             return nullptr;
         }
@@ -433,6 +458,7 @@ QSqlQuery* HistoryDatabase::run(const QString& sql, const QVariantList& values, 
     for (int i = 0; i < values.size(); ++i)
         q->bindValue(i, values[i]);
     if (!q->exec()) {
+        lastErrorCode_ = q->lastError().nativeErrorCode();
         *error = DriverError(q->lastError());
         return nullptr;
     }
@@ -449,6 +475,7 @@ bool HistoryDatabase::exec(const QString& sql, QString* error)
 {
     QSqlQuery q(db_);
     if (!q.exec(sql)) {
+        lastErrorCode_ = q.lastError().nativeErrorCode();
         *error = DriverError(q.lastError());
         return false;
     }

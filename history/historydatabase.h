@@ -42,6 +42,14 @@ HistoryAddress ParseHistoryAddress(const QString& text, const QString& defaultFi
 HistoryAddress HistoryAddressFor(const QString& override, const QString& iniPath,
                                  const Folders& folders);
 
+// Why a statement failed, as the driver's code tells it (SQLSTATE on PostgreSQL, the result
+// code on SQLite), never by its words, which follow the server's language.
+enum class SqlFailure {
+    Other,
+    Busy,      // another program holds the file locked (SQLite)
+    Conflict,  // a deadlock or a serialization failure: the transaction may simply run again
+};
+
 // One open connection. Not shared between threads; each object has a connection of its own.
 class HistoryDatabase {
 public:
@@ -69,6 +77,9 @@ public:
     bool begin(QString* error);
     bool commit(QString* error);
     void rollback();
+
+    // The last failed statement's kind since begin() (or since the connection opened).
+    SqlFailure lastFailure() const;
 
     // "MAX" on SQLite, "GREATEST" on PostgreSQL; "MIN" / "LEAST".
     QString greatest() const;
@@ -100,6 +111,7 @@ private:
     QString connectionName_;
     QSqlDatabase db_;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    QString lastErrorCode_;  // the driver's code of the last failed statement
     bool newerSchema_ = false;
 };
 

@@ -59,13 +59,6 @@ bool SerialLess(const QString& a, const QString& b)
     return a < b;
 }
 
-// PostgreSQL ends one of two crossing transactions; the loser may simply run again.
-bool Retryable(const QString& error)
-{
-    return error.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
-           || error.contains(QLatin1String("could not serialize"), Qt::CaseInsensitive);
-}
-
 // The join and the conditions of a session search, from "FROM sessions s" on.
 QString SessionFilter(const SessionQuery& query, QVariantList* values)
 {
@@ -141,7 +134,8 @@ WriteResult HistoryStore::write(const HistoryRecord& record, QString* error, int
     }
     for (int attempt = 0;; ++attempt) {
         const WriteResult r = writeOnce(record, *content, sha, error, newSessions);
-        if (r != WriteResult::Failed || attempt == 4 || !Retryable(*error))
+        // PostgreSQL ends one of two crossing transactions; the loser may simply run again.
+        if (r != WriteResult::Failed || attempt == 4 || db_.lastFailure() != SqlFailure::Conflict)
             return r;
     }
 }
