@@ -120,6 +120,12 @@ RecordOutcome HistoryRecorder::record(const HistoryRecord& record)
         if (!s)
             break;
         if (s->write(record, &error) != WriteResult::Failed) {
+            // On the kept connection the record would wait in the write-ahead log until a later
+            // checkpoint; moved into the file now, it goes wherever the file alone goes.
+            if (config_.address.engine == HistoryEngine::Sqlite) {
+                QString ignored;
+                db_->exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), &ignored);
+            }
             out.written = true;
             return out;
         }

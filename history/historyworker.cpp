@@ -8,6 +8,7 @@
 #include <atomic>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace vek {
 
@@ -24,6 +25,19 @@ struct HistoryWorkerShared {
     // Made on the owner's thread, used and destroyed on the history thread only.
     std::unique_ptr<HistoryRecorder> recorder;
 };
+
+namespace {
+
+// The threads closing gave up waiting on. Each ends by itself when its call to the database
+// returns; their objects stay for the rest of the run, since destroying a running thread would
+// abort the program.
+std::vector<QThread*>& AbandonedThreads()
+{
+    static auto* threads = new std::vector<QThread*>;
+    return *threads;
+}
+
+}  // namespace
 
 void HistoryReply::operator()(std::function<void()> call) const
 {
@@ -245,8 +259,8 @@ bool HistoryWorker::finish(int ms)
         if (!queue.append(r, &error))
             qWarning("%s", qPrintable(error));
     }
-    // A connection attempt cannot be cut short; the thread ends by itself when it returns, and
-    // its object is left to it (destroying a running thread would abort the program).
+    // A connection attempt cannot be cut short.
+    AbandonedThreads().push_back(thread_);
     thread_ = nullptr;
     return false;
 }

@@ -147,13 +147,14 @@ private slots:
         QCOMPARE(worker.recordsInFlight(), 1);
         QCOMPARE(statusOf(form), QStringLiteral("History: saving\u2026"));
 
-        // From here on the window records, syncs and asks while the thread waits on the server.
-        LoopMeter meter;
-        worker.record(ReadRecord(worker, QStringLiteral("4711")));
         form.HistoryClicked();
         auto* history = qobject_cast<HistoryWindow*>(form.historyTool());
         QVERIFY(history);
         QVERIFY(history->IsWaiting());
+
+        // From here on the window records, syncs and asks while the thread waits on the server.
+        LoopMeter meter;
+        worker.record(ReadRecord(worker, QStringLiteral("4711")));
         QTest::mouseClick(history->syncButton, Qt::LeftButton);
         QVERIFY(history->IsBusy());
         history->SearchSessions();
