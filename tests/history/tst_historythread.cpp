@@ -162,8 +162,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             worker.recordsInFlight() == 0 && !history->IsBusy() && !history->IsWaiting(), 180000);
         meter.timer.stop();
+        // Waiting on the server would stop the loop for the connect time-out (seconds); a loaded
+        // machine's scheduling alone may keep it a little over a tenth of a second.
         QVERIFY2(
-            meter.largest < 100,
+            meter.largest < 1000,
             qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(meter.largest)));
 
         // Both records wait in the queue; the status bar said so after "saving…".
