@@ -11,29 +11,40 @@
 
 namespace vek {
 
-void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options, const Clock& clock)
+void SyncHistoryAtStart(HistoryWorker& worker)
 {
-    if (!recorder.enabled())
+    if (!worker.enabled())
+        return;
+    worker.post([](HistoryRecorder& recorder, const HistoryReply&) {
+        if (recorder.waiting() > 0)
+            HistoryWorker::SyncQueue(recorder);
+    });
+    worker.requestStatus();
+}
+
+void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock& clock)
+{
+    if (!worker.enabled())
         return;
     // The instrument window's flows record every action.
     const ToolFactory instrument = options.tools.of(ToolKind::Instrument);
-    options.tools.instrument = [instrument, &recorder](ToolHost& host, Channel& channel,
-                                                       const VekSettings& settings) -> ToolWindow* {
+    options.tools.instrument = [instrument, &worker](ToolHost& host, Channel& channel,
+                                                     const VekSettings& settings) -> ToolWindow* {
         ToolWindow* tool = instrument(host, channel, settings);
         if (auto* window = qobject_cast<InstrumentWindow*>(tool))
-            window->Flows().setRecorder(&recorder);
+            window->Flows().setRecorder(&worker);
         return tool;
     };
     const ToolFactory tagWriter = options.tools.of(ToolKind::TagWriter);
-    options.tools.tagWriter = [tagWriter, &recorder](ToolHost& host, Channel& channel,
-                                                     const VekSettings& settings) -> ToolWindow* {
+    options.tools.tagWriter = [tagWriter, &worker](ToolHost& host, Channel& channel,
+                                                   const VekSettings& settings) -> ToolWindow* {
         ToolWindow* tool = tagWriter(host, channel, settings);
         if (auto* window = qobject_cast<TagWriterWindow*>(tool))
-            window->SetRecorder(&recorder);
+            window->SetRecorder(&worker);
         return tool;
     };
     const auto openDataLog = options.openDataLog;
-    HistoryToolContext context(recorder, options.folders, clock);
+    HistoryToolContext context(worker, options.folders, clock);
     context.openDataLog = [openDataLog, &options](QWidget* parent, const QString& path) {
         if (openDataLog)
             openDataLog(
@@ -42,36 +53,45 @@ void SetUpHistory(HistoryRecorder& recorder, MainWindowOptions& options, const C
     };
     options.tools.history = HistoryToolFactory(context);
 
-    options.importDataLogs = [&recorder, folder = options.folders.dataLog(),
+    options.importDataLogs = [&worker, folder = options.folders.dataLog(),
                               messages = options.messages](QWidget* parent) {
         const QStringList files =
             QFileDialog::getOpenFileNames(parent, QStringLiteral("Import Data Logs"), folder,
                                           QStringLiteral("VEK DataLog (*.DataLog);;All files (*)"));
         if (files.isEmpty())
             return;
-        ImportDataLogsWithProgress(parent, recorder, files, messages);
+        ImportDataLogsWithProgress(parent, worker, files, messages);
         // An open History tool shows what came in.
         if (auto* history = parent ? parent->findChild<HistoryWindow*>() : nullptr)
             history->Refresh();
     };
-    options.chooseTechnician = [&recorder, messages = options.messages](QWidget* parent) {
+    options.chooseTechnician = [&worker, messages = options.messages](QWidget* parent) {
         bool ok = false;
         const QString name = QInputDialog::getText(
             parent, QStringLiteral("Technician"),
             QStringLiteral("Name recorded with every action (empty: the login name):"),
-            QLineEdit::Normal, TechnicianName(recorder.config().technicianFile), &ok);
+            QLineEdit::Normal, TechnicianName(worker.config().technicianFile), &ok);
         if (!ok)
             return;
         QString error;
-        if (!SaveTechnicianName(recorder.config().technicianFile, name, &error)) {
+        if (!SaveTechnicianName(worker.config().technicianFile, name, &error)) {
             messages.show(error, DialogKind::Error, DialogButton::OK);
             return;
         }
-        HistoryConfig config = recorder.config();
-        config.technician = name.trimmed();
-        recorder.setTechnician(config.technician);
+        worker.setTechnician(name.trimmed());
     };
-    options.historyStatus = [&recorder, &clock] { return HistoryStatusText(recorder, clock); };
+    // The counts are asked on the history thread; the status bar shows what is known meanwhile
+    // and each answer as it comes.
+    worker.setStatusQuestion(
+        [&clock](HistoryRecorder& recorder) { return HistoryStatusText(recorder, clock); });
+    options.historyStatus = [&worker] {
+        worker.requestStatus();
+        return worker.statusText();
+    };
+    options.followHistoryStatus = [&worker](QObject* window,
+                                            std::function<void(const QString&)> show) {
+        QObject::connect(&worker, &HistoryWorker::statusChanged, window, std::move(show));
+    };
 }
 
 }  // namespace vek

@@ -66,17 +66,18 @@ int main(int argc, char* argv[])
         viewer.ShowModal();
     };
     options.dataLogProblem = [](const QString& path) { return vek::DataLogFileProblem(path); };
-    // The history's records that waited for the database are written at start.
+    // The history works on a thread of its own, so that the window never waits on the database;
+    // the records that waited for it are written at start. Its end, after the window's, waits a
+    // few seconds for the records in flight and leaves the rest in the queue file.
     const QString iniPath = options.iniPath.isEmpty() ? vek::DefaultIniPath() : options.iniPath;
-    vek::HistoryRecorder history(vek::HistoryConfigFor(QString(), iniPath, folders));
+    vek::HistoryWorker history(vek::HistoryConfigFor(QString(), iniPath, folders));
     // Settings values that are replaced by a default are said once, when the window is up.
     QStringList notices;
     notices << vek::PaperSettingNotice(vek::LoadSettings(iniPath).paperSize)
             << history.config().notice;
     notices.removeAll(QString());
-    if (history.enabled() && history.waiting() > 0)
-        history.sync();
     vek::SetUpHistory(history, options, clock);
+    vek::SyncHistoryAtStart(history);
     vek::MainWindow mainForm(options);
     mainForm.UpdateHistoryStatus();
     mainForm.showMaximized();

@@ -580,8 +580,11 @@ bool HistoryDatabase::commit(QString* error)
 void HistoryDatabase::rollback()
 {
     finishPrepared();
+    // The failure that led here is what the caller asks about, not the rollback's.
+    const QSqlError cause = lastError_;
     QString ignored;
     exec(QStringLiteral("ROLLBACK"), &ignored);
+    lastError_ = cause;
 }
 
 QString HistoryDatabase::greatest() const

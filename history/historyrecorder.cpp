@@ -5,11 +5,34 @@
 #include "core/textroutines.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace vek {
+
+namespace {
+
+// The SQLite file at path as the system knows it: a kept connection to a file that was moved
+// away or replaced would write the records where nobody looks for them.
+QString FileIdentity(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+#else
+    return QFileInfo(path).isFile() ? QStringLiteral("file") : QString();
+#endif
+}
+
+}  // namespace
 
 QString DefaultTechnicianFile()
 {
@@ -72,13 +95,15 @@ void HistoryRecorder::drop()
 
 HistoryStore* HistoryRecorder::store(QString* error)
 {
-    if (store_ && db_->isOpen())
+    const bool sqlite = config_.address.engine == HistoryEngine::Sqlite;
+    if (store_ && db_->isOpen() && (!sqlite || FileIdentity(config_.address.path) == fileIdentity_))
         return store_.get();
     drop();
     auto db = std::make_unique<HistoryDatabase>();
     if (!db->open(config_.address, error))
         return nullptr;
     db_ = std::move(db);
+    fileIdentity_ = sqlite ? FileIdentity(config_.address.path) : QString();
     store_ = std::make_unique<HistoryStore>(*db_, config_.serviceIntervalDays);
     return store_.get();
 }
@@ -94,15 +119,26 @@ RecordOutcome HistoryRecorder::record(const HistoryRecord& record)
     if (!enabled())
         return out;
     QString error;
-    if (HistoryStore* s = store(&error)) {
-        const WriteResult w = s->write(record, &error);
-        // A connection for each record: between the flows' few actions the database may go
-        // away, be replaced or come back.
-        drop();
-        if (w != WriteResult::Failed) {
+    // The connection is kept between records; one kept from before may have died meanwhile (a
+    // server restarted), so a failure on it is tried once more on a new one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool kept = connected();
+        HistoryStore* s = store(&error);
+        if (!s)
+            break;
+        if (s->write(record, &error) != WriteResult::Failed) {
+            // On the kept connection the record would wait in the write-ahead log until a later
+            // checkpoint; moved into the file now, it goes wherever the file alone goes.
+            if (config_.address.engine == HistoryEngine::Sqlite) {
+                QString ignored;
+                db_->exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), &ignored);
+            }
             out.written = true;
             return out;
         }
+        drop();
+        if (!kept)
+            break;
     }
     QString queueError;
     HistoryQueue queue(config_.queuePath);

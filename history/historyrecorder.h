@@ -37,7 +37,18 @@ HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& i
 struct RecordOutcome {
     bool written = false;  // in the database (or known there already)
     bool queued = false;   // waits in the queue file
+    bool pending = false;  // handed to the history's thread; its outcome follows there
     QString message;       // why it was not written; empty when it was
+};
+
+// What the flows and the tag writer need of the history: a record stamped with the time, the
+// host and the technician, and its recording. veklink-cli records at once (HistoryRecorder);
+// the window program hands each record to its history thread (HistoryWorker) and never waits.
+class HistoryRecording {
+public:
+    virtual ~HistoryRecording() = default;
+    virtual HistoryRecord newRecord(const QString& kind) const = 0;
+    virtual RecordOutcome record(const HistoryRecord& record) = 0;
 };
 
 struct SyncOutcome {
@@ -66,10 +77,12 @@ struct SyncOutcome {
 enum class WriteFailure { NotReached, ServerRefused, RecordRefused };
 WriteFailure ClassifyWriteFailure(HistoryDatabase& db);
 
-class HistoryRecorder {
+// One connection, opened at the first need and kept; a failure closes it and the next need opens
+// it again. Used from one thread only: the one that first asks for the store.
+class HistoryRecorder : public HistoryRecording {
 public:
     explicit HistoryRecorder(HistoryConfig config);
-    ~HistoryRecorder();
+    ~HistoryRecorder() override;
     HistoryRecorder(const HistoryRecorder&) = delete;
     HistoryRecorder& operator=(const HistoryRecorder&) = delete;
 
@@ -81,11 +94,15 @@ public:
     // The store on an open database; opened (and migrated) at the first call and again after a
     // failure. Null with the reason when the database cannot be used.
     HistoryStore* store(QString* error);
+    // Whether a connection is held from an earlier call.
+    bool connected() const { return store_ != nullptr; }
+    // Closes the connection after a failure; the next store() opens it again.
+    void closeConnection() { drop(); }
     // A new record of this kind with time, host and technician.
-    HistoryRecord newRecord(const QString& kind) const;
+    HistoryRecord newRecord(const QString& kind) const override;
     // Writes the record, or puts it into the queue when the database cannot be reached or
     // written. Nothing when the history is off.
-    RecordOutcome record(const HistoryRecord& record);
+    RecordOutcome record(const HistoryRecord& record) override;
     int waiting() const;
     // Writes what waits in the queue, one transaction a record; what fails stays.
     SyncOutcome sync();
@@ -96,6 +113,7 @@ private:
     HistoryConfig config_;
     std::unique_ptr<HistoryDatabase> db_;
     std::unique_ptr<HistoryStore> store_;
+    QString fileIdentity_;  // of the SQLite file when it was opened
 };
 
 }  // namespace vek

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
@@ -25,6 +27,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <atomic>
+#include <optional>
 
 namespace vek {
 
@@ -99,39 +103,71 @@ void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, 
 
 }  // namespace
 
-QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
-                                   const QStringList& paths, const Messages& messages)
+QString ImportDataLogsWithProgress(QWidget* parent, HistoryWorker& worker, const QStringList& paths,
+                                   const Messages& messages)
 {
-    QString error;
-    HistoryStore* store = recorder.store(&error);
-    if (!store) {
-        messages.show(error, DialogKind::Error, DialogButton::OK);
-        return error;
-    }
-    QStringList problems;
-    const QStringList files = CollectDataLogFiles(paths, &problems);
+    struct Run {
+        bool opened = false;
+        QString error;
+        QStringList problems;
+        ImportSummary sum;
+    };
     QProgressDialog progress(QStringLiteral("Importing data logs..."), QStringLiteral("Cancel"), 0,
-                             int(files.size()), parent);
+                             0, parent);
     progress.setWindowTitle(QStringLiteral("Import Data Logs"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    const ImportSummary sum = ImportDataLogs(
-        *store, files, recorder.newRecord(QStringLiteral("download")), [&](int done, int total) {
-            progress.setMaximum(total);
-            progress.setValue(done);
-            progress.setLabelText(
-                QStringLiteral("Importing data logs: %1 of %2").arg(done).arg(total));
-            QApplication::processEvents();
-            return !progress.wasCanceled();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, [cancel] { *cancel = true; });
+    // The dialog and this frame live until the answer (or the end of the worker) ends the loop.
+    QEventLoop loop;
+    QObject::connect(&worker, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QPointer<QProgressDialog> shown(&progress);
+    std::optional<Run> result;
+    const HistoryRecord stamp = worker.newRecord(QStringLiteral("download"));
+    worker.post(
+        [&, shown, stamp, paths, cancel](HistoryRecorder& recorder, const HistoryReply& reply) {
+            Run run;
+            if (HistoryStore* store = recorder.store(&run.error)) {
+                run.opened = true;
+                const QStringList files = CollectDataLogFiles(paths, &run.problems);
+                run.sum = ImportDataLogs(*store, files, stamp, [&](int done, int total) {
+                    reply([&, shown, done, total] {
+                        if (!shown)
+                            return;
+                        progress.setMaximum(total);
+                        progress.setValue(done);
+                        progress.setLabelText(
+                            QStringLiteral("Importing data logs: %1 of %2").arg(done).arg(total));
+                    });
+                    return !cancel->load() && !reply.stopRequested();
+                });
+            }
+            reply([&, shown, run] {
+                if (!shown)
+                    return;
+                result = run;
+                loop.quit();
+            });
         });
+    loop.exec();
     progress.reset();
-    problems += sum.problems;
+    if (!result) {
+        const QString closed = QStringLiteral("The import was stopped: the program closes.");
+        return closed;
+    }
+    if (!result->opened) {
+        messages.show(result->error, DialogKind::Error, DialogButton::OK);
+        return result->error;
+    }
+    const ImportSummary& sum = result->sum;
+    QStringList problems = result->problems + sum.problems;
     QString text = sum.text();
     if (!problems.isEmpty()) {
-        const int shown = 15;
-        text += QStringLiteral("\r\rSkipped:\r") + problems.mid(0, shown).join(u'\r');
-        if (problems.size() > shown)
-            text += QStringLiteral("\r... and %1 more").arg(problems.size() - shown);
+        const int shownProblems = 15;
+        text += QStringLiteral("\r\rSkipped:\r") + problems.mid(0, shownProblems).join(u'\r');
+        if (problems.size() > shownProblems)
+            text += QStringLiteral("\r... and %1 more").arg(problems.size() - shownProblems);
     }
     messages.show(text, sum.failed > 0 ? DialogKind::Error : DialogKind::Information,
                   DialogButton::OK);
@@ -328,37 +364,104 @@ void HistoryWindow::BuildControls()
             [this](int, int) { OpenSelectedSession(); });
 }
 
-HistoryStore* HistoryWindow::Store()
+template <typename Result>
+void HistoryWindow::Ask(std::function<Result(HistoryRecorder&)> question,
+                        std::function<void(const Result&)> answer)
 {
+    ++waiting_;
+    context_.worker->ask<Result>(this, std::move(question),
+                                 [this, answer = std::move(answer)](const Result& result) {
+                                     --waiting_;
+                                     answer(result);
+                                 });
+}
+
+namespace {
+
+// What the pages ask the history thread; opened is false (with the reason) when the database
+// could not be used. A question that failed closes the connection, which the next one opens
+// again.
+struct Overview {
+    bool opened = false;
     QString error;
-    HistoryStore* store = context_.recorder ? context_.recorder->store(&error) : nullptr;
-    if (!store)
-        stateLabel->setText(error.isEmpty() ? QStringLiteral("The history is turned off.") : error);
+    int waiting = 0;
+    QList<InstrumentSummary> instruments;
+};
+
+struct InstrumentPage {
+    bool opened = false;
+    QString error;
+    std::optional<InstrumentSummary> instrument;
+    QList<HistoryEventRow> events;
+    QList<DownloadRow> downloads;
+    QList<StoredSession> sessions;
+};
+
+struct FoundSessions {
+    bool opened = false;
+    QString error;
+    QList<StoredSession> sessions;
+    int total = 0;
+};
+
+struct StoredFile {
+    bool opened = false;
+    bool ok = false;
+    QString error;
+    QString name;
+    QByteArray bytes;
+};
+
+template <typename Answer>
+HistoryStore* OpenFor(HistoryRecorder& recorder, Answer& answer)
+{
+    HistoryStore* store = recorder.store(&answer.error);
+    answer.opened = store != nullptr;
     return store;
 }
 
-void HistoryWindow::Refresh()
+template <typename Answer>
+void CloseAfterFailure(HistoryRecorder& recorder, const Answer& answer)
 {
-    if (!Store())
-        return;
-    const HistoryConfig& c = context_.recorder->config();
-    const int waiting = context_.recorder->waiting();
-    stateLabel->setText(
-        QStringLiteral("History: %1%2")
-            .arg(c.address.display(),
-                 waiting > 0 ? QStringLiteral(" - %1 records wait").arg(waiting) : QString()));
-    FillInstruments();
-    if (!shownSerial_.isEmpty())
-        ShowInstrument(shownSerial_);
+    if (!answer.error.isEmpty())
+        recorder.closeConnection();
 }
 
-void HistoryWindow::FillInstruments()
+}  // namespace
+
+void HistoryWindow::Refresh()
 {
-    HistoryStore* store = Store();
-    if (!store)
-        return;
-    QString error;
-    const QList<InstrumentSummary> list = store->instruments(&error);
+    Ask<Overview>(
+        [](HistoryRecorder& recorder) {
+            Overview o;
+            if (HistoryStore* store = OpenFor(recorder, o)) {
+                o.waiting = recorder.waiting();
+                o.instruments = store->instruments(&o.error);
+                CloseAfterFailure(recorder, o);
+            }
+            return o;
+        },
+        [this](const Overview& o) {
+            if (!o.opened) {
+                stateLabel->setText(o.error);
+                return;
+            }
+            const HistoryConfig& c = context_.worker->config();
+            stateLabel->setText(QStringLiteral("History: %1%2")
+                                    .arg(c.address.display(),
+                                         o.waiting > 0
+                                             ? QStringLiteral(" - %1 records wait").arg(o.waiting)
+                                             : QString()));
+            if (!o.error.isEmpty())
+                return;
+            FillInstruments(o.instruments);
+            if (!shownSerial_.isEmpty())
+                ShowInstrument(shownSerial_);
+        });
+}
+
+void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
+{
     const QDate today = context_.clock->today();
     instrumentTable->setRowCount(0);
     for (const InstrumentSummary& s : list) {
@@ -401,56 +504,71 @@ void HistoryWindow::FilterInstruments()
 
 void HistoryWindow::ShowInstrument(const QString& serial)
 {
-    HistoryStore* store = Store();
-    if (!store)
-        return;
-    QString error;
-    const std::optional<InstrumentSummary> inst = store->instrument(serial, &error);
-    if (!inst)
-        return;
-    shownSerial_ = serial;
-    instrumentTitle->setText(
-        QStringLiteral("Serial # %1 - firmware %2%3 - %4 downloads, %5 sessions - service due %6")
-            .arg(inst->serial, inst->firmware,
-                 inst->radio.isEmpty() ? QString() : QStringLiteral(" - radio ") + inst->radio)
-            .arg(inst->downloads)
-            .arg(inst->sessions)
-            .arg(inst->serviceDue ? FormatShortDate(*inst->serviceDue) : QStringLiteral("-")));
-    timeLine->clear();
-    for (const HistoryEventRow& e : store->events(serial, &error)) {
-        auto* item =
-            new QTreeWidgetItem(timeLine, {LocalTime(e.timeUtc), HistoryEventTitle(e),
-                                           e.ok ? QStringLiteral("ok") : QStringLiteral("failed"),
-                                           HistoryEventWhat(e), e.technician, e.host});
-        if (!e.ok)
-            item->setForeground(2, QColor(170, 0, 0));
-    }
-    for (int c = 0; c < timeLine->columnCount(); ++c)
-        timeLine->resizeColumnToContents(c);
-    downloadTable->setRowCount(0);
-    for (const DownloadRow& d : store->downloads(serial, &error)) {
-        const int row = downloadTable->rowCount();
-        downloadTable->insertRow(row);
-        auto* id = Cell(QString::number(d.id), true);
-        id->setData(kIdRole, d.id);
-        downloadTable->setItem(row, 0, id);
-        downloadTable->setItem(row, 1, Cell(LocalTime(d.timeUtc)));
-        downloadTable->setItem(row, 2,
-                               Cell(d.complete ? QStringLiteral("yes") : QStringLiteral("no")));
-        downloadTable->setItem(row, 3, Cell(d.fileName));
-    }
-    downloadTable->resizeColumnsToContents();
-    SessionQuery q;
-    q.serial = serial;
-    FillSessionRows(instrumentSessions, store->sessions(q, &error), false, context_.clock->today());
-    pages->setCurrentIndex(1);
+    Ask<InstrumentPage>(
+        [serial](HistoryRecorder& recorder) {
+            InstrumentPage p;
+            HistoryStore* store = OpenFor(recorder, p);
+            if (!store)
+                return p;
+            p.instrument = store->instrument(serial, &p.error);
+            if (p.instrument) {
+                p.events = store->events(serial, &p.error);
+                p.downloads = store->downloads(serial, &p.error);
+                SessionQuery q;
+                q.serial = serial;
+                p.sessions = store->sessions(q, &p.error);
+            }
+            CloseAfterFailure(recorder, p);
+            return p;
+        },
+        [this, serial](const InstrumentPage& p) {
+            if (!p.opened)
+                stateLabel->setText(p.error);
+            if (!p.instrument)
+                return;
+            const InstrumentSummary& inst = *p.instrument;
+            shownSerial_ = serial;
+            instrumentTitle->setText(
+                QStringLiteral(
+                    "Serial # %1 - firmware %2%3 - %4 downloads, %5 sessions - service due %6")
+                    .arg(
+                        inst.serial, inst.firmware,
+                        inst.radio.isEmpty() ? QString() : QStringLiteral(" - radio ") + inst.radio)
+                    .arg(inst.downloads)
+                    .arg(inst.sessions)
+                    .arg(inst.serviceDue ? FormatShortDate(*inst.serviceDue)
+                                         : QStringLiteral("-")));
+            timeLine->clear();
+            for (const HistoryEventRow& e : p.events) {
+                auto* item = new QTreeWidgetItem(
+                    timeLine, {LocalTime(e.timeUtc), HistoryEventTitle(e),
+                               e.ok ? QStringLiteral("ok") : QStringLiteral("failed"),
+                               HistoryEventWhat(e), e.technician, e.host});
+                if (!e.ok)
+                    item->setForeground(2, QColor(170, 0, 0));
+            }
+            for (int c = 0; c < timeLine->columnCount(); ++c)
+                timeLine->resizeColumnToContents(c);
+            downloadTable->setRowCount(0);
+            for (const DownloadRow& d : p.downloads) {
+                const int row = downloadTable->rowCount();
+                downloadTable->insertRow(row);
+                auto* id = Cell(QString::number(d.id), true);
+                id->setData(kIdRole, d.id);
+                downloadTable->setItem(row, 0, id);
+                downloadTable->setItem(row, 1, Cell(LocalTime(d.timeUtc)));
+                downloadTable->setItem(
+                    row, 2, Cell(d.complete ? QStringLiteral("yes") : QStringLiteral("no")));
+                downloadTable->setItem(row, 3, Cell(d.fileName));
+            }
+            downloadTable->resizeColumnsToContents();
+            FillSessionRows(instrumentSessions, p.sessions, false, context_.clock->today());
+            pages->setCurrentIndex(1);
+        });
 }
 
 void HistoryWindow::SearchSessions()
 {
-    HistoryStore* store = Store();
-    if (!store)
-        return;
     SessionQuery q;
     q.name = nameSearch->text();
     q.serial = serialSearch->text().trimmed();
@@ -458,88 +576,151 @@ void HistoryWindow::SearchSessions()
     q.until = QDate::fromString(untilSearch->text().trimmed(), Qt::ISODate);
     q.alarm = alarmSearch->currentData().toString();
     q.limit = kSessionSearchLimit;
-    QString error;
-    const QList<StoredSession> found = store->sessions(q, &error);
-    FillSessionRows(sessionTable, found, true, context_.clock->today());
-    const QLocale english(QLocale::English);
-    if (found.size() < kSessionSearchLimit) {
-        searchResult->setText(
-            found.size() == 1 ? QStringLiteral("1 session")
-                              : QStringLiteral("%1 sessions").arg(english.toString(found.size())));
-    } else {
-        const int total = store->sessionCount(q, &error);
-        searchResult->setText(
-            QStringLiteral(
-                "Showing the first %1 of %2 sessions; narrow the search to see the rest.")
-                .arg(english.toString(found.size()), english.toString(total)));
-    }
-    if (!error.isEmpty())
-        stateLabel->setText(error);
+    Ask<FoundSessions>(
+        [q](HistoryRecorder& recorder) {
+            FoundSessions f;
+            if (HistoryStore* store = OpenFor(recorder, f)) {
+                f.sessions = store->sessions(q, &f.error);
+                f.total = int(f.sessions.size()) < kSessionSearchLimit
+                              ? int(f.sessions.size())
+                              : store->sessionCount(q, &f.error);
+                CloseAfterFailure(recorder, f);
+            }
+            return f;
+        },
+        [this](const FoundSessions& f) {
+            if (!f.opened) {
+                stateLabel->setText(f.error);
+                return;
+            }
+            FillSessionRows(sessionTable, f.sessions, true, context_.clock->today());
+            const QLocale english(QLocale::English);
+            const int found = int(f.sessions.size());
+            if (found < kSessionSearchLimit) {
+                searchResult->setText(
+                    found == 1 ? QStringLiteral("1 session")
+                               : QStringLiteral("%1 sessions").arg(english.toString(found)));
+            } else {
+                searchResult->setText(
+                    QStringLiteral(
+                        "Showing the first %1 of %2 sessions; narrow the search to see the rest.")
+                        .arg(english.toString(found), english.toString(f.total)));
+            }
+            if (!f.error.isEmpty())
+                stateLabel->setText(f.error);
+        });
 }
 
 void HistoryWindow::SyncNow()
 {
-    if (!context_.recorder)
+    if (!context_.worker || IsBusy())
         return;
-    // Busy while it runs: the main window keeps its menus and closing back, and reads the
-    // history's counts again when it ends.
+    // Busy until the history thread answers: the main window keeps its menus and closing back,
+    // and reads the history's counts again when it ends.
     SetBusy(true);
-    const SyncOutcome s = context_.recorder->sync();
-    const QString text = s.summary();
-    if (!s.ok || s.setAside > 0) {
-        QStringList lines{text};
-        for (const SetAsideRecord& r : s.refused)
-            lines << QStringLiteral("Record %1 set aside: %2").arg(r.key, r.reason);
-        if (!s.message.isEmpty())
-            lines << s.message;
-        Messenger().show(lines.join(u'\r'), DialogKind::Error, DialogButton::OK);
-    }
-    Refresh();
-    SetBusy(false);
-    if (Host())
-        Host()->ReportOutcome(text);
+    Ask<SyncOutcome>(
+        [](HistoryRecorder& recorder) { return HistoryWorker::SyncQueue(recorder); },
+        [this](const SyncOutcome& s) {
+            const QString text = s.summary();
+            if (!s.ok || s.setAside > 0) {
+                QStringList lines{text};
+                for (const SetAsideRecord& r : s.refused)
+                    lines << QStringLiteral("Record %1 set aside: %2").arg(r.key, r.reason);
+                if (!s.message.isEmpty())
+                    lines << s.message;
+                Messenger().show(lines.join(u'\r'), DialogKind::Error, DialogButton::OK);
+            }
+            Refresh();
+            SetBusy(false);
+            if (Host())
+                Host()->ReportOutcome(text);
+        });
 }
 
 void HistoryWindow::ImportFolder()
 {
-    if (!context_.recorder)
+    if (!context_.worker || IsBusy())
         return;
     const QString folder = QFileDialog::getExistingDirectory(
         this, QStringLiteral("Import Data Logs"), context_.folders.dataLog());
     if (folder.isEmpty())
         return;
     SetBusy(true);
-    const QString text =
-        ImportDataLogsWithProgress(this, *context_.recorder, {folder}, Messenger());
+    const QString text = ImportDataLogsWithProgress(this, *context_.worker, {folder}, Messenger());
     Refresh();
     SetBusy(false);
     if (Host())
         Host()->ReportOutcome(text);
 }
 
-bool HistoryWindow::OpenDownload(qint64 id)
+namespace {
+
+StoredFile StoredDataLog(HistoryRecorder& recorder, qint64 id)
 {
-    HistoryStore* store = Store();
-    if (!store || id <= 0)
-        return false;
-    QString name, error;
-    QByteArray bytes;
-    if (!store->datalog(id, &name, &bytes, &error)) {
-        Messenger().show(error, DialogKind::Error, DialogButton::OK);
-        return false;
+    StoredFile f;
+    if (HistoryStore* store = OpenFor(recorder, f)) {
+        f.ok = store->datalog(id, &f.name, &f.bytes, &f.error);
+        CloseAfterFailure(recorder, f);
     }
-    // The viewer reads files; the stored image goes to the work folder under its own name.
-    QDir().mkpath(context_.folders.work());
-    const QString path =
-        QDir(context_.folders.work())
-            .filePath(QStringLiteral("history-%1-%2").arg(id).arg(QFileInfo(name).fileName()));
-    if (!WriteFileAtomically(path, bytes, &error)) {
-        Messenger().show(error, DialogKind::Error, DialogButton::OK);
-        return false;
-    }
-    if (context_.openDataLog)
-        context_.openDataLog(this, path);
-    return true;
+    return f;
+}
+
+}  // namespace
+
+void HistoryWindow::OpenDownload(qint64 id)
+{
+    if (id <= 0)
+        return;
+    Ask<StoredFile>(
+        [id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
+        [this, id](const StoredFile& f) {
+            if (!f.opened) {
+                stateLabel->setText(f.error);
+                return;
+            }
+            if (!f.ok) {
+                Messenger().show(f.error, DialogKind::Error, DialogButton::OK);
+                return;
+            }
+            // The viewer reads files; the stored image goes to the work folder under
+            // its own name.
+            QDir().mkpath(context_.folders.work());
+            const QString path =
+                QDir(context_.folders.work())
+                    .filePath(
+                        QStringLiteral("history-%1-%2").arg(id).arg(QFileInfo(f.name).fileName()));
+            QString error;
+            if (!WriteFileAtomically(path, f.bytes, &error)) {
+                Messenger().show(error, DialogKind::Error, DialogButton::OK);
+                return;
+            }
+            if (context_.openDataLog)
+                context_.openDataLog(this, path);
+        });
+}
+
+void HistoryWindow::SaveDownload(qint64 id)
+{
+    Ask<StoredFile>([id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
+                    [this](const StoredFile& f) {
+                        if (!f.opened) {
+                            stateLabel->setText(f.error);
+                            return;
+                        }
+                        if (!f.ok) {
+                            Messenger().show(f.error, DialogKind::Error, DialogButton::OK);
+                            return;
+                        }
+                        const QString path = QFileDialog::getSaveFileName(
+                            this, QStringLiteral("Save as Data Log"),
+                            QDir(context_.folders.dataLog()).filePath(f.name),
+                            QStringLiteral("VEK DataLog (*.DataLog)"));
+                        if (path.isEmpty())
+                            return;
+                        QString error;
+                        if (!WriteFileAtomically(path, f.bytes, &error))
+                            Messenger().show(error, DialogKind::Error, DialogButton::OK);
+                    });
 }
 
 void HistoryWindow::OpenSelectedDownload()
@@ -552,23 +733,8 @@ void HistoryWindow::OpenSelectedDownload()
 void HistoryWindow::SaveSelectedDownload()
 {
     const int row = downloadTable->currentRow();
-    HistoryStore* store = Store();
-    if (row < 0 || !store)
-        return;
-    QString name, error;
-    QByteArray bytes;
-    if (!store->datalog(downloadTable->item(row, 0)->data(kIdRole).toLongLong(), &name, &bytes,
-                        &error)) {
-        Messenger().show(error, DialogKind::Error, DialogButton::OK);
-        return;
-    }
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save as Data Log"), QDir(context_.folders.dataLog()).filePath(name),
-        QStringLiteral("VEK DataLog (*.DataLog)"));
-    if (path.isEmpty())
-        return;
-    if (!WriteFileAtomically(path, bytes, &error))
-        Messenger().show(error, DialogKind::Error, DialogButton::OK);
+    if (row >= 0)
+        SaveDownload(downloadTable->item(row, 0)->data(kIdRole).toLongLong());
 }
 
 void HistoryWindow::OpenSelectedSession()

@@ -4,7 +4,7 @@
 // the history store answers.
 #include "core/clock.h"
 #include "core/paths.h"
-#include "history/historyrecorder.h"
+#include "history/historyworker.h"
 #include "ui/toolwindow.h"
 
 #include <QStringList>
@@ -20,27 +20,28 @@ class QTreeWidget;
 
 namespace vek {
 
-// What the program gives the tool: the recorder it shares with the flows, and the viewer.
+// What the program gives the tool: the history thread it shares with the flows, and the viewer.
 struct HistoryToolContext {
     // folders: where imports start, downloads are saved and opened from; clock: today's date for
-    // what is due. The recorder and the clock outlive the tool.
-    HistoryToolContext(HistoryRecorder& historyRecorder, Folders dataFolders, const Clock& today)
-        : recorder(&historyRecorder), folders(std::move(dataFolders)), clock(&today)
+    // what is due. The worker and the clock outlive the tool.
+    HistoryToolContext(HistoryWorker& historyWorker, Folders dataFolders, const Clock& today)
+        : worker(&historyWorker), folders(std::move(dataFolders)), clock(&today)
     {
     }
-    HistoryRecorder* recorder;
+    HistoryWorker* worker;
     Folders folders;
     const Clock* clock;
     // Shows a data log file in the viewer.
     std::function<void(QWidget* parent, const QString& path)> openDataLog;
 };
 
-// "Imported 3 data logs: ..." after a progress dialog, with the files that were skipped.
-// Returns the closing text.
-QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
-                                   const QStringList& paths, const Messages& messages);
+// "Imported 3 data logs: ..." after a progress dialog, with the files that were skipped. The
+// files are looked for and imported on the history thread; the dialog's "Cancel" stops the import
+// after the file in hand. Returns the closing text.
+QString ImportDataLogsWithProgress(QWidget* parent, HistoryWorker& worker, const QStringList& paths,
+                                   const Messages& messages);
 // The status bar's text: "History: 2 instruments overdue, 1 record waiting"; empty when there is
-// nothing to say.
+// nothing to say. Asks the database: run it on the history thread.
 QString HistoryStatusText(HistoryRecorder& recorder, const Clock& clock);
 
 class HistoryWindow : public ToolWindow {
@@ -48,7 +49,8 @@ class HistoryWindow : public ToolWindow {
 public:
     HistoryWindow(ToolHost* host, HistoryToolContext context);
 
-    // Reads everything again from the database.
+    // Reads everything again from the database. This and the other questions below are asked on
+    // the history thread; the pages are filled when the answer comes.
     void Refresh();
     // Shows one instrument on the "Instrument" page.
     void ShowInstrument(const QString& serial);
@@ -59,6 +61,8 @@ public:
     void OpenSelectedDownload();
     void SaveSelectedDownload();
     void OpenSelectedSession();
+    // Questions asked and not answered yet.
+    bool IsWaiting() const { return waiting_ > 0; }
 
     QTabWidget* pages = nullptr;
     QLabel* stateLabel = nullptr;  // where the history lives, what waits
@@ -83,13 +87,19 @@ public:
 
 private:
     void BuildControls();
-    void FillInstruments();
+    void FillInstruments(const QList<InstrumentSummary>& list);
     void FilterInstruments();
-    bool OpenDownload(qint64 id);
-    HistoryStore* Store();
+    // Asks question on the history thread; answer gets its result here.
+    template <typename Result>
+    void Ask(std::function<Result(HistoryRecorder&)> question,
+             std::function<void(const Result&)> answer);
+    // The stored download's file: to the viewer, or saved where the user says.
+    void OpenDownload(qint64 id);
+    void SaveDownload(qint64 id);
 
     HistoryToolContext context_;
     QString shownSerial_;
+    int waiting_ = 0;
 };
 
 // Makes the tool for the main window.

@@ -18,7 +18,7 @@
 namespace vek {
 
 class Channel;
-class HistoryRecorder;
+class HistoryRecording;
 
 inline constexpr const char* kCommunicationError = "Communication Error.";
 
@@ -119,10 +119,11 @@ public:
     void setHooks(Hooks hooks);
     // Where every read, write, service command and download is remembered, failures included
     // (none: nothing is). It outlives the flows.
-    void setRecorder(HistoryRecorder* recorder) { recorder_ = recorder; }
-    HistoryRecorder* recorder() const { return recorder_; }
+    void setRecorder(HistoryRecording* recorder) { recorder_ = recorder; }
+    HistoryRecording* recorder() const { return recorder_; }
     // Why the last action's record was not written to the history (it then waits in the queue);
-    // empty when it was, or when there is no history.
+    // empty when it was, when it went to the window program's history thread (which reports
+    // it), or when there is no history.
     const QString& historyNote() const { return historyNote_; }
     const Hooks& hooks() const { return hooks_; }
     Channel& channel() const { return channel_; }
@@ -268,7 +269,7 @@ private:
     int stepsTotal_ = 0;  // 0: no step counting
     quint32 downloadStart_ = 0;
     FlowProgress lastProgress_;
-    HistoryRecorder* recorder_ = nullptr;
+    HistoryRecording* recorder_ = nullptr;
     QString historyNote_;
     std::optional<InstrumentSettings> lastReadSettings_;  // the settings of the last good read
     QString lastReadSerial_;                              // the instrument they were read from

@@ -47,7 +47,12 @@ struct MainWindowOptions {
     // Data Logs…", Options > "Technician…" and the status bar's counts. None: no such entries.
     std::function<void(QWidget* parent)> importDataLogs;
     std::function<void(QWidget* parent)> chooseTechnician;
+    // The status bar's text as the program knows it now (it must not wait: the program asks its
+    // history thread again and sends the answer through the function followHistoryStatus is
+    // given, which the window hands it once, with itself as the receiver).
     std::function<QString()> historyStatus;
+    std::function<void(QObject* window, std::function<void(const QString&)> show)>
+        followHistoryStatus;
     // The tools behind "VekLink", "Tag Writer" and "History"; an unset one shows a placeholder.
     ToolFactories tools;
     // How the window and its tools show messages and ask questions.
@@ -81,6 +86,8 @@ public:
     void TechnicianClicked();
     // The history's counts in the status bar, asked again.
     void UpdateHistoryStatus();
+    // Shows the history's text in the status bar (hidden when empty).
+    void ShowHistoryStatus(const QString& text);
     void ExitClicked();
     void ChangeUserClicked();
     void InfoClicked();

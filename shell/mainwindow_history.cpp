@@ -21,6 +21,9 @@ void MainWindow::BuildHistoryControls()
                                                &MainWindow::ImportDataLogsClicked);
     importDataLogsAction->setObjectName(QStringLiteral("importDataLogsAction"));
     importDataLogsAction->setEnabled(bool(options_.importDataLogs));
+    if (options_.followHistoryStatus)
+        options_.followHistoryStatus(this,
+                                     [this](const QString& text) { ShowHistoryStatus(text); });
 }
 
 QPointer<ToolWindow>& MainWindow::ToolSlot(ToolKind kind)
@@ -55,12 +58,16 @@ void MainWindow::TechnicianClicked()
 
 void MainWindow::UpdateHistoryStatus()
 {
+    ShowHistoryStatus(options_.historyStatus ? options_.historyStatus() : QString());
+}
+
+void MainWindow::ShowHistoryStatus(const QString& text)
+{
     if (!historyLabel) {
         historyLabel = new QLabel(this);
         historyLabel->setObjectName(QStringLiteral("StatusHistory"));
         statusBar()->addPermanentWidget(historyLabel);
     }
-    const QString text = options_.historyStatus ? options_.historyStatus() : QString();
     historyLabel->setText(text);
     historyLabel->setVisible(!text.isEmpty());
 }

@@ -6,7 +6,7 @@
 
 namespace vek {
 
-QString RecordTagWrite(HistoryRecorder* recorder, TagKind kind, const QString& text,
+QString RecordTagWrite(HistoryRecording* recorder, TagKind kind, const QString& text,
                        const TagWriteOutcome& outcome)
 {
     if (!recorder || outcome.refused)

@@ -7,11 +7,11 @@
 
 namespace vek {
 
-class HistoryRecorder;
+class HistoryRecording;
 
 // Records the write (nothing for a refusal, which sent nothing). Returns why the record waits in
 // the queue, or an empty text when it was written or there is no history.
-QString RecordTagWrite(HistoryRecorder* recorder, TagKind kind, const QString& text,
+QString RecordTagWrite(HistoryRecording* recorder, TagKind kind, const QString& text,
                        const TagWriteOutcome& outcome);
 
 }  // namespace vek

@@ -9,7 +9,7 @@ class QLabel;
 
 namespace vek {
 
-class HistoryRecorder;
+class HistoryRecording;
 
 class Button;
 class BevelLine;
@@ -58,7 +58,7 @@ public:
     Button* writeTagButton = nullptr;
     WaitPanel* waitPanel = nullptr;
     // Where tag writes are remembered (none: nothing is); it outlives the window.
-    void SetRecorder(HistoryRecorder* recorder) { recorder_ = recorder; }
+    void SetRecorder(HistoryRecording* recorder) { recorder_ = recorder; }
     QLabel* waitLabel() const;
     CopyAnimation* waitAnimation() const;
 
@@ -85,7 +85,7 @@ private:
     void PutTagText(const QString& text);
 
     Channel& channel_;
-    HistoryRecorder* recorder_ = nullptr;
+    HistoryRecording* recorder_ = nullptr;
     bool checkingFromCode_ = false;
     QString running_;  // the running flow's button caption
     bool reading_ = false;

@@ -555,6 +555,51 @@ private slots:
         QCOMPARE(recorder.sync().written, 0);
     }
 
+    // The recorder keeps one connection between records and opens a new one when the database it
+    // held went away: a server that ended the session, an SQLite file deleted and made anew. No
+    // record may go where nobody finds it (the deleted file).
+    void keptConnectionFollowsTheDatabase()
+    {
+        HistoryConfig config;
+        config.address = ParseHistoryAddress(newAddress());
+        config.queuePath = dir_.filePath(QStringLiteral("kept%1.jsonl").arg(++counter_));
+        HistoryRecorder recorder(config);
+        auto read = [&](const QString& serial) {
+            HistoryRecord r = recorder.newRecord(QStringLiteral("read"));
+            r.instrument.serial = serial;
+            return r;
+        };
+        QVERIFY(recorder.record(read(QStringLiteral("501"))).written);
+        const QStringList connections = QSqlDatabase::connectionNames();
+        QVERIFY(recorder.connected());
+        QVERIFY(recorder.record(read(QStringLiteral("502"))).written);
+        // The same connection: none opened (and migrated) for the second record.
+        QCOMPARE(QSqlDatabase::connectionNames(), connections);
+
+        QString error;
+        if (postgres_) {
+            QVERIFY2(AdminStatement(
+                         QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                        "WHERE datname = '%1'")
+                             .arg(config.address.database),
+                         &error),
+                     qPrintable(error));
+        } else {
+            for (const QString& suffix :
+                 {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(config.address.path + suffix);
+        }
+        const RecordOutcome third = recorder.record(read(QStringLiteral("503")));
+        QVERIFY2(third.written, qPrintable(third.message));
+        QCOMPARE(recorder.waiting(), 0);
+
+        HistoryDatabase db;
+        QVERIFY2(db.open(config.address, &error), qPrintable(error));
+        HistoryStore store(db);
+        QVERIFY(store.instrument(QStringLiteral("503"), &error));
+        QCOMPARE(store.instrument(QStringLiteral("501"), &error).has_value(), postgres_);
+    }
+
     void serviceRecordsSetTheDueDate()
     {
         test::SimRig rig;

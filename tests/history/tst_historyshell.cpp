@@ -45,7 +45,7 @@ class HistoryShellTest : public QObject {
 
     QTemporaryDir dir_;
     QString folder_;
-    std::unique_ptr<HistoryRecorder> recorder_;
+    std::unique_ptr<HistoryWorker> recorder_;
 
     // The main window as the program builds it, with the history plugged in; its messages are
     // recorded.
@@ -82,7 +82,7 @@ private slots:
         HistoryConfig config;
         config.address = ParseHistoryAddress(dir_.filePath(QStringLiteral("History.sqlite")));
         config.queuePath = dir_.filePath(QStringLiteral("queue.jsonl"));
-        recorder_ = std::make_unique<HistoryRecorder>(config);
+        recorder_ = std::make_unique<HistoryWorker>(config);
     }
 
     void buttonAndMenusOpenTheTool()
@@ -95,6 +95,7 @@ private slots:
         HistoryWindow* history = historyOf(*form);
         QVERIFY(history);
         QVERIFY(history->isVisible());
+        QTRY_VERIFY(!history->IsWaiting());
         QCOMPARE(history->instrumentTable->rowCount(), 0);
 
         // File > "Import Data Logs…" while the tool is open: the tool shows what came in.
@@ -104,14 +105,14 @@ private slots:
         QVERIFY2(messages.last().text.startsWith(
                      QLatin1String("Imported 1 data logs: 2 new sessions, 0 already known")),
                  qPrintable(messages.last().text));
-        QCOMPARE(history->instrumentTable->rowCount(), 1);
+        QTRY_COMPARE(history->instrumentTable->rowCount(), 1);
 
         // Another tool closes it; File > "History" brings a new one with the same history.
         form->instrumentAction->trigger();
         QVERIFY(!form->historyTool());
         form->historyAction->trigger();
         QVERIFY(historyOf(*form));
-        QCOMPARE(historyOf(*form)->instrumentTable->rowCount(), 1);
+        QTRY_COMPARE(historyOf(*form)->instrumentTable->rowCount(), 1);
     }
 
     void statusBarFollowsSyncAndImportInTheTool()
@@ -128,13 +129,13 @@ private slots:
 
         auto form = newMainWindow(messages);
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QCOMPARE(statusOf(*form), QStringLiteral("History: 1 record waiting"));
+        QTRY_COMPARE(statusOf(*form), QStringLiteral("History: 1 record waiting"));
         QTest::mouseClick(form->historyButton, Qt::LeftButton);
         HistoryWindow* history = historyOf(*form);
         QVERIFY(history);
 
         QTest::mouseClick(history->syncButton, Qt::LeftButton);
-        QCOMPARE(statusOf(*form), QStringLiteral("History: 1 instrument overdue"));
+        QTRY_COMPARE(statusOf(*form), QStringLiteral("History: 1 instrument overdue"));
         QVERIFY(form->fileMenu->menuAction()->isEnabled());
 
         // Meanwhile another program queued a record; the import's end reads the counts again.
@@ -145,9 +146,9 @@ private slots:
         QTest::mouseClick(history->importButton, Qt::LeftButton);
         QVERIFY2(messages.last().text.contains(QLatin1String("1 unreadable")),
                  qPrintable(messages.last().text));
-        QCOMPARE(history->instrumentTable->rowCount(), 3);
-        QCOMPARE(statusOf(*form),
-                 QStringLiteral("History: 1 instrument overdue, 1 record waiting"));
+        QTRY_COMPARE(history->instrumentTable->rowCount(), 3);
+        QTRY_COMPARE(statusOf(*form),
+                     QStringLiteral("History: 1 instrument overdue, 1 record waiting"));
         QVERIFY(form->fileMenu->menuAction()->isEnabled());
     }
 };

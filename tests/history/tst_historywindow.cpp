@@ -3,6 +3,7 @@
 #include "historyfixture.h"
 #include "history/historyimport.h"
 #include "history/historywindow.h"
+#include "history/historyworker.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,7 @@ class HistoryWindowTest : public QObject {
 
     QTemporaryDir dir_;
     std::unique_ptr<HistoryRecorder> recorder_;
+    std::unique_ptr<HistoryWorker> worker_;
     QString folder_;
 
 private slots:
@@ -44,16 +46,19 @@ private slots:
         test.timeUtc = QDateTime::currentDateTimeUtc().addYears(-2);
         test.message = QStringLiteral("Selftest sent to 1A: acknowledged");
         QVERIFY(recorder_->record(test).written);
+        // The window asks its own thread, with a connection of its own.
+        worker_ = std::make_unique<HistoryWorker>(config);
     }
 
     void pagesShowTheStoredHistory()
     {
         QString opened;
-        HistoryToolContext context(*recorder_, Folders::At(dir_.filePath(QStringLiteral("data"))),
+        HistoryToolContext context(*worker_, Folders::At(dir_.filePath(QStringLiteral("data"))),
                                    TheSystemClock());
         context.openDataLog = [&opened](QWidget*, const QString& path) { opened = path; };
         HistoryWindow window(nullptr, context);
 
+        QTRY_VERIFY(!window.IsWaiting());
         QCOMPARE(window.instrumentTable->rowCount(), 3);
         QCOMPARE(window.instrumentTable->item(0, 0)->text(), QStringLiteral("1001"));
         QVERIFY(window.instrumentTable->item(0, 8)->text().endsWith(QLatin1String("overdue")));
@@ -65,6 +70,7 @@ private slots:
         QVERIFY(!window.instrumentTable->isRowHidden(2));
 
         window.ShowInstrument(QStringLiteral("1001"));
+        QTRY_VERIFY(!window.IsWaiting());
         QCOMPARE(window.timeLine->topLevelItemCount(), 3);
         QCOMPARE(window.timeLine->topLevelItem(0)->text(1), QStringLiteral("Selftest"));
         QCOMPARE(window.downloadTable->rowCount(), 2);
@@ -72,18 +78,21 @@ private slots:
 
         window.downloadTable->selectRow(1);
         window.OpenSelectedDownload();
+        QTRY_VERIFY(!window.IsWaiting());
         QFile shown(opened), original(folder_ + QStringLiteral("/1001_20260320_1030.DataLog"));
         QVERIFY(shown.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
         QCOMPARE(shown.readAll(), original.readAll());
 
         window.nameSearch->setText(QStringLiteral("JONES"));
         window.SearchSessions();
+        QTRY_VERIFY(!window.IsWaiting());
         QCOMPARE(window.sessionTable->rowCount(), 3);
         QCOMPARE(window.sessionTable->item(0, 3)->text(), QStringLiteral("Jones"));
         window.nameSearch->clear();
         window.alarmSearch->setCurrentIndex(
             window.alarmSearch->findData(QStringLiteral("temperatureAlarm")));
         window.SearchSessions();
+        QTRY_VERIFY(!window.IsWaiting());
         QCOMPARE(window.sessionTable->rowCount(), 3);
         QVERIFY(
             window.sessionTable->item(0, 5)->text().contains(QLatin1String("Temperature Alarm")));
