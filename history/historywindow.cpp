@@ -2,8 +2,10 @@
 
 #include "core/datetimeformat.h"
 #include "core/paths.h"
+#include "core/textroutines.h"
 #include "history/historyimport.h"
 #include "history/historytext.h"
+#include "ui/fitform.h"
 #include "ui/msgdialog.h"
 #include "viewer/sessions.h"
 
@@ -113,6 +115,7 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryRecorder& recorder,
     QProgressDialog progress(QStringLiteral("Importing data logs..."), QStringLiteral("Cancel"), 0,
                              int(files.size()), parent);
     progress.setWindowTitle(QStringLiteral("Import Data Logs"));
+    WidenToTitle(&progress);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     const ImportSummary sum = ImportDataLogs(
@@ -554,13 +557,21 @@ void HistoryWindow::SaveSelectedDownload()
         Messenger().show(error, DialogKind::Error, DialogButton::OK);
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save as Data Log"), QDir(context_.folders.dataLog()).filePath(name),
-        QStringLiteral("VEK DataLog (*.DataLog)"));
+    const QString filter = QStringLiteral("VEK DataLog (*.DataLog)");
+    QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Save as Data Log"),
+                                     QDir(context_.folders.dataLog()).filePath(name), filter);
     if (path.isEmpty())
         return;
-    if (!WriteFileAtomically(path, bytes, &error))
+    // The type implies the extension, as with the viewer's exports.
+    path = WithFilterSuffix(path, filter);
+    if (!WriteFileAtomically(path, bytes, &error)) {
         Messenger().show(error, DialogKind::Error, DialogButton::OK);
+        return;
+    }
+    if (Host())
+        Host()->ReportOutcome(
+            QStringLiteral("Data log saved to %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void HistoryWindow::OpenSelectedSession()

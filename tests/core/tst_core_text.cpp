@@ -25,6 +25,8 @@ private slots:
     void fitFormMetrics_data();
     void fitFormMetrics();
     void logSink();
+    void filterSuffix_data();
+    void filterSuffix();
 };
 
 void TestShell::textToBool_data()
