@@ -540,7 +540,7 @@ int SessionChart::LaneMinimumHeight(LaneAxis::Kind kind)
     const double pitches = kind == LaneAxis::Pressure      ? 4500 * 1.08 / 500
                            : kind == LaneAxis::Temperature ? 180 * 1.08 / 30
                                                            : 8.0;
-    const int pitch = QFontMetrics(ChartFont(11)).height() + 2;
+    const int pitch = QFontMetrics(ChartFont(11)).height() + 1;
     return int(std::ceil(pitches * pitch));
 }
 
@@ -548,7 +548,7 @@ int SessionChart::MinimumChartHeight(bool withTemperature)
 {
     // The title, the gaps between the lanes and the time axis' labels, above and below them.
     const int around = QFontMetrics(ChartFont(16, true)).height() + 6
-                       + 2 * (QFontMetrics(ChartFont(11)).height() + 8) + 40;
+                       + 2 * (QFontMetrics(ChartFont(11)).height() + 8) + 20;
     return around + LaneMinimumHeight(LaneAxis::Flags) + LaneMinimumHeight(LaneAxis::Pressure)
            + (withTemperature ? LaneMinimumHeight(LaneAxis::Temperature) : 0);
 }

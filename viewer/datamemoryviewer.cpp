@@ -452,6 +452,8 @@ void DataMemoryViewer::BuildSummaryPane(QWidget* parent)
     summaryTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     summaryTable->setSelectionMode(QAbstractItemView::SingleSelection);
     summaryTable->verticalHeader()->setVisible(false);
+    // Rows as high as their text needs, so that six of them fit under the chart.
+    summaryTable->verticalHeader()->setDefaultSectionSize(summaryTable->fontMetrics().height() + 8);
     summaryTable->horizontalHeader()->setStretchLastSection(true);
     summaryTable->setAlternatingRowColors(true);
     summaryTable->setFrameShape(QFrame::NoFrame);
@@ -516,9 +518,13 @@ void DataMemoryViewer::PlaceSummarySplit()
     const int least = SummaryHeightFor(kSummaryLeastRows);
     summaryTable->parentWidget()->setMinimumHeight(least);
     int wanted = rememberedSummary_ > 0 ? rememberedSummary_ : SummaryHeightFor(rows);
-    // The chart keeps the room of its hint and figures and a little of its own.
-    wanted =
-        qMax(least, qMin(wanted, total - chartSplitter->widget(0)->minimumSizeHint().height()));
+    // Unless the technician chose otherwise, the chart comes first: on a low screen the
+    // Summary gives up rows (down to two) before the chart has to scroll.
+    const int chartWanted =
+        rememberedSummary_ > 0
+            ? chartSplitter->widget(0)->minimumSizeHint().height()
+            : chart->minimumHeight() + chartHint->sizeHint().height() + statsBox->height();
+    wanted = qMax(least, qMin(wanted, total - chartWanted));
     chartSplitter->setSizes({total - wanted, wanted});
     splitPlaced_ = true;
 }
