@@ -1,5 +1,7 @@
 #include "core/textroutines.h"
 
+#include <QRegularExpression>
+
 #include <limits>
 
 namespace vek {
@@ -90,6 +92,20 @@ QString WithoutControlCharacters(const QString& text)
             out += c;
     }
     return out;
+}
+
+QString FilterSuffix(const QString& filter)
+{
+    // The first pattern in the parentheses: "*.pdf" of "PDF documents (*.pdf *.PDF)".
+    static const QRegularExpression pattern(QStringLiteral("\\(\\s*\\*(\\.[^\\s*?)]+)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString WithFilterSuffix(const QString& path, const QString& filter)
+{
+    const QString suffix = FilterSuffix(filter);
+    return suffix.isEmpty() || path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
 }
 
 int ScaleToScreen(int value, int dpi)

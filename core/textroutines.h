@@ -27,6 +27,12 @@ QString VisibleText(const QString& text);
 // The text without its control characters.
 QString WithoutControlCharacters(const QString& text);
 
+// The extension a save dialog's file type implies: ".DataLog" for "VEK DataLog (*.DataLog)";
+// empty when the type names none ("All files (*)").
+QString FilterSuffix(const QString& filter);
+// The path with that extension added unless it ends so already (any letter case).
+QString WithFilterSuffix(const QString& path, const QString& filter);
+
 // Value designed at 96 pixels per inch, for a screen of dpi pixels per inch.
 int ScaleToScreen(int value, int dpi);
 

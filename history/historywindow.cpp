@@ -2,8 +2,10 @@
 
 #include "core/datetimeformat.h"
 #include "core/paths.h"
+#include "core/textroutines.h"
 #include "history/historyimport.h"
 #include "history/historytext.h"
+#include "ui/fitform.h"
 #include "ui/msgdialog.h"
 #include "viewer/sessions.h"
 
@@ -115,6 +117,7 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryWorker& worker, const
     QProgressDialog progress(QStringLiteral("Importing data logs..."), QStringLiteral("Cancel"), 0,
                              0, parent);
     progress.setWindowTitle(QStringLiteral("Import Data Logs"));
+    WidenToTitle(&progress);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
@@ -711,15 +714,22 @@ void HistoryWindow::SaveDownload(qint64 id)
                             Messenger().show(f.error, DialogKind::Error, DialogButton::OK);
                             return;
                         }
-                        const QString path = QFileDialog::getSaveFileName(
+                        const QString filter = QStringLiteral("VEK DataLog (*.DataLog)");
+                        QString path = QFileDialog::getSaveFileName(
                             this, QStringLiteral("Save as Data Log"),
-                            QDir(context_.folders.dataLog()).filePath(f.name),
-                            QStringLiteral("VEK DataLog (*.DataLog)"));
+                            QDir(context_.folders.dataLog()).filePath(f.name), filter);
                         if (path.isEmpty())
                             return;
+                        // The type implies the extension, as with the viewer's exports.
+                        path = WithFilterSuffix(path, filter);
                         QString error;
-                        if (!WriteFileAtomically(path, f.bytes, &error))
+                        if (!WriteFileAtomically(path, f.bytes, &error)) {
                             Messenger().show(error, DialogKind::Error, DialogButton::OK);
+                            return;
+                        }
+                        if (Host())
+                            Host()->ReportOutcome(QStringLiteral("Data log saved to %1")
+                                                      .arg(QDir::toNativeSeparators(path)));
                     });
 }
 

@@ -445,20 +445,26 @@ QString ServiceOutcomeText(ServiceCommand command, const QString& address,
     return QStringLiteral("%1 failed: no answer").arg(name);
 }
 
-QString ReadOutcomeText(const QString& address, const FlowOutcome& outcome)
+QString OutcomeInstrumentName(const std::optional<InstrumentIdentity>& identity,
+                              std::optional<quint8> address)
+{
+    return identity ? SerialText(identity->serial) : InstrumentIdText(address);
+}
+
+QString ReadOutcomeText(const QString& instrument, const FlowOutcome& outcome)
 {
     if (outcome.cancelled)
         return QStringLiteral("Read Settings stopped");
-    return outcome.ok ? QStringLiteral("Read Settings from %1: done").arg(address)
+    return outcome.ok ? QStringLiteral("Read Settings of %1: done").arg(instrument)
                       : QStringLiteral("Read Settings failed: ")
                             + QString::fromLatin1(kCommunicationError);
 }
 
-QString WriteOutcomeText(const QString& address, const FlowOutcome& outcome)
+QString WriteOutcomeText(const QString& instrument, const FlowOutcome& outcome)
 {
     if (outcome.refused)
         return QStringLiteral("Write Settings refused: nothing was sent");
-    return outcome.ok ? QStringLiteral("Write Settings to %1: done").arg(address)
+    return outcome.ok ? QStringLiteral("Write Settings to %1: done").arg(instrument)
                       : QStringLiteral("Write Settings failed: ")
                             + QString::fromLatin1(kCommunicationError);
 }

@@ -92,12 +92,17 @@ struct ClockFields {
     QString time;
 };
 
-// The last action's outcome as the status bar shows it: "Selftest sent to 1A: acknowledged",
+// The last action's outcome as the status bar shows it: "Selftest sent to 12345: acknowledged",
 // "Reset failed: no answer", "Downloaded 8192 bytes to 12345_20261214_0930.DataLog".
 QString ServiceOutcomeText(ServiceCommand command, const QString& address,
                            const FlowOutcome& outcome);
-QString ReadOutcomeText(const QString& address, const FlowOutcome& outcome);
-QString WriteOutcomeText(const QString& address, const FlowOutcome& outcome);
+// "Read Settings of 12345: done", "Write Settings to 12345: done".
+QString ReadOutcomeText(const QString& instrument, const FlowOutcome& outcome);
+QString WriteOutcomeText(const QString& instrument, const FlowOutcome& outcome);
+// How those texts name the instrument: by its serial, as the rest of the program does, once an
+// identity answer was read; by its ID before.
+QString OutcomeInstrumentName(const std::optional<InstrumentIdentity>& identity,
+                              std::optional<quint8> address);
 QString DownloadOutcomeText(const DownloadOutcome& outcome);
 
 class InstrumentFlows {

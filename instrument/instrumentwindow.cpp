@@ -356,7 +356,8 @@ void InstrumentWindow::ReadSettingsClicked()
     if (out.ran)
         UpdateWriteSettingsAfterRead();
     if (out.ran && Host())
-        Host()->ReportOutcome(ReadOutcomeText(InstrumentIdText(flows_.address()), out));
+        Host()->ReportOutcome(
+            ReadOutcomeText(OutcomeInstrumentName(flows_.identity(), flows_.address()), out));
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
     ShowWait(QStringLiteral("Reading Data..."), false);
@@ -384,7 +385,8 @@ void InstrumentWindow::WriteSettingsClicked()
     if (out.ran)
         UpdateWriteSettingsAfterRead();
     if (out.ran && Host())
-        Host()->ReportOutcome(WriteOutcomeText(InstrumentIdText(flows_.address()), out));
+        Host()->ReportOutcome(
+            WriteOutcomeText(OutcomeInstrumentName(flows_.identity(), flows_.address()), out));
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
     ShowWait(QStringLiteral("Writing Data..."), false);
@@ -396,7 +398,7 @@ void InstrumentWindow::RunService(ServiceCommand command, const QString& caption
     if (!flows_.address() || IsBusy())
         return;
     BeginAction(caption, false);
-    const QString address = InstrumentIdText(flows_.address());
+    const QString address = OutcomeInstrumentName(flows_.identity(), flows_.address());
     const FlowOutcome out = flows_.RunServiceCommand(command);
     // The three silent commands leave their outcome here at least.
     if (out.ran && Host())

@@ -3,6 +3,7 @@
 #include "ui/controls.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -98,6 +99,21 @@ InterfaceBoxDialog::InterfaceBoxDialog(const QList<LinkOffer>& offers, const QSt
     });
     UpdateOk();
     resize(460, 320);
+}
+
+void InterfaceBoxDialog::keyPressEvent(QKeyEvent* event)
+{
+    // The in-house buttons are no push buttons: Enter in the port field or the list presses OK
+    // here (Enter on a focused button presses that button).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto* focused = qobject_cast<Button*>(focusWidget());
+        Button* pressed = focused ? focused : okButton;
+        if (pressed->isEnabled())
+            pressed->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void InterfaceBoxDialog::UpdateOk()

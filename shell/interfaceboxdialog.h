@@ -27,6 +27,9 @@ public:
     Button* okButton = nullptr;
     Button* cancelButton = nullptr;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void UpdateOk();
     QList<LinkOffer> offers_;

@@ -2,6 +2,8 @@
 
 #include "core/textroutines.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -35,6 +37,27 @@ void CenterOnScreen(QWidget* form)
     const QSize outer = form->frameGeometry().size();
     form->move(area.x() + (area.width() - outer.width()) / 2,
                area.y() + (area.height() - outer.height()) / 2);
+}
+
+int TitleWidth(const QString& title)
+{
+    // Caption bars draw the title in bold, mostly a little larger than the text of a window;
+    // icon, minimise, maximise and close buttons take about 150 pixels beside it.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.1 : 11);
+    return QFontMetrics(font).horizontalAdvance(title) + 150;
+}
+
+void WidenToTitle(QWidget* window)
+{
+    if (!window)
+        return;
+    const int width = TitleWidth(window->windowTitle());
+    if (window->minimumWidth() < width)
+        window->setMinimumWidth(width);
+    if (window->width() < width)
+        window->resize(width, window->height());
 }
 
 void FitToScreen(QWidget* form)

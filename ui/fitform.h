@@ -1,5 +1,7 @@
 #pragma once
 // Adjusts a window designed at 96 pixels per inch to the screen.
+#include <QString>
+
 class QWidget;
 
 namespace vek {
@@ -16,6 +18,12 @@ void FitToScreen(QWidget* form, int dpi);
 
 // Centres a top-level window on its screen's available area (frame included once shown).
 void CenterOnScreen(QWidget* form);
+
+// At least as wide as the window's title needs beside the caption bar's icon and buttons, so
+// that a window manager does not cut it ("Import …ta Logs"). Call after setting the title.
+void WidenToTitle(QWidget* window);
+// The width WidenToTitle keeps at least for a title.
+int TitleWidth(const QString& title);
 
 // Logical dots per inch of the screen the widget is on (96 without a screen).
 int ScreenDpi(const QWidget* widget);

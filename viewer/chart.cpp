@@ -69,7 +69,8 @@ SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
     // Wheel zooms; a left drag draws a zoom rectangle; the other drags pan (mousePressEvent).
     setInteractions(QCP::iRangeZoom);
     setSelectionRectMode(QCP::srmZoom);
-    timeTicker_ = QSharedPointer<PointLabelTicker>::create(&keys_, &start_);
+    setSelectionRect(new TimeBandRect(this, &lanes_));
+    timeTicker_ = QSharedPointer<RoundMinuteTicker>::create(&keys_, &start_);
     // A wide line through thousands of points, stroked as one polyline, keeps the raster engine
     // busy for most of a second; stroked segment by segment it takes milliseconds.
     setPlottingHint(QCP::phFastPolylines, true);
@@ -124,7 +125,8 @@ SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
     connect(this, &QCustomPlot::beforeReplot, this, &SessionChart::UpdateTickDensity);
     cursor_ = new CursorLine(this);
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // Reached by Tab as well, so that Home and the context menu key work without a mouse.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 SessionChart::~SessionChart() = default;
@@ -304,7 +306,10 @@ void SessionChart::mousePressEvent(QMouseEvent* event)
         event->button() == Qt::RightButton || event->button() == Qt::MiddleButton
         || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
     if (!pan) {
-        QCustomPlot::mousePressEvent(event);  // the left button: the zoom rectangle
+        // The left button draws the zoom band; the cursor would stand still meanwhile.
+        HideCursor();
+        QToolTip::hideText();
+        QCustomPlot::mousePressEvent(event);
         return;
     }
     panning_ = true;
@@ -409,7 +414,11 @@ void SessionChart::contextMenuEvent(QContextMenuEvent* event)
     // From the mouse the menu opens on the right button's release, so that a right drag pans.
     if (event->reason() == QContextMenuEvent::Mouse)
         return;
-    ShowContextMenu(event->globalPos());
+    // From the keyboard: at the cursor line when there is one, else in the middle of the chart.
+    QPoint at = rect().center();
+    if (CursorVisible() && TimeAxis())
+        at.setX(int(TimeAxis()->coordToPixel(CursorKey())));
+    ShowContextMenu(mapToGlobal(at));
 }
 
 void SessionChart::ShowContextMenu(const QPoint& globalPos)
@@ -524,6 +533,26 @@ void SetMetricLane(QCPAxis* axis, int top, double from, double step,
 
 }  // namespace
 
+int SessionChart::LaneMinimumHeight(LaneAxis::Kind kind)
+{
+    // Label pitches a lane's range spans: 4500 psi and its margins in steps of 500, 180 °F in
+    // steps of 30, the flags' 0 to 8; the metric labels are fewer.
+    const double pitches = kind == LaneAxis::Pressure      ? 4500 * 1.08 / 500
+                           : kind == LaneAxis::Temperature ? 180 * 1.08 / 30
+                                                           : 8.0;
+    const int pitch = QFontMetrics(ChartFont(11)).height() + 1;
+    return int(std::ceil(pitches * pitch));
+}
+
+int SessionChart::MinimumChartHeight(bool withTemperature)
+{
+    // The title, the gaps between the lanes and the time axis' labels, above and below them.
+    const int around = QFontMetrics(ChartFont(16, true)).height() + 6
+                       + 2 * (QFontMetrics(ChartFont(11)).height() + 8) + 20;
+    return around + LaneMinimumHeight(LaneAxis::Flags) + LaneMinimumHeight(LaneAxis::Pressure)
+           + (withTemperature ? LaneMinimumHeight(LaneAxis::Temperature) : 0);
+}
+
 QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
 {
     auto* rect = new QCPAxisRect(this, true);
@@ -585,6 +614,8 @@ QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
     connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &SessionChart::SyncTimeRange);
 
+    // Never so low that its labels run into each other: the chart scrolls instead.
+    rect->setMinimumSize(0, LaneMinimumHeight(kind));
     rect->setAutoMargins(bottomLane ? (QCP::msLeft | QCP::msBottom) : QCP::msLeft);
     rect->setMargins(QMargins(0, 6, 12, bottomLane ? 0 : 2));
     bands_.append(new GridBands(rect));
@@ -655,6 +686,7 @@ void SessionChart::SetupChartAxes(bool withTemperature)
         lane.rect->setMarginGroup(QCP::msLeft | QCP::msRight, marginGroup_);
         previousEnd = lane.endPercent;
     }
+    setMinimumHeight(MinimumChartHeight(withTemperature));
     UpdateTickDensity();
     replot(QCustomPlot::rpQueuedReplot);
 }
@@ -664,6 +696,11 @@ void SessionChart::SyncTimeRange(const QCPRange& wanted)
     if (syncing_)
         return;
     const QCPRange range = Clamped(wanted);
+    // A line left where the minute was before the zoom would name the wrong time.
+    if (cursor_ && cursor_->shown()) {
+        cursor_->hide();
+        QToolTip::hideText();
+    }
     syncing_ = true;
     for (const LaneAxis& lane : lanes_)
         lane.rect->axis(QCPAxis::atBottom)->setRange(range);

@@ -16,7 +16,7 @@
 
 namespace vek {
 
-class PointLabelTicker;
+class RoundMinuteTicker;
 class GridBands;
 class CursorLine;
 class AlarmShading;
@@ -107,6 +107,10 @@ public:
     // (0..20 %). Each series is moved onto its axis.
     void SetupChartAxes(bool withTemperature);
     const QList<LaneAxis>& LaneAxes() const { return lanes_; }
+    // The least plot height of a lane at which its labels stay apart, and the least chart height
+    // that gives every lane that much (a window shorter than that scrolls the chart).
+    static int LaneMinimumHeight(LaneAxis::Kind kind);
+    static int MinimumChartHeight(bool withTemperature);
     const LaneAxis* Lane(LaneAxis::Kind kind) const;
     // The visible time axis (bottom of the lowest lane).
     QCPAxis* TimeAxis() const;
@@ -159,7 +163,7 @@ private:
     QCPMarginGroup* marginGroup_ = nullptr;
     QList<LaneAxis> lanes_;
     QList<GridBands*> bands_;
-    QSharedPointer<PointLabelTicker> timeTicker_;
+    QSharedPointer<RoundMinuteTicker> timeTicker_;
     bool syncing_ = false;
     // A pan with the right or middle button, or with Shift and the left one.
     bool panning_ = false;

@@ -8,34 +8,78 @@
 
 namespace vek {
 
-QVector<double> PointLabelTicker::createTickVector(double, const QCPRange& range)
+int TimeLabelStepMinutes(double secondsPerPixel, int minGapPixels)
 {
-    format_ = LongTimeFormat();
-    const QList<double>& keys = *keys_;
-    const auto first = std::lower_bound(keys.cbegin(), keys.cend(), range.lower);
-    const auto last = std::upper_bound(first, keys.cend(), range.upper);
-    const qsizetype wanted = qMax(1, tickCount());
-    const qsizetype step = qMax<qsizetype>(1, ((last - first) + wanted - 1) / wanted);
-    // Those in the range and one beyond either end, which is all the axis keeps.
-    const qsizetype from = qMax<qsizetype>(0, ((first - keys.cbegin()) / step - 1) * step);
-    const qsizetype to = qMin<qsizetype>(keys.size() - 1, (last - keys.cbegin()) + step);
-    // Keys need not lie evenly (a session may pause): a label closer to the last one kept
-    // than a label's width would overlap it and is left out.
-    const double perPixel = axisPixels_ > 0 ? range.size() / axisPixels_ : 0.0;
+    static constexpr int kSteps[] = {1,   2,   5,   10,  15,   30,   60,  120,
+                                     180, 240, 360, 720, 1440, 2880, 4320};
+    const double wanted = secondsPerPixel * qMax(1, minGapPixels) / 60.0;  // minutes
+    for (int step : kSteps)
+        if (step >= wanted)
+            return step;
+    // Sessions of weeks: whole weeks, doubled until they fit.
+    int days = 7;
+    while (days * 1440.0 < wanted && days < (1 << 20))
+        days *= 2;
+    return days * 1440;
+}
+
+QVector<double> RoundMinuteTicks(const QCPRange& range, double first, double last, int stepMinutes)
+{
     QVector<double> ticks;
-    for (qsizetype i = from; i <= to; i += step) {
-        const double key = keys.at(i);
-        if (!ticks.isEmpty() && perPixel > 0 && (key - ticks.last()) / perPixel < labelPixels_)
-            continue;
+    const double from = qMax(range.lower, first), to = qMin(range.upper, last);
+    if (stepMinutes < 1 || from > to)
+        return ticks;
+    const double step = stepMinutes * 60.0;
+    for (double key = std::ceil(from / step) * step; key <= to; key += step)
         ticks.append(key);
-    }
     return ticks;
 }
 
-QString PointLabelTicker::getTickLabel(double tick, const QLocale&, QChar, int)
+QVector<double> RoundMinuteTicker::createTickVector(double, const QCPRange& range)
+{
+    format_ = LongTimeFormat();
+    const QList<double>& keys = *keys_;
+    if (keys.isEmpty() || axisPixels_ <= 0)
+        return {};
+    // Labels a label's width apart, and no more of them than the tick count asks for.
+    const int gap = qMax(labelPixels_, axisPixels_ / qMax(1, tickCount()));
+    const int step = TimeLabelStepMinutes(range.size() / axisPixels_, gap);
+    return RoundMinuteTicks(range, keys.first(), keys.last(), step);
+}
+
+QString RoundMinuteTicker::getTickLabel(double tick, const QLocale&, QChar, int)
 {
     // Keys are whole seconds from the session's start.
     return start_->addSecs(qint64(tick) - start_->toSecsSinceEpoch()).toString(format_);
+}
+
+TimeBandRect::TimeBandRect(QCustomPlot* plot, const QList<LaneAxis>* lanes)
+    : QCPSelectionRect(plot), lanes_(lanes)
+{
+    setLayer(QStringLiteral("overlay"));
+    setPen(QPen(QColor(60, 90, 160), 1, Qt::DashLine));
+    setBrush(QColor(60, 90, 160, 40));
+}
+
+void TimeBandRect::draw(QCPPainter* painter)
+{
+    if (!mActive)
+        return;
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    for (const LaneAxis& lane : *lanes_) {
+        if (!lane.rect)
+            continue;
+        top = qMin(top, lane.rect->top());
+        bottom = qMax(bottom, lane.rect->bottom());
+    }
+    if (top > bottom) {
+        top = mRect.top();
+        bottom = mRect.bottom();
+    }
+    const QRect band = mRect.normalized();
+    painter->setPen(mPen);
+    painter->setBrush(mBrush);
+    painter->drawRect(QRect(band.left(), top, band.width(), bottom - top));
 }
 
 GridBands::GridBands(QCPAxisRect* rect)

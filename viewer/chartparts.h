@@ -11,12 +11,21 @@
 
 namespace vek {
 
-// The time axis shows the points' own labels ("hh:nn:ss"); when they are too many for the axis'
-// width, every n-th one, counted from the first point so that labels do not jump while panning.
-// It reads the chart's keys (ascending) and makes only the labels the axis shows.
-class PointLabelTicker : public QCPAxisTicker {
+// Steps of the time axis' labels, in minutes: round minutes of the clock (1, 2, 5, 10, 15, 30,
+// 60), then hours that divide a day, then whole days. The smallest step whose labels lie at
+// least minGapPixels apart at that many seconds per pixel.
+int TimeLabelStepMinutes(double secondsPerPixel, int minGapPixels);
+// The keys (seconds since the epoch, whole minutes of the zone-free clock) of the labels inside
+// range and within [first, last]: every clock minute that is a multiple of the step, counted
+// from midnight, so that labels stay on the same minutes while panning.
+QVector<double> RoundMinuteTicks(const QCPRange& range, double first, double last, int stepMinutes);
+
+// The time axis: labels on round minutes ("hh:nn:ss"), as many as the axis' width has room for,
+// within the span of the plotted points.
+class RoundMinuteTicker : public QCPAxisTicker {
 public:
-    PointLabelTicker(const QList<double>* keys, const QDateTime* start) : keys_(keys), start_(start)
+    RoundMinuteTicker(const QList<double>* keys, const QDateTime* start)
+        : keys_(keys), start_(start)
     {
     }
 
@@ -40,6 +49,19 @@ private:
     QString format_;
     int axisPixels_ = 0;
     int labelPixels_ = 0;
+};
+
+// The zoom rectangle: only time zooms, so it is drawn as a band of the chosen times across
+// every lane.
+class TimeBandRect : public QCPSelectionRect {
+public:
+    TimeBandRect(QCustomPlot* plot, const QList<LaneAxis>* lanes);
+
+protected:
+    void draw(QCPPainter* painter) override;
+
+private:
+    const QList<LaneAxis>* lanes_;
 };
 
 // Lightly shades every other band between the grid lines of a lane's vertical axis.

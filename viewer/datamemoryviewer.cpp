@@ -17,6 +17,7 @@
 #include "viewer/sessions.h"
 #include "viewer/sessionstats.h"
 #include "viewer/sessionsummary.h"
+#include "viewer/viewerlayout.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,6 +33,9 @@
 #include <QMessageBox>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QSplitter>
@@ -47,6 +51,11 @@ constexpr int kDesignHeight = 734 + 8 + 19;
 constexpr int kHeaderHeight = 73;
 constexpr int kSessionPanelWidth = 175;
 constexpr int kLabelHeight = 19;
+// Lines the figures under the chart have room for: the four every session has and one more.
+constexpr int kFigureLines = 5;
+// Rows of the Summary shown without scrolling when there is room: at least two, up to six.
+constexpr int kSummaryLeastRows = 2;
+constexpr int kSummaryRows = 6;
 
 QFont HeaderFont()
 {
@@ -130,6 +139,26 @@ public:
     }
 };
 
+// A tool bar button with a menu and a text, reached by Tab as well.
+QToolButton* MenuButton(QToolBar* bar, QAction* action)
+{
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+    if (!button)
+        return nullptr;
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+void PopupUnder(QMenu* menu, QWidget* button)
+{
+    if (button && button->isVisible())
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    else
+        menu->popup(QCursor::pos());
+}
+
 QLabel* HeaderLabel(QWidget* parent, const QString& name, const QString& caption,
                     const QRect& geometry)
 {
@@ -155,6 +184,7 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& f
       paper_(PaperFromSetting(settings.paperSize))
 {
     setObjectName(QStringLiteral("dataMemoryViewer"));
+    rememberedSummary_ = RememberedSummaryHeight(ViewerLayoutPath(folders_)).value_or(0);
     setWindowTitle(QStringLiteral("Data Memory"));
     setModal(true);
     resize(kDesignWidth, kDesignHeight);
@@ -191,13 +221,11 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& f
                           [this] { ExportWithDialog(ExportKind::Pdf); });
     exportAction = new QAction(QStringLiteral("Export"), this);
     exportAction->setObjectName(QStringLiteral("exportAction"));
-    exportAction->setToolTip(QStringLiteral("Export the session or all sessions"));
+    exportAction->setToolTip(QStringLiteral("Export the session or all sessions (Ctrl+E)"));
     exportAction->setMenu(exportMenu);
+    exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     toolBar->addAction(exportAction);
-    if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(exportAction))) {
-        button->setPopupMode(QToolButton::InstantPopup);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    }
+    exportButton = MenuButton(toolBar, exportAction);
     reportMenu = new QMenu(this);
     reportMenu->setObjectName(QStringLiteral("reportMenu"));
     reportMenu->addAction(QStringLiteral("Selected Session\u2026"), this,
@@ -206,13 +234,17 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& f
                           [this] { ReportWithDialog(true); });
     reportAction = new QAction(QStringLiteral("Report\u2026"), this);
     reportAction->setObjectName(QStringLiteral("reportAction"));
-    reportAction->setToolTip(QStringLiteral("Incident report of the session or of all sessions"));
+    reportAction->setToolTip(
+        QStringLiteral("Incident report of the session or of all sessions (Ctrl+R)"));
     reportAction->setMenu(reportMenu);
+    reportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     toolBar->addAction(reportAction);
-    if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(reportAction))) {
-        button->setPopupMode(QToolButton::InstantPopup);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    }
+    reportButton = MenuButton(toolBar, reportAction);
+    // The shortcuts open the menus under their buttons; a click on a button opens it itself.
+    connect(exportAction, &QAction::triggered, this,
+            [this] { PopupUnder(exportMenu, exportButton); });
+    connect(reportAction, &QAction::triggered, this,
+            [this] { PopupUnder(reportMenu, reportButton); });
     layout->addWidget(toolBar);
 
     pages = new PageControl(this);
@@ -298,17 +330,44 @@ void DataMemoryViewer::BuildDiagramPage()
     auto* chartLayout = new QVBoxLayout(chartColumn);
     chartLayout->setContentsMargins(0, 0, 0, 0);
     chartLayout->setSpacing(0);
-    chart = new SessionChart(chartColumn);
+    // Lanes keep the height their labels need: on a low screen the chart scrolls instead.
+    chartScroll = new QScrollArea(chartColumn);
+    chartScroll->setObjectName(QStringLiteral("chartScroll"));
+    chartScroll->setWidgetResizable(true);
+    chartScroll->setFrameShape(QFrame::NoFrame);
+    chartScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chartScroll->setFocusPolicy(Qt::NoFocus);
+    chartScroll->setBackgroundRole(QPalette::Base);
+    chartScroll->setMinimumHeight(80);
+    chart = new SessionChart;
     chart->SetUnits(units_);
-    chartLayout->addWidget(chart, 1);
+    chartScroll->setWidget(chart);
+    chartLayout->addWidget(chartScroll, 1);
     // Until the technician has zoomed or panned once, a line says how.
-    chartHint = new QLabel(QStringLiteral("Wheel or drag to zoom, Home to reset"), chartColumn);
+    chartHint = new QLabel(
+        QStringLiteral("Wheel or drag to zoom, right-drag or Shift+drag to pan, Home to reset"),
+        chartColumn);
     chartHint->setObjectName(QStringLiteral("chartHint"));
     chartHint->setContentsMargins(8, 2, 8, 4);
     chartHint->setStyleSheet(QStringLiteral("color: #505050; background: white;"));
     chartLayout->addWidget(chartHint);
     connect(chart, &SessionChart::navigated, chartHint, &QLabel::hide);
-    statsLabel = new QLabel(chartColumn);
+    // The figures take the same room whatever their number of lines, so that the chart keeps
+    // its height from one session to the next; more lines than that scroll.
+    statsBox = new QScrollArea(chartColumn);
+    statsBox->setObjectName(QStringLiteral("statsBox"));
+    statsBox->setWidgetResizable(true);
+    statsBox->setFrameShape(QFrame::NoFrame);
+    statsBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    statsBox->setFocusPolicy(Qt::NoFocus);
+    auto* statsPage = new QWidget;
+    statsPage->setAutoFillBackground(true);
+    QPalette pagePalette = statsPage->palette();
+    pagePalette.setColor(QPalette::Window, Qt::white);
+    statsPage->setPalette(pagePalette);
+    auto* statsLayout = new QVBoxLayout(statsPage);
+    statsLayout->setContentsMargins(0, 0, 0, 0);
+    statsLabel = new QLabel(statsPage);
     statsLabel->setObjectName(QStringLiteral("statsLabel"));
     statsLabel->setWordWrap(true);
     statsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -317,11 +376,23 @@ void DataMemoryViewer::BuildDiagramPage()
     QPalette statsPalette = statsLabel->palette();
     statsPalette.setColor(QPalette::Window, Qt::white);
     statsLabel->setPalette(statsPalette);
-    chartLayout->addWidget(statsLabel);
+    statsLayout->addWidget(statsLabel);
+    statsLayout->addStretch(1);
+    statsBox->setWidget(statsPage);
+    statsBox->setFixedHeight(kFigureLines * statsLabel->fontMetrics().lineSpacing() + 10 + 2);
+    chartLayout->addWidget(statsBox);
     chartSplitter->addWidget(chartColumn);
     BuildSummaryPane(chartSplitter);
-    chartSplitter->setStretchFactor(0, 3);
-    chartSplitter->setStretchFactor(1, 1);
+    // The Summary keeps its height as the window changes; the chart takes the rest. It keeps at
+    // least two rows.
+    chartSplitter->setChildrenCollapsible(false);
+    chartSplitter->setStretchFactor(0, 1);
+    chartSplitter->setStretchFactor(1, 0);
+    chartSplitter->installEventFilter(this);
+    connect(chartSplitter, &QSplitter::splitterMoved, this, [this] {
+        rememberedSummary_ = chartSplitter->sizes().value(1);
+        summaryMoved_ = true;
+    });
     connect(chart, &SessionChart::printRequested, this, &DataMemoryViewer::PrintSession);
     connect(chart, &SessionChart::exportRequested, this, &DataMemoryViewer::ExportChooseKind);
     connect(chart, &SessionChart::reportRequested, this,
@@ -381,6 +452,8 @@ void DataMemoryViewer::BuildSummaryPane(QWidget* parent)
     summaryTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     summaryTable->setSelectionMode(QAbstractItemView::SingleSelection);
     summaryTable->verticalHeader()->setVisible(false);
+    // Rows as high as their text needs, so that six of them fit under the chart.
+    summaryTable->verticalHeader()->setDefaultSectionSize(summaryTable->fontMetrics().height() + 8);
     summaryTable->horizontalHeader()->setStretchLastSection(true);
     summaryTable->setAlternatingRowColors(true);
     summaryTable->setFrameShape(QFrame::NoFrame);
@@ -388,6 +461,7 @@ void DataMemoryViewer::BuildSummaryPane(QWidget* parent)
     palette.setColor(QPalette::Base, Colors().fieldNormal);
     summaryTable->setPalette(palette);
     layout->addWidget(summaryTable, 1);
+    pane->setMinimumHeight(SummaryHeightFor(kSummaryLeastRows));
     connect(summaryTable, &QTableWidget::cellClicked, this,
             [this](int tableRow, int) { SummaryRowClicked(tableRow); });
     static_cast<QSplitter*>(parent)->addWidget(pane);
@@ -416,9 +490,57 @@ void DataMemoryViewer::FillSummary()
             summaryTable->setItem(r, c, item);
         }
     }
+    // Widths with room for the sort arrow, so that a sorted heading is not cut.
+    summaryTable->horizontalHeader()->setSortIndicatorShown(true);
     summaryTable->resizeColumnsToContents();
     summaryTable->setSortingEnabled(true);
     summaryTable->sortByColumn(-1, Qt::AscendingOrder);
+}
+
+int DataMemoryViewer::SummaryHeightFor(int rows) const
+{
+    const QHeaderView* header = summaryTable->horizontalHeader();
+    int height = summaryTitleBar->height() + header->sizeHint().height()
+                 + rows * summaryTable->verticalHeader()->defaultSectionSize()
+                 + 2 * summaryTable->frameWidth() + 2;
+    // Columns wider than the pane bring a scroll bar along.
+    if (header->length() > summaryTable->viewport()->width())
+        height += summaryTable->horizontalScrollBar()->sizeHint().height();
+    return height;
+}
+
+void DataMemoryViewer::PlaceSummarySplit()
+{
+    const int total = chartSplitter->height();
+    if (total <= 0)
+        return;
+    const int rows = qBound(kSummaryLeastRows, summaryTable->rowCount(), kSummaryRows);
+    const int least = SummaryHeightFor(kSummaryLeastRows);
+    summaryTable->parentWidget()->setMinimumHeight(least);
+    int wanted = rememberedSummary_ > 0 ? rememberedSummary_ : SummaryHeightFor(rows);
+    // Unless the technician chose otherwise, the chart comes first: on a low screen the
+    // Summary gives up rows (down to two) before the chart has to scroll.
+    const int chartWanted =
+        rememberedSummary_ > 0
+            ? chartSplitter->widget(0)->minimumSizeHint().height()
+            : chart->minimumHeight() + chartHint->sizeHint().height() + statsBox->height();
+    wanted = qMax(least, qMin(wanted, total - chartWanted));
+    chartSplitter->setSizes({total - wanted, wanted});
+    splitPlaced_ = true;
+}
+
+bool DataMemoryViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == chartSplitter && event->type() == QEvent::Resize && !splitPlaced_)
+        PlaceSummarySplit();
+    return QDialog::eventFilter(watched, event);
+}
+
+void DataMemoryViewer::done(int result)
+{
+    if (summaryMoved_ && rememberedSummary_ > 0)
+        RememberSummaryHeight(ViewerLayoutPath(folders_), rememberedSummary_);
+    QDialog::done(result);
 }
 
 void DataMemoryViewer::SummaryRowClicked(int tableRow)
@@ -471,6 +593,8 @@ void DataMemoryViewer::BuildDebugPage()
 void DataMemoryViewer::BuildWindow()
 {
     pages->setTabsVisible(debugTabs_);
+    // Hidden tabs take no focus: Tab would stop at them and go no further.
+    pages->setFocusPolicy(debugTabs_ ? Qt::TabFocus : Qt::NoFocus);
     pages->setCurrentIndex(0);
     FitToScreen(this);
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -485,9 +609,9 @@ void DataMemoryViewer::showEvent(QShowEvent* event)
 
 void DataMemoryViewer::keyPressEvent(QKeyEvent* event)
 {
-    // A window, not a question: Escape does not close it; closeAction and the close box do.
-    if (event->key() == Qt::Key_Escape) {
-        event->ignore();
+    // Escape closes the window as its close button does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CloseWindow();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -562,6 +686,8 @@ void DataMemoryViewer::LoadFile()
     FillSummary();
     chart->SetupChartAxes(withTemperature_);
     chart->replot();
+    splitPlaced_ = false;
+    PlaceSummarySplit();
 }
 
 void DataMemoryViewer::ShowNotices()
@@ -772,13 +898,23 @@ void DataMemoryViewer::ReportWithDialog(bool allSessions)
         + (allSessions || row < 0 ? QStringLiteral("_report")
                                   : QStringLiteral("_session%1_report").arg(row + 1))
         + QStringLiteral(".pdf");
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Report"), suggested,
-                                                      QStringLiteral("PDF documents (*.pdf)"));
+    const QStringList filters{QStringLiteral("PDF documents (*.pdf)")};
+    QString chosen = filters.first();
+    QString path = saveFileAsker_
+                       ? saveFileAsker_(this, suggested, filters, &chosen)
+                       : QFileDialog::getSaveFileName(this, QStringLiteral("Report"), suggested,
+                                                      filters.first(), &chosen);
     if (path.isEmpty())
         return;
+    // The one type there is implies the extension, as with Export.
+    path = WithExportSuffix(path, ExportFormat::Pdf);
     QString error;
-    if (!ReportTo(allSessions, path, &error))
+    if (!ReportTo(allSessions, path, &error)) {
         messages_.show(error, DialogKind::Error, DialogButton::OK);
+        return;
+    }
+    statusLine->showMessage(
+        QStringLiteral("Report written to %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void DataMemoryViewer::ShowTableRowMinutes()
@@ -801,6 +937,8 @@ void DataMemoryViewer::CloseWindow()
 void DataMemoryViewer::PrintSession()
 {
     QPrinter printer(QPrinter::HighResolution);
+    // The set-up starts from the paper the settings name (or the locale's), as the report does.
+    printer.setPageSize(QPageSize(paper_));
     printer.setPageOrientation(QPageLayout::Landscape);
     // Cancel means cancel: nothing printed, nothing changed.
     if (!printHooks_.setup || !printHooks_.setup(printer, this))

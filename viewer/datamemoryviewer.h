@@ -21,6 +21,8 @@
 
 class QAction;
 class QMenu;
+class QScrollArea;
+class QToolButton;
 class QStatusBar;
 class QSplitter;
 class QTableWidget;
@@ -98,6 +100,8 @@ public:
     QMenu* exportMenu = nullptr;
     QAction* reportAction = nullptr;  // "Report…": its menu, the selected session or all
     QMenu* reportMenu = nullptr;
+    QToolButton* exportButton = nullptr;  // Tab reaches both; Ctrl+E and Ctrl+R open their menus
+    QToolButton* reportButton = nullptr;
     PageControl* pages = nullptr;
     QWidget* diagramPage = nullptr;  // "Diagram"
     QWidget* debugPage = nullptr;    // "Debug"
@@ -119,9 +123,11 @@ public:
     Panel* sessionPanel = nullptr;     // session list with its title bar
     Panel* sessionTitleBar = nullptr;  // "Session" title bar
     ListView* sessionList = nullptr;
+    QScrollArea* chartScroll = nullptr;  // the chart, scrolled when the lanes need more height
     SessionChart* chart = nullptr;
     QLabel* chartHint = nullptr;         // "Wheel or drag to zoom, Home to reset", until first used
     QLabel* statsLabel = nullptr;        // the selected session's figures, under the chart
+    QScrollArea* statsBox = nullptr;     // their room, the same for any number of lines
     QSplitter* chartSplitter = nullptr;  // the chart above, the summary below
     Panel* summaryTitleBar = nullptr;    // "Summary"
     QTableWidget* summaryTable = nullptr;  // one sortable row per session
@@ -135,6 +141,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Keeps the Summary's height the technician left for the next viewer.
+    void done(int result) override;
 
 private:
     void BuildWindow();
@@ -145,6 +154,10 @@ private:
     void BuildSummaryPane(QWidget* parent);
     void FillSummary();
     void SummaryRowClicked(int tableRow);
+    // The Summary pane's height with room for that many rows; the split placed for the rows
+    // there are (or as the technician left it).
+    int SummaryHeightFor(int rows) const;
+    void PlaceSummarySplit();
 
     Folders folders_;
     const Clock& clock_;
@@ -159,6 +172,9 @@ private:
     QPageSize::PageSizeId paper_ = QPageSize::A4;
     QByteArray bytes_;  // the file as loaded, for the report's status block reading
     bool loaded_ = false;
+    int rememberedSummary_ = 0;  // 0: none
+    bool summaryMoved_ = false;
+    bool splitPlaced_ = false;
 };
 
 }  // namespace vek

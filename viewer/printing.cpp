@@ -38,7 +38,10 @@ void PaintChartPage(QCPPainter& painter, const QRectF& page, SessionChart& chart
     const QRectF inner = ChartPrintRect(page, QSizeF(), SessionChart::PrintMarginsPercent());
     if (inner.isEmpty())
         return;
-    const double width = ChartPaintSize(chart).width();
+    // Wide enough that the page's height gives every lane its least height.
+    const double width =
+        qMax(ChartPaintSize(chart).width(), SessionChart::MinimumChartHeight(chart.SeriesActive(2))
+                                                * inner.width() / inner.height());
     const QSizeF size(width, width * inner.height() / inner.width());
     const QRectF target = ChartPrintRect(page, size, SessionChart::PrintMarginsPercent());
     if (target.isEmpty())

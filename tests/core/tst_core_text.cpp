@@ -25,6 +25,8 @@ private slots:
     void fitFormMetrics_data();
     void fitFormMetrics();
     void logSink();
+    void filterSuffix_data();
+    void filterSuffix();
 };
 
 void TestShell::textToBool_data()
@@ -244,6 +246,46 @@ void TestShell::logSink()
     LogLine(sink, "OUT TRUE : $10");
     LogLine(sink, "");
     QCOMPARE(lines, QStringList({"OUT TRUE : $10", ""}));
+}
+
+void TestShell::filterSuffix_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("added") << "/d/12345"
+                           << "VEK DataLog (*.DataLog)"
+                           << "/d/12345.DataLog";
+    QTest::newRow("already there") << "/d/12345.DataLog"
+                                   << "VEK DataLog (*.DataLog)"
+                                   << "/d/12345.DataLog";
+    QTest::newRow("other letter case") << "/d/12345.datalog"
+                                       << "VEK DataLog (*.DataLog)"
+                                       << "/d/12345.datalog";
+    QTest::newRow("another extension") << "/d/notes.txt"
+                                       << "PDF documents (*.pdf)"
+                                       << "/d/notes.txt.pdf";
+    QTest::newRow("first of several") << "/d/a"
+                                      << "Pictures (*.png *.jpg)"
+                                      << "/d/a.png";
+    QTest::newRow("a dot in a folder") << "/d.v2/a"
+                                       << "CSV files (*.csv)"
+                                       << "/d.v2/a.csv";
+    QTest::newRow("any file") << "/d/a"
+                              << "All files (*)"
+                              << "/d/a";
+    QTest::newRow("no pattern") << "/d/a"
+                                << "Text"
+                                << "/d/a";
+}
+
+// A save dialog's file type implies the extension a typed name lacks.
+void TestShell::filterSuffix()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, filter);
+    QFETCH(QString, written);
+    QCOMPARE(WithFilterSuffix(path, filter), written);
 }
 
 QTEST_APPLESS_MAIN(TestShell)

@@ -326,12 +326,12 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
         QVERIFY(tool->readSettingsButton->isEnabled());
         QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
         QCOMPARE(tool->addressEdit->text(), QStringLiteral("1A"));
-        QCOMPARE(main.outcomeLabel->text(), QStringLiteral("Read Settings from 1A: done"));
+        QCOMPARE(main.outcomeLabel->text(), QStringLiteral("Read Settings of 12345: done"));
 
         // A silent service command leaves its outcome in the status bar.
         tool->ApplyAccessLevel(2);
         QTest::mouseClick(tool->selfTestButton, Qt::LeftButton);
-        QCOMPARE(main.outcomeLabel->text(), QStringLiteral("Selftest sent to 1A: acknowledged"));
+        QCOMPARE(main.outcomeLabel->text(), QStringLiteral("Selftest sent to 12345: acknowledged"));
         const QString shots = qEnvironmentVariable("VEK_SHOTS");
         if (!shots.isEmpty())
             QVERIFY(main.grab().save(shots + QStringLiteral("/status-bar-selftest.png")));

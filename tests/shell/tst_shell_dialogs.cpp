@@ -41,6 +41,8 @@ private slots:
     void closingWhileTheVersionIsAsked();
     void interfaceBoxChoice_data();
     void interfaceBoxChoice();
+    void interfaceBoxEnterPressesOk_data();
+    void interfaceBoxEnterPressesOk();
     void renderWindows();
 
 private:
@@ -448,6 +450,67 @@ void TestShellDialogs::interfaceBoxChoice()
     QCOMPARE(dialog.choice(), QStringLiteral("Serial:/dev/ttyUSB0"));
     QVERIFY(dialog.portEdit->text().isEmpty());
     QVERIFY(dialog.okButton->isEnabled());
+}
+
+void TestShellDialogs::interfaceBoxEnterPressesOk_data()
+{
+    QTest::addColumn<QString>("where");  // where the focus is and what was chosen there
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("typed port, Enter in the field") << "port"
+                                                    << "Serial:/dev/ttyS4" << true;
+    QTest::newRow("row picked, Enter in the list") << "list"
+                                                   << "Serial:/dev/ttyUSB0" << true;
+    QTest::newRow("nothing chosen, Enter in the list") << "nothing"
+                                                       << "" << false;
+    QTest::newRow("Enter on Cancel") << "cancel"
+                                     << "Serial:/dev/ttyUSB0" << false;
+}
+
+// Enter presses OK wherever the choice was made, as a dialog's default button; on Cancel it
+// presses Cancel, and with nothing chosen it chooses nothing.
+void TestShellDialogs::interfaceBoxEnterPressesOk()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, choice);
+    QFETCH(bool, accepted);
+    const QList<LinkOffer> offers{
+        {QStringLiteral("Serial:/dev/ttyUSB0"), QStringLiteral("Serial /dev/ttyUSB0")},
+        {QStringLiteral("Simulator"), QStringLiteral("Simulator (no hardware)")}};
+    InterfaceBoxDialog dialog(offers, QString());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QWidget* target = dialog.linkList;
+    if (where == QLatin1String("port")) {
+        dialog.portEdit->setFocus();
+        QTest::keyClicks(dialog.portEdit, QStringLiteral("/dev/ttyS4"));
+        target = dialog.portEdit;
+    } else if (where != QLatin1String("nothing")) {
+        dialog.linkList->setFocus();
+        QTest::keyClick(dialog.linkList, Qt::Key_Home);
+        dialog.linkList->setCurrentRow(0);
+        if (where == QLatin1String("cancel")) {
+            dialog.cancelButton->setFocus();
+            target = dialog.cancelButton;
+        }
+    } else {
+        dialog.linkList->setFocus();
+    }
+    QCOMPARE(dialog.choice(), choice);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        dialog.setResult(-1);
+        dialog.show();
+        QTest::keyClick(target, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        if (accepted) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QVERIFY(!dialog.isVisible());
+        } else if (where == QLatin1String("cancel")) {
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        } else {
+            QCOMPARE(dialog.result(), -1);
+            QVERIFY(dialog.isVisible());
+        }
+    }
 }
 
 void TestShellDialogs::renderWindows()

@@ -530,7 +530,7 @@ void TestShellMainForm::keyboardAndTips()
     form->fileMenu->close();
 
     form->instrumentAction->trigger();
-    form->ReportOutcome(QStringLiteral("Read Settings from 1A: done"));
+    form->ReportOutcome(QStringLiteral("Read Settings of 12345: done"));
     form->tagWriterAction->trigger();
     QVERIFY(form->outcomeLabel->text().isEmpty());
     form->close();

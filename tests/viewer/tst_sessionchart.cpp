@@ -1,7 +1,8 @@
 // The session chart on its own: where a session's minutes land, and which of them label the time
-// axis when a long session is zoomed into and panned.
+// axis (round minutes of the clock) when a long session is zoomed into and panned.
 #include "core/datetimeformat.h"
 #include "viewer/chart.h"
+#include "viewer/chartparts.h"
 #include "viewer/sessions.h"
 
 #include <QtTest>
@@ -45,6 +46,8 @@ private slots:
     void minutesLandAtTheirTimes();
     void timeLabelsFollowThePoints_data();
     void timeLabelsFollowThePoints();
+    void timeLabelStepIsARoundMinute_data();
+    void timeLabelStepIsARoundMinute();
 };
 
 void TestSessionChart::minutesLandAtTheirTimes_data()
@@ -145,11 +148,15 @@ void TestSessionChart::timeLabelsFollowThePoints()
     // Some labels, never more than the axis has room for.
     QVERIFY2(!shown.isEmpty() && shown.size() <= 1000 / 110 + 1,
              qPrintable(QString::number(shown.size())));
-    // Every step-th point counted from the session's first, so that panning keeps them, and
-    // none of those inside the range is left out.
+    // Round minutes of the clock (14:10, 14:15, …, not minutes counted from the start at
+    // 14:07), so that panning keeps them, and none of those inside the range is left out.
+    const QList<qsizetype> roundSteps{1,   2,   5,   10,  15,   30,   60,  120,
+                                      180, 240, 360, 720, 1440, 2880, 4320};
     const qsizetype step = shown.size() > 1 ? shown.at(1) - shown.at(0) : 1;
+    QVERIFY2(roundSteps.contains(step), qPrintable(QString::number(step)));
+    const qint64 startMinute = s.start.toSecsSinceEpoch() / 60;
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        QCOMPARE(shown.at(i) % step, 0);
+        QCOMPARE((startMinute + shown.at(i)) % step, 0);
         if (i > 0)
             QCOMPARE(shown.at(i) - shown.at(i - 1), step);
     }
@@ -157,6 +164,54 @@ void TestSessionChart::timeLabelsFollowThePoints()
             || shown.first() - step < 0);
     QVERIFY(!range.contains(startKey + double(shown.last() + step) * 60)
             || shown.last() + step >= minutes);
+}
+
+void TestSessionChart::timeLabelStepIsARoundMinute_data()
+{
+    // The shown span over the axis' width, and the room a label needs.
+    QTest::addColumn<double>("spanMinutes");
+    QTest::addColumn<int>("axisPixels");
+    QTest::addColumn<int>("gapPixels");
+    QTest::addColumn<int>("step");
+    QTest::newRow("two minutes") << 2.0 << 800 << 110 << 1;
+    QTest::newRow("ten minutes") << 10.0 << 800 << 110 << 2;
+    QTest::newRow("half an hour") << 30.0 << 800 << 110 << 5;
+    QTest::newRow("45 minutes") << 45.0 << 800 << 110 << 10;
+    QTest::newRow("an hour") << 60.0 << 800 << 110 << 10;
+    QTest::newRow("an hour, narrow") << 60.0 << 500 << 110 << 15;
+    QTest::newRow("two hours") << 120.0 << 800 << 110 << 30;
+    QTest::newRow("five hours") << 300.0 << 800 << 110 << 60;
+    QTest::newRow("five hours, wide") << 300.0 << 1800 << 110 << 30;
+    QTest::newRow("eight hours") << 480.0 << 800 << 110 << 120;
+    QTest::newRow("a day") << 1440.0 << 800 << 110 << 240;
+    QTest::newRow("exactly five") << 40.0 << 480 << 60 << 5;
+    QTest::newRow("two weeks") << 20160.0 << 800 << 110 << 2880;
+    QTest::newRow("half a year") << 262800.0 << 800 << 110 << 40320;
+}
+
+// Labels on the clock's round minutes for any zoom: the smallest of 1, 2, 5, 10, 15, 30 and 60
+// minutes (then hours and days) that keeps them a label's room apart.
+void TestSessionChart::timeLabelStepIsARoundMinute()
+{
+    QFETCH(double, spanMinutes);
+    QFETCH(int, axisPixels);
+    QFETCH(int, gapPixels);
+    QFETCH(int, step);
+    const double secondsPerPixel = spanMinutes * 60.0 / axisPixels;
+    QCOMPARE(TimeLabelStepMinutes(secondsPerPixel, gapPixels), step);
+    // The labels at that step lie on minutes of the clock that are multiples of it, and no
+    // closer than the room asked for.
+    const double start = double(MinutesToDateTime(5351887).toSecsSinceEpoch());  // 14:07
+    const QCPRange range(start + 1, start + spanMinutes * 60.0);
+    const QVector<double> ticks = RoundMinuteTicks(range, start, start + 1e9, step);
+    QVERIFY(!ticks.isEmpty() || spanMinutes < step);
+    for (qsizetype i = 0; i < ticks.size(); ++i) {
+        QVERIFY(range.contains(ticks.at(i)));
+        QCOMPARE(qint64(ticks.at(i)) % (qint64(step) * 60), 0);
+        if (i > 0)
+            QVERIFY((ticks.at(i) - ticks.at(i - 1)) / secondsPerPixel >= gapPixels);
+    }
+    QVERIFY(!range.contains(ticks.value(0, range.lower) - step * 60.0));
 }
 
 QTEST_MAIN(TestSessionChart)

@@ -7,7 +7,12 @@
 #include "viewer/sessionstats.h"
 
 #include <QFile>
+#include <QDir>
 #include <QHeaderView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,6 +38,20 @@ QByteArray ThreeSessions()
     return f.bytes();
 }
 
+// Six sessions: one with alarms and the evacuation (more figure lines), then five quiet ones.
+QByteArray SixSessions()
+{
+    DataMemoryFixture f;
+    f.header("05.03.2010", "15:00", "734001");
+    f.start(kMarch5th2010At1407);
+    const quint8 flags[] = {0, 0x01, 0x02, 0x02, 0x06, 0x20, 0x60, 0x01};
+    for (int m = 0; m <= 7; ++m)
+        f.minute(m, 23, flags[m], 4500 - 100 * m);
+    for (int s = 1; s < 6; ++s)
+        f.start(kMarch5th2010At1407 + 60 * s).minutes(0, 4 + s);
+    return f.bytes();
+}
+
 }  // namespace
 
 class TestViewerSummary : public QObject {
@@ -43,23 +62,37 @@ private slots:
     void clickSelectsAndShowsFigures();
     void metricUnits();
     void reportFromWindow();
+    void reportNamesItsFile_data();
+    void reportNamesItsFile();
+    void paneFitsTheScreen_data();
+    void paneFitsTheScreen();
+    void summaryHeightIsRemembered();
 
 private:
-    std::unique_ptr<DataMemoryViewer> open(const VekSettings& settings = VekSettings());
+    std::unique_ptr<DataMemoryViewer> open(const VekSettings& settings = VekSettings(),
+                                           const QByteArray& bytes = ThreeSessions(),
+                                           const QSize& size = QSize());
     QTemporaryDir dir_;
 };
 
-std::unique_ptr<DataMemoryViewer> TestViewerSummary::open(const VekSettings& settings)
+std::unique_ptr<DataMemoryViewer> TestViewerSummary::open(const VekSettings& settings,
+                                                          const QByteArray& bytes,
+                                                          const QSize& size)
 {
     const QString path = dir_.filePath(QStringLiteral("734001_20100305_1500.DataLog"));
     QFile f(path);
-    const QByteArray bytes = ThreeSessions();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return nullptr;
     f.close();
     auto form =
         std::make_unique<DataMemoryViewer>(settings, Folders::At(dir_.path()), TheSystemClock());
     form->SetFileName(path);
+    if (size.isValid()) {
+        // As on a screen of that size: the window fills it.
+        form->setMinimumSize(0, 0);
+        form->setWindowState(Qt::WindowNoState);
+        form->resize(size);
+    }
     form->show();
     return form;
 }
@@ -154,6 +187,144 @@ void TestViewerSummary::reportFromWindow()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().startsWith("%PDF"));
     QVERIFY(form->ReportTo(true, pdf, &error));
+}
+
+void TestViewerSummary::reportNamesItsFile_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "incident"
+                                  << "incident.pdf";
+    QTest::newRow("the type's own") << "incident.pdf"
+                                    << "incident.pdf";
+    QTest::newRow("in capitals") << "incident.PDF"
+                                 << "incident.PDF";
+    QTest::newRow("another one") << "incident.txt"
+                                 << "incident.txt.pdf";
+}
+
+// "Report…" adds the extension its file type implies and names the written file in the status
+// line, as the exports do.
+void TestViewerSummary::reportNamesItsFile()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    auto form = open();
+    QVERIFY(form);
+    form->sessionList->setSelectedRow(0);
+    QStringList offered;
+    form->setSaveFileAsker([&](QWidget*, const QString&, const QStringList& filters, QString*) {
+        offered = filters;
+        return dir_.filePath(typed);
+    });
+    const QString path = dir_.filePath(written);
+    QFile::remove(path);
+    form->reportMenu->actions().first()->trigger();
+    QCOMPARE(offered, QStringList{QStringLiteral("PDF documents (*.pdf)")});
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+    QVERIFY(f.readAll().startsWith("%PDF"));
+    QCOMPARE(form->statusLine->currentMessage(),
+             QStringLiteral("Report written to ") + QDir::toNativeSeparators(path));
+    f.close();
+    QFile::remove(path);
+}
+
+void TestViewerSummary::paneFitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("rowsShown");
+    QTest::newRow("1400x900") << QSize(1400, 900) << 6;
+    QTest::newRow("1024x600") << QSize(1024, 600) << 2;
+}
+
+// Six sessions show in the Summary without scrolling on a 1400x900 screen, at least two on a
+// 1024x600 one, where the chart scrolls rather than squeezing its lanes. The chart keeps its
+// height whatever the number of figure lines, and a sorted heading keeps its room.
+void TestViewerSummary::paneFitsTheScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(int, rowsShown);
+    QFile::remove(dir_.filePath(QStringLiteral("Work/viewer.layout")));
+    auto form = open(VekSettings(), SixSessions(), screen);
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTableWidget* table = form->summaryTable;
+    QCOMPARE(table->rowCount(), 6);
+    QTRY_VERIFY(table->viewport()->height() > 0);
+    const int rowHeight = table->verticalHeader()->defaultSectionSize();
+    QVERIFY2(table->viewport()->height() >= rowsShown * rowHeight,
+             qPrintable(QStringLiteral("%1 px for rows of %2 px")
+                            .arg(table->viewport()->height())
+                            .arg(rowHeight)));
+    if (rowsShown == 6)
+        QCOMPARE(table->verticalScrollBar()->maximum(), 0);
+
+    // Every lane has the height its labels need; what the window lacks, the chart scrolls.
+    SessionChart* chart = form->chart;
+    QVERIFY(chart->height() >= SessionChart::MinimumChartHeight(true));
+    if (form->chartScroll->viewport()->height() < chart->height())
+        QVERIFY(form->chartScroll->verticalScrollBar()->maximum() > 0);
+
+    // A session with alarms has more figure lines than a quiet one; the chart's height stays.
+    form->sessionList->setSelectedRow(0);
+    const int lines = int(form->statsLabel->text().count(u'\n')) + 1;
+    const int height = chart->height();
+    form->sessionList->setSelectedRow(1);
+    QVERIFY(int(form->statsLabel->text().count(u'\n')) + 1 < lines);
+    QCOMPARE(chart->height(), height);
+    form->sessionList->setSelectedRow(-1);
+    QCOMPARE(chart->height(), height);
+
+    // Sorted by any column, its heading still has the room it asks for with the sort arrow.
+    QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < table->columnCount() - 1; ++c) {
+        table->sortByColumn(c, Qt::DescendingOrder);
+        QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                 qPrintable(table->horizontalHeaderItem(c)->text()));
+    }
+    const QString shots = qEnvironmentVariable("VEKLINK_SHOTS");
+    if (!shots.isEmpty()) {
+        form->grab().save(QDir(shots).filePath(
+            QStringLiteral("viewer_summary_%1x%2.png").arg(screen.width()).arg(screen.height())));
+        // The file as well, to look at it in the program itself.
+        QFile::copy(form->fileName(), QDir(shots).filePath(QStringLiteral("six_sessions.DataLog")));
+    }
+}
+
+// The split between chart and Summary as the technician leaves it is where the next viewer
+// opens.
+void TestViewerSummary::summaryHeightIsRemembered()
+{
+    const QString kept = dir_.filePath(QStringLiteral("Work/viewer.layout"));
+    QFile::remove(kept);
+    QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("Work"))));
+    int left = 0;
+    {
+        auto form = open(VekSettings(), SixSessions(), QSize(1400, 900));
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QSplitterHandle* handle = form->chartSplitter->handle(1);
+        QTRY_VERIFY(handle->height() > 0);
+        const int before = form->chartSplitter->sizes().value(1);
+        // Dragged 80 pixels up: a taller Summary.
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(grip - QPoint(0, 80)),
+                         handle->mapToGlobal(QPointF(grip - QPoint(0, 80))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &drag);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(0, 80));
+        left = form->chartSplitter->sizes().value(1);
+        QVERIFY2(left > before + 40, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(left)));
+        form->closeAction->trigger();
+    }
+    QVERIFY(QFile::exists(kept));
+    auto again = open(VekSettings(), SixSessions(), QSize(1400, 900));
+    QVERIFY(again);
+    QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+    QTRY_COMPARE(again->chartSplitter->sizes().value(1), left);
+    QFile::remove(kept);
 }
 
 QTEST_MAIN(TestViewerSummary)

@@ -7,6 +7,7 @@
 #include "ui/msgdialog.h"
 #include "viewer/chart.h"
 #include "viewer/printing.h"
+#include "viewer/report.h"
 #include "viewer/datamemoryviewer.h"
 #include "tests/support/specialfiles.h"
 #include "tests/support/tinyfs.h"
@@ -123,6 +124,8 @@ private slots:
     void minuteLinesOnDoubleClick();
     void printTitle_data();
     void printTitle();
+    void printStartsFromPaperSetting_data();
+    void printStartsFromPaperSetting();
     void printToPdf_data();
     void printToPdf();
     void printToFileOnFullDisk();
@@ -170,6 +173,7 @@ void TestViewerWindow::init()
 void TestViewerWindow::cleanup()
 {
     settings_.chartWithoutTemperature = false;
+    settings_.paperSize.clear();
 }
 
 void TestViewerWindow::setDebug(const QString& value)
@@ -256,11 +260,17 @@ void TestViewerWindow::loadFillsWindow()
     QCOMPARE(form->pages->currentWidget(), form->diagramPage);
     QVERIFY(form->pages->tabsVisible());
 
-    // Escape leaves it open; closeAction closes it.
-    QTest::keyClick(form.get(), Qt::Key_Escape);
-    QVERIFY(form->isVisible());
+    // closeAction closes it, and Escape as well, from the list as from the window.
     form->closeAction->trigger();
     QVERIFY(!form->isVisible());
+    for (QWidget* target :
+         {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->sessionList)}) {
+        form->show();
+        QVERIFY(form->isVisible());
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->result(), int(QDialog::Rejected));
+    }
 }
 
 void TestViewerWindow::noHeaderFile()
@@ -685,6 +695,38 @@ void TestViewerWindow::printTitle()
     QCOMPARE(form->chart->TitleLines(), QStringList{sessionLine});
     QCOMPARE(form->chart->Series(1)->dataCount(), 6);
     QCOMPARE(messages.count(), 0);
+}
+
+void TestViewerWindow::printStartsFromPaperSetting_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("paper");
+    QTest::newRow("Letter") << "Letter" << int(QPageSize::Letter);
+    QTest::newRow("A4") << "a4" << int(QPageSize::A4);
+    QTest::newRow("not given: the locale's")
+        << "" << int(PaperFromSetting(QString(), QLocale::system()));
+}
+
+// The printer set-up opens on the paper the report uses, not the printer system's default.
+void TestViewerWindow::printStartsFromPaperSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, paper);
+    settings_.paperSize = setting;
+    auto form = open(TwoSessions().bytes());
+    form->sessionList->setSelectedRow(0);
+    int offered = -1;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    PrintHooks hooks;
+    hooks.setup = [&](QPrinter& printer, QWidget*) {
+        offered = int(printer.pageLayout().pageSize().id());
+        orientation = printer.pageLayout().orientation();
+        return false;
+    };
+    form->setPrintHooks(hooks);
+    form->printAction->trigger();
+    QCOMPARE(offered, paper);
+    QCOMPARE(orientation, QPageLayout::Landscape);
 }
 
 void TestViewerWindow::printToPdf_data()

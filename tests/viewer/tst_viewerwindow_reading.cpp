@@ -17,6 +17,9 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QContextMenuEvent>
+#include <QSet>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -32,6 +35,8 @@ private slots:
     void cursorNamesTheListedDate_data();
     void cursorNamesTheListedDate();
     void zoomResetAndContextMenu();
+    void keyboardReachesExportReportAndChart();
+    void zoomLeavesNoCursorLine();
     void navigationStaysInTheSession();
     void timeLabelsNeverOverlap();
     void readingWithoutTemperature();
@@ -190,6 +195,96 @@ void TestViewerReading::zoomResetAndContextMenu()
     QCOMPARE(form->printAction->shortcut(), QKeySequence(QKeySequence::Print));
 }
 
+// Export and Report by Tab and by Ctrl+E and Ctrl+R; the chart by Tab, with Home and the context
+// menu key working there.
+void TestViewerReading::keyboardReachesExportReportAndChart()
+{
+    auto form = open();
+    QVERIFY(form);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->sessionList->setSelectedRow(0);
+
+    // Tab from the session list around the window reaches the buttons and the chart.
+    form->sessionList->setFocus(Qt::TabFocusReason);
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 30 && !reached.contains(form->sessionList); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    QVERIFY(reached.contains(form->exportButton));
+    QVERIFY(reached.contains(form->reportButton));
+    QVERIFY(reached.contains(form->chart));
+
+    // The shortcuts open the menus, wherever the focus is.
+    const auto popupAfter = [&](QKeyCombination keys) {
+        QTest::keyClick(form->sessionList, keys.key(), keys.keyboardModifiers());
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup)
+            popup->close();
+        return popup;
+    };
+    QCOMPARE(popupAfter(Qt::CTRL | Qt::Key_E), form->exportMenu);
+    QCOMPARE(popupAfter(Qt::CTRL | Qt::Key_R), form->reportMenu);
+    QCOMPARE(form->exportAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    QCOMPARE(form->reportAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    // Space on a focused button opens its menu as a click does.
+    QWidget* opened = nullptr;
+    QTimer::singleShot(50, this, [&] {
+        opened = QApplication::activePopupWidget();
+        if (opened)
+            opened->close();
+    });
+    form->reportButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->reportButton, Qt::Key_Space);
+    QTRY_COMPARE(opened, static_cast<QWidget*>(form->reportMenu));
+
+    // On the chart: Home undoes a zoom, the context menu key opens its menu over the chart.
+    SessionChart* chart = form->chart;
+    chart->setFocus(Qt::TabFocusReason);
+    QVERIFY(chart->hasFocus());
+    const QCPRange whole = chart->TimeAxis()->range();
+    chart->TimeAxis()->setRange(whole.lower + 10, whole.lower + 70);
+    QTest::keyClick(chart, Qt::Key_Home);
+    QCOMPARE(chart->TimeAxis()->range(), whole);
+    QPoint menuAt;
+    QTimer::singleShot(50, this, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menuAt = menu->pos();
+            menu->close();
+        }
+    });
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                          chart->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(chart, &key);
+    QVERIFY(!menuAt.isNull());
+    QVERIFY2(QRect(chart->mapToGlobal(QPoint(0, 0)), chart->size()).contains(menuAt),
+             qPrintable(QStringLiteral("%1,%2").arg(menuAt.x()).arg(menuAt.y())));
+}
+
+// The cursor line marks a minute; after a zoom that minute is elsewhere, so the line goes until
+// the mouse moves again.
+void TestViewerReading::zoomLeavesNoCursorLine()
+{
+    auto form = open();
+    QVERIFY(form);
+    form->sessionList->setSelectedRow(1);
+    SessionChart* chart = form->chart;
+    chart->replot();
+    QCPAxis* time = chart->TimeAxis();
+    const QCPRange whole = time->range();
+    const int x = int(time->coordToPixel(chart->Series(1)->data()->constBegin()->key));
+    QVERIFY(!chart->ShowCursorAt(x).isEmpty());
+    QVERIFY(chart->CursorVisible());
+    time->setRange(whole.lower + 30, whole.upper - 30);
+    QVERIFY(!chart->CursorVisible());
+    // A left press starts the zoom band and takes the line away as well.
+    QVERIFY(!chart->ShowCursorAt(x).isEmpty());
+    QTest::mousePress(chart, Qt::LeftButton, {}, time->axisRect()->rect().center());
+    QVERIFY(!chart->CursorVisible());
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, time->axisRect()->rect().center());
+}
+
 // A left drag zooms to its rectangle, a right drag or a Shift drag pans, the wheel zooms; none
 // of them leaves the session's extent. The hint under the chart goes with the first of them.
 void TestViewerReading::navigationStaysInTheSession()
@@ -204,7 +299,9 @@ void TestViewerReading::navigationStaysInTheSession()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(form.chartHint->isVisible());
-    QCOMPARE(form.chartHint->text(), QStringLiteral("Wheel or drag to zoom, Home to reset"));
+    QCOMPARE(
+        form.chartHint->text(),
+        QStringLiteral("Wheel or drag to zoom, right-drag or Shift+drag to pan, Home to reset"));
     form.sessionList->setSelectedRow(0);
     SessionChart* chart = form.chart;
     chart->replot();
