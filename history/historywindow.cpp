@@ -704,33 +704,34 @@ void HistoryWindow::OpenDownload(qint64 id)
 
 void HistoryWindow::SaveDownload(qint64 id)
 {
-    Ask<StoredFile>([id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
-                    [this](const StoredFile& f) {
-                        if (!f.opened) {
-                            stateLabel->setText(f.error);
-                            return;
-                        }
-                        if (!f.ok) {
-                            Messenger().show(f.error, DialogKind::Error, DialogButton::OK);
-                            return;
-                        }
-                        const QString filter = QStringLiteral("VEK DataLog (*.DataLog)");
-                        QString path = QFileDialog::getSaveFileName(
-                            this, QStringLiteral("Save as Data Log"),
-                            QDir(context_.folders.dataLog()).filePath(f.name), filter);
-                        if (path.isEmpty())
-                            return;
-                        // The type implies the extension, as with the viewer's exports.
-                        path = WithFilterSuffix(path, filter);
-                        QString error;
-                        if (!WriteFileAtomically(path, f.bytes, &error)) {
-                            Messenger().show(error, DialogKind::Error, DialogButton::OK);
-                            return;
-                        }
-                        if (Host())
-                            Host()->ReportOutcome(QStringLiteral("Data log saved to %1")
-                                                      .arg(QDir::toNativeSeparators(path)));
-                    });
+    Ask<StoredFile>(
+        [id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
+        [this](const StoredFile& f) {
+            if (!f.opened) {
+                stateLabel->setText(f.error);
+                return;
+            }
+            if (!f.ok) {
+                Messenger().show(f.error, DialogKind::Error, DialogButton::OK);
+                return;
+            }
+            const QString filter = QStringLiteral("VEK DataLog (*.DataLog)");
+            QString path = QFileDialog::getSaveFileName(
+                this, QStringLiteral("Save as Data Log"),
+                QDir(context_.folders.dataLog()).filePath(f.name), filter);
+            if (path.isEmpty())
+                return;
+            // The type implies the extension, as with the viewer's exports.
+            path = WithFilterSuffix(path, filter);
+            QString error;
+            if (!WriteFileAtomically(path, f.bytes, &error)) {
+                Messenger().show(error, DialogKind::Error, DialogButton::OK);
+                return;
+            }
+            if (Host())
+                Host()->ReportOutcome(
+                    QStringLiteral("Data log saved to %1").arg(QDir::toNativeSeparators(path)));
+        });
 }
 
 void HistoryWindow::OpenSelectedDownload()

@@ -58,6 +58,19 @@ inline QString NewPostgresDatabase(QString* error)
         .arg(name, user.isEmpty() ? QString() : QStringLiteral("?user=") + user);
 }
 
+// A fresh, empty database of the engine under test: a new SQLite file in dir (counter numbers
+// its folder) or a new database on the run's server.
+inline QString NewTestDatabase(bool postgres, const QTemporaryDir& dir, int* counter)
+{
+    if (!postgres)
+        return dir.filePath(QStringLiteral("db%1/History.sqlite").arg(++*counter));
+    QString error;
+    const QString address = NewPostgresDatabase(&error);
+    if (!error.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return address;
+}
+
 // Runs one statement as the server's superuser on the maintenance database (tests only).
 inline bool AdminStatement(const QString& sql, QString* error)
 {

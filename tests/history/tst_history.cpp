@@ -30,16 +30,7 @@ private:
     int counter_ = 0;
 
     // A fresh, empty database of the engine under test.
-    QString newAddress()
-    {
-        if (!postgres_)
-            return dir_.filePath(QStringLiteral("db%1/History.sqlite").arg(++counter_));
-        QString error;
-        const QString address = NewPostgresDatabase(&error);
-        if (!error.isEmpty())
-            qWarning("%s", qPrintable(error));
-        return address;
-    }
+    QString newAddress() { return NewTestDatabase(postgres_, dir_, &counter_); }
     QString newFolder() { return dir_.filePath(QStringLiteral("logs%1").arg(++counter_)); }
     HistoryRecord stamp() const { return NewHistoryRecord(QStringLiteral("download"), "tester"); }
     int countRows(HistoryDatabase& db, const QString& table)

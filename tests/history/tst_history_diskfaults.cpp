@@ -123,21 +123,16 @@ void TestHistoryDiskFaults::queueRewriteOnFullDisk()
         keys << r.key;
     }
     // The rest of the disk taken: the queue without its first record has nowhere to go.
-    {
-        QFile filler(disk.filePath(QStringLiteral("filler")));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(1024, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
-    QVERIFY(!queue.remove({keys.first()}, &error));
+    disk.fill(QStringLiteral("filler"));
+    int moved = 0;
+    QVERIFY(!queue.settle({keys.first()}, {}, &moved, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(queue.path())), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
     QCOMPARE(queue.load().size(), 3);
 
     // With room again the same removal goes through, and only it.
     QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
-    QVERIFY2(queue.remove({keys.first()}, &error), qPrintable(error));
+    QVERIFY2(queue.settle({keys.first()}, {}, &moved, &error), qPrintable(error));
     QList<QString> left;
     for (const HistoryRecord& r : queue.load())
         left << r.key;

@@ -4,6 +4,7 @@
 // program's argument "postgresql"; CTest runs it inside pg_virtualenv).
 #include "tests/support/headlesscli.h"
 #include "tests/support/specialfiles.h"
+#include "tests/support/tinyfs.h"
 #include "historyfixture.h"
 #include "history/historyrecorder.h"
 #include "history/historystore.h"
@@ -53,45 +54,6 @@ QStringList RejectedKeys(const QString& path, QStringList* reasons = nullptr)
     return keys;
 }
 
-// A tmpfs of a few kilobytes, as root only; unmounted when the test ends.
-struct SmallDisk {
-    QString path;
-    bool mounted = false;
-    explicit SmallDisk(const QString& where, const QString& size) : path(where)
-    {
-        QDir().mkpath(path);
-        if (::geteuid() != 0)
-            return;
-        mounted =
-            QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=") + size, QStringLiteral("tmpfs"), path})
-            == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted)
-            QProcess::execute(QStringLiteral("umount"), {path});
-    }
-    // Fills what is free with a file of that name but one page, which the queue's lock file takes;
-    // remove the file to free the disk again.
-    void fill(const QString& name) const
-    {
-        QFile page(path + QStringLiteral("/page"));
-        if (!page.open(QIODevice::WriteOnly) || page.write(QByteArray(4096, 'p')) != 4096)
-            return;
-        page.close();
-        QFile f(path + u'/' + name);
-        if (!f.open(QIODevice::WriteOnly))
-            return;
-        const QByteArray block(512, 'x');
-        while (f.write(block) == block.size() && f.flush()) {
-        }
-        f.close();
-        page.remove();
-    }
-};
-
 }  // namespace
 
 class HistoryQueueTest : public QObject {
@@ -104,16 +66,7 @@ private:
     QTemporaryDir dir_;
     int counter_ = 0;
 
-    QString newAddress()
-    {
-        if (!postgres_)
-            return dir_.filePath(QStringLiteral("db%1/History.sqlite").arg(++counter_));
-        QString error;
-        const QString address = NewPostgresDatabase(&error);
-        if (!error.isEmpty())
-            qWarning("%s", qPrintable(error));
-        return address;
-    }
+    QString newAddress() { return NewTestDatabase(postgres_, dir_, &counter_); }
     // A recorder on a fresh database (schema made) and a queue in a folder of its own.
     HistoryConfig newConfig(const QString& queueFolder = QString())
     {
@@ -567,11 +520,10 @@ private slots:
     void fullDiskKeepsEveryRecord()
     {
         QFETCH(QString, step);
-        SmallDisk disk(dir_.filePath(QStringLiteral("disk%1").arg(++counter_)),
-                       QStringLiteral("64k"));
-        if (!disk.mounted)
-            QSKIP("a small disk needs root and a tmpfs mount");
-        HistoryConfig config = newConfig(disk.path);
+        TinyFileSystem disk(64);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.why()));
+        HistoryConfig config = newConfig(disk.path());
         HistoryRecorder recorder(config);
         QString error;
         QVERIFY2(recorder.store(&error), qPrintable(error));
@@ -599,14 +551,14 @@ private slots:
         }
         const SyncOutcome s = recorder.sync();
         QVERIFY(!s.ok);
-        QVERIFY2(s.message.contains(QDir::toNativeSeparators(disk.path)), qPrintable(s.message));
+        QVERIFY2(s.message.contains(QDir::toNativeSeparators(disk.path())), qPrintable(s.message));
         QCOMPARE(s.setAside, 0);
         QCOMPARE(ReadAll(config.queuePath), queued);
         QCOMPARE(RejectedKeys(queue.rejectedPath()), QStringList{});
         QCOMPARE(s.waiting, 3);
 
         // Room again: the next sync finds two known, and settles.
-        QVERIFY(QFile::remove(disk.path + QStringLiteral("/filler")));
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
         // SQLite keeps its check: there the record is set aside now.
         QVERIFY(mend(recorder, step == QLatin1String("set aside") ? QStringLiteral("constraint")
                                                                   : QStringLiteral("trigger")));

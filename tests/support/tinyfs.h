@@ -83,6 +83,23 @@ public:
     {
         return dir_.filePath(name);
     }
+    // Fills what is free with a file of that name but one page, which a lock file can take;
+    // remove the file to free the disk again.
+    void fill(const QString& name) const
+    {
+        QFile page(filePath(QStringLiteral("page")));
+        if (!page.open(QIODevice::WriteOnly) || page.write(QByteArray(4096, 'p')) != 4096)
+            return;
+        page.close();
+        QFile f(filePath(name));
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(512, 'x');
+        while (f.write(block) == block.size() && f.flush()) {
+        }
+        f.close();
+        page.remove();
+    }
 
 private:
     QTemporaryDir dir_;
