@@ -162,10 +162,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             worker.recordsInFlight() == 0 && !history->IsBusy() && !history->IsWaiting(), 180000);
         meter.timer.stop();
-        // Waiting on the server would stop the loop for the connect time-out (seconds); a loaded
-        // machine's scheduling alone may keep it a little over a tenth of a second.
+        // Waiting on the server would stop the loop for the connect time-out (seconds). Idle, the
+        // largest gap is about 16 ms, with both cores busy elsewhere about 90 ms: the bound leaves
+        // room for a loaded test machine's scheduling, not for a wait.
         QVERIFY2(
-            meter.largest < 1000,
+            meter.largest < 250,
             qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(meter.largest)));
 
         // Both records wait in the queue; the status bar said so after "saving…".
