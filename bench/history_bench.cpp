@@ -8,7 +8,7 @@
 #include "history/historyimport.h"
 #include "history/historystore.h"
 #include "sim/device.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 #include "bench/median.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // microseconds and as a ratio to decoding the same bytes alone, measured in the same run; the
 // goal is a ratio below 1.
 #include "sim/device.h"
-#include "viewer/datamemory.h"
-#include "viewer/sessionstats.h"
+#include "datalog/datamemory.h"
+#include "datalog/sessionstats.h"
 #include "bench/median.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // longest session; and drawing a synthetic session of 20 000 minutes. Each is given in
 // milliseconds and as a ratio to decoding the file alone, measured in the same run.
 #include "viewer/chart.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 #include "bench/median.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // A data log file named on the command line and its sessions, shared by decode, export and
 // report.
 #include "cli/commands.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 #include <QByteArray>
 #include <QString>

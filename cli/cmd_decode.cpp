@@ -4,11 +4,11 @@
 #include "cli/jsonout.h"
 #include "core/datetimeformat.h"
 #include "core/textroutines.h"
-#include "viewer/datamemory.h"
-#include "viewer/hexview.h"
-#include "viewer/sessions.h"
-#include "viewer/sessionstats.h"
-#include "viewer/sessionsummary.h"
+#include "datalog/datamemory.h"
+#include "datalog/hexview.h"
+#include "datalog/sessions.h"
+#include "datalog/sessionstats.h"
+#include "datalog/sessionsummary.h"
 #include "core/settings.h"
 
 namespace vek {

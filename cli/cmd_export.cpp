@@ -6,7 +6,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "viewer/chartexport.h"
-#include "viewer/sessionexport.h"
+#include "datalog/sessionexport.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,8 +8,8 @@
 #include "history/historyimport.h"
 #include "history/historyrecorder.h"
 #include "history/historytext.h"
-#include "viewer/sessions.h"
-#include "viewer/sessionstats.h"
+#include "datalog/sessions.h"
+#include "datalog/sessionstats.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The data memory decoder over arbitrary file contents: upload header, status block, record walk,
 // sessions with their texts, and the hex view, as the viewer and `veklink-cli decode` use them.
 #include "fuzz/fuzzsupport.h"
-#include "viewer/datamemory.h"
-#include "viewer/hexview.h"
-#include "viewer/sessions.h"
+#include "datalog/datamemory.h"
+#include "datalog/hexview.h"
+#include "datalog/sessions.h"
 
 #include <QDate>
 #include <QLocale>

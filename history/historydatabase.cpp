@@ -3,7 +3,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "history/sessionrecord.h"
-#include "viewer/sessions.h"
+#include "datalog/sessions.h"
 
 #include <QAtomicInt>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "history/historyimport.h"
 
 #include "codec/datalogfile.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 #include <QDir>
 #include <QDirIterator>

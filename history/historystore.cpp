@@ -1,9 +1,9 @@
 #include "history/historystore.h"
 
 #include "history/sessionrecord.h"
-#include "viewer/datamemory.h"
-#include "viewer/sessions.h"
-#include "viewer/sessionstats.h"
+#include "datalog/datamemory.h"
+#include "datalog/sessions.h"
+#include "datalog/sessionstats.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

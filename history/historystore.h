@@ -4,7 +4,7 @@
 // session search. Only bound parameters reach SQL.
 #include "history/historydatabase.h"
 #include "history/historyrecord.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "history/historytext.h"
 
-#include "viewer/sessions.h"
+#include "datalog/sessions.h"
 
 #include <QJsonValue>
 #include <QStringList>

@@ -7,7 +7,7 @@
 #include "history/historytext.h"
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
-#include "viewer/sessions.h"
+#include "datalog/sessions.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "history/sessionrecord.h"
 
 #include "core/textroutines.h"
-#include "viewer/sessions.h"
-#include "viewer/sessionstats.h"
+#include "datalog/sessions.h"
+#include "datalog/sessionstats.h"
 
 #include <QJsonDocument>
 

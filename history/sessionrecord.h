@@ -1,7 +1,7 @@
 #pragma once
 // What the history keeps of a decoded session: its start, duration, wearer, the alarms it raised
 // and its statistics as decode --json prints them.
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 #include <QDate>
 #include <QString>

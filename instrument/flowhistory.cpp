@@ -3,7 +3,7 @@
 #include "core/paths.h"
 #include "history/historyrecorder.h"
 #include "instrument/instrumentflows.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 #include <QFileInfo>
 #include <QJsonObject>

@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "instrument/instrumentflows.h"
 #include "ui/toolwindow.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 #include <QString>
 #include <functional>

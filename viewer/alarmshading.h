@@ -1,7 +1,7 @@
 #pragma once
 // Shading of each alarm run in its lane of the chart, from the first to the last minute of the
 // run, so that a glance shows when an alarm came and how long it lasted.
-#include "viewer/sessionstats.h"
+#include "datalog/sessionstats.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,9 +2,9 @@
 // The session chart: pressure, temperature and seven flag lanes over time. Each group of series
 // has its own vertical axis placed by percent of the plot height (counted from the top); all of
 // them share one time axis, shown at the bottom with the points' labels.
-#include "viewer/sessions.h"
-#include "viewer/sessionstats.h"
-#include "viewer/units.h"
+#include "datalog/sessions.h"
+#include "datalog/sessionstats.h"
+#include "datalog/units.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "viewer/chart.h"
 #include "viewer/printing.h"
-#include "viewer/sessionexport.h"
+#include "datalog/sessionexport.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #pragma once
 // The chart as a picture file: PNG as it is on the screen, PDF as the printed page.
-#include "viewer/datamemory.h"
-#include "viewer/sessions.h"
+#include "datalog/datamemory.h"
+#include "datalog/sessions.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -10,13 +10,13 @@
 #include "core/paths.h"
 #include "viewer/chart.h"
 #include "viewer/chartexport.h"
-#include "viewer/sessionexport.h"
-#include "viewer/hexview.h"
+#include "datalog/sessionexport.h"
+#include "datalog/hexview.h"
 #include "viewer/printing.h"
 #include "viewer/report.h"
-#include "viewer/sessions.h"
-#include "viewer/sessionstats.h"
-#include "viewer/sessionsummary.h"
+#include "datalog/sessions.h"
+#include "datalog/sessionstats.h"
+#include "datalog/sessionsummary.h"
 #include "viewer/viewerlayout.h"
 
 #include <QAction>

@@ -8,9 +8,9 @@
 #include "core/settings.h"
 #include "ui/msgdialog.h"
 #include "viewer/chartexport.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 #include "viewer/printing.h"
-#include "viewer/units.h"
+#include "datalog/units.h"
 
 #include <QPageSize>
 

@@ -3,8 +3,8 @@
 #include "core/textroutines.h"
 #include "viewer/chart.h"
 #include "viewer/chartexport.h"
-#include "viewer/sessionstats.h"
-#include "viewer/sessionsummary.h"
+#include "datalog/sessionstats.h"
+#include "datalog/sessionsummary.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -3,8 +3,8 @@
 // each session gets its title, its figures in words, its alarm events with clock times and its
 // chart with the shaded alarms across the page width. The viewer and veklink-cli both make it
 // here.
-#include "viewer/datamemory.h"
-#include "viewer/units.h"
+#include "datalog/datamemory.h"
+#include "datalog/units.h"
 
 #include <QByteArray>
 #include <QDate>

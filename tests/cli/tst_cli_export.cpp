@@ -4,8 +4,8 @@
 #include "tests/support/headlesscli.h"
 #include "tests/support/datamemoryfixture.h"
 #include "viewer/chartexport.h"
-#include "viewer/datamemory.h"
-#include "viewer/sessionexport.h"
+#include "datalog/datamemory.h"
+#include "datalog/sessionexport.h"
 #include "tests/support/specialfiles.h"
 
 #include <QImage>

@@ -3,9 +3,9 @@
 // the refusals end with their codes.
 #include "tests/support/headlesscli.h"
 #include "tests/support/datamemoryfixture.h"
-#include "viewer/datamemory.h"
-#include "viewer/sessionstats.h"
-#include "viewer/sessionsummary.h"
+#include "datalog/datamemory.h"
+#include "datalog/sessionstats.h"
+#include "datalog/sessionsummary.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 #include "history/historyimport.h"
 #include "history/historyrecorder.h"
 #include "history/historystore.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

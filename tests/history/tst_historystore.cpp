@@ -7,7 +7,7 @@
 #include "tests/support/specialfiles.h"
 #include "history/historyimport.h"
 #include "history/historystore.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

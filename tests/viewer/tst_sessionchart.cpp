@@ -3,7 +3,7 @@
 #include "core/datetimeformat.h"
 #include "viewer/chart.h"
 #include "viewer/chartparts.h"
-#include "viewer/sessions.h"
+#include "datalog/sessions.h"
 
 #include <QtTest>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "ui/controls.h"
 #include "viewer/chart.h"
 #include "viewer/datamemoryviewer.h"
-#include "viewer/sessionstats.h"
+#include "datalog/sessionstats.h"
 
 #include <QFile>
 #include <QDir>

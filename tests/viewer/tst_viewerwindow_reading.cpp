@@ -7,7 +7,7 @@
 #include "ui/msgdialog.h"
 #include "viewer/chart.h"
 #include "viewer/datamemoryviewer.h"
-#include "viewer/sessionexport.h"
+#include "datalog/sessionexport.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -3,7 +3,7 @@
 // each alarm came. Computed once from the typed samples; the viewer, the command line, the report
 // and the service history all read these same figures.
 #include "codec/codec.h"
-#include "viewer/sessions.h"
+#include "datalog/sessions.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #pragma once
 // The words and rows in which the viewer's summary, the statistics under the chart and the
 // incident report tell a session's figures. Texts only; the windows and the report place them.
-#include "viewer/sessions.h"
-#include "viewer/sessionstats.h"
-#include "viewer/units.h"
+#include "datalog/sessions.h"
+#include "datalog/sessionstats.h"
+#include "datalog/units.h"
 
 #include <QDate>
 #include <QList>

@@ -1,8 +1,8 @@
 // Session rules, clean-up, rows, captions, titles, time base and header summaries.
 #include "core/datetimeformat.h"
 #include "tests/support/datamemoryfixture.h"
-#include "viewer/datamemory.h"
-#include "viewer/sessions.h"
+#include "datalog/datamemory.h"
+#include "datalog/sessions.h"
 
 #include <QtTest>
 
@@ -410,4 +410,4 @@ void TestSessions::headerSummary()
 }
 
 QTEST_GUILESS_MAIN(TestSessions)
-#include "tst_viewer_sessions.moc"
+#include "tst_datalog_sessions.moc"

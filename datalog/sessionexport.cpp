@@ -1,8 +1,8 @@
-#include "viewer/sessionexport.h"
+#include "datalog/sessionexport.h"
 
 #include "core/csvtext.h"
 #include "core/textroutines.h"
-#include "viewer/units.h"
+#include "datalog/units.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "viewer/sessionstats.h"
+#include "datalog/sessionstats.h"
 
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 #include <QJsonValue>
 #include <algorithm>

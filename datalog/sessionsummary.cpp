@@ -1,4 +1,4 @@
-#include "viewer/sessionsummary.h"
+#include "datalog/sessionsummary.h"
 
 namespace vek {
 

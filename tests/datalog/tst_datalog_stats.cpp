@@ -2,8 +2,8 @@
 // its own from the minute lines, the cylinder type and the alarm runs the chart shades.
 #include "sim/device.h"
 #include "tests/support/datamemoryfixture.h"
-#include "viewer/datamemory.h"
-#include "viewer/sessionstats.h"
+#include "datalog/datamemory.h"
+#include "datalog/sessionstats.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -325,4 +325,4 @@ void TestStats::emptySessionHasNoFigures()
 }
 
 QTEST_GUILESS_MAIN(TestStats)
-#include "tst_viewer_stats.moc"
+#include "tst_datalog_stats.moc"

@@ -1,8 +1,8 @@
-#include "viewer/hexview.h"
+#include "datalog/hexview.h"
 
 #include "codec/codec.h"
 #include "core/textroutines.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 namespace vek {
 

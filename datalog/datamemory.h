@@ -3,7 +3,7 @@
 // writes the record log and builds the sessions. Decoding never reads past the bytes it is given.
 #include "codec/datalogfile.h"
 #include "codec/datamemorylayout.h"
-#include "viewer/sessions.h"
+#include "datalog/sessions.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "viewer/sessions.h"
+#include "datalog/sessions.h"
 
 #include "codec/codec.h"
 #include "core/datetimeformat.h"
 #include "core/textroutines.h"
-#include "viewer/units.h"
+#include "datalog/units.h"
 
 namespace vek {
 

@@ -2,8 +2,8 @@
 // view, and robustness against arbitrary bytes.
 #include "codec/codec.h"
 #include "tests/support/datamemoryfixture.h"
-#include "viewer/datamemory.h"
-#include "viewer/hexview.h"
+#include "datalog/datamemory.h"
+#include "datalog/hexview.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -636,4 +636,4 @@ void TestDataMemory::arbitraryBytesNeverBreakTheWalk()
 }
 
 QTEST_GUILESS_MAIN(TestDataMemory)
-#include "tst_viewer_datamemory.moc"
+#include "tst_datalog_datamemory.moc"

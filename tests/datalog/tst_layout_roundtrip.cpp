@@ -2,7 +2,7 @@
 // kind and every flag of the minute record, and the viewer's decoder returns the same values.
 #include "codec/codec.h"
 #include "sim/image.h"
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // Sessions as CSV for spreadsheets: one row per minute under a header row, RFC 4180 quoting,
 // CRLF line ends, UTF-8. Times are ISO 8601 local times without zone.
 #include "core/csvtext.h"
-#include "viewer/sessions.h"
+#include "datalog/sessions.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,7 +1,7 @@
 // Sessions as CSV, row for row from data memory files built record by record.
 #include "tests/support/datamemoryfixture.h"
-#include "viewer/datamemory.h"
-#include "viewer/sessionexport.h"
+#include "datalog/datamemory.h"
+#include "datalog/sessionexport.h"
 
 #include <QtTest>
 
@@ -199,4 +199,4 @@ void TestSessionExport::allSessionsWithQuotedName()
 }
 
 QTEST_GUILESS_MAIN(TestSessionExport)
-#include "tst_viewer_export.moc"
+#include "tst_datalog_export.moc"

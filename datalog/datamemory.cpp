@@ -1,4 +1,4 @@
-#include "viewer/datamemory.h"
+#include "datalog/datamemory.h"
 
 #include "codec/codec.h"
 #include "core/paths.h"

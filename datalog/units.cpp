@@ -1,4 +1,4 @@
-#include "viewer/units.h"
+#include "datalog/units.h"
 
 #include <QLocale>
 #include <cmath>
