@@ -126,8 +126,7 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,
         content.status.cumulativeTime, !sessions.isEmpty(), content.firstNameTag);
 
-    const std::optional<int> ratedPsi =
-        RatedPressurePsi(CylinderInStatusBlock(file, content.dataStart));
+    const std::optional<int>& ratedPsi = content.ratedPressurePsi;
     if (!json) {
         const Units shownUnits =
             units.value_or(UnitsFromSetting(LoadSettings(ctx.SettingsPath()).units));
@@ -196,7 +195,7 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         .add(QStringLiteral("tag"),
              summary.tagVisible ? JsonOut::String(summary.tag) : JsonOut::Null())
         .add(QStringLiteral("sessions"), list)
-        .add(QStringLiteral("recordLog"), JsonOut::Strings(content.walk.recordLog))
+        .add(QStringLiteral("recordLog"), JsonOut::Strings(RecordLogLines(content.walk)))
         .add(QStringLiteral("hexView"), JsonOut::Strings(HexViewLines(file, content.dataStart)));
     ctx.Out(o.toText());
     return kExitOk;

@@ -78,7 +78,7 @@ int RunReport(const QStringList& args, CliContext& ctx)
         ctx.Err(QStringLiteral("veklink-cli: report: ") + notice);
     options.withTemperature = !settings.chartWithoutTemperature;
     options.today = ctx.clock->today();
-    const QByteArray pdf = IncidentReportPdf(log.bytes, content, chosen, options);
+    const QByteArray pdf = IncidentReportPdf(content, chosen, options);
     if (pdf.isEmpty()) {
         ctx.Err(QStringLiteral("veklink-cli: report: the report could not be drawn."));
         return kExitFailed;

@@ -2,6 +2,7 @@
 
 #include "codec/codec.h"
 #include "core/paths.h"
+#include "datalog/sessionstats.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,14 +13,6 @@
 namespace vek {
 
 namespace {
-
-QString LogPrefix(qsizetype position, const QByteArray& record)
-{
-    QString line = QLatin1Char('[') + QString::number(position) + QStringLiteral("]  -  ");
-    for (char c : record)
-        line += Hex2(quint8(c)) + QLatin1Char(' ');
-    return line;
-}
 
 bool IsDecimalBcd(quint8 b)
 {
@@ -118,63 +111,55 @@ QString RecordSeparatorLine()
 RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
 {
     RecordWalk walk;
+    walk.file = file;
     SessionRules rules;
     const qsizetype end = file.size();
     qsizetype pos = qsizetype(dataStart) + kStatusBlockSize;
+    if (end > pos)
+        walk.records.reserve((end - pos) / kRecordSize);
+    const char* const bytes = file.constData();
+    quint32 sessionStart = 0;
     while (pos < end) {
         const qsizetype left = end - pos;
         if (left < kRecordSize)
             break;  // a cut-off record at the end of the file
-        const quint8 kind = quint8(file.at(pos));
+        const quint8 kind = quint8(bytes[pos]);
         const qsizetype size = RecordSize(kind);
         if (left < size)
             break;
-        const QByteArray rec = file.mid(pos, size);
-        const QString prefix = LogPrefix(pos, rec);
+        WalkRecord record;
+        record.position = pos;
+        record.kind = kind;
+        record.size = quint8(size);
         switch (kind) {
-        case kRecSessionStart: {
-            const quint32 minutes =
-                BigEndianAt(rec, kRecordOffsetStartMinutes, kRecordSizeStartMinutes);
-            const QString line =
-                prefix + QStringLiteral(" - ") + RecordTimeText(MinutesToDateTime(minutes));
-            walk.recordLog << RecordSeparatorLine() << line;
-            rules.StartSession(minutes, line);
+        case kRecSessionStart:
+            sessionStart =
+                BigEndianAt(file, pos + kRecordOffsetStartMinutes, kRecordSizeStartMinutes);
+            record.sessionStartMinutes = sessionStart;
+            walk.records.append(record);
+            rules.StartSession(sessionStart, RecordLogLine(walk, record));
             break;
-        }
         case kRecBaseStation:
-            walk.recordLog
-                << prefix
-                       + QStringLiteral(
-                           "  Time information from basestation, indicates successful logon");
-            break;
+        case kRecPositionTag: walk.records.append(record); break;
         case kRecNameTag:
-            walk.recordLog << prefix + QStringLiteral("  Firefighter name-Tag data read in");
-            rules.NameTag(DecodeSingleByteText(rec.mid(kRecordOffsetName, kRecordSizeName)));
-            break;
-        case kRecPositionTag:
-            walk.recordLog << prefix + QStringLiteral("  Firefighter position-Tag data read in");
+            walk.records.append(record);
+            rules.NameTag(DecodeSingleByteText(file.mid(pos + kRecordOffsetName, kRecordSizeName)));
             break;
         case kRecError:
-            walk.recordLog << prefix
-                                  + QStringLiteral(
-                                      "  An error has occurred, error code(s) stored here");
-            rules.Close();
-            break;
         case kRecCalibration:
-            walk.recordLog << prefix + QStringLiteral("  New calibration for pressure measurement");
+            walk.records.append(record);
             rules.Close();
             break;
         default:
             if (IsMinuteRecord(kind)) {
                 if (const auto offset = rules.Minute(kind)) {
-                    walk.recordLog
-                        << prefix + QStringLiteral("   - ")
-                               + RecordTimeText(rules.MinuteTime(*offset))
-                               + QStringLiteral(
-                                   "  VEK Data, stored once each minute during operation");
-                    rules.AppendSample(DecodeMinuteSample(
-                        *offset, quint8(rec[kMinuteOffsetTemperature]),
-                        quint8(rec[kMinuteOffsetFlags]), quint8(rec[kMinuteOffsetPressure])));
+                    record.minute = *offset;
+                    record.sessionStartMinutes = sessionStart;
+                    walk.records.append(record);
+                    rules.AppendSample(
+                        DecodeMinuteSample(*offset, quint8(bytes[pos + kMinuteOffsetTemperature]),
+                                           quint8(bytes[pos + kMinuteOffsetFlags]),
+                                           quint8(bytes[pos + kMinuteOffsetPressure])));
                 }
             }
             break;
@@ -183,6 +168,45 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
     }
     walk.sessions = rules.Finish();
     return walk;
+}
+
+QString RecordLogLine(const RecordWalk& walk, const WalkRecord& record)
+{
+    QString line = QLatin1Char('[') + QString::number(record.position) + QStringLiteral("]  -  ");
+    for (qsizetype i = 0; i < record.size; ++i)
+        line += Hex2(ByteAt(walk.file, record.position + i)) + QLatin1Char(' ');
+    switch (record.kind) {
+    case kRecSessionStart:
+        return line + QStringLiteral(" - ")
+               + RecordTimeText(MinutesToDateTime(record.sessionStartMinutes));
+    case kRecBaseStation:
+        return line
+               + QStringLiteral("  Time information from basestation, indicates successful logon");
+    case kRecNameTag: return line + QStringLiteral("  Firefighter name-Tag data read in");
+    case kRecPositionTag: return line + QStringLiteral("  Firefighter position-Tag data read in");
+    case kRecError:
+        return line + QStringLiteral("  An error has occurred, error code(s) stored here");
+    case kRecCalibration:
+        return line + QStringLiteral("  New calibration for pressure measurement");
+    default:
+        // The same clock as the session's samples: the stored start plus the offset.
+        return line + QStringLiteral("   - ")
+               + RecordTimeText(
+                   MinutesToDateTime(record.sessionStartMinutes).addSecs(record.minute * 60))
+               + QStringLiteral("  VEK Data, stored once each minute during operation");
+    }
+}
+
+QStringList RecordLogLines(const RecordWalk& walk)
+{
+    QStringList lines;
+    lines.reserve(walk.records.size() + walk.sessions.size() + 8);
+    for (const WalkRecord& record : walk.records) {
+        if (record.kind == kRecSessionStart)
+            lines << RecordSeparatorLine();
+        lines << RecordLogLine(walk, record);
+    }
+    return lines;
 }
 
 QString FindFirstNameTag(const QByteArray& file, int dataStart)
@@ -245,6 +269,8 @@ DataMemoryContent LoadDataMemory(const QByteArray& file, const QString& path)
     DataMemoryContent c;
     c.header = ReadUploadHeader(file);
     c.dataStart = c.header.present ? kUploadHeaderSize : 0;
+    c.cylinder = CylinderInStatusBlock(file, c.dataStart);
+    c.ratedPressurePsi = RatedPressurePsi(c.cylinder);
     if (!path.isEmpty() && IsIncompleteDataLogName(path))
         c.notices << IncompleteNameNotice();
     if (const QString cut = ShortFileNotice(file.size(), c.dataStart); !cut.isEmpty())

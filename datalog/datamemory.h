@@ -1,6 +1,8 @@
 #pragma once
 // Data memory files: the optional upload header, the status block and the record walk that
-// writes the record log and builds the sessions. Decoding never reads past the bytes it is given.
+// builds the sessions and keeps each record it logs, typed; the record log's text is made from
+// them only when shown. Decoding never reads past the bytes it is given.
+#include "codec/codec.h"  // Cylinder
 #include "codec/datalogfile.h"
 #include "codec/datamemorylayout.h"
 #include "datalog/sessions.h"
@@ -8,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace vek {
 
@@ -45,14 +48,31 @@ QString MinuteLine(qint64 offset, quint8 byte1, quint8 byte2, quint8 byte3);
 // The record log's separator line: 49 hyphens.
 QString RecordSeparatorLine();
 
+// A record the walk logs: every record of a known kind but the minutes the session rules refuse.
+struct WalkRecord {
+    qsizetype position = 0;  // file offset of its kind byte
+    quint8 kind = 0;
+    quint8 size = 0;
+    // An accepted minute: its offset in the session that starts at sessionStartMinutes.
+    qint64 minute = 0;
+    quint32 sessionStartMinutes = 0;  // a session start's own minutes, or the minute's session's
+};
+
 struct RecordWalk {
-    QStringList recordLog;
+    QByteArray file;  // the walked bytes (shared, not copied): the record log shows them
+    QList<WalkRecord> records;
     QList<Session> sessions;  // sessions with at least one minute, in file order
 };
 
 // The record walk from dataStart + 64 to the end. A record cut off by the end of the file is
 // ignored.
 RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart);
+
+// The record log's lines of a walk: a separator before each session start, then one line per
+// record, "[position]  -  bytes in hex" and what the record is.
+QStringList RecordLogLines(const RecordWalk& walk);
+// The record log's line of one record of the walk.
+QString RecordLogLine(const RecordWalk& walk, const WalkRecord& record);
 
 // The 18 characters of the first name tag found in 4-byte steps from dataStart + 64 (not
 // skipping longer records); empty when there is none.
@@ -86,6 +106,10 @@ struct DataMemoryContent {
     QString error;
     StatusBlock status;
     bool oldFirmware = false;
+    // The cylinder type the status block names (read whatever the block's state, as bytes past
+    // the file's end read 0) and its rated pressure; no rating for an unknown type.
+    Cylinder cylinder = Cylinder::None;
+    std::optional<int> ratedPressurePsi;
     RecordWalk walk;
     QString firstNameTag;  // only looked for when no session remains
 };

@@ -76,6 +76,11 @@ QStringList SummaryColumnTitles(Units units)
             QStringLiteral("Alarms")};
 }
 
+bool SummaryColumnRightAligned(int column)
+{
+    return column >= 3 && column <= 7;
+}
+
 QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, std::optional<int> ratedPsi,
                                       bool oldFirmware, const QDate& today, Units units,
                                       const QLocale& locale)

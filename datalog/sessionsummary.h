@@ -38,6 +38,9 @@ struct SummaryCell {
     QVariant sortKey;
 };
 QStringList SummaryColumnTitles(Units units);
+// The figures' columns (start, end and air used, the rate, the highest temperature) stand
+// right-aligned, the texts left.
+bool SummaryColumnRightAligned(int column);
 QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, std::optional<int> ratedPsi,
                                       bool oldFirmware, const QDate& today, Units units,
                                       const QLocale& locale = QLocale::system());

@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VEK_FUZZ_CHECK(hex.size() <= qMax<qsizetype>(0, (file.size() - content.dataStart) / 16));
     if (!content.statusOk)
         return 0;
+    // The record log on demand: a line per logged record, a separator before each start.
+    VEK_FUZZ_CHECK(vek::RecordLogLines(content.walk).size() >= content.walk.records.size());
 
     const QList<vek::Session>& sessions = content.walk.sessions;
     const vek::UploadHeader& h = content.header;

@@ -294,8 +294,7 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
 
     int added = 0;
     if (content.statusOk) {
-        const std::optional<int> ratedPsi =
-            RatedPressurePsi(CylinderInStatusBlock(record.bytes, content.dataStart));
+        const std::optional<int>& ratedPsi = content.ratedPressurePsi;
         for (const Session& s : content.walk.sessions) {
             const SessionFacts f =
                 FactsOfSession(s, content, ratedPsi, record.timeUtc.toLocalTime().date());

@@ -474,9 +474,9 @@ void DataMemoryViewer::FillSummary()
     const QStringList titles = SummaryColumnTitles(units_);
     summaryTable->setColumnCount(int(titles.size()));
     summaryTable->setHorizontalHeaderLabels(titles);
-    const QList<QList<SummaryCell>> rows = SummaryRows(
-        content_.walk.sessions, RatedPressurePsi(CylinderInStatusBlock(bytes_, content_.dataStart)),
-        content_.oldFirmware, clock_.today(), units_);
+    const QList<QList<SummaryCell>> rows =
+        SummaryRows(content_.walk.sessions, content_.ratedPressurePsi, content_.oldFirmware,
+                    clock_.today(), units_);
     summaryTable->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows.at(r).size(); ++c) {
@@ -485,7 +485,7 @@ void DataMemoryViewer::FillSummary()
             item->setData(Qt::DisplayRole, cell.text);
             item->setData(kSortRole, cell.sortKey);
             item->setData(Qt::UserRole, r);  // the session's index in file order
-            if (c >= 3 && c <= 7)
+            if (SummaryColumnRightAligned(c))
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             summaryTable->setItem(r, c, item);
         }
@@ -634,7 +634,6 @@ void DataMemoryViewer::LoadFile()
     cumulativeTimeLabel->clear();
     content_ = DataMemoryContent();
     ShowNotices();
-    bytes_.clear();
     statsLabel->clear();
     statsLabel->hide();
     summaryTable->setRowCount(0);
@@ -649,7 +648,6 @@ void DataMemoryViewer::LoadFile()
     }
 
     content_ = LoadDataMemory(bytes, filePath_);
-    bytes_ = bytes;
     ShowNotices();
     const UploadHeader& hd = content_.header;
     const HeaderSummary summary =
@@ -669,7 +667,7 @@ void DataMemoryViewer::LoadFile()
     hexView->setPlainText(HexViewLines(bytes, content_.dataStart).join(QLatin1Char('\n')));
     hexView->moveCursor(QTextCursor::Start);
 
-    recordLog->setPlainText(content_.walk.recordLog.join(QLatin1Char('\n')));
+    recordLog->setPlainText(RecordLogLines(content_.walk).join(QLatin1Char('\n')));
     recordLog->moveCursor(QTextCursor::Start);
     for (const SessionRow& r : SessionTableRows(content_.walk.sessions))
         sessionTable->addItem(r.caption, r.subItems, r.minuteLines);
@@ -841,8 +839,8 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
         ShowSession(*chart, session, SessionTitle(session, content_.oldFirmware, clock_.today()));
         // The reading names the date the list and the title show.
         chart->SetReadingStart(ShownStart(session, content_.oldFirmware, clock_.today()));
-        const std::optional<SessionStats> stats = ComputeSessionStats(
-            session, RatedPressurePsi(CylinderInStatusBlock(bytes_, content_.dataStart)));
+        const std::optional<SessionStats> stats =
+            ComputeSessionStats(session, content_.ratedPressurePsi);
         if (stats) {
             statsLabel->setText(StatsSentences(*stats, units_).join(QStringLiteral("\n")));
             statsLabel->show();
@@ -880,7 +878,7 @@ bool DataMemoryViewer::ReportTo(bool allSessions, const QString& path, QString* 
     options.paper = paper_;
     options.withTemperature = withTemperature_;
     options.today = clock_.today();
-    const QByteArray pdf = IncidentReportPdf(bytes_, content_, chosen, options);
+    const QByteArray pdf = IncidentReportPdf(content_, chosen, options);
     if (pdf.isEmpty()) {
         if (error)
             *error = QStringLiteral("The report could not be drawn.");
@@ -891,13 +889,9 @@ bool DataMemoryViewer::ReportTo(bool allSessions, const QString& path, QString* 
 
 void DataMemoryViewer::ReportWithDialog(bool allSessions)
 {
-    const QString base = QFileInfo(filePath_).completeBaseName();
     const int row = sessionList->selectedRow();
     const QString suggested =
-        QDir(folders_.dataLog()).filePath(base.isEmpty() ? QStringLiteral("report") : base)
-        + (allSessions || row < 0 ? QStringLiteral("_report")
-                                  : QStringLiteral("_session%1_report").arg(row + 1))
-        + QStringLiteral(".pdf");
+        QDir(folders_.dataLog()).filePath(SuggestedReportName(filePath_, allSessions ? -1 : row));
     const QStringList filters{QStringLiteral("PDF documents (*.pdf)")};
     QString chosen = filters.first();
     QString path = saveFileAsker_

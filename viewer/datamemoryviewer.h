@@ -170,7 +170,6 @@ private:
     bool withTemperature_ = true;  // Version 2: no temperature series
     Units units_ = Units::PsiF;
     QPageSize::PageSizeId paper_ = QPageSize::A4;
-    QByteArray bytes_;  // the file as loaded, for the report's status block reading
     bool loaded_ = false;
     int rememberedSummary_ = 0;  // 0: none
     bool summaryMoved_ = false;

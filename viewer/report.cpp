@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <qcustomplot.h>
 
@@ -153,10 +154,10 @@ QPageSize::PageSizeId PaperFromSetting(const QString& value, const QLocale& loca
     }
 }
 
-QStringList ReportInstrumentLines(const QByteArray& file, const DataMemoryContent& content)
+QStringList ReportInstrumentLines(const DataMemoryContent& content)
 {
     const UploadHeader& h = content.header;
-    const QString cylinder = CylinderText(CylinderInStatusBlock(file, content.dataStart));
+    const QString cylinder = CylinderText(content.cylinder);
     return {
         QStringLiteral("Serial #: ") + (h.present ? h.serial : QStringLiteral("----")),
         QStringLiteral("Firmware: %1.%2").arg(content.status.fwMajor).arg(content.status.fwMinor),
@@ -169,8 +170,17 @@ QStringList ReportInstrumentLines(const QByteArray& file, const DataMemoryConten
             + (cylinder.isEmpty() ? QStringLiteral("unknown") : cylinder)};
 }
 
-QByteArray IncidentReportPdf(const QByteArray& file, const DataMemoryContent& content,
-                             const QList<int>& sessions, const ReportOptions& options)
+QString SuggestedReportName(const QString& dataLogPath, int session)
+{
+    const QString base = QFileInfo(dataLogPath).completeBaseName();
+    return (base.isEmpty() ? QStringLiteral("report") : base)
+           + (session < 0 ? QStringLiteral("_report")
+                          : QStringLiteral("_session%1_report").arg(session + 1))
+           + QStringLiteral(".pdf");
+}
+
+QByteArray IncidentReportPdf(const DataMemoryContent& content, const QList<int>& sessions,
+                             const ReportOptions& options)
 {
     const QList<Session>& all = content.walk.sessions;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !content.statusOk
@@ -180,8 +190,7 @@ QByteArray IncidentReportPdf(const QByteArray& file, const DataMemoryContent& co
         if (i < 0 || i >= all.size())
             return QByteArray();
 
-    const std::optional<int> rated =
-        RatedPressurePsi(CylinderInStatusBlock(file, content.dataStart));
+    const std::optional<int>& rated = content.ratedPressurePsi;
     // Wide and low: across the page width, with room for the figures above it.
     const QSize chartSize(1000, 820);
     SessionChart chart;
@@ -204,7 +213,7 @@ QByteArray IncidentReportPdf(const QByteArray& file, const DataMemoryContent& co
         pdf.setPageOrientation(QPageLayout::Portrait);
         pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         QCPPainter painter;
-        PageFlow flow(pdf, painter, ReportInstrumentLines(file, content));
+        PageFlow flow(pdf, painter, ReportInstrumentLines(content));
         ok = flow.begin();
         const QFont heading = ReportFont(12, true);
         const QFont body = ReportFont(9.5);

@@ -32,12 +32,17 @@ struct ReportOptions {
 
 // The instrument's lines of the page header: serial, firmware, upload date and time, totals and
 // the cylinder type.
-QStringList ReportInstrumentLines(const QByteArray& file, const DataMemoryContent& content);
+QStringList ReportInstrumentLines(const DataMemoryContent& content);
+
+// The name a report of a data log file is offered under: "<log>_session2_report.pdf" for one
+// session (an index into content.walk.sessions), "<log>_report.pdf" for all (session < 0), and
+// "report" in place of "<log>" without a file.
+QString SuggestedReportName(const QString& dataLogPath, int session);
 
 // The report of the sessions with the given indices (into content.walk.sessions, in that
 // order). Empty when an index names no session, the status block was not read, or it cannot be
 // drawn. Needs a QApplication: the charts are the viewer's own.
-QByteArray IncidentReportPdf(const QByteArray& file, const DataMemoryContent& content,
-                             const QList<int>& sessions, const ReportOptions& options);
+QByteArray IncidentReportPdf(const DataMemoryContent& content, const QList<int>& sessions,
+                             const ReportOptions& options);
 
 }  // namespace vek

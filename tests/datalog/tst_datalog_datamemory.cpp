@@ -78,7 +78,7 @@ void TestDataMemory::workedExample()
     QVERIFY(c.statusOk);
     QCOMPARE(c.dataStart, withHeader ? 84 : 0);
 
-    const QStringList log = c.walk.recordLog;
+    const QStringList log = RecordLogLines(c.walk);
     QCOMPARE(log.size(), 8);
     QCOMPARE(log[0], kSeparator);
     const QString startLine =
@@ -165,7 +165,7 @@ void TestDataMemory::recordKinds()
     if (probeAccepted)
         expected << QStringLiteral("[%1]  -  81 17 01 2C    - 05.03.2010 14:08").arg(probePos)
                         + kMinuteTail;
-    QCOMPARE(w.recordLog, expected);
+    QCOMPARE(RecordLogLines(w), expected);
     QCOMPARE(w.sessions.size(), 1);
     QCOMPARE(w.sessions[0].durationMinutes(), qint64(probeAccepted ? 2 : 1));
 }
@@ -241,7 +241,7 @@ void TestDataMemory::firmwareByteNotDecimal()
     QCOMPARE(c.header.present, withHeader);
     QCOMPARE(c.header.serial, withHeader ? QStringLiteral("4711") : QString());
     QCOMPARE(c.status.cumulativeTime, quint32(0));
-    QVERIFY(c.walk.recordLog.isEmpty());
+    QVERIFY(RecordLogLines(c.walk).isEmpty());
     QVERIFY(c.walk.sessions.isEmpty());
 }
 
@@ -259,7 +259,7 @@ void TestDataMemory::headerOnlyFile()
     QCOMPARE(c.status.cumulativeTime, quint32(0));
     QCOMPARE(c.status.cumulativePressurizations, quint32(0));
     QVERIFY(!c.oldFirmware);
-    QVERIFY(c.walk.recordLog.isEmpty());
+    QVERIFY(RecordLogLines(c.walk).isEmpty());
     QVERIFY(c.walk.sessions.isEmpty());
     QCOMPARE(c.firstNameTag, QString());
     QVERIFY(HexViewLines(file, c.dataStart).isEmpty());
@@ -410,7 +410,7 @@ void TestDataMemory::fragmentAtEndIgnored()
     DataMemoryFixture f;
     f.header().start(kMarch5th2010At1407).minute(0).rec(tail);
     const RecordWalk w = DecodeDataMemory(f.bytes(), 84);
-    QCOMPARE(w.recordLog.size(), 3);
+    QCOMPARE(RecordLogLines(w).size(), 3);
     QCOMPARE(w.sessions.size(), 1);
     QCOMPARE(w.sessions[0].samples.size(), 1);
     QCOMPARE(w.sessions[0].name, QString());
@@ -573,7 +573,7 @@ void TestDataMemory::arbitraryBytesNeverBreakTheWalk()
     const QRegularExpression prefix(QStringLiteral("^\\[(\\d+)\\]  -  ((?:[0-9A-F]{2} )+)"));
     auto check = [&](const QByteArray& file) {
         const DataMemoryContent c = LoadDataMemory(file);
-        for (const QString& line : c.walk.recordLog) {
+        for (const QString& line : RecordLogLines(c.walk)) {
             if (line == kSeparator)
                 continue;
             const auto m = prefix.match(line);

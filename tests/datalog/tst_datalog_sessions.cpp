@@ -102,15 +102,16 @@ void TestSessions::counterRules()
     const RecordWalk w = DecodeDataMemory(f.bytes(), 0);
     if (duration.isEmpty()) {
         QVERIFY(w.sessions.isEmpty());
-        QCOMPARE(w.recordLog.size(), 2);  // separator and start line: refused minutes leave none
+        QCOMPARE(RecordLogLines(w).size(),
+                 2);  // separator and start line: refused minutes leave none
         return;
     }
     QCOMPARE(w.sessions.size(), 1);
     QCOMPARE(Offsets(w.sessions[0]), offsets);
     QCOMPARE(QString::number(w.sessions[0].durationMinutes()), duration);
-    QCOMPARE(w.recordLog.size(), 2 + offsets.size());
+    QCOMPARE(RecordLogLines(w).size(), 2 + offsets.size());
     // The log line shows the minute's time: start plus offset.
-    const QString last = w.recordLog.last();
+    const QString last = RecordLogLines(w).last();
     const QDateTime t = MinutesToDateTime(kMarch5th2010At1407 + offsets.last());
     QVERIFY2(
         last.contains(QStringLiteral("   - ") + RecordTimeText(t) + QStringLiteral("  VEK Data")),
@@ -144,7 +145,7 @@ void TestSessions::sessionBoundaries()
     QCOMPARE(w.sessions[1].durationMinutes(), qint64(2));
     QCOMPARE(w.sessions[2].durationMinutes(), qint64(2));
     // Every session start keeps its separator and line in the record log, dropped or not.
-    QCOMPARE(w.recordLog.count(QString(49, u'-')), 4);
+    QCOMPARE(RecordLogLines(w).count(QString(49, u'-')), 4);
 }
 
 void TestSessions::longRunOfFullCounters()

@@ -75,6 +75,9 @@ private slots:
         QCOMPARE(c.status.fwMajor, 3);
         QCOMPARE(c.status.fwMinor, 12);
         QCOMPARE(CylinderInStatusBlock(WrittenImage(), 0), Cylinder::Psi3000);
+        // Read once into the content, with its rating, for the viewer, report, history and decode.
+        QCOMPARE(c.cylinder, Cylinder::Psi3000);
+        QCOMPARE(c.ratedPressurePsi, std::optional<int>(3000));
     }
 
     void everyRecordKind()
@@ -93,7 +96,7 @@ private slots:
                                    "  Firefighter position-Tag data read in",
                                    "  An error has occurred", "  New calibration"};
         int at = 0;
-        const QStringList& log = c.walk.recordLog;
+        const QStringList log = RecordLogLines(c.walk);
         for (const QString& tail : tails) {
             while (at < log.size() && !log[at].contains(tail))
                 ++at;

@@ -110,6 +110,9 @@ void TestViewerSummary::summaryListsAndSorts()
     QCOMPARE(table->item(0, 8)->text(),
              QStringLiteral("Motion Alarm, Evacuation, Evacuation confirmed"));
     QCOMPARE(table->item(1, 8)->text(), QStringLiteral("none"));
+    // The figures stand right, the texts left.
+    for (int c = 0; c < table->columnCount(); ++c)
+        QCOMPARE(bool(table->item(0, c)->textAlignment() & Qt::AlignRight), c >= 3 && c <= 7);
     // By duration, as numbers: 2 before 7 before 12 minutes.
     table->sortByColumn(1, Qt::AscendingOrder);
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("2 minutes"));
@@ -213,14 +216,19 @@ void TestViewerSummary::reportNamesItsFile()
     QVERIFY(form);
     form->sessionList->setSelectedRow(0);
     QStringList offered;
-    form->setSaveFileAsker([&](QWidget*, const QString&, const QStringList& filters, QString*) {
-        offered = filters;
-        return dir_.filePath(typed);
-    });
+    QString suggested;
+    form->setSaveFileAsker(
+        [&](QWidget*, const QString& name, const QStringList& filters, QString*) {
+            suggested = name;
+            offered = filters;
+            return dir_.filePath(typed);
+        });
     const QString path = dir_.filePath(written);
     QFile::remove(path);
     form->reportMenu->actions().first()->trigger();
     QCOMPARE(offered, QStringList{QStringLiteral("PDF documents (*.pdf)")});
+    QCOMPARE(suggested, QDir(dir_.filePath(QStringLiteral("DataLog")))
+                            .filePath(QStringLiteral("734001_20100305_1500_session1_report.pdf")));
     QFile f(path);
     QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
     QVERIFY(f.readAll().startsWith("%PDF"));
