@@ -5,6 +5,8 @@
 #include "core/textroutines.h"
 #include "datalog/units.h"
 
+#include <array>
+
 namespace vek {
 
 QDateTime MinutesToDateTime(qint64 minutes)
@@ -50,11 +52,27 @@ QString MinuteFlagKey(int i)
     return (i >= 0 && i < kMinuteFlagCount) ? QString::fromLatin1(keys[i]) : QString();
 }
 
+namespace {
+
+// The temperature table looked up once for every byte: a walk meets thousands of minutes.
+int FahrenheitOfByte(quint8 raw)
+{
+    static const std::array<int, 256> table = [] {
+        std::array<int, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[b] = RawToFahrenheit(b, 0);
+        return t;
+    }();
+    return table[raw];
+}
+
+}  // namespace
+
 MinuteSample DecodeMinuteSample(qint64 offset, quint8 byte1, quint8 byte2, quint8 byte3)
 {
     MinuteSample m;
     m.minute = offset;
-    m.temperatureF = RawToFahrenheit(byte1, 0);
+    m.temperatureF = FahrenheitOfByte(byte1);
     m.pressurePsi = (((byte2 & kMinutePressureBit8) ? 256 : 0) + byte3) * kMinutePressureStepPsi;
     m.radioLink = !(byte2 & kMinuteRadioLost);
     m.evacuationConfirmed = (byte2 & kMinuteEvacuationConfirmed) != 0;
