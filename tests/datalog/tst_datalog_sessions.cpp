@@ -102,14 +102,22 @@ void TestSessions::counterRules()
     const RecordWalk w = DecodeDataMemory(f.bytes(), 0);
     if (duration.isEmpty()) {
         QVERIFY(w.sessions.isEmpty());
-        QCOMPARE(RecordLogLines(w).size(),
-                 2);  // separator and start line: refused minutes leave none
+        // Separator and start line: refused minutes leave none.
+        QCOMPARE(RecordLogLines(w).size(), 2);
+        QCOMPARE(w.records.size(), 1);
         return;
     }
     QCOMPARE(w.sessions.size(), 1);
     QCOMPARE(Offsets(w.sessions[0]), offsets);
     QCOMPARE(QString::number(w.sessions[0].durationMinutes()), duration);
     QCOMPARE(RecordLogLines(w).size(), 2 + offsets.size());
+    // The typed records: the start, then each accepted minute with its offset and its session.
+    QCOMPARE(w.records.size(), 1 + offsets.size());
+    QCOMPARE(w.records[0].kind, kRecSessionStart);
+    for (qsizetype i = 0; i < offsets.size(); ++i) {
+        QCOMPARE(w.records[1 + i].minute, qint64(offsets[i]));
+        QCOMPARE(w.records[1 + i].sessionStartMinutes, quint32(kMarch5th2010At1407));
+    }
     // The log line shows the minute's time: start plus offset.
     const QString last = RecordLogLines(w).last();
     const QDateTime t = MinutesToDateTime(kMarch5th2010At1407 + offsets.last());
