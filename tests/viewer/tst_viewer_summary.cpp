@@ -4,6 +4,7 @@
 #include "ui/controls.h"
 #include "viewer/chart.h"
 #include "viewer/datamemoryviewer.h"
+#include "viewer/report.h"
 #include "datalog/sessionstats.h"
 
 #include <QFile>
@@ -64,6 +65,8 @@ private slots:
     void reportFromWindow();
     void reportNamesItsFile_data();
     void reportNamesItsFile();
+    void suggestedReportName_data();
+    void suggestedReportName();
     void paneFitsTheScreen_data();
     void paneFitsTheScreen();
     void summaryHeightIsRemembered();
@@ -236,6 +239,26 @@ void TestViewerSummary::reportNamesItsFile()
              QStringLiteral("Report written to ") + QDir::toNativeSeparators(path));
     f.close();
     QFile::remove(path);
+}
+
+void TestViewerSummary::suggestedReportName_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<int>("session");
+    QTest::addColumn<QString>("name");
+    const QString log = QStringLiteral("/data/734001_20100305_1500.DataLog");
+    QTest::newRow("one session") << log << 1 << "734001_20100305_1500_session2_report.pdf";
+    QTest::newRow("all sessions") << log << -1 << "734001_20100305_1500_report.pdf";
+    QTest::newRow("no file, one session") << QString() << 0 << "report_session1_report.pdf";
+    QTest::newRow("no file, all sessions") << QString() << -1 << "report_report.pdf";
+}
+
+void TestViewerSummary::suggestedReportName()
+{
+    QFETCH(QString, log);
+    QFETCH(int, session);
+    QFETCH(QString, name);
+    QCOMPARE(SuggestedReportName(log, session), name);
 }
 
 void TestViewerSummary::paneFitsTheScreen_data()
