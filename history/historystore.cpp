@@ -134,7 +134,7 @@ WriteResult HistoryStore::write(const HistoryRecord& original, QString* error, i
                                 const DecodedImage* decoded)
 {
     const HistoryRecord record = StoredRecord(original);
-    const bool download = record.kind == QLatin1String("download");
+    const bool download = record.is(HistoryKind::Download);
     DataMemoryContent own;
     const DataMemoryContent* content = &own;
     QString sha;
@@ -207,7 +207,7 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
         *newSessions = 0;
     error->clear();
     newWearers_.clear();
-    const bool download = record.kind == QLatin1String("download");
+    const bool download = record.is(HistoryKind::Download);
     QString firmware = record.instrument.firmware;
     qint64 operatingMinutes = 0, pressurizations = 0;
     if (download) {
@@ -414,15 +414,19 @@ bool HistoryStore::knownImage(const QString& sha256, bool* known, QString* error
 
 QList<InstrumentSummary> HistoryStore::summaries(const QString& serial, QString* error)
 {
-    QString sql = QStringLiteral(
-        "SELECT i.serial, i.type, i.firmware, i.radio, i.first_seen, i.last_seen, "
-        "i.operating_minutes, i.pressurizations, "
-        "(SELECT COUNT(*) FROM downloads d WHERE d.instrument_id = i.id), "
-        "(SELECT MAX(d.time_utc) FROM downloads d WHERE d.instrument_id = i.id), "
-        "(SELECT COUNT(*) FROM sessions s WHERE s.instrument_id = i.id), "
-        "(SELECT MAX(e.time_utc) FROM events e WHERE e.instrument_id = i.id "
-        "  AND e.kind = 'service' AND e.action IN ('selftest', 'calibration') AND e.ok = 1) "
-        "FROM instruments i");
+    QString sql =
+        QStringLiteral(
+            "SELECT i.serial, i.type, i.firmware, i.radio, i.first_seen, i.last_seen, "
+            "i.operating_minutes, i.pressurizations, "
+            "(SELECT COUNT(*) FROM downloads d WHERE d.instrument_id = i.id), "
+            "(SELECT MAX(d.time_utc) FROM downloads d WHERE d.instrument_id = i.id), "
+            "(SELECT COUNT(*) FROM sessions s WHERE s.instrument_id = i.id), "
+            "(SELECT MAX(e.time_utc) FROM events e WHERE e.instrument_id = i.id "
+            "  AND e.kind = %1 AND e.action IN (%2, %3) AND e.ok = 1) "
+            "FROM instruments i")
+            .arg(SqlLiteral(HistoryKindText(HistoryKind::Service)),
+                 SqlLiteral(HistoryActionText(HistoryAction::SelfTest)),
+                 SqlLiteral(HistoryActionText(HistoryAction::Calibration)));
     QVariantList values;
     if (!serial.isNull()) {
         sql += QStringLiteral(" WHERE i.serial = ?");
