@@ -146,7 +146,7 @@ ImportSummary ImportDataLogs(HistoryStore& store, const QStringList& files,
             ++sum.known;
             continue;
         }
-        const DataMemoryContent content = LoadDataMemory(bytes, path);
+        const DataMemoryContent content = LoadDataMemory(bytes, path, RecordLog::Skipped);
         if (!content.statusOk) {
             ++sum.unreadable;
             sum.problems.append(shown + QStringLiteral(": ") + content.error);

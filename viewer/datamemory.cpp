@@ -115,8 +115,9 @@ QString RecordSeparatorLine()
     return QString(49, QLatin1Char('-'));
 }
 
-RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
+RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart, RecordLog log)
 {
+    const bool logged = log == RecordLog::Kept;
     RecordWalk walk;
     SessionRules rules;
     const qsizetype end = file.size();
@@ -130,14 +131,16 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
         if (left < size)
             break;
         const QByteArray rec = file.mid(pos, size);
-        const QString prefix = LogPrefix(pos, rec);
+        const QString prefix = logged ? LogPrefix(pos, rec) : QString();
         switch (kind) {
         case kRecSessionStart: {
             const quint32 minutes =
                 BigEndianAt(rec, kRecordOffsetStartMinutes, kRecordSizeStartMinutes);
             const QString line =
-                prefix + QStringLiteral(" - ") + RecordTimeText(MinutesToDateTime(minutes));
-            walk.recordLog << RecordSeparatorLine() << line;
+                logged ? prefix + QStringLiteral(" - ") + RecordTimeText(MinutesToDateTime(minutes))
+                       : QString();
+            if (logged)
+                walk.recordLog << RecordSeparatorLine() << line;
             rules.StartSession(minutes, line);
             break;
         }
@@ -167,11 +170,12 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
         default:
             if (IsMinuteRecord(kind)) {
                 if (const auto offset = rules.Minute(kind)) {
-                    walk.recordLog
-                        << prefix + QStringLiteral("   - ")
-                               + RecordTimeText(rules.MinuteTime(*offset))
-                               + QStringLiteral(
-                                   "  VEK Data, stored once each minute during operation");
+                    if (logged)
+                        walk.recordLog
+                            << prefix + QStringLiteral("   - ")
+                                   + RecordTimeText(rules.MinuteTime(*offset))
+                                   + QStringLiteral(
+                                       "  VEK Data, stored once each minute during operation");
                     rules.AppendSample(DecodeMinuteSample(
                         *offset, quint8(rec[kMinuteOffsetTemperature]),
                         quint8(rec[kMinuteOffsetFlags]), quint8(rec[kMinuteOffsetPressure])));
@@ -182,6 +186,8 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
         pos += size;
     }
     walk.sessions = rules.Finish();
+    if (!logged)
+        walk.recordLog.clear();
     return walk;
 }
 
@@ -240,7 +246,7 @@ QString ImplausibleStatusNotice(const UploadHeader& header, const StatusBlock& s
     return QString();
 }
 
-DataMemoryContent LoadDataMemory(const QByteArray& file, const QString& path)
+DataMemoryContent LoadDataMemory(const QByteArray& file, const QString& path, RecordLog log)
 {
     DataMemoryContent c;
     c.header = ReadUploadHeader(file);
@@ -267,7 +273,7 @@ DataMemoryContent LoadDataMemory(const QByteArray& file, const QString& path)
     if (!c.statusOk)
         return c;
     c.oldFirmware = IsOldFirmware(c.status.fwMajor, c.status.fwMinor);
-    c.walk = DecodeDataMemory(file, c.dataStart);
+    c.walk = DecodeDataMemory(file, c.dataStart, log);
     if (c.walk.sessions.isEmpty())
         c.firstNameTag = FindFirstNameTag(file, c.dataStart);
     return c;

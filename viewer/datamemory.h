@@ -50,9 +50,12 @@ struct RecordWalk {
     QList<Session> sessions;  // sessions with at least one minute, in file order
 };
 
+// Whether a walk writes its record log: the history and the statistics need the sessions only.
+enum class RecordLog { Kept, Skipped };
+
 // The record walk from dataStart + 64 to the end. A record cut off by the end of the file is
 // ignored.
-RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart);
+RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart, RecordLog log = RecordLog::Kept);
 
 // The 18 characters of the first name tag found in 4-byte steps from dataStart + 64 (not
 // skipping longer records); empty when there is none.
@@ -91,6 +94,7 @@ struct DataMemoryContent {
 };
 
 // path, when given, only lends its name to the notices.
-DataMemoryContent LoadDataMemory(const QByteArray& file, const QString& path = QString());
+DataMemoryContent LoadDataMemory(const QByteArray& file, const QString& path = QString(),
+                                 RecordLog log = RecordLog::Kept);
 
 }  // namespace vek
