@@ -1,14 +1,21 @@
 // The service history's speed: importing 10,000 data logs of 300 instruments (the simulator's
-// image with its sessions moved per download) as a ratio of files per second to decoding the same
-// files without storing, measured in the same run; then, with about 100,000 sessions stored, one
-// instrument's history and a wearer search (milliseconds); and the database's size per download.
+// image with its sessions moved per download) against the storage floor, the same rows written
+// by a plain loop of prepared statements, one transaction per file, on the same engine (the
+// files read, decoded and hashed beforehand); then, with about 100,000 sessions stored, one
+// instrument's history and the History tool's session search (the first 1,000 and the count),
+// idle and while two threads of the bench keep both cores busy; and the database's size per
+// download.
 //   veklink-bench-history [--database ADDRESS] [--files N]
-// Without --database a new SQLite file in a temporary folder is used.
+// Without --database a new SQLite file in a temporary folder is used. On PostgreSQL the floor is
+// written into the same database first and emptied before the import.
+#include "codec/codec.h"
 #include "codec/datalogfile.h"
 #include "history/historyimport.h"
 #include "history/historystore.h"
+#include "history/sessionrecord.h"
 #include "sim/device.h"
 #include "datalog/datamemory.h"
+#include "datalog/sessionstats.h"
 #include "bench/median.h"
 
 #include <QCoreApplication>
@@ -16,11 +23,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace vek;
 
@@ -91,6 +103,184 @@ QByteArray ManySessionsFile(int serial, int k, int sessions)
     return BuildUploadHeader(QString::number(serial), when) + img;
 }
 
+// What the floor writes for one file, made before the clock runs.
+struct FloorFile {
+    QString serial, fileName, sha, firmware, time;
+    QByteArray bytes;
+    qint64 operatingMinutes = 0, pressurizations = 0;
+    QList<SessionFacts> sessions;
+};
+
+FloorFile FloorRows(const QString& path)
+{
+    FloorFile f;
+    QString error;
+    ReadDataMemoryFile(path, &f.bytes, &error);
+    const DataMemoryContent content = LoadDataMemory(f.bytes, path);
+    f.serial = SerialOfDataLog(path, f.bytes);
+    f.fileName = QFileInfo(path).fileName();
+    f.sha = Sha256Hex(f.bytes);
+    f.firmware = FirmwareOfStatus(content.status);
+    f.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    f.operatingMinutes = content.status.cumulativeTime;
+    f.pressurizations = content.status.cumulativePressurizations;
+    const std::optional<int>& psi = content.ratedPressurePsi;
+    for (const Session& session : content.walk.sessions)
+        f.sessions.append(FactsOfSession(session, content, psi, QDate::currentDate()));
+    return f;
+}
+
+QVariant NullText()
+{
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+// The storage floor: each file's instrument, event, download, sessions, wearers and links in a
+// plain loop of prepared statements, one transaction a file; the ids come back with RETURNING
+// and the instruments' and wearers' ids are kept in the loop. Files per second.
+double StorageFloor(HistoryDatabase& db, const QList<FloorFile>& files)
+{
+    QSqlDatabase& c = db.db();
+    const QString g = db.greatest();
+    QSqlQuery begin(c), commit(c), inst(c), event(c), download(c), session(c), find(c), wearer(c),
+        link(c);
+    for (QSqlQuery* q : {&inst, &event, &download, &session, &find, &wearer, &link})
+        q->setForwardOnly(true);
+    inst.prepare(QStringLiteral("INSERT INTO instruments (serial, type, firmware, radio, "
+                                "first_seen, last_seen, operating_minutes, pressurizations) "
+                                "VALUES (?, NULL, ?, '', ?, ?, ?, ?) ON CONFLICT (serial) DO "
+                                "UPDATE SET last_seen = excluded.last_seen, "
+                                "operating_minutes = %1(instruments.operating_minutes, "
+                                "excluded.operating_minutes), "
+                                "pressurizations = %1(instruments.pressurizations, "
+                                "excluded.pressurizations) RETURNING id")
+                     .arg(g));
+    event.prepare(
+        QStringLiteral("INSERT INTO events (event_key, instrument_id, time_utc, host, "
+                       "technician, kind, action, ok, message, detail) "
+                       "VALUES (?, ?, ?, 'bench', 'bench', 'download', '', 1, '', "
+                       "'{}') RETURNING id"));
+    download.prepare(QStringLiteral(
+        "INSERT INTO downloads (instrument_id, event_id, time_utc, host, technician, file_name, "
+        "sha256, size, complete, firmware, operating_minutes, pressurizations, image, "
+        "incomplete_reason) VALUES (?, ?, ?, 'bench', 'bench', ?, ?, ?, 1, ?, ?, ?, ?, '') "
+        "RETURNING id"));
+    session.prepare(QStringLiteral(
+        "INSERT INTO sessions (instrument_id, start_minutes, start_iso, shown_iso, old_firmware, "
+        "duration_min, name, name_key, wearer_id, alarms, stats) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (instrument_id, start_minutes) DO NOTHING RETURNING id"));
+    find.prepare(
+        QStringLiteral("SELECT id FROM sessions WHERE instrument_id = ? AND start_minutes = ?"));
+    wearer.prepare(QStringLiteral("INSERT INTO wearers (name_key) VALUES (?) RETURNING id"));
+    link.prepare(
+        QStringLiteral("INSERT INTO session_downloads (session_id, download_id) "
+                       "VALUES (?, ?)"));
+    const QString beginSql = db.engine() == HistoryEngine::Sqlite
+                                 ? QStringLiteral("BEGIN IMMEDIATE")
+                                 : QStringLiteral("BEGIN");
+    QHash<QString, qint64> wearers;
+    auto one = [](QSqlQuery& q) {
+        if (!q.exec()) {
+            out << "floor: " << q.lastError().text() << "\n";
+            return qint64(-1);
+        }
+        const qint64 id = q.next() ? q.value(0).toLongLong() : 0;
+        q.finish();
+        return id;
+    };
+    QElapsedTimer t;
+    t.start();
+    int key = 0;
+    for (const FloorFile& f : files) {
+        begin.exec(beginSql);
+        inst.bindValue(0, f.serial);
+        inst.bindValue(1, f.firmware);
+        inst.bindValue(2, f.time);
+        inst.bindValue(3, f.time);
+        inst.bindValue(4, f.operatingMinutes);
+        inst.bindValue(5, f.pressurizations);
+        const qint64 instrumentId = one(inst);
+        event.bindValue(0, QStringLiteral("floor:%1").arg(++key));
+        event.bindValue(1, instrumentId);
+        event.bindValue(2, f.time);
+        const qint64 eventId = one(event);
+        const QVariantList dl = {instrumentId,
+                                 eventId,
+                                 f.time,
+                                 f.fileName,
+                                 f.sha,
+                                 qint64(f.bytes.size()),
+                                 f.firmware,
+                                 f.operatingMinutes,
+                                 f.pressurizations,
+                                 f.bytes};
+        for (int i = 0; i < dl.size(); ++i)
+            download.bindValue(i, dl[i]);
+        const qint64 downloadId = one(download);
+        for (const SessionFacts& s : f.sessions) {
+            const QString nameKey = s.name.toLower();
+            qint64 wearerId = wearers.value(nameKey, 0);
+            if (wearerId == 0) {
+                wearer.bindValue(0, nameKey);
+                wearerId = one(wearer);
+                wearers.insert(nameKey, wearerId);
+            }
+            const QVariantList row = {instrumentId,
+                                      s.startMinutes,
+                                      s.startIso,
+                                      s.shownIso,
+                                      s.oldFirmware ? 1 : 0,
+                                      s.durationMin,
+                                      s.name,
+                                      nameKey,
+                                      wearerId,
+                                      s.alarms,
+                                      s.stats.isEmpty() ? NullText() : QVariant(s.stats)};
+            for (int i = 0; i < row.size(); ++i)
+                session.bindValue(i, row[i]);
+            qint64 sessionId = one(session);
+            if (sessionId == 0) {
+                find.bindValue(0, instrumentId);
+                find.bindValue(1, s.startMinutes);
+                sessionId = one(find);
+            }
+            link.bindValue(0, sessionId);
+            link.bindValue(1, downloadId);
+            link.exec();
+        }
+        if (!commit.exec(QStringLiteral("COMMIT")))
+            out << "floor: " << commit.lastError().text() << "\n";
+    }
+    return files.size() / (t.nsecsElapsed() / 1e9);
+}
+
+// Keeps both cores busy while it lives.
+class Spinners {
+public:
+    Spinners()
+    {
+        for (int i = 0; i < 2; ++i)
+            threads_.emplace_back([this] {
+                double x = 1.0;
+                while (!stop_.load(std::memory_order_relaxed))
+                    x = x * 1.0000001 + 1e-9;
+                sink_ = x;
+            });
+    }
+    ~Spinners()
+    {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<double> sink_{0};
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -131,18 +321,46 @@ int main(int argc, char** argv)
         QByteArray bytes;
         QString error;
         ReadDataMemoryFile(path, &bytes, &error);
-        sessions += int(LoadDataMemory(bytes).walk.sessions.size());
+        sessions += int(LoadDataMemory(bytes, path).walk.sessions.size());
     }
     const double decodeSec = t.nsecsElapsed() / 1e9;
 
+    // The floor first, on a database of its own (SQLite) or emptied again (PostgreSQL).
+    QList<FloorFile> rows;
+    for (const QString& path : list)
+        rows.append(FloorRows(path));
+    const HistoryAddress main = ParseHistoryAddress(address);
+    double floorRate = 0;
+    {
+        HistoryDatabase floorDb;
+        QString error;
+        const HistoryAddress floorAddress =
+            main.engine == HistoryEngine::Sqlite
+                ? ParseHistoryAddress(dir.filePath(QStringLiteral("Floor.sqlite")))
+                : main;
+        if (!floorDb.open(floorAddress, &error)) {
+            out << error << "\n";
+            return 1;
+        }
+        floorRate = StorageFloor(floorDb, rows);
+        if (main.engine == HistoryEngine::Postgres
+            && !floorDb.exec(QStringLiteral("TRUNCATE session_downloads, sessions, wearers, "
+                                            "downloads, events, instruments RESTART IDENTITY"),
+                             &error)) {
+            out << error << "\n";
+            return 1;
+        }
+    }
+    rows.clear();
+
     HistoryDatabase db;
     QString error;
-    if (!db.open(ParseHistoryAddress(address), &error)) {
+    if (!db.open(main, &error)) {
         out << error << "\n";
         return 1;
     }
     HistoryStore store(db);
-    HistoryRecord stamp = NewHistoryRecord(QStringLiteral("download"), QStringLiteral("bench"));
+    HistoryRecord stamp = NewHistoryRecord(HistoryKind::Download, QStringLiteral("bench"));
     t.restart();
     const ImportSummary sum = ImportDataLogs(store, list, stamp);
     const double importSec = t.nsecsElapsed() / 1e9;
@@ -151,10 +369,13 @@ int main(int argc, char** argv)
         << " sessions decoded\n"
         << sum.text() << "\n"
         << QStringLiteral(
-               "decoding alone: %1 files/s; import: %2 files/s; ratio %3 (goal >= 0.5)\n")
+               "decoding alone: %1 files/s; storage floor: %2 files/s; import: %3 "
+               "files/s\n")
                .arg(decodeRate, 0, 'f', 0)
+               .arg(floorRate, 0, 'f', 0)
                .arg(importRate, 0, 'f', 0)
-               .arg(importRate / decodeRate, 0, 'f', 2);
+        << QStringLiteral("import: ratio %1 against the storage floor (goal >= 0.5)\n")
+               .arg(importRate / floorRate, 0, 'f', 2);
     out.flush();
 
     // Fill up to about 100,000 sessions with files of many short sessions.
@@ -178,35 +399,50 @@ int main(int argc, char** argv)
     count.next();
     stored = count.value(0).toInt();
 
-    const double oneMs = MedianMs(21, [&] {
+    auto history = [&] {
         store.instrument(QStringLiteral("100042"), &error);
         store.events(QStringLiteral("100042"), &error);
         store.downloads(QStringLiteral("100042"), &error);
         SessionQuery q;
         q.serial = QStringLiteral("100042");
         store.sessions(q, &error);
-    });
+    };
     // As the History tool searches: the first rows and the number found in all.
     int shown = 0, found = 0;
-    const double searchMs = MedianMs(21, [&] {
+    auto search = [&] {
         SessionQuery q;
         q.name = QStringLiteral("kowalski");
         q.limit = kSessionSearchLimit;
         shown = int(store.sessions(q, &error).size());
         found = store.sessionCount(q, &error);
-    });
+    };
+    const double oneMs = MedianMs(21, history), searchMs = MedianMs(21, search);
+    double oneBusyMs = 0, searchBusyMs = 0;
+    {
+        Spinners busy;
+        oneBusyMs = MedianMs(21, history);
+        searchBusyMs = MedianMs(21, search);
+    }
     // As veklink-cli history sessions --name lists them: every match.
     const double allMs = MedianMs(5, [&] {
         SessionQuery q;
         q.name = QStringLiteral("kowalski");
         store.sessions(q, &error);
     });
-    out << QStringLiteral("sessions stored: %1\n").arg(stored)
-        << QStringLiteral("one instrument's history: %1 ms (goal < 20)\n").arg(oneMs, 0, 'f', 2)
-        << QStringLiteral("wearer search (\"kowalski\", first %1 of %2 found): %3 ms (goal < 20)\n")
+    out << QStringLiteral(
+               "sessions stored: %1; the search (\"kowalski\") shows the first %2 of "
+               "%3 found\n")
+               .arg(stored)
                .arg(shown)
                .arg(found)
+        << QStringLiteral("session search: %1 ms, with both cores busy: %2 ms (goal < 5 / < 20)\n")
                .arg(searchMs, 0, 'f', 2)
+               .arg(searchBusyMs, 0, 'f', 2)
+        << QStringLiteral(
+               "one instrument's history: %1 ms, with both cores busy: %2 ms "
+               "(goal < 5 / < 20)\n")
+               .arg(oneMs, 0, 'f', 2)
+               .arg(oneBusyMs, 0, 'f', 2)
         << QStringLiteral("wearer search listing all %1: %2 ms\n").arg(found).arg(allMs, 0, 'f', 2);
     if (db.engine() == HistoryEngine::Sqlite) {
         QSqlQuery c(db.db());

@@ -1,6 +1,5 @@
 // veklink-cli download [--pages P] [--out FILE]: the data memory download of "Show Data Memory".
 #include "cli/cmd_flowsupport.h"
-#include "cli/cmd_historysupport.h"
 #include "core/paths.h"
 #include "instrument/download.h"
 
@@ -42,14 +41,12 @@ int RunDownload(const QStringList& args, CliContext& ctx)
         return kExitUsage;
     }
 
-    const VekSettings settings = LoadCliSettings(ctx);
-    CliLink link;
+    CliInstrumentSession session(ctx);
     int rc = kExitOk;
-    if (!link.open(ctx, settings, &rc))
+    if (!session.open(&rc))
         return rc;
-    InstrumentFlows flows(link.channel(), ctx.folders, *ctx.clock);
-    CliHistory history(ctx, flows);
-    flows.setPageCount(pages ? *pages : settings.readPageCount);
+    InstrumentFlows& flows = session.flows();
+    flows.setPageCount(pages ? *pages : session.settings().readPageCount);
     CliCancelOnSignal cancelOnSignal(flows);
     CliProgress progress(ctx, flows);
     // The identity read's failures (a failed radio module request, say) are told as they come,

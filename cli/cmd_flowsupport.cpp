@@ -63,6 +63,27 @@ bool CliLink::open(CliContext& ctx, const VekSettings&, int* exitCode)
     return true;
 }
 
+CliInstrumentSession::CliInstrumentSession(CliContext& ctx)
+    : ctx_(ctx), settings_(LoadCliSettings(ctx))
+{
+}
+
+CliInstrumentSession::~CliInstrumentSession()
+{
+    // The history takes its hands off the flows before they go, the link goes last.
+    history_.reset();
+    flows_.reset();
+}
+
+bool CliInstrumentSession::open(int* exitCode)
+{
+    if (!link_.open(ctx_, settings_, exitCode))
+        return false;
+    flows_ = std::make_unique<InstrumentFlows>(link_.channel(), ctx_.folders, *ctx_.clock);
+    history_ = std::make_unique<CliHistory>(ctx_, *flows_);
+    return true;
+}
+
 namespace {
 
 volatile std::sig_atomic_t g_signalRaised = 0;
@@ -76,15 +97,13 @@ using SignalHandler = void (*)(int);
 SignalHandler g_previousInt = SIG_DFL;
 SignalHandler g_previousTerm = SIG_DFL;
 
+// The wait panel's words with the percentage the bar shows there.
 QString ProgressLine(const FlowProgress& p)
 {
-    QString line = p.download ? QStringLiteral("Page %1 of %2").arg(p.done).arg(p.total)
-                              : QStringLiteral("Step %1 of %2").arg(p.done).arg(p.total);
-    line += QStringLiteral("  %1 %").arg(p.percent(), 3);
-    if (p.download && p.secondsLeft >= 0 && p.done < p.total)
-        line += QStringLiteral("  about %1:%2 left")
-                    .arg(p.secondsLeft / 60)
-                    .arg(p.secondsLeft % 60, 2, 10, QLatin1Char('0'));
+    QString line = ProgressStepText(p) + QStringLiteral("  %1 %").arg(p.percent(), 3);
+    const QString left = TimeLeftText(p);
+    if (!left.isEmpty())
+        line += QStringLiteral("  ") + left;
     return line;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the device commands of veklink-cli share: the link for this run, the access level from a
 // password, and the printing of what the instrument window shows.
+#include "cli/cmd_historysupport.h"
 #include "cli/commands.h"
 #include "core/settings.h"
 #include "instrument/instrumentflows.h"
@@ -30,6 +31,30 @@ public:
 private:
     std::unique_ptr<Channel> channel_;
     CliContext* ctx_ = nullptr;
+};
+
+// What a command on the instrument works with: the settings file of the run, the link, the
+// flows on it and the history they record into (in that order made, the other way gone).
+class CliInstrumentSession {
+public:
+    // Reads the settings file; the link waits for open().
+    explicit CliInstrumentSession(CliContext& ctx);
+    ~CliInstrumentSession();
+    CliInstrumentSession(const CliInstrumentSession&) = delete;
+    CliInstrumentSession& operator=(const CliInstrumentSession&) = delete;
+
+    const VekSettings& settings() const { return settings_; }
+    // Opens the link as CliLink::open does (false with *exitCode), then makes the flows with
+    // their history.
+    bool open(int* exitCode);
+    InstrumentFlows& flows() { return *flows_; }
+
+private:
+    CliContext& ctx_;
+    VekSettings settings_;
+    CliLink link_;
+    std::unique_ptr<InstrumentFlows> flows_;
+    std::unique_ptr<CliHistory> history_;
 };
 
 // The progress line of a long command: on stderr, rewritten in place, only when stderr is a

@@ -200,14 +200,9 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
     ctx.Out(QStringLiteral("Sessions (%1)").arg(english.toString(sessions.size())));
     rows.clear();
     for (const StoredSession& s : sessions) {
-        const std::optional<QDateTime> shown = s.shownStart(today);
-        QStringList ids;
-        for (qint64 id : s.downloads)
-            ids << QString::number(id);
-        rows.append({shown ? shown->toString(QStringLiteral("yyyy-MM-dd hh:mm"))
-                           : QStringLiteral("unavailable"),
-                     english.toString(s.durationMin), OrDash(s.name),
-                     ids.join(QStringLiteral(", ")), OrDash(SessionAlarmsText(s.alarms))});
+        const SessionRowText text = SessionRowOf(s, today);
+        rows.append({text.start, english.toString(s.durationMin), OrDash(s.name), text.downloads,
+                     OrDash(text.alarms)});
     }
     PrintColumns(ctx,
                  {QStringLiteral("Start"), QStringLiteral("Minutes"), QStringLiteral("Wearer"),
@@ -500,7 +495,7 @@ int Import(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     const bool showProgress = ShowsProgress(ctx);
     const QLocale english(QLocale::English);
     const ImportSummary sum = ImportDataLogs(
-        *store, files, recorder.newRecord(QStringLiteral("download")), [&](int done, int total) {
+        *store, files, recorder.newRecord(HistoryKind::Download), [&](int done, int total) {
             if (showProgress) {
                 ctx.err << QStringLiteral("\rImporting data logs: %1 of %2")
                                .arg(english.toString(done), english.toString(total));

@@ -1,6 +1,5 @@
 // veklink-cli read / write: "Read Settings" and "Write Settings" of the instrument window.
 #include "cli/cmd_flowsupport.h"
-#include "cli/cmd_historysupport.h"
 #include "cli/jsonout.h"
 #include "core/access.h"
 #include "core/datetimeformat.h"
@@ -253,16 +252,11 @@ int RunRead(const QStringList& args, CliContext& ctx)
         else
             return CliUsageError(ctx, QStringLiteral("read: unexpected argument ") + a);
     }
-    const VekSettings settings = LoadCliSettings(ctx);
-    CliLink link;
+    CliInstrumentSession session(ctx);
     int rc = kExitOk;
-    if (!link.open(ctx, settings, &rc))
+    if (!session.open(&rc) || !ReadAll(ctx, session.flows(), &rc))
         return rc;
-    InstrumentFlows flows(link.channel(), ctx.folders, *ctx.clock);
-    CliHistory history(ctx, flows);
-    if (!ReadAll(ctx, flows, &rc))
-        return rc;
-    PrintInstrument(ctx, flows, json);
+    PrintInstrument(ctx, session.flows(), json);
     return kExitOk;
 }
 
@@ -275,22 +269,20 @@ int RunWrite(const QStringList& args, CliContext& ctx)
     if (!error.isEmpty())
         return CliUsageError(ctx, QStringLiteral("write: ") + error);
 
-    const VekSettings settings = LoadCliSettings(ctx);
+    CliInstrumentSession session(ctx);
     // The temperature threshold and the cylinder type are changed at the full level only.
     int level = AccessBasic;
     if (o.temperature || o.cylinder) {
-        const int access = RequireAccessLevel(ctx, settings, AccessFull, o.passwordStdin);
+        const int access = RequireAccessLevel(ctx, session.settings(), AccessFull, o.passwordStdin);
         if (access != kExitOk)
             return access;
         level = AccessFull;
     }
 
-    CliLink link;
     int rc = kExitOk;
-    if (!link.open(ctx, settings, &rc))
+    if (!session.open(&rc))
         return rc;
-    InstrumentFlows flows(link.channel(), ctx.folders, *ctx.clock);
-    CliHistory history(ctx, flows);
+    InstrumentFlows& flows = session.flows();
     flows.setAccessLevel(level);
     if (!ReadAll(ctx, flows, &rc))
         return rc;

@@ -1,6 +1,5 @@
 // veklink-cli service selftest|calibrate|reset|clear-log: the service buttons (level 2).
 #include "cli/cmd_flowsupport.h"
-#include "cli/cmd_historysupport.h"
 #include "core/access.h"
 
 namespace vek {
@@ -26,16 +25,14 @@ int RunService(const QStringList& args, CliContext& ctx)
         return CliUsageError(ctx,
                              QStringLiteral("service: unknown service command ") + rest.first());
 
-    const VekSettings settings = LoadCliSettings(ctx);
-    const int access = RequireAccessLevel(ctx, settings, AccessFull, fromStdin);
+    CliInstrumentSession session(ctx);
+    const int access = RequireAccessLevel(ctx, session.settings(), AccessFull, fromStdin);
     if (access != kExitOk)
         return access;
-    CliLink link;
     int rc = kExitOk;
-    if (!link.open(ctx, settings, &rc))
+    if (!session.open(&rc))
         return rc;
-    InstrumentFlows flows(link.channel(), ctx.folders, *ctx.clock);
-    CliHistory history(ctx, flows);
+    InstrumentFlows& flows = session.flows();
     flows.setAccessLevel(AccessFull);
     // The command goes to the instrument whose ID the identity read gives.
     const FlowOutcome identity = flows.ReadInstrument(false);

@@ -373,6 +373,10 @@ bool HistoryDatabase::migrate(int target, QString* error)
         // disk; only a power cut may take the last few back, never half of one.
         if (!exec(QStringLiteral("PRAGMA synchronous=NORMAL"), error))
             return false;
+        // The sessions of a search lie all over the file: 32 MB of pages kept in memory (instead
+        // of 2 MB) let a second search read none of them from the disk again.
+        if (!exec(QStringLiteral("PRAGMA cache_size=-32768"), error))
+            return false;
     }
     // One step a transaction; the version is read again under the lock, since another program
     // may have migrated meanwhile.

@@ -37,6 +37,19 @@ QString ImportSummary::text() const
         .arg(Count(imported), Count(newSessions), Count(known), Count(unreadable));
 }
 
+QString ImportReportText(const ImportSummary& sum, const QStringList& collectProblems)
+{
+    const QStringList problems = collectProblems + sum.problems;
+    QString text = sum.text();
+    if (!problems.isEmpty()) {
+        const int shownProblems = 15;
+        text += QStringLiteral("\r\rSkipped:\r") + problems.mid(0, shownProblems).join(u'\r');
+        if (problems.size() > shownProblems)
+            text += QStringLiteral("\r... and %1 more").arg(problems.size() - shownProblems);
+    }
+    return text;
+}
+
 int ImportSummary::exitCode() const
 {
     if (files == 0 || unreadable == files)
@@ -147,7 +160,7 @@ ImportSummary ImportDataLogs(HistoryStore& store, const QStringList& files,
             continue;
         }
         HistoryRecord r = stamp;
-        r.kind = QStringLiteral("download");
+        r.kind = HistoryKindText(HistoryKind::Download);
         // The file's own hash: importing it again, from any PC, finds it known.
         r.key = QStringLiteral("import:") + sha;
         r.instrument = InstrumentFacts{};

@@ -29,6 +29,11 @@ struct ImportSummary {
     int exitCode() const;
 };
 
+// The import's outcome as the History tool shows it: the summary, then the files that were
+// skipped (first those the collection could not take, then the import's), at most 15 of them
+// with the number of the rest; lines end in "\r".
+QString ImportReportText(const ImportSummary& sum, const QStringList& collectProblems);
+
 // The files named, and the data log files (*.DataLog) in the folders named, recursively, each
 // once, in a stable order. Every entry of that name is taken, whether or not it can be read (an
 // unreadable file, a FIFO, a dangling or looping link), so that the import names it. Paths that

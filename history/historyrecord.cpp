@@ -38,7 +38,7 @@ QJsonObject HistoryRecord::toJson() const
     o.insert(QStringLiteral("ok"), ok);
     o.insert(QStringLiteral("message"), message);
     o.insert(QStringLiteral("detail"), detail);
-    if (kind == QLatin1String("download")) {
+    if (is(HistoryKind::Download)) {
         o.insert(QStringLiteral("fileName"), fileName);
         o.insert(QStringLiteral("bytes"), QString::fromLatin1(bytes.toBase64()));
         o.insert(QStringLiteral("complete"), complete);
@@ -96,11 +96,11 @@ QString LoginName()
     return home.isEmpty() ? QStringLiteral("unknown") : home;
 }
 
-HistoryRecord NewHistoryRecord(const QString& kind, const QString& technician)
+HistoryRecord NewHistoryRecord(HistoryKind kind, const QString& technician)
 {
     HistoryRecord r;
     r.key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    r.kind = kind;
+    r.kind = HistoryKindText(kind);
     r.timeUtc = QDateTime::currentDateTimeUtc();
     r.host = HistoryHostName();
     r.technician = technician.trimmed().isEmpty() ? LoginName() : technician.trimmed();

@@ -7,11 +7,47 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QLatin1String>
 #include <QList>
 #include <QString>
 #include <optional>
 
 namespace vek {
+
+// What a record tells. Its text is what the database and the queue file hold, so a name here
+// never changes.
+enum class HistoryKind { Read, Write, Service, Download, Tag };
+// The service command a Service record ran.
+enum class HistoryAction { SelfTest, Calibration, Reset, ClearLog };
+
+constexpr QLatin1String HistoryKindText(HistoryKind kind)
+{
+    switch (kind) {
+    case HistoryKind::Read: return QLatin1String("read");
+    case HistoryKind::Write: return QLatin1String("write");
+    case HistoryKind::Service: return QLatin1String("service");
+    case HistoryKind::Download: return QLatin1String("download");
+    case HistoryKind::Tag: return QLatin1String("tag");
+    }
+    return QLatin1String("");
+}
+
+constexpr QLatin1String HistoryActionText(HistoryAction action)
+{
+    switch (action) {
+    case HistoryAction::SelfTest: return QLatin1String("selftest");
+    case HistoryAction::Calibration: return QLatin1String("calibration");
+    case HistoryAction::Reset: return QLatin1String("reset");
+    case HistoryAction::ClearLog: return QLatin1String("clearlog");
+    }
+    return QLatin1String("");
+}
+
+// The text as an SQL string literal ('download'): the texts hold no quote.
+inline QString SqlLiteral(QLatin1String text)
+{
+    return u'\'' + QString(text) + u'\'';
+}
 
 // The instrument as a flow or a data log file names it.
 struct InstrumentFacts {
@@ -23,8 +59,8 @@ struct InstrumentFacts {
 
 struct HistoryRecord {
     QString key;     // unique: writing a record twice (a sync killed after its commit) adds nothing
-    QString kind;    // "read", "write", "service", "download", "tag"
-    QString action;  // a service command: "selftest", "calibration", "reset", "clearlog"
+    QString kind;    // HistoryKindText: kept as text, so a queue line of a newer kind still syncs
+    QString action;  // HistoryActionText of a service command; empty for other kinds
     QDateTime timeUtc;
     QString host;
     QString technician;
@@ -37,6 +73,7 @@ struct HistoryRecord {
     QByteArray bytes;
     bool complete = true;
 
+    bool is(HistoryKind k) const { return kind == HistoryKindText(k); }
     QJsonObject toJson() const;
     static std::optional<HistoryRecord> fromJson(const QJsonObject& o);
 };
@@ -45,7 +82,7 @@ struct HistoryRecord {
 QString HistoryHostName();
 QString LoginName();
 // A record of this kind, stamped now (UTC) with host and technician and a fresh key.
-HistoryRecord NewHistoryRecord(const QString& kind, const QString& technician);
+HistoryRecord NewHistoryRecord(HistoryKind kind, const QString& technician);
 
 // "<data folder>/HistoryQueue.jsonl": records that wait for the database, one JSON object a line.
 QString DefaultHistoryQueueFile(const Folders& folders);

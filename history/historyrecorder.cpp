@@ -108,7 +108,7 @@ HistoryStore* HistoryRecorder::store(QString* error)
     return store_.get();
 }
 
-HistoryRecord HistoryRecorder::newRecord(const QString& kind) const
+HistoryRecord HistoryRecorder::newRecord(HistoryKind kind) const
 {
     return NewHistoryRecord(kind, technician());
 }

@@ -47,7 +47,7 @@ struct RecordOutcome {
 class HistoryRecording {
 public:
     virtual ~HistoryRecording() = default;
-    virtual HistoryRecord newRecord(const QString& kind) const = 0;
+    virtual HistoryRecord newRecord(HistoryKind kind) const = 0;
     virtual RecordOutcome record(const HistoryRecord& record) = 0;
 };
 
@@ -99,7 +99,7 @@ public:
     // Closes the connection after a failure; the next store() opens it again.
     void closeConnection() { drop(); }
     // A new record of this kind with time, host and technician.
-    HistoryRecord newRecord(const QString& kind) const override;
+    HistoryRecord newRecord(HistoryKind kind) const override;
     // Writes the record, or puts it into the queue when the database cannot be reached or
     // written. Nothing when the history is off.
     RecordOutcome record(const HistoryRecord& record) override;

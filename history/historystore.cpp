@@ -36,6 +36,14 @@ QVariant TextOrEmpty(const QString& s)
     return s.isNull() ? QString(QLatin1String("")) : s;
 }
 
+// "yyyy-MM-ddThh:mm:ss" as a calendar time, as the stored start: read as UTC, never through the
+// local zone (slow for a long list, and a stored time in a daylight-saving gap would move).
+QDateTime CalendarTime(const QString& iso)
+{
+    return QDateTime(QDate::fromString(QStringView(iso).left(10), Qt::ISODate),
+                     QTime::fromString(QStringView(iso).mid(11), Qt::ISODate), Qt::UTC);
+}
+
 // "%text%" for LIKE with the wildcards of the text escaped.
 QString LikePattern(const QString& text)
 {
@@ -69,15 +77,60 @@ HistoryRecord StoredRecord(const HistoryRecord& record)
     return r;
 }
 
-// The join and the conditions of a session search, from "FROM sessions s" on.
-QString SessionFilter(const SessionQuery& query, QVariantList* values)
+// The wearers a name search finds, looked up ahead of the sessions: with their ids in hand the
+// search reads the sessions of one wearer in the order of its index and stops at the limit.
+// Empty: not searched by name; a list that may be empty: the ids; none when they are too many
+// to name one by one (the search then takes them in a subquery).
+struct WearerMatch {
+    bool byName = false;
+    std::optional<QList<qint64>> ids;
+};
+
+constexpr int kWearersNamedAtMost = 32;
+
+bool MatchWearers(HistoryDatabase& db, const SessionQuery& query, WearerMatch* match,
+                  QString* error)
+{
+    match->byName = !query.name.trimmed().isEmpty();
+    if (!match->byName)
+        return true;
+    QSqlQuery* q = nullptr;
+    if (!db.exec(q,
+                 QStringLiteral("SELECT id FROM wearers WHERE name_key LIKE ? ESCAPE '\\' "
+                                "ORDER BY id LIMIT %1")
+                     .arg(kWearersNamedAtMost + 1),
+                 {LikePattern(query.name.trimmed().toLower())}, error))
+        return false;
+    QList<qint64> ids;
+    while (q->next())
+        ids << q->value(0).toLongLong();
+    q->finish();  // no read lock held after the search
+    if (ids.size() <= kWearersNamedAtMost)
+        match->ids = ids;
+    return true;
+}
+
+// The join and the conditions of a session search, from "FROM sessions s" on. The instruments
+// are joined only where a serial or the caller needs them: every session has its instrument.
+QString SessionFilter(const SessionQuery& query, const WearerMatch& wearers, bool withInstrument,
+                      QVariantList* values)
 {
     QStringList where;
     if (!query.serial.isEmpty()) {
         where << QStringLiteral("i.serial = ?");
         *values << query.serial;
     }
-    if (!query.name.trimmed().isEmpty()) {
+    if (wearers.byName && wearers.ids) {
+        QStringList marks;
+        for (qint64 id : *wearers.ids) {
+            marks << QStringLiteral("?");
+            *values << id;
+        }
+        where
+            << (marks.size() == 1
+                    ? QStringLiteral("s.wearer_id = ?")
+                    : QStringLiteral("s.wearer_id IN (%1)").arg(marks.join(QStringLiteral(", "))));
+    } else if (wearers.byName) {
         where << QStringLiteral(
             "s.wearer_id IN (SELECT w.id FROM wearers w "
             "WHERE w.name_key LIKE ? ESCAPE '\\')");
@@ -95,7 +148,9 @@ QString SessionFilter(const SessionQuery& query, QVariantList* values)
         where << QStringLiteral("s.alarms LIKE ? ESCAPE '\\'");
         *values << LikePattern(u',' + AlarmSearchKey(query.alarm.trimmed()) + u',');
     }
-    QString sql = QStringLiteral("JOIN instruments i ON i.id = s.instrument_id");
+    QString sql = withInstrument || !query.serial.isEmpty()
+                      ? QStringLiteral("JOIN instruments i ON i.id = s.instrument_id")
+                      : QString();
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     return sql;
@@ -134,7 +189,7 @@ WriteResult HistoryStore::write(const HistoryRecord& original, QString* error, i
                                 const DecodedImage* decoded)
 {
     const HistoryRecord record = StoredRecord(original);
-    const bool download = record.kind == QLatin1String("download");
+    const bool download = record.is(HistoryKind::Download);
     DataMemoryContent own;
     const DataMemoryContent* content = &own;
     QString sha;
@@ -176,7 +231,8 @@ bool HistoryStore::upsertInstrument(const HistoryRecord& record, const QString& 
             "first_seen = %1(instruments.first_seen, excluded.first_seen), "
             "last_seen = %2(instruments.last_seen, excluded.last_seen), "
             "operating_minutes = %2(instruments.operating_minutes, excluded.operating_minutes), "
-            "pressurizations = %2(instruments.pressurizations, excluded.pressurizations)")
+            "pressurizations = %2(instruments.pressurizations, excluded.pressurizations) "
+            "RETURNING id")
             .arg(l, g);
     const QString time = IsoUtc(record.timeUtc);
     QSqlQuery* q = nullptr;
@@ -188,15 +244,11 @@ bool HistoryStore::upsertInstrument(const HistoryRecord& record, const QString& 
              TextOrEmpty(record.instrument.radio), time, time, operatingMinutes, pressurizations},
             error))
         return false;
-    QSqlQuery* s = nullptr;
-    if (!db_.exec(s, QStringLiteral("SELECT id FROM instruments WHERE serial = ?"),
-                  {record.instrument.serial}, error)
-        || !s->next()) {
-        if (error->isEmpty())
-            *error = QStringLiteral("the instrument was not stored");
+    if (!q->next()) {
+        *error = QStringLiteral("the instrument was not stored");
         return false;
     }
-    *id = s->value(0).toLongLong();
+    *id = q->value(0).toLongLong();
     return true;
 }
 
@@ -207,7 +259,7 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
         *newSessions = 0;
     error->clear();
     newWearers_.clear();
-    const bool download = record.kind == QLatin1String("download");
+    const bool download = record.is(HistoryKind::Download);
     QString firmware = record.instrument.firmware;
     qint64 operatingMinutes = 0, pressurizations = 0;
     if (download) {
@@ -241,25 +293,21 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
                   QStringLiteral(
                       "INSERT INTO events (event_key, instrument_id, time_utc, host, technician, "
                       "kind, action, ok, message, detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                      "ON CONFLICT (event_key) DO NOTHING"),
+                      "ON CONFLICT (event_key) DO NOTHING RETURNING id"),
                   {record.key, instrumentId, IsoUtc(record.timeUtc), TextOrEmpty(record.host),
                    TextOrEmpty(record.technician), record.kind, TextOrEmpty(record.action),
                    record.ok ? 1 : 0, TextOrEmpty(record.message), detail},
                   error))
         return fail();
-    if (ev->numRowsAffected() == 0) {
+    // The ids come back with the inserts; no row: the key was known.
+    if (!ev->next()) {
         db_.rollback();
         return WriteResult::AlreadyKnown;
     }
+    const qint64 eventId = ev->value(0).toLongLong();
     if (!download || record.instrument.serial.isEmpty() || record.bytes.isEmpty())
         return db_.commit(error) ? WriteResult::Written : fail();
 
-    QSqlQuery* eid = nullptr;
-    if (!db_.exec(eid, QStringLiteral("SELECT id FROM events WHERE event_key = ?"), {record.key},
-                  error)
-        || !eid->next())
-        return fail();
-    const qint64 eventId = eid->value(0).toLongLong();
     const bool complete = record.complete && content.complete();
     QString incompleteReason = content.notices.join(u' ');
     if (!complete && incompleteReason.isEmpty())
@@ -273,7 +321,7 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
                       "file_name, sha256, size, complete, firmware, operating_minutes, "
                       "pressurizations, image, incomplete_reason) "
                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                      "ON CONFLICT (sha256) DO NOTHING"),
+                      "ON CONFLICT (sha256) DO NOTHING RETURNING id"),
                   {instrumentId, eventId, IsoUtc(record.timeUtc), TextOrEmpty(record.host),
                    TextOrEmpty(record.technician), TextOrEmpty(record.fileName), sha,
                    qint64(record.bytes.size()), complete ? 1 : 0, TextOrEmpty(firmware),
@@ -281,34 +329,32 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
                    complete ? QString(QLatin1String("")) : incompleteReason},
                   error))
         return fail();
-    if (dl->numRowsAffected() == 0) {
+    if (!dl->next()) {
         // The same image was recorded before (an import of a file already downloaded).
         db_.rollback();
         return WriteResult::AlreadyKnown;
     }
-    QSqlQuery* did = nullptr;
-    if (!db_.exec(did, QStringLiteral("SELECT id FROM downloads WHERE sha256 = ?"), {sha}, error)
-        || !did->next())
-        return fail();
-    const qint64 downloadId = did->value(0).toLongLong();
+    const qint64 downloadId = dl->value(0).toLongLong();
 
     int added = 0;
     if (content.statusOk) {
         const std::optional<int>& ratedPsi = content.ratedPressurePsi;
+        const QDate recorded = record.timeUtc.toLocalTime().date();
         for (const Session& s : content.walk.sessions) {
-            const SessionFacts f =
-                FactsOfSession(s, content, ratedPsi, record.timeUtc.toLocalTime().date());
+            // A session known from an earlier download is only linked, so its facts (the
+            // statistics above all) are worked out only for a new or a grown one.
             QSqlQuery* find = nullptr;
             if (!db_.exec(find,
                           QStringLiteral("SELECT id, duration_min FROM sessions "
                                          "WHERE instrument_id = ? AND start_minutes = ?"),
-                          {instrumentId, f.startMinutes}, error))
+                          {instrumentId, qint64(s.startMinutes)}, error))
                 return fail();
             qint64 sessionId = 0;
             if (find->next()) {
                 sessionId = find->value(0).toLongLong();
                 // A session still running at an earlier download has grown since.
-                if (find->value(1).toLongLong() < f.durationMin) {
+                if (find->value(1).toLongLong() < s.durationMinutes()) {
+                    const SessionFacts f = FactsOfSession(s, content, ratedPsi, recorded);
                     QSqlQuery* up = nullptr;
                     qint64 wearerId = 0;
                     if (!wearer(f.name.toLower(), &wearerId, error)
@@ -326,6 +372,7 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
                         return fail();
                 }
             } else {
+                const SessionFacts f = FactsOfSession(s, content, ratedPsi, recorded);
                 QSqlQuery* ins = nullptr;
                 qint64 wearerId = 0;
                 if (!wearer(f.name.toLower(), &wearerId, error)
@@ -335,7 +382,7 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
                             "INSERT INTO sessions (instrument_id, start_minutes, start_iso, "
                             "shown_iso, old_firmware, duration_min, name, name_key, wearer_id, "
                             "alarms, stats) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                            "ON CONFLICT (instrument_id, start_minutes) DO NOTHING"),
+                            "ON CONFLICT (instrument_id, start_minutes) DO NOTHING RETURNING id"),
                         {instrumentId, f.startMinutes, f.startIso, f.shownIso,
                          f.oldFirmware ? 1 : 0, f.durationMin, TextOrEmpty(f.name),
                          TextOrEmpty(f.name.toLower()), wearerId, f.alarms,
@@ -343,16 +390,19 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
                                            : QVariant(f.stats)},
                         error))
                     return fail();
-                if (ins->numRowsAffected() > 0)
+                if (ins->next()) {
                     ++added;
-                QSqlQuery* again = nullptr;
-                if (!db_.exec(again,
-                              QStringLiteral("SELECT id FROM sessions "
-                                             "WHERE instrument_id = ? AND start_minutes = ?"),
-                              {instrumentId, f.startMinutes}, error)
-                    || !again->next())
-                    return fail();
-                sessionId = again->value(0).toLongLong();
+                    sessionId = ins->value(0).toLongLong();
+                } else {
+                    QSqlQuery* again = nullptr;
+                    if (!db_.exec(again,
+                                  QStringLiteral("SELECT id FROM sessions "
+                                                 "WHERE instrument_id = ? AND start_minutes = ?"),
+                                  {instrumentId, f.startMinutes}, error)
+                        || !again->next())
+                        return fail();
+                    sessionId = again->value(0).toLongLong();
+                }
             }
             QSqlQuery* link = nullptr;
             if (!db_.exec(link,
@@ -414,14 +464,17 @@ bool HistoryStore::knownImage(const QString& sha256, bool* known, QString* error
 QList<InstrumentSummary> HistoryStore::summaries(const QString& serial, QString* error)
 {
     QString sql = QStringLiteral(
-        "SELECT i.serial, i.type, i.firmware, i.radio, i.first_seen, i.last_seen, "
-        "i.operating_minutes, i.pressurizations, "
-        "(SELECT COUNT(*) FROM downloads d WHERE d.instrument_id = i.id), "
-        "(SELECT MAX(d.time_utc) FROM downloads d WHERE d.instrument_id = i.id), "
-        "(SELECT COUNT(*) FROM sessions s WHERE s.instrument_id = i.id), "
-        "(SELECT MAX(e.time_utc) FROM events e WHERE e.instrument_id = i.id "
-        "  AND e.kind = 'service' AND e.action IN ('selftest', 'calibration') AND e.ok = 1) "
-        "FROM instruments i");
+                      "SELECT i.serial, i.type, i.firmware, i.radio, i.first_seen, i.last_seen, "
+                      "i.operating_minutes, i.pressurizations, "
+                      "(SELECT COUNT(*) FROM downloads d WHERE d.instrument_id = i.id), "
+                      "(SELECT MAX(d.time_utc) FROM downloads d WHERE d.instrument_id = i.id), "
+                      "(SELECT COUNT(*) FROM sessions s WHERE s.instrument_id = i.id), "
+                      "(SELECT MAX(e.time_utc) FROM events e WHERE e.instrument_id = i.id "
+                      "  AND e.kind = %1 AND e.action IN (%2, %3) AND e.ok = 1) "
+                      "FROM instruments i")
+                      .arg(SqlLiteral(HistoryKindText(HistoryKind::Service)),
+                           SqlLiteral(HistoryActionText(HistoryAction::SelfTest)),
+                           SqlLiteral(HistoryActionText(HistoryAction::Calibration)));
     QVariantList values;
     if (!serial.isNull()) {
         sql += QStringLiteral(" WHERE i.serial = ?");
@@ -542,10 +595,15 @@ QList<DownloadRow> HistoryStore::downloads(const QString& serial, QString* error
 
 QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* error)
 {
+    QList<StoredSession> list;
+    WearerMatch wearers;
+    if (!MatchWearers(db_, query, &wearers, error) || (wearers.ids && wearers.ids->isEmpty()))
+        return list;
     QVariantList values;
     // The matching sessions' ids first, sorted and limited on the index alone, then their
     // columns and downloads, so that a limit counts sessions and the sort moves no statistics.
-    QString inner = QStringLiteral("SELECT s.id FROM sessions s ") + SessionFilter(query, &values)
+    QString inner = QStringLiteral("SELECT s.id FROM sessions s ")
+                    + SessionFilter(query, wearers, true, &values)
                     + QStringLiteral(" ORDER BY s.shown_iso, i.serial, s.id");
     if (query.limit > 0) {
         inner += QStringLiteral(" LIMIT ?");
@@ -559,7 +617,6 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
                             "LEFT JOIN session_downloads sd ON sd.session_id = s.id "
                             "ORDER BY s.shown_iso, i.serial, s.id, sd.download_id")
                             .arg(inner);
-    QList<StoredSession> list;
     QSqlQuery q(db_.db());
     q.setForwardOnly(true);
     if (!db_.exec(q, sql, values, error))
@@ -572,8 +629,7 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
             s.serial = q.value(1).toString();
             s.startMinutes = q.value(2).toLongLong();
             s.start = MinutesToDateTime(s.startMinutes);
-            s.shown = QDateTime::fromString(q.value(3).toString(), Qt::ISODate);
-            s.shown.setTimeSpec(Qt::UTC);  // a calendar time, as the stored start
+            s.shown = CalendarTime(q.value(3).toString());
             s.oldFirmware = q.value(4).toInt() != 0;
             s.durationMin = q.value(5).toLongLong();
             s.name = q.value(6).toString();
@@ -589,9 +645,14 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
 
 int HistoryStore::sessionCount(const SessionQuery& query, QString* error)
 {
+    WearerMatch wearers;
+    if (!MatchWearers(db_, query, &wearers, error))
+        return -1;
+    if (wearers.ids && wearers.ids->isEmpty())
+        return 0;
     QVariantList values;
-    const QString sql =
-        QStringLiteral("SELECT COUNT(*) FROM sessions s ") + SessionFilter(query, &values);
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM sessions s ")
+                        + SessionFilter(query, wearers, false, &values);
     QSqlQuery q(db_.db());
     q.setForwardOnly(true);
     if (!db_.exec(q, sql, values, error) || !q.next())

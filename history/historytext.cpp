@@ -4,33 +4,37 @@
 
 #include <QJsonValue>
 #include <QStringList>
+#include <utility>
 
 namespace vek {
 
 QString HistoryEventTitle(const HistoryEventRow& e)
 {
-    if (e.kind == QLatin1String("read"))
-        return QStringLiteral("Read Settings");
-    if (e.kind == QLatin1String("write"))
-        return QStringLiteral("Write Settings");
-    if (e.kind == QLatin1String("download"))
-        return QStringLiteral("Download");
-    if (e.kind == QLatin1String("tag"))
-        return QStringLiteral("Tag write");
-    if (e.action == QLatin1String("selftest"))
-        return QStringLiteral("Selftest");
-    if (e.action == QLatin1String("calibration"))
-        return QStringLiteral("Start Calibration");
-    if (e.action == QLatin1String("reset"))
-        return QStringLiteral("Reset Instrument");
-    if (e.action == QLatin1String("clearlog"))
-        return QStringLiteral("Clear Log Data Memory");
+    static const std::pair<HistoryKind, const char*> kinds[] = {
+        {HistoryKind::Read, "Read Settings"},
+        {HistoryKind::Write, "Write Settings"},
+        {HistoryKind::Download, "Download"},
+        {HistoryKind::Tag, "Tag write"},
+    };
+    static const std::pair<HistoryAction, const char*> actions[] = {
+        {HistoryAction::SelfTest, "Selftest"},
+        {HistoryAction::Calibration, "Start Calibration"},
+        {HistoryAction::Reset, "Reset Instrument"},
+        {HistoryAction::ClearLog, "Clear Log Data Memory"},
+    };
+    for (const auto& [kind, title] : kinds)
+        if (e.kind == HistoryKindText(kind))
+            return QString::fromLatin1(title);
+    for (const auto& [action, title] : actions)
+        if (e.action == HistoryActionText(action))
+            return QString::fromLatin1(title);
     return e.kind;
 }
 
 QString HistoryEventWhat(const HistoryEventRow& e)
 {
-    if (e.kind != QLatin1String("write") || !e.detail.contains(QStringLiteral("after")))
+    if (e.kind != HistoryKindText(HistoryKind::Write)
+        || !e.detail.contains(QStringLiteral("after")))
         return e.message;
     const QJsonObject before = e.detail.value(QStringLiteral("before")).toObject();
     const QJsonObject after = e.detail.value(QStringLiteral("after")).toObject();
@@ -51,6 +55,20 @@ QString HistoryEventWhat(const HistoryEventRow& e)
                        + e.detail.value(QStringLiteral("clock")).toString();
     return changes.isEmpty() ? QStringLiteral("no setting changed")
                              : changes.join(QStringLiteral("; "));
+}
+
+SessionRowText SessionRowOf(const StoredSession& s, const QDate& today)
+{
+    SessionRowText row;
+    const std::optional<QDateTime> shown = s.shownStart(today);
+    row.start =
+        shown ? shown->toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QStringLiteral("unavailable");
+    QStringList ids;
+    for (qint64 id : s.downloads)
+        ids << QString::number(id);
+    row.downloads = ids.join(QStringLiteral(", "));
+    row.alarms = SessionAlarmsText(s.alarms);
+    return row;
 }
 
 QString SessionAlarmsText(const QString& alarms)

@@ -16,4 +16,13 @@ QString HistoryEventWhat(const HistoryEventRow& e);
 // The legend names of a session's stored alarm keys (",key,key,"), comma separated.
 QString SessionAlarmsText(const QString& alarms);
 
+// The cells of a stored session that the History tool's session lists and `history show` both
+// show; each adds the duration and the wearer in its own way.
+struct SessionRowText {
+    QString start;      // the start the viewer shows, "yyyy-MM-dd hh:mm"; "unavailable"
+    QString downloads;  // the ids of the downloads that hold it: "3, 7"
+    QString alarms;     // SessionAlarmsText
+};
+SessionRowText SessionRowOf(const StoredSession& s, const QDate& today);
+
 }  // namespace vek

@@ -79,9 +79,8 @@ void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, 
         const int row = table->rowCount();
         table->insertRow(row);
         int col = 0;
-        const std::optional<QDateTime> shown = s.shownStart(today);
-        auto* first = Cell(shown ? shown->toString(QStringLiteral("yyyy-MM-dd hh:mm"))
-                                 : QStringLiteral("unavailable"));
+        const SessionRowText text = SessionRowOf(s, today);
+        auto* first = Cell(text.start);
         first->setData(kIdRole, s.downloads.isEmpty() ? qint64(0) : s.downloads.last());
         if (withSerial) {
             auto* serial = Cell(s.serial);
@@ -91,12 +90,9 @@ void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, 
         table->setItem(row, col++, first);
         table->setItem(row, col++, Cell(QString::number(s.durationMin), true));
         table->setItem(row, col++, Cell(s.name));
-        QStringList ids;
-        for (qint64 id : s.downloads)
-            ids << QString::number(id);
-        table->setItem(row, col++, Cell(ids.join(QStringLiteral(", "))));
+        table->setItem(row, col++, Cell(text.downloads));
         // Last, as the one column that may be long.
-        auto* alarms = Cell(SessionAlarmsText(s.alarms));
+        auto* alarms = Cell(text.alarms);
         alarms->setToolTip(alarms->text());
         table->setItem(row, col++, alarms);
     }
@@ -127,7 +123,7 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryWorker& worker, const
     QObject::connect(&worker, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<QProgressDialog> shown(&progress);
     std::optional<Run> result;
-    const HistoryRecord stamp = worker.newRecord(QStringLiteral("download"));
+    const HistoryRecord stamp = worker.newRecord(HistoryKind::Download);
     worker.post(
         [&, shown, stamp, paths, cancel](HistoryRecorder& recorder, const HistoryReply& reply) {
             Run run;
@@ -164,16 +160,8 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryWorker& worker, const
         return result->error;
     }
     const ImportSummary& sum = result->sum;
-    QStringList problems = result->problems + sum.problems;
-    QString text = sum.text();
-    if (!problems.isEmpty()) {
-        const int shownProblems = 15;
-        text += QStringLiteral("\r\rSkipped:\r") + problems.mid(0, shownProblems).join(u'\r');
-        if (problems.size() > shownProblems)
-            text += QStringLiteral("\r... and %1 more").arg(problems.size() - shownProblems);
-    }
-    messages.show(text, sum.failed > 0 ? DialogKind::Error : DialogKind::Information,
-                  DialogButton::OK);
+    messages.show(ImportReportText(sum, result->problems),
+                  sum.failed > 0 ? DialogKind::Error : DialogKind::Information, DialogButton::OK);
     return sum.text();
 }
 

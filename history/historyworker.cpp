@@ -82,7 +82,7 @@ void HistoryWorker::setTechnician(const QString& name)
     config_.technician = name;
 }
 
-HistoryRecord HistoryWorker::newRecord(const QString& kind) const
+HistoryRecord HistoryWorker::newRecord(HistoryKind kind) const
 {
     return NewHistoryRecord(kind, technician());
 }

@@ -53,7 +53,7 @@ public:
     void setTechnician(const QString& name);
 
     // Stamped on the calling thread, with the technician set here.
-    HistoryRecord newRecord(const QString& kind) const override;
+    HistoryRecord newRecord(HistoryKind kind) const override;
     // Hands the record to the history thread and returns at once (pending); the status shows
     // "History: saving…" until it is written or queued. After finish() it goes straight into
     // the queue file. Nothing when the history is off.

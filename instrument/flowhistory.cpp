@@ -54,15 +54,15 @@ QString MessagesText(const QList<FlowMessage>& messages)
     return texts.join(u' ');
 }
 
-QString ServiceAction(ServiceCommand command)
+HistoryAction ServiceAction(ServiceCommand command)
 {
     switch (command) {
-    case ServiceCommand::SelfTest: return QStringLiteral("selftest");
-    case ServiceCommand::Calibration: return QStringLiteral("calibration");
-    case ServiceCommand::Reset: return QStringLiteral("reset");
-    case ServiceCommand::ClearLog: return QStringLiteral("clearlog");
+    case ServiceCommand::SelfTest: return HistoryAction::SelfTest;
+    case ServiceCommand::Calibration: return HistoryAction::Calibration;
+    case ServiceCommand::Reset: return HistoryAction::Reset;
+    case ServiceCommand::ClearLog: return HistoryAction::ClearLog;
     }
-    return {};
+    return HistoryAction::SelfTest;
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void InstrumentFlows::recordRead(const FlowOutcome& outcome, bool withSettings)
     historyNote_.clear();
     if (!recorder_ || !outcome.ran)
         return;
-    HistoryRecord r = recorder_->newRecord(QStringLiteral("read"));
+    HistoryRecord r = recorder_->newRecord(HistoryKind::Read);
     r.instrument = FactsOf(identity_);
     r.ok = outcome.ok;
     r.message = outcome.ok ? ReadOutcomeText(InstrumentIdText(address_), outcome)
@@ -90,7 +90,7 @@ void InstrumentFlows::recordWrite(const std::optional<InstrumentSettings>& befor
     historyNote_.clear();
     if (!recorder_ || !outcome.ran)
         return;
-    HistoryRecord r = recorder_->newRecord(QStringLiteral("write"));
+    HistoryRecord r = recorder_->newRecord(HistoryKind::Write);
     r.instrument = FactsOf(identity_);
     r.ok = outcome.ok;
     r.message = outcome.ok ? WriteOutcomeText(InstrumentIdText(address_), outcome)
@@ -116,8 +116,8 @@ void InstrumentFlows::recordService(ServiceCommand command, const FlowOutcome& o
     historyNote_.clear();
     if (!recorder_ || !outcome.ran)
         return;
-    HistoryRecord r = recorder_->newRecord(QStringLiteral("service"));
-    r.action = ServiceAction(command);
+    HistoryRecord r = recorder_->newRecord(HistoryKind::Service);
+    r.action = HistoryActionText(ServiceAction(command));
     r.instrument = FactsOf(identity_);
     r.ok = outcome.ok;
     r.message = ServiceOutcomeText(command, InstrumentIdText(address_), outcome);
@@ -129,7 +129,7 @@ void InstrumentFlows::recordDownload(const DownloadOutcome& outcome)
     historyNote_.clear();
     if (!recorder_ || !outcome.ran || outcome.cancelled)
         return;
-    HistoryRecord r = recorder_->newRecord(QStringLiteral("download"));
+    HistoryRecord r = recorder_->newRecord(HistoryKind::Download);
     r.instrument = FactsOf(identity_);
     r.ok = outcome.ok;
     r.message = outcome.ok

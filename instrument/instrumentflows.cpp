@@ -486,4 +486,36 @@ QString DownloadOutcomeText(const DownloadOutcome& outcome)
     return QStringLiteral("Download failed: ") + QString::fromLatin1(kCommunicationError);
 }
 
+QString ProgressStepText(const FlowProgress& progress)
+{
+    return (progress.download ? QStringLiteral("Page %1 of %2") : QStringLiteral("Step %1 of %2"))
+        .arg(progress.done)
+        .arg(progress.total);
+}
+
+QString TimeLeftText(int seconds)
+{
+    if (seconds < 0)
+        return QString();
+    if (seconds < 60)
+        return QStringLiteral("about %1 s left").arg(seconds);
+    return QStringLiteral("about %1 min %2 s left")
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString TimeLeftText(const FlowProgress& progress)
+{
+    if (!progress.download || progress.done >= progress.total)
+        return QString();
+    return TimeLeftText(progress.secondsLeft);
+}
+
+QString ProgressDetailText(const FlowProgress& progress)
+{
+    const QString left = TimeLeftText(progress);
+    return left.isEmpty() ? ProgressStepText(progress)
+                          : ProgressStepText(progress) + QStringLiteral(", ") + left;
+}
+
 }  // namespace vek

@@ -58,6 +58,16 @@ struct FlowProgress {
     bool operator==(const FlowProgress&) const = default;
 };
 
+// The words of a flow's progress, the same in the wait panel and on veklink-cli's stderr.
+// "Page 120 of 256" for a download, "Step 3 of 9" for the other flows.
+QString ProgressStepText(const FlowProgress& progress);
+// "about 1 min 05 s left", "about 12 s left"; empty for an unknown estimate.
+QString TimeLeftText(int seconds);
+// A download's time left while pages remain; empty otherwise.
+QString TimeLeftText(const FlowProgress& progress);
+// The wait panel's line under the bar: "Page 120 of 256, about 12 s left" or "Step 3 of 9".
+QString ProgressDetailText(const FlowProgress& progress);
+
 struct DownloadOutcome {
     bool ran = false;
     bool ok = false;

@@ -88,26 +88,6 @@ InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSe
     InitialState();
 }
 
-QString TimeLeftText(int seconds)
-{
-    if (seconds < 0)
-        return QString();
-    if (seconds < 60)
-        return QStringLiteral("about %1 s left").arg(seconds);
-    return QStringLiteral("about %1 min %2 s left")
-        .arg(seconds / 60)
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString ProgressDetailText(const FlowProgress& progress)
-{
-    if (!progress.download)
-        return QStringLiteral("Step %1 of %2").arg(progress.done).arg(progress.total);
-    QString text = QStringLiteral("Page %1 of %2").arg(progress.done).arg(progress.total);
-    const QString left = TimeLeftText(progress.done < progress.total ? progress.secondsLeft : -1);
-    return left.isEmpty() ? text : text + QStringLiteral(", ") + left;
-}
-
 void InstrumentWindow::ShowProgress(const FlowProgress& progress)
 {
     if (waitPanel->isHidden())

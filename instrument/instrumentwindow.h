@@ -171,9 +171,4 @@ private:
     QString running_;
 };
 
-// "about 1 min 05 s left", "about 12 s left"; empty for an unknown estimate.
-QString TimeLeftText(int seconds);
-// The wait panel's line under the bar: "Page 120 of 256, about 12 s left" or "Step 3 of 9".
-QString ProgressDetailText(const FlowProgress& progress);
-
 }  // namespace vek

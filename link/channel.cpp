@@ -251,7 +251,8 @@ LinkStartResult LinkStartUp(Channel& channel)
     } else if (!channel.LoadDriver()) {
         result.boxReady = false;
         result.messages << LibraryMissingMessage(channel.backend().libraryFileName());
-    } else if (!channel.OpenBox(2048, 2048, 9600, QString::fromLatin1(kBoxDescription))) {
+    } else if (!channel.OpenBox(kBoxDriverBufferSize, kBoxDriverBufferSize, kBoxBaud,
+                                QString::fromLatin1(kBoxDescription))) {
         result.boxReady = false;
         const QString why = channel.backend().failureText();
         result.messages << (why.isEmpty() ? QStringLiteral("Interface Box not found!") : why);

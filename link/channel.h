@@ -19,6 +19,9 @@ constexpr int kReadCallMs = 200;
 constexpr int kDrainCapMs = 5000;
 // What one exchange collects at most.
 constexpr int kReceiveBufferSize = 10000;
+// The box's line: 9600 baud (8N1), and the driver's read and write buffers.
+constexpr int kBoxBaud = 9600;
+constexpr int kBoxDriverBufferSize = 2048;
 // Silence after the last byte that ends an answer (and a drain past its minimum).
 constexpr int kAnswerSilenceMs = 200;
 

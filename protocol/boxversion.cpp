@@ -2,6 +2,7 @@
 
 #include "codec/bytes.h"
 #include "link/channel.h"
+#include "protocol/frame.h"
 #include "protocol/exchange.h"
 
 namespace vek {
@@ -23,8 +24,10 @@ BoxVersionResult ReadBoxVersion(Channel& channel)
     rec.dataLength = 0;
     result.ok = SendBoxRequest(channel, rec);
     if (result.ok) {
+        const QByteArray& in = rec.inFrame;
         result.version =
-            BoxVersionText(ByteAt(rec.inFrame, 6), ByteAt(rec.inFrame, 7), ByteAt(rec.inFrame, 8));
+            BoxVersionText(ByteAt(in, kFrameBoxAnswerAt), ByteAt(in, kFrameBoxAnswerAt + 1),
+                           ByteAt(in, kFrameBoxAnswerAt + 2));
         result.message = QStringLiteral("Version: ") + result.version;
     } else {
         result.message = QString::fromLatin1(kBoxVersionErrorMessage);

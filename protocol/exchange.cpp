@@ -89,8 +89,8 @@ void SendVekRequest(Channel& channel, ExchangeRecord& rec)
 
     TakeAnswer(channel, rec, kModuleAnswerLimitMs);
     const QByteArray& in = rec.inFrame;
-    if (ByteAt(in, 2) == kFrameKindError)
-        LogErrorAnswer(channel, ByteAt(in, 4));
+    if (ByteAt(in, kFrameKindAt) == kFrameKindError)
+        LogErrorAnswer(channel, ByteAt(in, kFrameErrorCodeAt));
     rec.inText = BytesToHexText(in);
     rec.ok = rec.sent && rec.received;
 
@@ -125,9 +125,9 @@ bool SendBoxRequest(Channel& channel, ExchangeRecord& rec)
     const QByteArray& in = rec.inFrame;
     const int L = rec.inLength;
     rec.inText = BytesToHexText(in);
-    rec.ok = rec.sent && rec.received && ByteAt(in, 5) == 0;
-    rec.payloadLength = L < 12 ? 0 : L - 11;
-    rec.payload = Slice(in, 7, 6 + rec.payloadLength);
+    rec.ok = rec.sent && rec.received && ByteAt(in, kFrameBoxStatusAt) == 0;
+    rec.payloadLength = qMax(0, L - kFrameBoxPayloadAt - kFrameTailLength);
+    rec.payload = Slice(in, kFrameBoxPayloadAt, kFrameBoxPayloadAt + rec.payloadLength - 1);
     rec.payloadText = BytesToHexText(rec.payload);
     return rec.ok;
 }

@@ -29,8 +29,8 @@ void SetCheckByte(QByteArray& frame)
 {
     if (frame.size() < kModuleRequestLength)
         frame.resize(kModuleRequestLength, '\0');
-    auto at = [&](int i) { return quint8(frame[i]); };
-    frame[9] = char(CheckByte(at(4), at(5), at(6), at(7), at(8)));
+    auto at = [&](int i) { return quint8(frame[kFrameDataAt + i]); };
+    frame[kFrameCheckByteAt] = char(CheckByte(at(0), at(1), at(2), at(3), at(4)));
 }
 
 QByteArray BuildModuleRequest(quint8 addr, quint8 cmd, quint8 par1, quint8 par2, quint8 par3)
@@ -39,16 +39,14 @@ QByteArray BuildModuleRequest(quint8 addr, quint8 cmd, quint8 par1, quint8 par2,
     QByteArray frame(kModuleRequestLength, '\0');
     frame[0] = char(DLE);
     frame[1] = char(STX);
-    frame[2] = char(kFrameKindModule);
-    frame[3] = char(0x06);
-    frame[4] = char(addr);
-    frame[5] = char(cmd);
-    frame[6] = char(par1);
-    frame[7] = char(par2);
-    frame[8] = char(par3);
+    frame[kFrameKindAt] = char(kFrameKindModule);
+    frame[kFrameLengthAt] = char(kModuleRequestDataLength);
+    int at = kFrameDataAt;
+    for (quint8 b : {addr, cmd, par1, par2, par3})
+        frame[at++] = char(b);
     SetCheckByte(frame);
-    frame[12] = char(DLE);
-    frame[13] = char(ETX);
+    frame[kModuleRequestLength - 2] = char(DLE);
+    frame[kModuleRequestLength - 1] = char(ETX);
     return frame;
 }
 
@@ -57,7 +55,7 @@ QByteArray BuildBoxRequest(quint8 letter, const QByteArray& data)
     const QByteArray payload = data.left(kMaxBoxPayload);
     const int n = int(payload.size());
     QByteArray frame;
-    frame.reserve(9 + n);
+    frame.reserve(kFrameHeadLength + 1 + n + kFrameTailLength);
     frame.append(char(DLE));
     frame.append(char(STX));
     frame.append(char(kFrameKindBox));

@@ -22,6 +22,27 @@ constexpr int kFrameBufferSize = 10001;  // destination of ExtractFrame
 constexpr int kModuleRequestLength = 14;
 constexpr int kMaxBoxPayload = 51;
 
+// Positions in a frame, requests and answers alike: DLE STX, the kind, the length byte, then the
+// data; after the data the two CRC bytes and DLE ETX.
+constexpr int kFrameKindAt = 2;
+constexpr int kFrameLengthAt = 3;
+constexpr int kFrameDataAt = 4;
+constexpr int kFrameHeadLength = kFrameDataAt;
+constexpr int kFrameTailLength = 4;  // CRC field and DLE ETX
+// A module request: five message bytes (address, command, three parameters) from kFrameDataAt,
+// the check byte after them; its length byte counts both.
+constexpr int kModuleMessageLength = 5;
+constexpr int kFrameCheckByteAt = kFrameDataAt + kModuleMessageLength;
+constexpr quint8 kModuleRequestDataLength = kModuleMessageLength + 1;
+// An error answer (kind kFrameKindError): its code.
+constexpr int kFrameErrorCodeAt = kFrameDataAt;
+// A box answer: the request's letter, the box's status (0: done), then what it answers; a tag
+// read's count is followed by the tag's bytes.
+constexpr int kFrameBoxLetterAt = kFrameDataAt;
+constexpr int kFrameBoxStatusAt = kFrameDataAt + 1;
+constexpr int kFrameBoxAnswerAt = kFrameDataAt + 2;
+constexpr int kFrameBoxPayloadAt = kFrameDataAt + 3;
+
 // The whole NO DATA answer: DLE STX 0x13 0x00 DLE ETX, without data or CRC field.
 QByteArray NoDataFrame();
 bool IsNoDataFrame(const QByteArray& frame);

@@ -116,8 +116,8 @@ Answer ModuleAnswer(SimState& state, const SimFaults& faults, const QByteArray& 
 {
     if (faults.noData || faults.moduleUnplugged)
         return {NoDataFrame(), Responder::Box};
-    const auto at = [&](int i) { return quint8(request.at(i)); };
-    const quint8 addr = at(4), cmd = at(5), p1 = at(6), p2 = at(7), p3 = at(8);
+    const auto at = [&](int i) { return quint8(request.at(kFrameDataAt + i)); };
+    const quint8 addr = at(0), cmd = at(1), p1 = at(2), p2 = at(3), p3 = at(4);
     if (addr != 0 && addr != state.instrumentId)
         return {ErrorFrame(kErrorAddress), Responder::Module};
     switch (cmd) {
@@ -140,9 +140,9 @@ Answer ModuleAnswer(SimState& state, const SimFaults& faults, const QByteArray& 
 
 Answer BoxAnswer(SimState& state, const SimFaults& faults, const QByteArray& request)
 {
-    const quint8 len = quint8(request.at(3));
-    const char letter = request.at(4);
-    const QByteArray payload = request.mid(5, len - 1);
+    const quint8 len = quint8(request.at(kFrameLengthAt));
+    const char letter = request.at(kFrameBoxLetterAt);
+    const QByteArray payload = request.mid(kFrameBoxLetterAt + 1, len - 1);
     QByteArray content;
     content.append(letter);
     switch (letter) {
@@ -182,7 +182,7 @@ Answer BoxAnswer(SimState& state, const SimFaults& faults, const QByteArray& req
 QByteArray AnswerFrame(quint8 kind, const QByteArray& content)
 {
     QByteArray out;
-    out.reserve(content.size() + 8);
+    out.reserve(kFrameHeadLength + content.size() + kFrameTailLength);
     out.append(char(DLE));
     out.append(char(STX));
     out.append(char(kind));
@@ -240,15 +240,15 @@ void AdvanceClock(SimState& state, qint64 ms)
 Answer AnswerRequest(SimState& state, const SimFaults& faults, const QByteArray& request,
                      bool lengthConsistent)
 {
-    if (request.size() < 8)
+    if (request.size() < kFrameHeadLength + kFrameTailLength)
         return {ErrorFrame(kErrorLength), Responder::Box};
-    const quint8 kind = quint8(request.at(2));
-    const quint8 len = quint8(request.at(3));
+    const quint8 kind = quint8(request.at(kFrameKindAt));
+    const quint8 len = quint8(request.at(kFrameLengthAt));
     if (kind == kFrameKindModule) {
-        if (!lengthConsistent || len != 6)
+        if (!lengthConsistent || len != kModuleRequestDataLength)
             return {ErrorFrame(kErrorLength), Responder::Box};
-        const auto at = [&](int i) { return quint8(request.at(i)); };
-        if (at(9) != CheckByte(at(4), at(5), at(6), at(7), at(8)))
+        const auto at = [&](int i) { return quint8(request.at(kFrameDataAt + i)); };
+        if (at(kModuleMessageLength) != CheckByte(at(0), at(1), at(2), at(3), at(4)))
             return {ErrorFrame(kErrorCheckByte), Responder::Box};
         return ModuleAnswer(state, faults, request);
     }

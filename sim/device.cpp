@@ -115,9 +115,10 @@ struct SimBox::Impl {
                 return;
             }
             inBuf.remove(0, head);
-            if (inBuf.size() < 4)
+            if (inBuf.size() < kFrameHeadLength)
                 return;
-            const qsizetype expected = quint8(inBuf.at(3)) + 8;
+            const qsizetype expected =
+                kFrameHeadLength + quint8(inBuf.at(kFrameLengthAt)) + kFrameTailLength;
             if (inBuf.size() >= expected && quint8(inBuf.at(expected - 2)) == DLE
                 && quint8(inBuf.at(expected - 1)) == ETX) {
                 const QByteArray frame = inBuf.left(expected);
@@ -135,7 +136,7 @@ struct SimBox::Impl {
 
     bool cutAtFirstEnd(quint64 atUs)
     {
-        const qsizetype end = inBuf.indexOf(QByteArray("\x10\x03", 2), 4);
+        const qsizetype end = inBuf.indexOf(QByteArray("\x10\x03", 2), kFrameHeadLength);
         if (end < 0)
             return false;
         const QByteArray frame = inBuf.left(end + 2);

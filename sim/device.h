@@ -41,7 +41,7 @@ constexpr int kSplitPauseMs = 300;
 // DLE ETX once the line has been quiet this long; bytes without any DLE ETX are then dropped.
 constexpr int kRequestSilenceMs = 100;
 
-// Box status at answer position 5.
+// Box status at kFrameBoxStatusAt of the answer.
 constexpr quint8 kBoxStatusOk = 0x00;
 constexpr quint8 kBoxStatusUnknownCommand = 0x01;
 constexpr quint8 kBoxStatusBadTagLength = 0x02;

@@ -11,7 +11,7 @@ QString RecordTagWrite(HistoryRecording* recorder, TagKind kind, const QString& 
 {
     if (!recorder || outcome.refused)
         return {};
-    HistoryRecord r = recorder->newRecord(QStringLiteral("tag"));
+    HistoryRecord r = recorder->newRecord(HistoryKind::Tag);
     const char* kinds[] = {"name", "team", "base"};
     r.action = QString::fromLatin1(kinds[int(kind)]);
     // A tag that holds other text than was written is a failed write.

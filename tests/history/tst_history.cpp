@@ -32,7 +32,7 @@ private:
     // A fresh, empty database of the engine under test.
     QString newAddress() { return NewTestDatabase(postgres_, dir_, &counter_); }
     QString newFolder() { return dir_.filePath(QStringLiteral("logs%1").arg(++counter_)); }
-    HistoryRecord stamp() const { return NewHistoryRecord(QStringLiteral("download"), "tester"); }
+    HistoryRecord stamp() const { return NewHistoryRecord(HistoryKind::Download, "tester"); }
     int countRows(HistoryDatabase& db, const QString& table)
     {
         QSqlQuery q(db.db());
@@ -556,7 +556,7 @@ private slots:
         config.queuePath = dir_.filePath(QStringLiteral("kept%1.jsonl").arg(++counter_));
         HistoryRecorder recorder(config);
         auto read = [&](const QString& serial) {
-            HistoryRecord r = recorder.newRecord(QStringLiteral("read"));
+            HistoryRecord r = recorder.newRecord(HistoryKind::Read);
             r.instrument.serial = serial;
             return r;
         };

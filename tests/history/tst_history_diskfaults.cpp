@@ -118,7 +118,7 @@ void TestHistoryDiskFaults::queueRewriteOnFullDisk()
     QStringList keys;
     QString error;
     for (int i = 0; i < 3; ++i) {
-        const HistoryRecord r = NewHistoryRecord(QStringLiteral("read"), QStringLiteral("tester"));
+        const HistoryRecord r = NewHistoryRecord(HistoryKind::Read, QStringLiteral("tester"));
         QVERIFY2(queue.append(r, &error), qPrintable(error));
         keys << r.key;
     }

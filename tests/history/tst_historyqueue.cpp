@@ -82,7 +82,7 @@ private:
     }
     static HistoryRecord readRecord(const QString& technician)
     {
-        HistoryRecord r = NewHistoryRecord(QStringLiteral("read"), technician);
+        HistoryRecord r = NewHistoryRecord(HistoryKind::Read, technician);
         r.instrument.serial = QStringLiteral("4711");
         r.instrument.type = 2;
         r.message = QStringLiteral("Read Instrument");

@@ -119,7 +119,7 @@ private slots:
     {
         MessageRecorder messages;
         // A self test two years ago waits in the queue, as when the database could not be reached.
-        HistoryRecord test = recorder_->newRecord(QStringLiteral("service"));
+        HistoryRecord test = recorder_->newRecord(HistoryKind::Service);
         test.action = QStringLiteral("selftest");
         test.instrument.serial = QStringLiteral("1002");
         test.timeUtc = QDateTime::currentDateTimeUtc().addYears(-2);

@@ -64,7 +64,7 @@ private:
 
     QString newAddress() { return NewTestDatabase(postgres_, dir_, &counter_); }
     QString newFolder() { return dir_.filePath(QStringLiteral("logs%1").arg(++counter_)); }
-    HistoryRecord stamp() const { return NewHistoryRecord(QStringLiteral("download"), "tester"); }
+    HistoryRecord stamp() const { return NewHistoryRecord(HistoryKind::Download, "tester"); }
     int countRows(HistoryDatabase& db, const QString& sql)
     {
         QSqlQuery q(db.db());
@@ -222,7 +222,7 @@ private slots:
         QVERIFY2(db.open(ParseHistoryAddress(newAddress()), &error), qPrintable(error));
         HistoryStore store(db);
         // A read whose identity text carries a NUL and an escape sequence.
-        HistoryRecord read = NewHistoryRecord(QStringLiteral("read"), QStringLiteral("tester"));
+        HistoryRecord read = NewHistoryRecord(HistoryKind::Read, QStringLiteral("tester"));
         read.instrument.serial = QStringLiteral("9") + QChar(0) + QStringLiteral("9");
         read.instrument.firmware = QStringLiteral("3.13\x1b[2J");
         read.instrument.radio = QStringLiteral("r\x07m");
@@ -614,7 +614,7 @@ private slots:
         HistoryDatabase db;
         QVERIFY2(db.open(address, &error), qPrintable(error));
         HistoryStore store(db);
-        HistoryRecord read = NewHistoryRecord(QStringLiteral("read"), QStringLiteral("tester"));
+        HistoryRecord read = NewHistoryRecord(HistoryKind::Read, QStringLiteral("tester"));
         read.instrument.serial = QStringLiteral("7001");
         QCOMPARE(store.write(read, &error), WriteResult::Written);
         for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {

@@ -82,7 +82,7 @@ struct LoopMeter {
 
 HistoryRecord ReadRecord(HistoryWorker& worker, const QString& serial)
 {
-    HistoryRecord r = worker.newRecord(QStringLiteral("read"));
+    HistoryRecord r = worker.newRecord(HistoryKind::Read);
     r.instrument.serial = serial;
     return r;
 }

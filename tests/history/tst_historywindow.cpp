@@ -38,9 +38,9 @@ private slots:
         QVERIFY2(store, qPrintable(error));
         QStringList problems;
         ImportDataLogs(*store, CollectDataLogFiles({folder_}, &problems),
-                       recorder_->newRecord(QStringLiteral("download")));
+                       recorder_->newRecord(HistoryKind::Download));
         // Instrument 1001 passed its self test two years ago: overdue.
-        HistoryRecord test = recorder_->newRecord(QStringLiteral("service"));
+        HistoryRecord test = recorder_->newRecord(HistoryKind::Service);
         test.action = QStringLiteral("selftest");
         test.instrument.serial = QStringLiteral("1001");
         test.timeUtc = QDateTime::currentDateTimeUtc().addYears(-2);
@@ -103,7 +103,7 @@ private slots:
     {
         HistoryQueue queue(recorder_->config().queuePath);
         QString error;
-        QVERIFY(queue.append(recorder_->newRecord(QStringLiteral("read")), &error));
+        QVERIFY(queue.append(recorder_->newRecord(HistoryKind::Read), &error));
         QFile cut(queue.path());
         QVERIFY(cut.open(QIODevice::Append));
         const QByteArray line = "{\"key\":\"cut";  // a killed program's last line

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(vek::FlowProgress)
+
 using namespace vek;
 using vek::test::KnownInstrument;
 using vek::test::SimRig;
@@ -185,6 +187,36 @@ private slots:
         QCOMPARE(seen.last().percent(), 100);
         for (int i = 0; i + 1 < seen.size(); ++i)
             QVERIFY(seen[i].percent() < 100);
+    }
+
+    // The words the wait panel and veklink-cli's progress line share: the time left only while a
+    // download has pages to go and an estimate.
+    void progressWords_data()
+    {
+        QTest::addColumn<FlowProgress>("progress");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("step") << FlowProgress{false, 3, 9, 0, 40} << "Step 3 of 9"
+                              << "";
+        QTest::newRow("no estimate") << FlowProgress{true, 1, 256, 32, -1} << "Page 1 of 256"
+                                     << "";
+        QTest::newRow("seconds") << FlowProgress{true, 120, 256, 3840, 12}
+                                 << "Page 120 of 256, about 12 s left"
+                                 << "about 12 s left";
+        QTest::newRow("minutes") << FlowProgress{true, 2, 256, 64, 65}
+                                 << "Page 2 of 256, about 1 min 05 s left"
+                                 << "about 1 min 05 s left";
+        QTest::newRow("last page") << FlowProgress{true, 256, 256, 8192, 0} << "Page 256 of 256"
+                                   << "";
+    }
+
+    void progressWords()
+    {
+        QFETCH(FlowProgress, progress);
+        QFETCH(QString, detail);
+        QFETCH(QString, left);
+        QCOMPARE(ProgressDetailText(progress), detail);
+        QCOMPARE(TimeLeftText(progress), left);
     }
 };
 
