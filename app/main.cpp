@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
     // The settings file, read once for the run: the window, the history and the notices below.
     options.startup =
         vek::ReadStartup(options.iniPath, options.iniNamed, options.linkChoice, folders);
-    const vek::VekSettings& settings = options.startup->settings;
+    const vek::VekSettings& runSettings = options.startup->settings;
     options.openDataLog = [&folders, &clock, &messages](QWidget* parent, const QString& path,
                                                         const vek::VekSettings& settings) {
         vek::DataMemoryViewer viewer(settings, folders, clock, parent, messages);
@@ -73,9 +73,9 @@ int main(int argc, char* argv[])
     // The history works on a thread of its own, so that the window never waits on the database;
     // the records that waited for it are written at start. Its end, after the window's, waits a
     // few seconds for the records in flight and leaves the rest in the queue file.
-    vek::HistoryWorker history(vek::HistoryConfigFor(QString(), settings, folders));
+    vek::HistoryWorker history(vek::HistoryConfigFor(QString(), runSettings, folders));
     // Settings values that are replaced by another are said once, when the window is up.
-    const QStringList notices = settings.noticeTexts();
+    const QStringList notices = runSettings.noticeTexts();
     vek::SetUpHistory(history, options, clock);
     vek::SyncHistoryAtStart(history);
     vek::MainWindow mainForm(options);
