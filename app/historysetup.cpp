@@ -47,9 +47,11 @@ void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock
     HistoryToolContext context(worker, options.folders, clock);
     context.openDataLog = [openDataLog, &options](QWidget* parent, const QString& path) {
         if (openDataLog)
-            openDataLog(
-                parent, path,
-                LoadSettings(options.iniPath.isEmpty() ? DefaultIniPath() : options.iniPath));
+            openDataLog(parent, path,
+                        options.startup ? options.startup->settings
+                                        : LoadSettings(options.iniPath.isEmpty()
+                                                           ? DefaultIniPath(options.folders)
+                                                           : options.iniPath));
     };
     options.tools.history = HistoryToolFactory(context);
 

@@ -59,6 +59,10 @@ int main(int argc, char* argv[])
     options.iniPath =
         args.iniPath.isEmpty() ? QString() : QFileInfo(args.iniPath).absoluteFilePath();
     options.iniNamed = !args.iniPath.isEmpty();
+    // The settings file, read once for the run: the window, the history and the notices below.
+    options.startup =
+        vek::ReadStartup(options.iniPath, options.iniNamed, options.linkChoice, folders);
+    const vek::VekSettings& runSettings = options.startup->settings;
     options.openDataLog = [&folders, &clock, &messages](QWidget* parent, const QString& path,
                                                         const vek::VekSettings& settings) {
         vek::DataMemoryViewer viewer(settings, folders, clock, parent, messages);
@@ -69,13 +73,9 @@ int main(int argc, char* argv[])
     // The history works on a thread of its own, so that the window never waits on the database;
     // the records that waited for it are written at start. Its end, after the window's, waits a
     // few seconds for the records in flight and leaves the rest in the queue file.
-    const QString iniPath = options.iniPath.isEmpty() ? vek::DefaultIniPath() : options.iniPath;
-    vek::HistoryWorker history(vek::HistoryConfigFor(QString(), iniPath, folders));
-    // Settings values that are replaced by a default are said once, when the window is up.
-    QStringList notices;
-    notices << vek::PaperSettingNotice(vek::LoadSettings(iniPath).paperSize)
-            << history.config().notice;
-    notices.removeAll(QString());
+    vek::HistoryWorker history(vek::HistoryConfigFor(QString(), runSettings, folders));
+    // Settings values that are replaced by another are said once, when the window is up.
+    const QStringList notices = runSettings.noticeTexts();
     vek::SetUpHistory(history, options, clock);
     vek::SyncHistoryAtStart(history);
     vek::MainWindow mainForm(options);

@@ -11,7 +11,12 @@ QString CliContext::SettingsPath() const
 {
     if (startup)
         return startup->iniPath;
-    return iniPath.isEmpty() ? DefaultIniPath() : iniPath;
+    return iniPath.isEmpty() ? DefaultIniPath(folders) : iniPath;
+}
+
+VekSettings CliContext::Settings() const
+{
+    return startup ? startup->settings : LoadSettings(SettingsPath());
 }
 
 const CliCommand* FindCliCommand(const CliCommandTable& table, const QString& name)

@@ -128,8 +128,10 @@ int RunDecode(const QStringList& args, CliContext& ctx)
 
     const std::optional<int>& ratedPsi = content.ratedPressurePsi;
     if (!json) {
-        const Units shownUnits =
-            units.value_or(UnitsFromSetting(LoadSettings(ctx.SettingsPath()).units));
+        const VekSettings settings = units ? VekSettings() : ctx.Settings();
+        const Units shownUnits = units.value_or(UnitsFromSetting(settings.units));
+        if (const QString notice = settings.noticeFor(QStringLiteral("Units")); !notice.isEmpty())
+            ctx.Err(QStringLiteral("veklink-cli: decode: ") + notice);
         out(QStringLiteral("Serial #: ") + summary.serial);
         if (summary.tagVisible)
             out(QStringLiteral("TAG: ") + summary.tag);

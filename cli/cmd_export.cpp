@@ -82,7 +82,7 @@ int RunExport(const QStringList& args, CliContext& ctx)
                                                           : ExportFormat::Pdf;
     // The chart as the viewer draws it, with or without temperature as set up.
     const bool withTemperature =
-        format == ExportFormat::Csv || !LoadSettings(ctx.SettingsPath()).chartWithoutTemperature;
+        format == ExportFormat::Csv || !ctx.Settings().chartWithoutTemperature;
     // Sessions count from 1 here; 0 and below name none (and never "all").
     const int index = e.all ? kAllSessions : e.session >= 1 ? e.session - 1 : kAllSessions - 1;
     const ExportResult out =

@@ -38,7 +38,7 @@ CliLink::~CliLink()
 bool CliLink::open(CliContext& ctx, const VekSettings&, int* exitCode)
 {
     if (!ctx.startup)
-        ctx.startup = ReadStartup(ctx.iniPath, !ctx.iniPath.isEmpty(), ctx.link);
+        ctx.startup = ReadStartup(ctx.iniPath, !ctx.iniPath.isEmpty(), ctx.link, ctx.folders);
     channel_ = std::make_unique<Channel>(nullptr);
     channel_->setLog(ctx.logSink);
     if (!ctx.startup->link) {
@@ -242,8 +242,7 @@ int RequireAccessLevel(CliContext& ctx, const VekSettings& settings, int needed,
 
 VekSettings LoadCliSettings(const CliContext& ctx)
 {
-    const VekSettings settings =
-        ctx.startup ? ctx.startup->settings : LoadSettings(ctx.SettingsPath());
+    const VekSettings settings = ctx.Settings();
     CreateWorkFolders(ctx.folders);
     return settings;
 }

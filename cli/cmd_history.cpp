@@ -619,7 +619,7 @@ int RunHistory(const QStringList& argsIn, CliContext& ctx)
         ctx.out << HistoryHelpText();
         return kExitOk;
     }
-    HistoryRecorder recorder(HistoryConfigFor(ctx.database, ctx.SettingsPath(), ctx.folders));
+    HistoryRecorder recorder(HistoryConfigFor(ctx.database, ctx.Settings(), ctx.folders));
     if (!recorder.config().notice.isEmpty())
         ctx.Err(QStringLiteral("veklink-cli: ") + recorder.config().notice);
     if (!recorder.enabled()) {

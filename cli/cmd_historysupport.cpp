@@ -4,7 +4,7 @@ namespace vek {
 
 CliHistory::CliHistory(CliContext& ctx, InstrumentFlows& flows) : ctx_(ctx), flows_(flows)
 {
-    HistoryConfig config = HistoryConfigFor(ctx.database, ctx.SettingsPath(), ctx.folders);
+    HistoryConfig config = HistoryConfigFor(ctx.database, ctx.Settings(), ctx.folders);
     if (!config.notice.isEmpty())
         ctx.Err(QStringLiteral("veklink-cli: ") + config.notice);
     if (config.address.engine == HistoryEngine::Off)

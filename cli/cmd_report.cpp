@@ -70,12 +70,16 @@ int RunReport(const QStringList& args, CliContext& ctx)
         if (r.all || i == r.session - 1)
             chosen << i;
 
-    const VekSettings settings = LoadSettings(ctx.SettingsPath());
+    const VekSettings settings = ctx.Settings();
     ReportOptions options;
     options.units = r.units.value_or(UnitsFromSetting(settings.units));
     options.paper = PaperFromSetting(settings.paperSize);
-    if (const QString notice = PaperSettingNotice(settings.paperSize); !notice.isEmpty())
-        ctx.Err(QStringLiteral("veklink-cli: report: ") + notice);
+    // The keys this command uses, each said once when its value is replaced.
+    const QStringList keys{QStringLiteral("PaperSize"),
+                           r.units ? QString() : QStringLiteral("Units")};
+    for (const QString& key : keys)
+        if (const QString notice = settings.noticeFor(key); !key.isEmpty() && !notice.isEmpty())
+            ctx.Err(QStringLiteral("veklink-cli: report: ") + notice);
     options.withTemperature = !settings.chartWithoutTemperature;
     options.today = ctx.clock->today();
     const QByteArray pdf = IncidentReportPdf(content, chosen, options);

@@ -81,7 +81,7 @@ int RunTag(const QStringList& args, CliContext& ctx)
         return kExitOk;
     }
     const TagWriteOutcome w = WriteTagFlow(link.channel(), *kind, text);
-    HistoryConfig history = HistoryConfigFor(ctx.database, ctx.SettingsPath(), ctx.folders);
+    HistoryConfig history = HistoryConfigFor(ctx.database, ctx.Settings(), ctx.folders);
     if (history.address.engine != HistoryEngine::Off) {
         HistoryRecorder recorder(std::move(history));
         const QString note = RecordTagWrite(&recorder, *kind, text, w);

@@ -51,6 +51,9 @@ struct CliContext {
     void Err(const QString& line) { err << line << '\n'; }
     // The settings file of this run: --ini, else the default one.
     QString SettingsPath() const;
+    // Its values: the start's, read once by main(); a context without a start (a test) reads the
+    // file.
+    VekSettings Settings() const;
 };
 
 using CliCommandFn = int (*)(const QStringList& args, CliContext& ctx);

@@ -251,7 +251,7 @@ int main(int argc, char** argv)
         return finish(vek::CliUsageError(ctx, QStringLiteral("unknown command ") + command));
 
     // The same start as the window program's: the settings file, then the link choice.
-    ctx.startup = vek::ReadStartup(ctx.iniPath, !ctx.iniPath.isEmpty(), ctx.link);
+    ctx.startup = vek::ReadStartup(ctx.iniPath, !ctx.iniPath.isEmpty(), ctx.link, ctx.folders);
     if (!ctx.startup->settingsError.isEmpty()) {
         // A settings file named on the command line must be one; only the default may be missing.
         ctx.Err(QStringLiteral("veklink-cli: the settings file cannot be read: ")

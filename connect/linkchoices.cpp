@@ -4,21 +4,19 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace vek {
 
-QString RememberedLinkPath()
+QString RememberedLinkPath(const Folders& folders)
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-        .filePath(QStringLiteral("link.conf"));
+    return UserFile(folders, QStringLiteral("link.conf"));
 }
 
-QString RememberedLinkChoice(QString* problem)
+QString RememberedLinkChoice(const Folders& folders, QString* problem)
 {
     QByteArray bytes;
     QString error;
-    const QString path = RememberedLinkPath();
+    const QString path = RememberedLinkPath(folders);
     if (!ReadRegularFile(path, 4096, &bytes, &error)) {
         if (problem && (QFileInfo(path).isSymLink() || QFileInfo::exists(path)))
             *problem = error;
@@ -27,9 +25,9 @@ QString RememberedLinkChoice(QString* problem)
     return QString::fromUtf8(bytes).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
-bool RememberLinkChoice(const QString& choice, QString* error)
+bool RememberLinkChoice(const Folders& folders, const QString& choice, QString* error)
 {
-    const QString path = RememberedLinkPath();
+    const QString path = RememberedLinkPath(folders);
     QDir().mkpath(QFileInfo(path).path());
     return WriteFileAtomically(path, choice.trimmed().toUtf8() + '\n', error);
 }

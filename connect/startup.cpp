@@ -33,15 +33,15 @@ std::optional<LinkChoice> ResolveLinkChoice(const std::optional<LinkChoice>& arg
 }
 
 Startup ReadStartup(const QString& iniPath, bool iniNamed,
-                    const std::optional<LinkChoice>& linkArgument)
+                    const std::optional<LinkChoice>& linkArgument, const Folders& folders)
 {
     Startup start;
-    start.iniPath = iniPath.isEmpty() ? DefaultIniPath() : iniPath;
+    start.iniPath = iniPath.isEmpty() ? DefaultIniPath(folders) : iniPath;
     start.settings = LoadSettings(start.iniPath, &start.settingsError);
     if (!iniNamed)
         start.settingsError.clear();
     QString rememberedProblem;
-    const QString remembered = RememberedLinkChoice(&rememberedProblem);
+    const QString remembered = RememberedLinkChoice(folders, &rememberedProblem);
     if (!rememberedProblem.isEmpty())
         start.notes << QStringLiteral("The remembered link is ignored: ") + rememberedProblem;
     start.link = ResolveLinkChoice(linkArgument, start.settings.link, start.iniPath, remembered,
@@ -77,15 +77,9 @@ QString SettingsFileHelp()
                "program's\n"
                "folder is not writable or it is installed, ~/.config/VekLink/veklink.ini. A full\n"
                "example: docs/veklink.ini.example, installed as\n"
-               "/usr/share/doc/veklink/veklink.ini.example.\n"
-               "  [Settings] Debug=False          True or 1 shows the log panel\n"
-               "  [Settings] Version=1            2 charts sessions without the temperature\n"
-               "  [Settings] ReadPageCount=0      pages per request in a download (negative: 7)\n"
-               "  [Settings] Link=%1          %2\n"
-               "  [Access]   Level1=HASH          password hash for the extended level\n"
-               "  [Access]   Level2=HASH          password hash for the full level\n"
-               "Make a hash line with: veklink-cli hash-password --level 1|2\n")
-        .arg(DefaultLinkChoice().text().leftJustified(6), LinkChoiceSyntax());
+               "/usr/share/doc/veklink/veklink.ini.example.\n")
+           + SettingsKeysHelp(DefaultLinkChoice().text(), LinkChoiceSyntax())
+           + QStringLiteral("Make a hash line with: veklink-cli hash-password --level 1|2\n");
 }
 
 }  // namespace vek

@@ -1,6 +1,7 @@
 #pragma once
 // How both programs start: the settings file, then the link choice, with the same precedence.
 #include "connect/linkdrivers.h"
+#include "core/paths.h"
 #include "core/settings.h"
 
 #include <QStringList>
@@ -27,11 +28,11 @@ std::optional<LinkChoice> ResolveLinkChoice(const std::optional<LinkChoice>& arg
                                             const QString& remembered, QString* refused,
                                             QStringList* notes = nullptr);
 
-// Reads the settings file (iniPath; empty: DefaultIniPath()) and resolves the link with the
-// remembered pick. Only a file named on the command line (iniNamed) must be readable; the default
-// one may be missing.
+// Reads the settings file (iniPath; empty: DefaultIniPath(folders)) and resolves the link with
+// the pick remembered in folders. Only a file named on the command line (iniNamed) must be
+// readable; the default one may be missing.
 Startup ReadStartup(const QString& iniPath, bool iniNamed,
-                    const std::optional<LinkChoice>& linkArgument);
+                    const std::optional<LinkChoice>& linkArgument, const Folders& folders);
 
 // The lines both programs' --help give for --link (one a driver) and for the settings file (where
 // it is, its keys), so that the two never disagree.

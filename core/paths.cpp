@@ -45,7 +45,7 @@ QString ProgramFolder()
     return QCoreApplication::applicationDirPath();
 }
 
-QString DefaultIniPath()
+QString DefaultIniPath(const Folders& folders)
 {
     // One file for both programs: veklink-cli reads the veklink.ini the window program reads.
     const QString besideProgram = ProgramFolder() + QStringLiteral("/veklink.ini");
@@ -53,24 +53,31 @@ QString DefaultIniPath()
     // where a technician could put one, i.e. when the program folder is writable.
     if (QFileInfo::exists(besideProgram) || FolderWritable(QFileInfo(besideProgram).absolutePath()))
         return besideProgram;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (config.isEmpty())
+    if (folders.config.isEmpty())
         return besideProgram;
-    return config + QStringLiteral("/veklink.ini");
+    return UserFile(folders, QStringLiteral("veklink.ini"));
 }
 
 Folders Folders::At(const QString& root)
 {
-    return Folders{QDir(root).absolutePath()};
+    const QString absolute = QDir(root).absolutePath();
+    return Folders{absolute, absolute};
 }
 
 Folders DefaultFolders()
 {
     const QString program = ProgramFolder();
+    // The only place that asks the system for the user's folders.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (FolderWritable(program))
-        return Folders{program};
+        return Folders{program, config};
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return Folders{data.isEmpty() ? program : data};
+    return Folders{data.isEmpty() ? program : data, config};
+}
+
+QString UserFile(const Folders& folders, const QString& name)
+{
+    return QDir(folders.config).filePath(name);
 }
 
 void CreateWorkFolders(const Folders& folders)

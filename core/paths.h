@@ -10,21 +10,26 @@ QString ProgramFolder();
 // The shared program folders of an installation (/usr/bin, /usr/local/bin, /bin): an installed
 // program keeps its files in the user's folders even where it could write (as root).
 bool IsSystemProgramFolder(const QString& folder);
-// Settings file of both programs: "veklink.ini" beside the program; from the user's configuration
-// folder when the program folder is not writable (or a system one). An explicit path (--ini)
-// wins.
-QString DefaultIniPath();
-// The folders of the program's files: the data root with "Work" and "DataLog" in it. Made once
-// at start and handed to whatever writes or offers files; a test makes one in a temporary folder.
+// The folders of the program's files: the data root with "Work" and "DataLog" in it, and the
+// configuration root with the user's own files (the remembered link, the technician, the recent
+// list, the settings file where it is not beside the program). Made once at start and handed to
+// whatever reads, writes or offers files; a test makes one in a temporary folder.
 struct Folders {
     QString root;
+    QString config;
     QString work() const { return root + QStringLiteral("/Work"); }
     QString dataLog() const { return root + QStringLiteral("/DataLog"); }
-    // The folders in root (made absolute).
+    // Both roots in root (made absolute).
     static Folders At(const QString& root);
 };
-// The program folder when writable, else QStandardPaths::AppDataLocation.
+// Data: the program folder when writable, else the user's data folder. Configuration: the user's
+// configuration folder (on Linux ~/.config/VekLink).
 Folders DefaultFolders();
+// A file of the user's own, by name, in the configuration root ("link.conf", "recent.ini").
+QString UserFile(const Folders& folders, const QString& name);
+// Settings file of both programs: "veklink.ini" beside the program; the user file of that name
+// when the program folder is not writable (or a system one). An explicit path (--ini) wins.
+QString DefaultIniPath(const Folders& folders);
 // Creates "Work" and "DataLog" with missing parents; errors are ignored.
 void CreateWorkFolders(const Folders& folders);
 

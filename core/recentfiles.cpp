@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 
 namespace vek {
 
@@ -48,18 +47,17 @@ QByteArray FormatStore(const QStringList& files)
 
 }  // namespace
 
-QString RecentFilesStorePath()
+QString RecentFilesStorePath(const Folders& folders)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-           + QStringLiteral("/recent.ini");
+    return UserFile(folders, QStringLiteral("recent.ini"));
 }
 
 RecentFiles::RecentFiles(const QString& storePath, LogSink log)
-    : storePath_(storePath.isEmpty() ? RecentFilesStorePath() : storePath), log_(std::move(log))
+    : storePath_(storePath), log_(std::move(log))
 {
 }
 
-bool RecentFiles::StoreUsable(QByteArray* bytes) const
+bool RecentFiles::storeUsable(QByteArray* bytes) const
 {
     const QFileInfo info(storePath_);
     if (!info.exists() && !info.isSymLink())
@@ -72,37 +70,37 @@ bool RecentFiles::StoreUsable(QByteArray* bytes) const
     return false;
 }
 
-QStringList RecentFiles::Files() const
+QStringList RecentFiles::files() const
 {
     // Only a regular file of sane size, opened without blocking: a FIFO or a huge file in its
     // place must not hold up the program.
     QByteArray bytes;
-    if (!StoreUsable(&bytes))
+    if (!storeUsable(&bytes))
         return {};
     return ParseStore(bytes).mid(0, kMaxCount);
 }
 
-void RecentFiles::Add(const QString& path)
+void RecentFiles::add(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     // A path with a line break cannot be kept in a line.
     if (absolute.contains(QLatin1Char('\n')) || absolute.contains(QLatin1Char('\r')))
         return;
-    Update([&absolute](QStringList& files) {
-        files.removeAll(absolute);
-        files.prepend(absolute);
+    update([&absolute](QStringList& list) {
+        list.removeAll(absolute);
+        list.prepend(absolute);
     });
 }
 
-void RecentFiles::Remove(const QString& path)
+void RecentFiles::remove(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    Update([&absolute](QStringList& files) { files.removeAll(absolute); });
+    update([&absolute](QStringList& list) { list.removeAll(absolute); });
 }
 
-void RecentFiles::Update(const std::function<void(QStringList&)>& change)
+void RecentFiles::update(const std::function<void(QStringList&)>& change)
 {
-    if (!StoreUsable())
+    if (!storeUsable())
         return;
     QDir().mkpath(QFileInfo(storePath_).absolutePath());
     // Read, change and write under a lock, reading the list again right before the change:
@@ -110,12 +108,12 @@ void RecentFiles::Update(const std::function<void(QStringList&)>& change)
     QLockFile lock(storePath_ + QStringLiteral(".lock"));
     lock.setStaleLockTime(10000);
     const bool locked = lock.tryLock(2000);
-    QStringList files = Files();
-    const QStringList before = files;
-    change(files);
-    files = files.mid(0, kMaxCount);
-    if (files != before || !QFileInfo::exists(storePath_))
-        WriteFileAtomically(storePath_, FormatStore(files));
+    QStringList list = files();
+    const QStringList before = list;
+    change(list);
+    list = list.mid(0, kMaxCount);
+    if (list != before || !QFileInfo::exists(storePath_))
+        WriteFileAtomically(storePath_, FormatStore(list));
     if (locked)
         lock.unlock();
 }

@@ -83,6 +83,80 @@ const QString* Find(const QList<IniEntry>& entries, const QString& section, cons
 
 }  // namespace
 
+std::span<const SettingKey> SettingKeys()
+{
+    // Link's value and help come from the link drivers (SettingsKeysHelp's caller).
+    static constexpr SettingKey kKeys[] = {
+        {"Settings", "Debug", "False", "False", "True or 1 (anything else is False)",
+         "True or 1 shows the log panel"},
+        {"Settings", "Version", "1", "1", "an integer",
+         "2 charts sessions without the temperature"},
+        {"Settings", "ReadPageCount", "0", "0", "an integer; a negative one is 7",
+         "pages per request in a download (negative: 7)"},
+        {"Settings", "Link", "", "Serial on Linux, D2XX on Windows",
+         "D2XX, Serial, Serial:PORT or Simulator", ""},
+        {"Settings", "Units", "psi-f", "psi-f", "psi-f or bar-c",
+         "bar-c: bar and \u00B0C in charts and reports"},
+        {"Settings", "PaperSize", "", "Letter in the US and a few other countries, else A4",
+         "A4 or Letter", "reports' paper: A4 or Letter (else locale's)"},
+        {"Settings", "HistoryDatabase", "", "History.sqlite in the data folder",
+         "a file path, postgresql://host[:port]/database?user=NAME, or off",
+         "service history: FILE, postgresql://… or off"},
+        {"Settings", "ServiceIntervalDays", "365", "365", "a positive number of days",
+         "days from a passed self test to the service"},
+        {"Access", "Level1", "HASH", "none", "a line of veklink-cli hash-password --level 1",
+         "password hash for the extended level"},
+        {"Access", "Level2", "HASH", "none", "a line of veklink-cli hash-password --level 2",
+         "password hash for the full level"},
+    };
+    return kKeys;
+}
+
+QString VekSettings::noticeFor(const QString& key) const
+{
+    for (const Notice& n : notices)
+        if (n.key.compare(key, Qt::CaseInsensitive) == 0)
+            return n.text;
+    return QString();
+}
+
+QStringList VekSettings::noticeTexts() const
+{
+    QStringList texts;
+    for (const Notice& n : notices)
+        texts << n.text;
+    return texts;
+}
+
+QString UsualPaperSize(const QLocale& locale)
+{
+    switch (locale.territory()) {
+    case QLocale::UnitedStates:
+    case QLocale::Canada:
+    case QLocale::Mexico:
+    case QLocale::Chile:
+    case QLocale::Colombia:
+    case QLocale::Venezuela:
+    case QLocale::Philippines:
+    case QLocale::PuertoRico: return QStringLiteral("Letter");
+    default: return QStringLiteral("A4");
+    }
+}
+
+QString SettingsKeysHelp(const QString& linkDefault, const QString& linkValues)
+{
+    QString text;
+    for (const SettingKey& k : SettingKeys()) {
+        const bool link = qstrcmp(k.key, "Link") == 0;
+        const QString sample = link ? linkDefault : QString::fromLatin1(k.sample);
+        text += QStringLiteral("  %1 %2 %3\n")
+                    .arg(QStringLiteral("[%1]").arg(QLatin1String(k.section)), -10)
+                    .arg(QLatin1String(k.key) + QLatin1Char('=') + sample, -20)
+                    .arg(link ? linkValues : QString::fromUtf8(k.help));
+    }
+    return text;
+}
+
 QString ReadIniValue(const QString& iniPath, const QString& section, const QString& key,
                      const QString& defaultValue)
 {
@@ -91,7 +165,7 @@ QString ReadIniValue(const QString& iniPath, const QString& section, const QStri
     return value ? *value : defaultValue;
 }
 
-VekSettings LoadSettings(const QString& iniPath, QString* error)
+VekSettings LoadSettings(const QString& iniPath, QString* error, const QLocale& locale)
 {
     VekSettings s;
     if (error)
@@ -102,7 +176,16 @@ VekSettings LoadSettings(const QString& iniPath, QString* error)
     auto value = [&](const char* section, const char* key) {
         return Find(entries, QLatin1String(section), QLatin1String(key));
     };
+    // Said once, with the value that is used instead of the one written.
+    auto notice = [&s](const char* key, const QString& written, const QString& what,
+                       const QString& used) {
+        s.notices.append(
+            {QLatin1String(key),
+             QStringLiteral("%1=%2 is not %3; %4 used.")
+                 .arg(QLatin1String(key), VisibleText(written.trimmed()), what, used)});
+    };
 
+    // Debug, Version and ReadPageCount read as ever: any text is a value, none is reported.
     if (const QString* v = value("Settings", "Debug"))
         s.debug = TextToBool(*v);
     if (const QString* v = value("Settings", "Version"))
@@ -112,12 +195,32 @@ VekSettings LoadSettings(const QString& iniPath, QString* error)
         if (s.readPageCount < 0)
             s.readPageCount = 7;
     }
+    // A Link that names no link is refused by the start-up, which knows the drivers.
     if (const QString* v = value("Settings", "Link"); v && !v->isEmpty())
         s.link = *v;
-    if (const QString* v = value("Settings", "Units"))
+    if (const QString* v = value("Settings", "Units")) {
         s.units = v->trimmed();
-    if (const QString* v = value("Settings", "PaperSize"))
+        const QString u = s.units.toLower();
+        if (!u.isEmpty() && u != QLatin1String("psi-f") && u != QLatin1String("bar-c"))
+            notice("Units", *v, QStringLiteral("psi-f or bar-c"), QStringLiteral("psi-f is"));
+    }
+    if (const QString* v = value("Settings", "PaperSize")) {
         s.paperSize = v->trimmed();
+        const QString p = s.paperSize.toLower();
+        if (!p.isEmpty() && p != QLatin1String("a4") && p != QLatin1String("letter"))
+            notice("PaperSize", *v, QStringLiteral("a paper size"),
+                   UsualPaperSize(locale) + QStringLiteral(" is"));
+    }
+    if (const QString* v = value("Settings", "HistoryDatabase"))
+        s.historyDatabase = *v;
+    if (const QString* v = value("Settings", "ServiceIntervalDays"); v && !v->trimmed().isEmpty()) {
+        const std::optional<int> n = TextToInt(*v);
+        if (n && *n > 0)
+            s.serviceIntervalDays = *n;
+        else
+            notice("ServiceIntervalDays", *v, QStringLiteral("a number of days"),
+                   QStringLiteral("%1 days are").arg(kDefaultServiceIntervalDays));
+    }
     if (const QString* v = value("Access", "Level1"))
         s.level1Hash = *v;
     if (const QString* v = value("Access", "Level2"))

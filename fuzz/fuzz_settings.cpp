@@ -20,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const vek::VekSettings s = vek::LoadSettings(path);
     VEK_FUZZ_CHECK(s.readPageCount >= 0);
+    VEK_FUZZ_CHECK(s.serviceIntervalDays > 0);
+    // A replaced value is said once, and only what the file holds.
+    for (qsizetype i = 0; i < s.notices.size(); ++i) {
+        VEK_FUZZ_CHECK(!s.notices[i].text.isEmpty());
+        for (qsizetype j = i + 1; j < s.notices.size(); ++j)
+            VEK_FUZZ_CHECK(s.notices[i].key != s.notices[j].key);
+    }
     // The raw lookup agrees with the typed one.
     const QString debug = vek::ReadIniValue(path, QStringLiteral("settings"),
                                             QStringLiteral("DEBUG"), QStringLiteral("False"));

@@ -1,7 +1,6 @@
 #include "history/historydatabase.h"
 
 #include "core/paths.h"
-#include "core/settings.h"
 #include "history/sessionrecord.h"
 #include "datalog/sessions.h"
 
@@ -203,15 +202,11 @@ HistoryAddress ParseHistoryAddress(const QString& text, const QString& defaultFi
     return a;
 }
 
-HistoryAddress HistoryAddressFor(const QString& override, const QString& iniPath,
+HistoryAddress HistoryAddressFor(const QString& override, const QString& setting,
                                  const Folders& folders)
 {
     const QString defaultFile = DefaultHistoryFile(folders);
-    if (!override.isEmpty())
-        return ParseHistoryAddress(override, defaultFile);
-    return ParseHistoryAddress(
-        ReadIniValue(iniPath, QStringLiteral("Settings"), QStringLiteral("HistoryDatabase"), {}),
-        defaultFile);
+    return ParseHistoryAddress(override.isEmpty() ? setting : override, defaultFile);
 }
 
 HistoryDatabase::HistoryDatabase()

@@ -59,8 +59,9 @@ TransientError TransientErrorOf(const QSqlError& error);
 QString DefaultHistoryFile(const Folders& folders);
 // Empty text: the default file.
 HistoryAddress ParseHistoryAddress(const QString& text, const QString& defaultFile = QString());
-// The address this run uses: --database wins over the settings key, then the default file.
-HistoryAddress HistoryAddressFor(const QString& override, const QString& iniPath,
+// The address this run uses: --database wins over the setting HistoryDatabase (setting), then
+// the default file.
+HistoryAddress HistoryAddressFor(const QString& override, const QString& setting,
                                  const Folders& folders);
 
 // One open connection. Not shared between threads; each object has a connection of its own.

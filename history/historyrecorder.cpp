@@ -1,14 +1,12 @@
 #include "history/historyrecorder.h"
 
 #include "core/paths.h"
-#include "core/settings.h"
 #include "core/textroutines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
-#include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -34,30 +32,21 @@ QString FileIdentity(const QString& path)
 
 }  // namespace
 
-QString DefaultTechnicianFile()
+QString DefaultTechnicianFile(const Folders& folders)
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-        .filePath(QStringLiteral("technician.conf"));
+    return UserFile(folders, QStringLiteral("technician.conf"));
 }
 
-HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& iniPath,
+HistoryConfig HistoryConfigFor(const QString& databaseOverride, const VekSettings& settings,
                                const Folders& folders, const QString& technicianFile)
 {
     HistoryConfig c;
-    c.address = HistoryAddressFor(databaseOverride, iniPath, folders);
+    c.address = HistoryAddressFor(databaseOverride, settings.historyDatabase, folders);
     c.queuePath = DefaultHistoryQueueFile(folders);
-    const QString days = ReadIniValue(iniPath, QStringLiteral("Settings"),
-                                      QStringLiteral("ServiceIntervalDays"), QString());
-    const std::optional<int> n = TextToInt(days);
-    c.serviceIntervalDays = n && *n > 0 ? *n : kDefaultServiceIntervalDays;
-    if (!days.trimmed().isEmpty() && !(n && *n > 0))
-        c.notice = QStringLiteral(
-                       "ServiceIntervalDays=%1 is not a number of days; %2 days are "
-                       "used.")
-                       .arg(VisibleText(days.trimmed()))
-                       .arg(kDefaultServiceIntervalDays);
-    c.technicianFile = technicianFile;
-    c.technician = TechnicianName(technicianFile);
+    c.serviceIntervalDays = settings.serviceIntervalDays;
+    c.notice = settings.noticeFor(QStringLiteral("ServiceIntervalDays"));
+    c.technicianFile = technicianFile.isEmpty() ? DefaultTechnicianFile(folders) : technicianFile;
+    c.technician = TechnicianName(c.technicianFile);
     return c;
 }
 

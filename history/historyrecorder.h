@@ -4,35 +4,35 @@
 #include "history/historydatabase.h"
 #include "history/historyrecord.h"
 #include "history/historystore.h"
+#include "core/settings.h"
 
 #include <QString>
 #include <memory>
 
 namespace vek {
 
-// The name of Options > "Technician…" is kept in a file of the user's configuration folder (not
-// in the settings file, which the program only reads).
-QString DefaultTechnicianFile();
+// The name of Options > "Technician…" is kept in a file of the configuration root (not in the
+// settings file, which the program only reads).
+QString DefaultTechnicianFile(const Folders& folders);
 // The name kept in file; empty: none set.
 QString TechnicianName(const QString& file);
 bool SaveTechnicianName(const QString& file, const QString& name, QString* error);
 
 struct HistoryConfig {
     HistoryAddress address;
-    QString queuePath;  // HistoryQueue.jsonl in the data folder
-    QString technicianFile = DefaultTechnicianFile();
-    QString technician;  // empty: the login name
+    QString queuePath;       // HistoryQueue.jsonl in the data folder
+    QString technicianFile;  // DefaultTechnicianFile() of the run's folders
+    QString technician;      // empty: the login name
     int serviceIntervalDays = kDefaultServiceIntervalDays;
-    // A ServiceIntervalDays that is no positive number of days, and what is used instead: the
-    // program says it once instead of replacing the value without a word.
+    // A ServiceIntervalDays that is no positive number of days, and what is used instead (the
+    // settings' notice for the key): the program says it once.
     QString notice;
 };
 
-// The settings keys HistoryDatabase and ServiceIntervalDays of [Settings], --database over the
-// first, and the technician's name kept in technicianFile.
-HistoryConfig HistoryConfigFor(const QString& databaseOverride, const QString& iniPath,
-                               const Folders& folders,
-                               const QString& technicianFile = DefaultTechnicianFile());
+// The settings HistoryDatabase and ServiceIntervalDays, --database over the first, and the
+// technician's name kept in technicianFile (empty: DefaultTechnicianFile(folders)).
+HistoryConfig HistoryConfigFor(const QString& databaseOverride, const VekSettings& settings,
+                               const Folders& folders, const QString& technicianFile = QString());
 
 struct RecordOutcome {
     bool written = false;  // in the database (or known there already)

@@ -2,6 +2,7 @@
 // The service history's records and questions on an open database: writing one record in one
 // transaction, and the instruments, one instrument's events, downloads and sessions, and the
 // session search. Only bound parameters reach SQL.
+#include "core/settings.h"
 #include "history/historydatabase.h"
 #include "history/historyrecord.h"
 #include "datalog/datamemory.h"
@@ -15,8 +16,6 @@
 #include <optional>
 
 namespace vek {
-
-inline constexpr int kDefaultServiceIntervalDays = 365;
 
 enum class WriteResult { Written, AlreadyKnown, Failed };
 

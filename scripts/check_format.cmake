@@ -1,8 +1,17 @@
 # Checks that the C++ sources follow the project's .clang-format.
 #   cmake -DSOURCE_DIR=<tree> -DCLANG_FORMAT=<program> -P scripts/check_format.cmake
-# Prints each file that clang-format would change and fails if there is one.
-if(NOT SOURCE_DIR OR NOT CLANG_FORMAT)
-  message(FATAL_ERROR "SOURCE_DIR and CLANG_FORMAT are needed")
+# Prints each file that clang-format would change and fails if there is one. Without clang-format
+# it says it skipped, except under CI (CI=true), where a check that cannot run is a failure.
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is needed")
+endif()
+if(NOT CLANG_FORMAT)
+  if("$ENV{CI}" STREQUAL "true")
+    message(FATAL_ERROR "clang-format is not installed; CI must check the format "
+      "(scripts/veklink.sh test installs it)")
+  endif()
+  message(STATUS "source_format skipped: clang-format is not installed")
+  return()
 endif()
 
 set(_folders core link codec protocol sim connect ui viewer history instrument tagwriter shell

@@ -13,9 +13,12 @@ packages=(cmake g++ make pkg-config
           fonts-dejavu-core fonts-liberation2 xvfb xauth dpkg-dev poppler-utils
           libqt6sql6-sqlite libqt6sql6-psql postgresql)
 
+# The test command also checks the format: without clang-format source_format would be skipped.
+test_packages=(clang-format)
+
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "${packages[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -70,7 +73,7 @@ case "${1:-}" in
     exec "$builddir/bin/veklink" --link sim "$@"
     ;;
   test)
-    install_missing
+    install_missing "${test_packages[@]}"
     build
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir "$builddir" --output-on-failure -j"$(nproc)"

@@ -28,7 +28,9 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
       openDataLog_(options.openDataLog),
       dataLogProblem_(options.dataLogProblem),
       options_(options),
-      recent_(options.recentFilesPath, [this](const QString& line) { LogLine(log_, line); }),
+      recent_(options.recentFilesPath.isEmpty() ? RecentFilesStorePath(options.folders)
+                                                : options.recentFilesPath,
+              [this](const QString& line) { LogLine(log_, line); }),
       channel_(std::make_unique<Channel>(nullptr))
 {
     // Windows repaint and stay responsive while an answer is awaited; the tools' busy flags
@@ -190,7 +192,9 @@ void MainWindow::StartUp(const MainWindowOptions& options)
     // Level, settings file, Debug, Version.
     accessLevel_ = 0;
     // The same start as veklink-cli's: settings file, then the link choice.
-    const Startup start = ReadStartup(options.iniPath, options.iniNamed, options.linkChoice);
+    const Startup start = options.startup ? *options.startup
+                                          : ReadStartup(options.iniPath, options.iniNamed,
+                                                        options.linkChoice, options.folders);
     settings_ = start.settings;
     link_ = start.link;
     linkRefused_ = start.linkRefused;
@@ -439,7 +443,7 @@ void MainWindow::InterfaceBoxClicked()
         options_.messages.show(error, DialogKind::Information, DialogButton::OK);
         return;
     }
-    if (!RememberLinkChoice(picked->text(), &error))
+    if (!RememberLinkChoice(options_.folders, picked->text(), &error))
         options_.messages.show(
             QStringLiteral("The choice could not be kept for later runs: ") + error,
             DialogKind::Warning, DialogButton::OK);

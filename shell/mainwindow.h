@@ -30,7 +30,7 @@ struct MainWindowOptions {
     // folders: where "Work" and "DataLog" are made at start and data logs are looked for.
     explicit MainWindowOptions(Folders dataFolders) : folders(std::move(dataFolders)) {}
 
-    QString iniPath;        // settings file; empty: DefaultIniPath()
+    QString iniPath;        // settings file; empty: DefaultIniPath(folders)
     bool iniNamed = false;  // named with --ini: it must be readable, else a message and defaults
     std::optional<LinkChoice> linkChoice;  // --link; none: the settings key Link, the remembered
     // Makes the link's backend instead of the link choice (tests).
@@ -41,7 +41,10 @@ struct MainWindowOptions {
     // Why a file is no data log ("it holds text."), empty when it is one; the program sets it
     // (the shell knows no data memory). Unset: every regular file is shown.
     std::function<QString(const QString& path)> dataLogProblem;
-    // Where the recent files are kept; empty: RecentFilesStorePath().
+    // The start read by the program (settings file and link), so that the file is read once a
+    // run; none: the window reads it from iniPath, iniNamed and linkChoice.
+    std::optional<Startup> startup;
+    // Where the recent files are kept; empty: RecentFilesStorePath(folders).
     QString recentFilesPath;
     // The service history, given by the program (the shell knows no database): File > "Import
     // Data Logs…", Options > "Technician…" and the status bar's counts. None: no such entries.
@@ -96,7 +99,7 @@ public:
     // Opens a data log file in the viewer, without the box, and puts it first in the recent
     // files. Also what a dropped file and the file named at start-up do.
     void OpenDataLog(const QString& path);
-    QStringList RecentDataLogs() const { return recent_.Files(); }
+    QStringList RecentDataLogs() const { return recent_.files(); }
     // "Connect to Interface Box": the link start-up again, after closing the open channel.
     void ConnectBoxClicked();
     // "Interface Box…": pick the link, remember it for later runs and connect with it.

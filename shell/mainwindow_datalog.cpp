@@ -48,7 +48,7 @@ void MainWindow::BuildDataLogMenu()
 
 void MainWindow::UpdateRecentFileActions()
 {
-    const QStringList files = recent_.Files();
+    const QStringList files = recent_.files();
     for (int i = 0; i < recentFileActions.size(); ++i) {
         QAction* a = recentFileActions.at(i);
         const bool used = i < files.size();
@@ -85,7 +85,7 @@ void MainWindow::OpenDataLog(const QString& path)
     if (!info.exists() || !problem.isEmpty()) {
         // A recent file that was moved, deleted or replaced leaves the list; a file that is no
         // data log never enters it, and no empty viewer opens.
-        recent_.Remove(path);
+        recent_.remove(path);
         UpdateRecentFileActions();
         options_.messages.show(
             problem.isEmpty() ? QStringLiteral("The file %1 cannot be found.").arg(shown)
@@ -93,14 +93,14 @@ void MainWindow::OpenDataLog(const QString& path)
             DialogKind::Error, DialogButton::OK);
         return;
     }
-    recent_.Add(path);
+    recent_.add(path);
     UpdateRecentFileActions();
     openDataLog_(this, info.absoluteFilePath(), settings_);
 }
 
 void MainWindow::DataLogWritten(const QString& path)
 {
-    recent_.Add(path);
+    recent_.add(path);
     UpdateRecentFileActions();
 }
 

@@ -1,5 +1,6 @@
 #include "viewer/report.h"
 
+#include "core/settings.h"
 #include "core/textroutines.h"
 #include "viewer/chart.h"
 #include "viewer/chartexport.h"
@@ -122,17 +123,6 @@ private:
 
 }  // namespace
 
-QString PaperSettingNotice(const QString& value, const QLocale& locale)
-{
-    const QString v = value.trimmed().toLower();
-    if (v.isEmpty() || v == QLatin1String("a4") || v == QLatin1String("letter"))
-        return QString();
-    return QStringLiteral("PaperSize=%1 is not a paper size; %2 is used.")
-        .arg(VisibleText(value.trimmed()), PaperFromSetting(QString(), locale) == QPageSize::Letter
-                                               ? QStringLiteral("Letter")
-                                               : QStringLiteral("A4"));
-}
-
 QPageSize::PageSizeId PaperFromSetting(const QString& value, const QLocale& locale)
 {
     const QString v = value.trimmed().toLower();
@@ -140,18 +130,7 @@ QPageSize::PageSizeId PaperFromSetting(const QString& value, const QLocale& loca
         return QPageSize::A4;
     if (v == QLatin1String("letter"))
         return QPageSize::Letter;
-    // Letter is the usual paper in the Americas' US-customary countries and the Philippines.
-    switch (locale.territory()) {
-    case QLocale::UnitedStates:
-    case QLocale::Canada:
-    case QLocale::Mexico:
-    case QLocale::Chile:
-    case QLocale::Colombia:
-    case QLocale::Venezuela:
-    case QLocale::Philippines:
-    case QLocale::PuertoRico: return QPageSize::Letter;
-    default: return QPageSize::A4;
-    }
+    return UsualPaperSize(locale) == QLatin1String("Letter") ? QPageSize::Letter : QPageSize::A4;
 }
 
 QStringList ReportInstrumentLines(const DataMemoryContent& content)

@@ -16,12 +16,9 @@
 namespace vek {
 
 // The settings key PaperSize: "A4" or "Letter" (any letter case); anything else, or nothing,
-// follows the locale: US Letter where it is the usual paper, A4 elsewhere.
+// follows the locale (UsualPaperSize). A value that is neither is reported by LoadSettings.
 QPageSize::PageSizeId PaperFromSetting(const QString& value,
                                        const QLocale& locale = QLocale::system());
-// For a PaperSize that is neither: "PaperSize=A5 is not a paper size; A4 is used." (the paper
-// the locale gives); empty when the value is one or none is given.
-QString PaperSettingNotice(const QString& value, const QLocale& locale = QLocale::system());
 
 struct ReportOptions {
     Units units = Units::PsiF;

@@ -1,5 +1,6 @@
 #include "app/options.h"
 #include "core/paths.h"
+#include "core/settings.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -45,6 +46,8 @@ private slots:
     void runScriptWithoutDisplay();
     void windowProgramHelpNamesOptionsAndKeys();
     void cliHelpNamesExitStatusesAndPassword();
+    void everySettingsKeyIsTold_data();
+    void everySettingsKeyIsTold();
     void windowProgramWithoutDisplay();
     void displayMissing_data();
     void displayMissing();
@@ -187,6 +190,45 @@ void TestPrograms::cliHelpNamesExitStatusesAndPassword()
     for (int status : {0, 1, 2, 3, 4, 130}) {
         const QRegularExpression line(QStringLiteral("\n  %1  \\S").arg(status));
         QVERIFY2(line.match(help.out, exitSection).hasMatch(), qPrintable(QString::number(status)));
+    }
+}
+
+// Each key of the settings table is told by both programs' --help, both man pages and the example
+// file; a key added to the table and forgotten in one of them fails here.
+void TestPrograms::everySettingsKeyIsTold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");  // %1: section, %2: key
+    const auto source = [](const char* relative) {
+        QFile f(QStringLiteral(VEKLINK_SOURCE_DIR "/") + QLatin1String(relative));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString help = QStringLiteral("^  \\[%1\\] *%2=");
+    QTest::newRow("veklink --help")
+        << Start(QStringLiteral(VEKLINK_BINARY), {QStringLiteral("--help")}).out << help;
+    QTest::newRow("veklink-cli --help")
+        << Start(QStringLiteral(VEKLINK_CLI_BINARY), {QStringLiteral("--help")}).out << help;
+    // The man pages name each key in bold in the section FILES.
+    const QString man = QStringLiteral("^\\.SH FILES\\n(?:(?!\\.SH ).*\\n)*\\.BR? %2\\b");
+    QTest::newRow("veklink.1") << source("packaging/man/veklink.1") << man;
+    QTest::newRow("veklink-cli.1") << source("packaging/man/veklink-cli.1") << man;
+    // The example: each key in its section, set or commented out.
+    QTest::newRow("veklink.ini.example") << source("docs/veklink.ini.example")
+                                         << QStringLiteral("^\\[%1\\]\\n(?:[^\\[].*\\n|\\n)*;?%2=");
+}
+
+void TestPrograms::everySettingsKeyIsTold()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QVERIFY(!text.isEmpty());
+    for (const SettingKey& k : SettingKeys()) {
+        const QRegularExpression re(QString(pattern)
+                                        .replace(QStringLiteral("%1"), QLatin1String(k.section))
+                                        .replace(QStringLiteral("%2"), QLatin1String(k.key)),
+                                    QRegularExpression::MultilineOption);
+        QVERIFY2(re.match(text).hasMatch(),
+                 qPrintable(QStringLiteral("%1 is missing").arg(QLatin1String(k.key))));
     }
 }
 

@@ -397,38 +397,36 @@ void TestLinkStart::libraryMissingMessage()
 #endif
 }
 
-// The pick of "Interface Box…" lives in the user's configuration folder and is read back as
-// the choice below --link and the Link key.
+// The pick of "Interface Box…" lives in the configuration root of the run's folders and is read
+// back as the choice below --link and the Link key.
 void TestLinkStart::rememberedChoice()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QFile::remove(RememberedLinkPath());
-    QCOMPARE(RememberedLinkChoice(), QString());
-    QVERIFY(RememberedLinkPath().startsWith(
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
-    QString error;
-    QVERIFY2(RememberLinkChoice(" Serial:/dev/ttyUSB1 ", &error), qPrintable(error));
-    QCOMPARE(RememberedLinkChoice(), QString("Serial:/dev/ttyUSB1"));
-    // The start-up of both programs takes it when neither --link nor the Link key names one.
     QTemporaryDir dir;
+    const Folders folders = Folders::At(dir.path());
+    QCOMPARE(RememberedLinkChoice(folders), QString());
+    QVERIFY(RememberedLinkPath(folders).startsWith(folders.config + u'/'));
+    QString error;
+    QVERIFY2(RememberLinkChoice(folders, " Serial:/dev/ttyUSB1 ", &error), qPrintable(error));
+    QCOMPARE(RememberedLinkChoice(folders), QString("Serial:/dev/ttyUSB1"));
+    // The start-up of both programs takes it when neither --link nor the Link key names one.
     const QString ini = dir.filePath(QStringLiteral("veklink.ini"));
-    Startup start = ReadStartup(ini, false, std::nullopt);
+    Startup start = ReadStartup(ini, false, std::nullopt, folders);
     QVERIFY(start.link);
     QCOMPARE(start.link->text(), QString("Serial:/dev/ttyUSB1"));
     QCOMPARE(start.iniPath, ini);
     QVERIFY(start.settingsError.isEmpty());  // the default file may be missing
-    start = ReadStartup(ini, true, LinkChoice{LinkKind::Simulator, QString()});
+    start = ReadStartup(ini, true, LinkChoice{LinkKind::Simulator, QString()}, folders);
     QCOMPARE(start.link->text(), QString("Simulator"));
     QVERIFY(start.settingsError.contains(QStringLiteral("does not exist")));
-    QVERIFY(QFile::remove(RememberedLinkPath()));
+    QVERIFY(QFile::remove(RememberedLinkPath(folders)));
 
     // Something that is no small regular file is not waited for, and not taken.
-    QVERIFY(QDir().mkpath(RememberedLinkPath()));
+    QVERIFY(QDir().mkpath(RememberedLinkPath(folders)));
     QString problem;
-    QCOMPARE(RememberedLinkChoice(&problem), QString());
+    QCOMPARE(RememberedLinkChoice(folders, &problem), QString());
     QVERIFY2(problem.contains(QStringLiteral("folder")), qPrintable(problem));
-    QVERIFY(!ReadStartup(ini, false, std::nullopt).notes.isEmpty());
-    QVERIFY(QDir().rmdir(RememberedLinkPath()));
+    QVERIFY(!ReadStartup(ini, false, std::nullopt, folders).notes.isEmpty());
+    QVERIFY(QDir().rmdir(RememberedLinkPath(folders)));
 
     // What can be picked: the search by description first, the simulator last.
     const QList<LinkOffer> offers = AvailableLinks();

@@ -51,7 +51,11 @@ void TestPaths::programFolderRules()
     const Folders folders = DefaultFolders();
     QCOMPARE(folders.root, program);
     // One settings file for every program, whatever the program's own name.
-    QCOMPARE(DefaultIniPath(), program + "/veklink.ini");
+    QCOMPARE(DefaultIniPath(folders), program + "/veklink.ini");
+    // The user's own files: in the configuration root of the folders handed in.
+    QCOMPARE(UserFile(Folders::At(QStringLiteral("/x/y")), QStringLiteral("link.conf")),
+             QStringLiteral("/x/y/link.conf"));
+    QVERIFY(!folders.config.isEmpty());
     QCOMPARE(folders.work(), program + "/Work");
     QCOMPARE(folders.dataLog(), program + "/DataLog");
 }

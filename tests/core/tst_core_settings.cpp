@@ -18,6 +18,9 @@ private slots:
     void readIniValue();
     void unusableFile_data();
     void unusableFile();
+    void replacedValues_data();
+    void replacedValues();
+    void helpLines();
 
 private:
     QString writeIni(const QByteArray& content);
@@ -169,6 +172,94 @@ void TestSettings::unusableFile()
     QCOMPARE(s.debug, false);
     QCOMPARE(s.chartWithoutTemperature, false);
     QVERIFY(s.link.isEmpty());  // no key: the link falls back to the remembered or platform choice
+}
+
+// Values of the keys with a closed set of values: a missing key or an empty value gives the
+// default without a word; an unknown or out-of-range one is said once, with the value used.
+void TestSettings::replacedValues_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("territory");  // the locale's, for the paper
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QStringList>("notices");
+
+    const QString days = QStringLiteral("is not a number of days; 365 days are used.");
+    QTest::newRow("missing keys") << QByteArray("[Settings]\n") << "DE" << 365 << QStringList();
+    QTest::newRow("empty values") << QByteArray(
+        "[Settings]\nUnits=\nPaperSize=\nServiceIntervalDays= \n")
+                                  << "DE" << 365 << QStringList();
+    QTest::newRow("good values, any case")
+        << QByteArray("[settings]\nunits=BAR-C\npapersize=letter\nserviceintervaldays=30\n") << "DE"
+        << 30 << QStringList();
+    QTest::newRow("unknown units")
+        << QByteArray("[Settings]\nUnits=kpa\n") << "DE" << 365
+        << QStringList{"Units=kpa is not psi-f or bar-c; psi-f is used."};
+    QTest::newRow("unknown paper, Germany")
+        << QByteArray("[Settings]\nPaperSize=A5\n") << "DE" << 365
+        << QStringList{"PaperSize=A5 is not a paper size; A4 is used."};
+    QTest::newRow("unknown paper, US")
+        << QByteArray("[Settings]\nPaperSize= Legal \n") << "US" << 365
+        << QStringList{"PaperSize=Legal is not a paper size; Letter is used."};
+    QTest::newRow("zero days") << QByteArray("[Settings]\nServiceIntervalDays=0\n") << "DE" << 365
+                               << QStringList{"ServiceIntervalDays=0 " + days};
+    QTest::newRow("negative days") << QByteArray("[Settings]\nServiceIntervalDays=-400\n") << "DE"
+                                   << 365 << QStringList{"ServiceIntervalDays=-400 " + days};
+    QTest::newRow("text for days") << QByteArray("[Settings]\nServiceIntervalDays=abc\n") << "DE"
+                                   << 365 << QStringList{"ServiceIntervalDays=abc " + days};
+    // A control character from the file is shown, not sent to the terminal.
+    QTest::newRow("escape in a value")
+        << QByteArray("[Settings]\nUnits=\x1b[2J\n") << "DE" << 365
+        << QStringList{"Units=\\x1B[2J is not psi-f or bar-c; psi-f is used."};
+    // Each said once, in the table's order, whatever the file's order and repeats.
+    QTest::newRow("three at once")
+        << QByteArray("[Settings]\nServiceIntervalDays=x\nPaperSize=B5\nUnits=k\nUnits=bar-c\n")
+        << "DE" << 365
+        << QStringList{"Units=k is not psi-f or bar-c; psi-f is used.",
+                       "PaperSize=B5 is not a paper size; A4 is used.",
+                       "ServiceIntervalDays=x " + days};
+    // The keys the original program reads are read as ever: no value of theirs is reported.
+    QTest::newRow("lenient keys") << QByteArray(
+        "[Settings]\nDebug=yes\nVersion=two\nReadPageCount=-3\n")
+                                  << "DE" << 365 << QStringList();
+}
+
+void TestSettings::replacedValues()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, territory);
+    QFETCH(int, days);
+    QFETCH(QStringList, notices);
+    const QString path = writeIni(content);
+    const QLocale locale = territory == QLatin1String("US")
+                               ? QLocale(QLocale::English, QLocale::UnitedStates)
+                               : QLocale(QLocale::German, QLocale::Germany);
+    QString error;
+    const VekSettings s = LoadSettings(path, &error, locale);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(s.serviceIntervalDays, days);
+    QCOMPARE(s.noticeTexts(), notices);
+    for (const VekSettings::Notice& n : s.notices)
+        QCOMPARE(s.noticeFor(n.key.toUpper()), n.text);
+    QVERIFY(s.noticeFor(QStringLiteral("Debug")).isEmpty());
+}
+
+// One line a key; the lines of the keys the help always told read as they did.
+void TestSettings::helpLines()
+{
+    const QString help = SettingsKeysHelp(QStringLiteral("Serial"), QStringLiteral("LINKS"));
+    QCOMPARE(help.count(u'\n'), qsizetype(SettingKeys().size()));
+    for (const char* line :
+         {"  [Settings] Debug=False          True or 1 shows the log panel\n",
+          "  [Settings] Version=1            2 charts sessions without the temperature\n",
+          "  [Settings] ReadPageCount=0      pages per request in a download (negative: 7)\n",
+          "  [Settings] Link=Serial          LINKS\n",
+          "  [Access]   Level1=HASH          password hash for the extended level\n",
+          "  [Access]   Level2=HASH          password hash for the full level\n"})
+        QVERIFY2(help.contains(QLatin1String(line)), line);
+    for (const SettingKey& k : SettingKeys())
+        QVERIFY2(help.contains(QStringLiteral("] %1=").arg(QLatin1String(k.key)))
+                     || help.contains(QStringLiteral(" %1=").arg(QLatin1String(k.key))),
+                 k.key);
 }
 
 QTEST_APPLESS_MAIN(TestSettings)

@@ -53,7 +53,6 @@ private:
 void TestShellDataLog::initTestCase()
 {
     QVERIFY(InitPasswordHashing());
-    QStandardPaths::setTestModeEnabled(true);
 }
 
 void TestShellDataLog::init()
@@ -101,11 +100,13 @@ QString TestShellDataLog::touch(const QString& name)
 
 void TestShellDataLog::storeIsTheUsersConfigurationNotTheSettingsFile()
 {
-    const QString store = RecentFilesStorePath();
+    const Folders folders = DefaultFolders();
+    const QString store = RecentFilesStorePath(folders);
     QVERIFY(store.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                              + u'/'));
     QVERIFY(QFileInfo(store).fileName() != QLatin1String("veklink.ini"));
-    QVERIFY(QFileInfo(store).absoluteFilePath() != QFileInfo(DefaultIniPath()).absoluteFilePath());
+    QVERIFY(QFileInfo(store).absoluteFilePath()
+            != QFileInfo(DefaultIniPath(folders)).absoluteFilePath());
 }
 
 void TestShellDataLog::recentFilesSurviveRestart()
@@ -323,7 +324,7 @@ void TestShellDataLog::startUpFile()
     QStringList listed;
     for (int i = 0; i < 600 && listed.isEmpty(); ++i) {
         if (QFileInfo::exists(store))
-            listed = RecentFiles(store).Files();
+            listed = RecentFiles(store).files();
         if (listed.isEmpty())
             p.waitForFinished(100);
     }
@@ -352,7 +353,7 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
     options.iniPath = dir_->filePath(QStringLiteral("veklink.ini"));
     const QString path = file == QLatin1String("recent")     ? options.recentFilesPath
                          : file == QLatin1String("settings") ? options.iniPath
-                                                             : RememberedLinkPath();
+                                                             : RememberedLinkPath(options.folders);
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QFile::remove(path);
     // Else 300 MB without the disk space.
