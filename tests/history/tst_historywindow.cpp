@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -65,8 +66,8 @@ private slots:
         QVERIFY(!window.instrumentTable->item(1, 8)->text().contains(QLatin1String("overdue")));
         // Dates in ISO order, which no reader takes for another day.
         const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
-        QVERIFY2(isoDate.match(window.instrumentTable->item(1, 8)->text()).hasMatch(),
-                 qPrintable(window.instrumentTable->item(1, 8)->text()));
+        QVERIFY2(isoDate.match(window.instrumentTable->item(0, 8)->text()).hasMatch(),
+                 qPrintable(window.instrumentTable->item(0, 8)->text()));
         QCOMPARE(HistoryStatusText(*recorder_, TheSystemClock()),
                  QStringLiteral("History: 1 instrument overdue"));
         window.instrumentFilter->setText(QStringLiteral("2034"));
