@@ -3,6 +3,7 @@
 #include "cli/jsonout.h"
 #include "core/csvtext.h"
 #include "core/datetimeformat.h"
+#include "core/numbertext.h"
 #include "core/paths.h"
 #include "core/textroutines.h"
 #include "history/historyimport.h"
@@ -14,21 +15,16 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QLocale>
 #include <cstdio>
 
 namespace vek {
 
 namespace {
 
-QString IsoUtcText(const QDateTime& t)
-{
-    return t.isValid() ? t.toUTC().toString(Qt::ISODate) : QString();
-}
-
+// The JSON's times stay ISO 8601 UTC to the second, as scripts read them.
 JsonOut IsoOrNull(const QDateTime& t)
 {
-    return t.isValid() ? JsonOut::String(IsoUtcText(t)) : JsonOut::Null();
+    return t.isValid() ? JsonOut::String(IsoUtc(t, IsoPrecision::Seconds)) : JsonOut::Null();
 }
 
 JsonOut InstrumentJson(const InstrumentSummary& s)
@@ -80,14 +76,13 @@ JsonOut SessionJson(const StoredSession& s, const QDate& today)
 
 QString Hours(qint64 minutes)
 {
-    return QLocale::c().toString(double(minutes) / 60.0, 'f', 1);
+    return FigureText(double(minutes) / 60.0, 1);
 }
 
-// "2026-03-20 10:30", UTC; "-" when unknown.
-QString UtcMinute(const QDateTime& t)
+// "2026-03-20 11:30" in local time, as the History tool shows it; "-" when unknown.
+QString LocalMinute(const QDateTime& t)
 {
-    return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm"))
-                       : QStringLiteral("-");
+    return t.isValid() ? DisplayLocal(t) : QStringLiteral("-");
 }
 
 QString OrDash(const QString& text)
@@ -140,25 +135,24 @@ void PrintColumns(CliContext& ctx, const QStringList& headers, const QList<QStri
 void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<HistoryEventRow>& events,
               const QList<DownloadRow>& downloads, const QList<StoredSession>& sessions)
 {
-    const QLocale english(QLocale::English);
     const QDate today = ctx.clock->today();
     QString due = QStringLiteral("- (no passed selftest or calibration on record)");
     if (inst.serviceDue)
-        due = inst.serviceDue->toString(Qt::ISODate)
+        due = DisplayDate(*inst.serviceDue)
               + (inst.overdue(today) ? QStringLiteral("  OVERDUE") : QString());
     const QList<std::pair<QString, QString>> fields = {
         {QStringLiteral("Serial #"), inst.serial},
         {QStringLiteral("Type"), inst.type ? QString::number(*inst.type) : QStringLiteral("-")},
         {QStringLiteral("Firmware"), OrDash(inst.firmware)},
         {QStringLiteral("Radio module"), OrDash(inst.radio)},
-        {QStringLiteral("First seen (UTC)"), UtcMinute(inst.firstSeen)},
-        {QStringLiteral("Last seen (UTC)"), UtcMinute(inst.lastSeen)},
-        {QStringLiteral("Last download (UTC)"), UtcMinute(inst.lastDownload)},
-        {QStringLiteral("Downloads"), english.toString(inst.downloads)},
-        {QStringLiteral("Sessions"), english.toString(inst.sessions)},
+        {QStringLiteral("First seen"), LocalMinute(inst.firstSeen)},
+        {QStringLiteral("Last seen"), LocalMinute(inst.lastSeen)},
+        {QStringLiteral("Last download"), LocalMinute(inst.lastDownload)},
+        {QStringLiteral("Downloads"), FigureText(inst.downloads)},
+        {QStringLiteral("Sessions"), FigureText(inst.sessions)},
         {QStringLiteral("Operating hours"), Hours(inst.operatingMinutes)},
-        {QStringLiteral("Pressurizations"), english.toString(inst.pressurizations)},
-        {QStringLiteral("Last service (UTC)"), UtcMinute(inst.lastService)},
+        {QStringLiteral("Pressurizations"), FigureText(inst.pressurizations)},
+        {QStringLiteral("Last service"), LocalMinute(inst.lastService)},
         {QStringLiteral("Service due"), due},
     };
     qsizetype labelWidth = 0;
@@ -170,10 +164,11 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
                 + VisibleText(value));
 
     ctx.Out(QString());
-    ctx.Out(QStringLiteral("Time line (%1 events, UTC)").arg(english.toString(events.size())));
+    ctx.Out(QStringLiteral("Time line (%1, local time)")
+                .arg(CountText(events.size(), QStringLiteral("event"), QStringLiteral("events"))));
     QList<QStringList> rows;
     for (const HistoryEventRow& e : events)
-        rows.append({UtcMinute(e.timeUtc), HistoryEventTitle(e),
+        rows.append({LocalMinute(e.timeUtc), HistoryEventTitle(e),
                      e.ok ? QStringLiteral("ok") : QStringLiteral("FAILED"), OrDash(e.technician),
                      OrDash(e.host), HistoryEventWhat(e)});
     PrintColumns(
@@ -183,25 +178,24 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
         rows, {});
 
     ctx.Out(QString());
-    ctx.Out(QStringLiteral("Downloads (%1)").arg(english.toString(downloads.size())));
+    ctx.Out(QStringLiteral("Downloads (%1)").arg(FigureText(downloads.size())));
     rows.clear();
     for (const DownloadRow& d : downloads)
-        rows.append({QString::number(d.id), UtcMinute(d.timeUtc), OrDash(d.firmware),
-                     Hours(d.operatingMinutes), english.toString(d.pressurizations),
-                     english.toString(d.size),
+        rows.append({QString::number(d.id), LocalMinute(d.timeUtc), OrDash(d.firmware),
+                     Hours(d.operatingMinutes), FigureText(d.pressurizations), FigureText(d.size),
                      d.complete ? QStringLiteral("yes") : QStringLiteral("no"), d.fileName});
     PrintColumns(ctx,
-                 {QStringLiteral("#"), QStringLiteral("Time (UTC)"), QStringLiteral("Firmware"),
+                 {QStringLiteral("#"), QStringLiteral("Time"), QStringLiteral("Firmware"),
                   QStringLiteral("Hours"), QStringLiteral("Press."), QStringLiteral("Bytes"),
                   QStringLiteral("Complete"), QStringLiteral("File")},
                  rows, {0, 3, 4, 5});
 
     ctx.Out(QString());
-    ctx.Out(QStringLiteral("Sessions (%1)").arg(english.toString(sessions.size())));
+    ctx.Out(QStringLiteral("Sessions (%1)").arg(FigureText(sessions.size())));
     rows.clear();
     for (const StoredSession& s : sessions) {
         const SessionRowText text = SessionRowOf(s, today);
-        rows.append({text.start, english.toString(s.durationMin), OrDash(s.name), text.downloads,
+        rows.append({text.start, FigureText(s.durationMin), OrDash(s.name), text.downloads,
                      OrDash(text.alarms)});
     }
     PrintColumns(ctx,
@@ -251,7 +245,7 @@ int Instruments(const QStringList& args, CliContext& ctx, HistoryRecorder& recor
                 .arg(QStringLiteral("Serial"), -10)
                 .arg(QStringLiteral("Type"), 4)
                 .arg(QStringLiteral("Firmware"), -8)
-                .arg(QStringLiteral("Last seen (UTC)"), -20)
+                .arg(QStringLiteral("Last seen"), -20)
                 .arg(QStringLiteral("Downloads"), 9)
                 .arg(QStringLiteral("Sessions"), 8)
                 .arg(QStringLiteral("Hours"), 8)
@@ -259,18 +253,18 @@ int Instruments(const QStringList& args, CliContext& ctx, HistoryRecorder& recor
                 .arg(QStringLiteral("Service due")));
     for (const InstrumentSummary& s : list) {
         const QString due = s.serviceDue
-                                ? s.serviceDue->toString(Qt::ISODate)
+                                ? DisplayDate(*s.serviceDue)
                                       + (s.overdue(today) ? QStringLiteral(" OVERDUE") : QString())
                                 : QStringLiteral("-");
         ctx.Out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                     .arg(VisibleText(s.serial), -10)
                     .arg(s.type ? QString::number(*s.type) : QStringLiteral("-"), 4)
                     .arg(VisibleText(s.firmware), -8)
-                    .arg(IsoUtcText(s.lastSeen), -20)
-                    .arg(s.downloads, 9)
-                    .arg(s.sessions, 8)
+                    .arg(LocalMinute(s.lastSeen), -20)
+                    .arg(FigureText(s.downloads), 9)
+                    .arg(FigureText(s.sessions), 8)
                     .arg(Hours(s.operatingMinutes), 8)
-                    .arg(s.pressurizations, 6)
+                    .arg(FigureText(s.pressurizations), 6)
                     .arg(due));
     }
     return kExitOk;
@@ -471,10 +465,10 @@ int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& record
     for (const StoredSession& s : list)
         ctx.Out(QStringLiteral("%1  %2  %3 min.  %4")
                     .arg(VisibleText(s.serial), -10)
-                    .arg(IsoTimeText(s.start))
-                    .arg(s.durationMin, 5)
+                    .arg(SessionRowOf(s, ctx.clock->today()).start, -16)
+                    .arg(FigureText(s.durationMin), 5)
                     .arg(VisibleText(s.name)));
-    ctx.Out(QStringLiteral("%1 sessions").arg(QLocale(QLocale::English).toString(list.size())));
+    ctx.Out(CountText(list.size(), QStringLiteral("session"), QStringLiteral("sessions")));
     return kExitOk;
 }
 
@@ -493,12 +487,11 @@ int Import(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     if (!store)
         return kExitFailed;
     const bool showProgress = ShowsProgress(ctx);
-    const QLocale english(QLocale::English);
     const ImportSummary sum = ImportDataLogs(
         *store, files, recorder.newRecord(HistoryKind::Download), [&](int done, int total) {
             if (showProgress) {
                 ctx.err << QStringLiteral("\rImporting data logs: %1 of %2")
-                               .arg(english.toString(done), english.toString(total));
+                               .arg(FigureText(done), FigureText(total));
                 ctx.err.flush();
             }
             return true;

@@ -76,8 +76,7 @@ QByteArray BuildUploadHeader(const QString& serialText, const QDateTime& when)
 QString DataLogFilePath(const Folders& folders, const QString& serialText, const QDateTime& when)
 {
     return QDir(folders.dataLog())
-        .filePath(serialText + QLatin1Char('_') + when.toString(QStringLiteral("yyyyMMdd_hhmm"))
-                  + QStringLiteral(".DataLog"));
+        .filePath(serialText + QLatin1Char('_') + FileStamp(when) + QStringLiteral(".DataLog"));
 }
 
 QString IncompleteDataLogPath(const QString& dataLogPath)

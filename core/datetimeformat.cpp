@@ -1,5 +1,7 @@
 #include "core/datetimeformat.h"
 
+#include <QTimeZone>
+
 namespace vek {
 
 namespace {
@@ -152,6 +154,62 @@ QDate ParseShortDate(const QString& text, const QLocale& locale, YearDigits year
             year = part.size() == 2 ? (clock.today().year() / 100) * 100 + value : value;
     }
     return QDate(year, month, day);  // invalid when the three form no date
+}
+
+namespace {
+
+const QString& DisplayPattern()
+{
+    static const QString pattern = QStringLiteral("yyyy-MM-dd HH:mm");
+    return pattern;
+}
+
+}  // namespace
+
+QString DisplayDateTime(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(DisplayPattern()) : QString();
+}
+
+QString DisplayLocal(const QDateTime& t)
+{
+    return t.isValid() ? t.toLocalTime().toString(DisplayPattern()) : QString();
+}
+
+QString DisplayUtc(const QDateTime& t)
+{
+    return t.isValid() ? t.toUTC().toString(DisplayPattern()) : QString();
+}
+
+QString DisplayDate(const QDate& date)
+{
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+
+QString IsoUtc(const QDateTime& t, IsoPrecision precision)
+{
+    if (!t.isValid())
+        return QString();
+    return t.toUTC().toString(precision == IsoPrecision::Milliseconds ? Qt::ISODateWithMs
+                                                                      : Qt::ISODate);
+}
+
+QDateTime FromIsoUtc(const QString& text)
+{
+    // Qt reads a text without a zone as local time; ours are all UTC.
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QDateTime::fromString(text, Qt::ISODate);
+    if (!t.isValid())
+        return QDateTime();
+    if (t.timeSpec() == Qt::LocalTime)
+        t = QDateTime(t.date(), t.time(), QTimeZone::utc());
+    return t.toUTC();
+}
+
+QString FileStamp(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QStringLiteral("yyyyMMdd_HHmm")) : QString();
 }
 
 }  // namespace vek

@@ -30,4 +30,29 @@ QDate ParseShortDate(const QString& text, const QLocale& locale = QLocale::syste
                      YearDigits years = YearDigits::TwoOrFour,
                      const Clock& clock = TheSystemClock());
 
+// Named date-time texts for what the program adds beyond the module's own windows: the Summary,
+// the report, the History tool and `veklink-cli history`. ISO 8601 order ("2026-10-02 13:40"),
+// which no reader takes for another day. Empty for an invalid time.
+//
+// The time as it is held, without turning it into another zone: the module's clock knows no
+// zone, so its times are shown as read.
+QString DisplayDateTime(const QDateTime& t);
+// A moment (a record's UTC time) in the computer's local time: what a technician expects.
+QString DisplayLocal(const QDateTime& t);
+// The same moment in UTC, for a reader who asks for it.
+QString DisplayUtc(const QDateTime& t);
+// The date alone, "2026-10-02".
+QString DisplayDate(const QDate& date);
+
+// ISO 8601 in UTC with the "Z", as the history's database, queue file and JSON keep it:
+// "2026-10-02T13:40:05.123Z" with milliseconds, "2026-10-02T13:40:05Z" with seconds.
+enum class IsoPrecision { Milliseconds, Seconds };
+QString IsoUtc(const QDateTime& t, IsoPrecision precision = IsoPrecision::Milliseconds);
+// Reads such a text, with or without milliseconds; a text without a zone counts as UTC.
+// Invalid for anything else.
+QDateTime FromIsoUtc(const QString& text);
+
+// The minute in a data log file's name, "yyyymmdd_hhnn", as the time is held.
+QString FileStamp(const QDateTime& t);
+
 }  // namespace vek

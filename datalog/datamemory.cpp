@@ -1,12 +1,12 @@
 #include "datalog/datamemory.h"
 
 #include "codec/codec.h"
+#include "core/numbertext.h"
 #include "core/paths.h"
 #include "datalog/sessionstats.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <algorithm>
 #include <QStringDecoder>
 
@@ -34,9 +34,9 @@ QString DataLogFileProblem(const QString& path)
     if (info.exists() && !info.isFile())
         return QStringLiteral("it is not a regular file.");
     if (info.size() > kMaxDataMemoryFileSize)
-        return QStringLiteral("it holds %1 bytes; a data log holds at most %2.")
-            .arg(info.size())
-            .arg(kMaxDataMemoryFileSize);
+        return QStringLiteral("it holds %1; a data log holds at most %2.")
+            .arg(CountText(info.size(), QStringLiteral("byte"), QStringLiteral("bytes")),
+                 FigureText(kMaxDataMemoryFileSize));
     QByteArray bytes;
     QString error;
     if (!ReadDataMemoryFile(path, &bytes, &error))
@@ -51,10 +51,9 @@ QString DataLogBytesProblem(const QByteArray& file)
     if (ReadUploadHeader(file).present)
         return QString();
     if (file.size() < kStatusBlockSize)
-        return QStringLiteral(
-                   "it holds %1 bytes and no upload header; a data memory holds at least %2.")
-            .arg(file.size())
-            .arg(kStatusBlockSize);
+        return QStringLiteral("it holds %1 and no upload header; a data memory holds at least %2.")
+            .arg(CountText(file.size(), QStringLiteral("byte"), QStringLiteral("bytes")),
+                 FigureText(kStatusBlockSize));
     // A memory image always holds counters and settings bytes outside printable text.
     const bool text = std::all_of(file.cbegin(), file.cend(), [](char c) {
         const auto b = quint8(c);
@@ -227,10 +226,8 @@ QString ShortFileNotice(qint64 fileSize, int dataStart)
     const qint64 full = qint64(dataStart) + kDataMemoryImageSize;
     if (fileSize >= full)
         return QString();
-    // Fixed grouping: the text is the same on every system.
-    const QLocale numbers(QLocale::English, QLocale::UnitedStates);
     return QStringLiteral("The file is shorter than a full data memory: %1 of %2 bytes.")
-        .arg(numbers.toString(fileSize), numbers.toString(full));
+        .arg(FigureText(fileSize), FigureText(full));
 }
 
 QString IncompleteNameNotice()
@@ -254,11 +251,10 @@ QString ImplausibleStatusNotice(const UploadHeader& header, const StatusBlock& s
     const qint64 lifeMinutes =
         (QDate(kStatusClockEpochYear, 1, 1).daysTo(today) + 1) * qint64(24 * 60);
     if (today.isValid() && qint64(status.cumulativeTime) > lifeMinutes) {
-        const QLocale numbers(QLocale::English, QLocale::UnitedStates);
         return start
                + QStringLiteral("%1 operating minutes are more than have passed since %2.")
                      .arg(
-                         numbers.toString(qint64(status.cumulativeTime)),
+                         FigureText(qint64(status.cumulativeTime)),
                          QDate(kStatusClockEpochYear, 1, 1).toString(QStringLiteral("dd.MM.yyyy")));
     }
     return QString();

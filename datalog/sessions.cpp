@@ -2,6 +2,7 @@
 
 #include "codec/codec.h"
 #include "core/datetimeformat.h"
+#include "core/numbertext.h"
 #include "core/textroutines.h"
 #include "datalog/units.h"
 
@@ -125,12 +126,14 @@ QString SampleReadingText(const QDateTime& time, const MinuteSample& m, bool wit
         if (MinuteFlag(m, i))
             active << MinuteFlagTitle(i);
     return (withDate ? RecordTimeText(time) : time.toString(QStringLiteral("hh:mm")))
-           + (metric ? QStringLiteral("\nPressure: %1 bar").arg(PsiToBar(m.pressurePsi), 0, 'f', 1)
-                     : QStringLiteral("\nPressure: %1 psi").arg(m.pressurePsi))
+           + (metric
+                  ? QStringLiteral("\nPressure: %1 bar").arg(FigureText(PsiToBar(m.pressurePsi), 1))
+                  : QStringLiteral("\nPressure: %1 psi").arg(FigureText(m.pressurePsi)))
            + (!withTemperature ? QString()
-              : metric         ? QStringLiteral("\nTemperature: %1 \u00B0C")
-                             .arg(FahrenheitToCelsius(m.temperatureF), 0, 'f', 1)
-                       : QStringLiteral("\nTemperature: %1 \u00B0F").arg(m.temperatureF))
+              : metric
+                  ? QStringLiteral("\nTemperature: %1 \u00B0C")
+                        .arg(FigureText(FahrenheitToCelsius(m.temperatureF), 1))
+                  : QStringLiteral("\nTemperature: %1 \u00B0F").arg(FigureText(m.temperatureF)))
            + QStringLiteral("\nAlarms: ")
            + (active.isEmpty() ? QStringLiteral("none") : active.join(QStringLiteral(", ")));
 }

@@ -1,11 +1,13 @@
 #include "datalog/sessionsummary.h"
 
+#include "core/datetimeformat.h"
+#include "core/numbertext.h"
+
 namespace vek {
 
 QString MinutesText(qint64 minutes)
 {
-    return QString::number(minutes)
-           + (minutes == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes"));
+    return CountText(minutes, QStringLiteral("minute"), QStringLiteral("minutes"));
 }
 
 QStringList StatsSentences(const SessionStats& s, Units units)
@@ -14,8 +16,7 @@ QStringList StatsSentences(const SessionStats& s, Units units)
     QString air = QStringLiteral("Air used: ") + PressureText(s.airUsedPsi, units);
     if (s.ratedPsi && s.usedPercent)
         air += QStringLiteral(" (%1 % of a %2 cylinder)")
-                   .arg(QLocale(QLocale::English).toString(*s.usedPercent, 'f', 1),
-                        PressureText(*s.ratedPsi, units));
+                   .arg(FigureText(*s.usedPercent, 1), PressureText(*s.ratedPsi, units));
     air += QStringLiteral(" in ") + MinutesText(s.durationMin);
     if (s.meanRatePsiPerMin)
         air += QStringLiteral(", ") + RateText(*s.meanRatePsiPerMin, units);
@@ -46,6 +47,17 @@ QStringList StatsSentences(const SessionStats& s, Units units)
     if (s.gapMinutes > 0)
         lines << QStringLiteral("Minutes without a record: %1").arg(s.gapMinutes);
     return lines;
+}
+
+QString SessionHeading(const Session& session, bool oldFirmware, const QDate& today)
+{
+    const std::optional<QDateTime> shown = ShownStart(session, oldFirmware, today);
+    QString heading = QStringLiteral("Session: ")
+                      + (shown ? DisplayDateTime(*shown) : QStringLiteral("unavailable"))
+                      + QStringLiteral(" - Duration: ") + MinutesText(session.durationMinutes());
+    if (!session.name.isEmpty())
+        heading += QStringLiteral(" - Name: ") + session.name;
+    return heading;
 }
 
 QString AlarmEvent::text() const
@@ -82,8 +94,7 @@ bool SummaryColumnRightAligned(int column)
 }
 
 QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, std::optional<int> ratedPsi,
-                                      bool oldFirmware, const QDate& today, Units units,
-                                      const QLocale& locale)
+                                      bool oldFirmware, const QDate& today, Units units)
 {
     QList<QList<SummaryCell>> rows;
     for (const Session& session : sessions) {
@@ -99,7 +110,8 @@ QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, std::optio
             return SummaryCell{PressureNumber(psi, units), psi};
         };
         rows.append(QList<SummaryCell>{
-            {SessionStartText(session, oldFirmware, today, locale),
+            // ISO order, which no reader takes for another day; the list keeps its own form.
+            {shown ? DisplayDateTime(*shown) : QStringLiteral("unavailable"),
              shown ? QVariant(shown->toSecsSinceEpoch()) : QVariant(qint64(-1))},
             {MinutesText(st->durationMin), st->durationMin},
             {session.name.trimmed(), session.name.trimmed()},
@@ -107,11 +119,8 @@ QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, std::optio
             pressure(st->endPsi),
             pressure(st->airUsedPsi),
             st->meanRatePsiPerMin
-                ? SummaryCell{units == Units::BarC
-                                  ? QLocale(QLocale::English)
-                                        .toString(PsiToBar(*st->meanRatePsiPerMin), 'f', 1)
-                                  : QLocale(QLocale::English)
-                                        .toString(*st->meanRatePsiPerMin, 'f', 1),
+                ? SummaryCell{units == Units::BarC ? FigureText(PsiToBar(*st->meanRatePsiPerMin), 1)
+                                                   : FigureText(*st->meanRatePsiPerMin, 1),
                               *st->meanRatePsiPerMin}
                 : SummaryCell{QStringLiteral("\u2013"), -1e9},
             {TemperatureNumber(st->maxTemperatureF, units), st->maxTemperatureF},

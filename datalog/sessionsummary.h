@@ -22,6 +22,10 @@ QString MinutesText(qint64 minutes);
 // cylinder) in 41 minutes, 76.1 psi/min".
 QStringList StatsSentences(const SessionStats& stats, Units units);
 
+// A session's heading in the report: "Session: 2026-10-02 13:40 - Duration: 41 minutes - Name:
+// MILLER ANNA", the start as shown (corrected for an old module) in ISO order.
+QString SessionHeading(const Session& session, bool oldFirmware, const QDate& today);
+
 // One run of an alarm with the clock time of its first minute.
 struct AlarmEvent {
     AlarmRun run;
@@ -42,7 +46,6 @@ QStringList SummaryColumnTitles(Units units);
 // right-aligned, the texts left.
 bool SummaryColumnRightAligned(int column);
 QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, std::optional<int> ratedPsi,
-                                      bool oldFirmware, const QDate& today, Units units,
-                                      const QLocale& locale = QLocale::system());
+                                      bool oldFirmware, const QDate& today, Units units);
 
 }  // namespace vek

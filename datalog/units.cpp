@@ -1,26 +1,15 @@
 #include "datalog/units.h"
 
-#include <QLocale>
-#include <cmath>
+#include "core/numbertext.h"
 
 namespace vek {
 
 namespace {
 
-// English figures with thousands grouped, as the report's sentences read.
-const QLocale& Figures()
-{
-    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale;
-}
-
+// The program's one rule for figures: the locale's digits, thousands grouped.
 QString Number(double v, int decimals)
 {
-    // No "-0.0" for a value that rounds to zero.
-    const double scale = decimals == 0 ? 1.0 : 10.0;
-    if (std::abs(v) * scale < 0.5)
-        v = 0.0;
-    return Figures().toString(v, 'f', decimals);
+    return FigureText(v, decimals);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "history/historydatabase.h"
 
+#include "core/datetimeformat.h"
 #include "core/paths.h"
 #include "history/sessionrecord.h"
 #include "datalog/sessions.h"
@@ -546,8 +547,7 @@ bool HistoryDatabase::convertShownStarts(QString* error)
         Session s;
         s.startMinutes = quint32(q.value(1).toLongLong());
         s.start = MinutesToDateTime(s.startMinutes);
-        QDate recorded =
-            QDateTime::fromString(q.value(2).toString(), Qt::ISODateWithMs).toLocalTime().date();
+        QDate recorded = FromIsoUtc(q.value(2).toString()).toLocalTime().date();
         if (!recorded.isValid())
             recorded = QDate::currentDate();
         shown.append({q.value(0).toLongLong(), ShownStartIso(s, true, recorded)});

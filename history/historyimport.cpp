@@ -1,23 +1,18 @@
 #include "history/historyimport.h"
 
 #include "codec/datalogfile.h"
+#include "core/numbertext.h"
 #include "datalog/datamemory.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
 namespace vek {
 
 namespace {
-
-QString Count(int n)
-{
-    return QLocale(QLocale::English).toString(n);
-}
 
 // "<serial>_yyyymmdd_hhnn[...].DataLog": the minute the download wrote the file, local time.
 QDateTime TimeOfDataLogName(const QString& fileName)
@@ -33,8 +28,10 @@ QDateTime TimeOfDataLogName(const QString& fileName)
 
 QString ImportSummary::text() const
 {
-    return QStringLiteral("Imported %1 data logs: %2 new sessions, %3 already known, %4 unreadable")
-        .arg(Count(imported), Count(newSessions), Count(known), Count(unreadable));
+    return QStringLiteral("Imported %1: %2, %3 already known, %4 unreadable")
+        .arg(CountText(imported, QStringLiteral("data log"), QStringLiteral("data logs")),
+             CountText(newSessions, QStringLiteral("new session"), QStringLiteral("new sessions")),
+             FigureText(known), FigureText(unreadable));
 }
 
 QString ImportReportText(const ImportSummary& sum, const QStringList& collectProblems)

@@ -1,6 +1,7 @@
 // The queue file: records that wait for the database, and the rejected file beside it.
 #include "history/historyrecord.h"
 
+#include "core/datetimeformat.h"
 #include "core/paths.h"
 
 #include <QDir>
@@ -336,7 +337,7 @@ bool HistoryQueue::settle(const QStringList& delivered, const QList<SetAsideReco
         aside.insert(r.key, r.reason);
     QSet<QString> rejectedKeys, rejectedLines;
     RejectedAlready(rejectedPath(), &rejectedKeys, &rejectedLines);
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString now = IsoUtc(QDateTime::currentDateTimeUtc());
     QByteArray kept, rejected;
     bool changed = false;
     for (const QueueLine& line : SplitQueue(bytes)) {

@@ -1,5 +1,6 @@
 #include "history/historyrecord.h"
 
+#include "core/datetimeformat.h"
 #include "core/paths.h"
 
 #include <QDir>
@@ -9,15 +10,6 @@
 #include <QUuid>
 
 namespace vek {
-
-namespace {
-
-QString IsoUtc(const QDateTime& t)
-{
-    return t.toUTC().toString(Qt::ISODateWithMs);
-}
-
-}  // namespace
 
 QJsonObject HistoryRecord::toJson() const
 {
@@ -51,7 +43,7 @@ std::optional<HistoryRecord> HistoryRecord::fromJson(const QJsonObject& o)
     HistoryRecord r;
     r.key = o.value(QStringLiteral("key")).toString();
     r.kind = o.value(QStringLiteral("kind")).toString();
-    r.timeUtc = QDateTime::fromString(o.value(QStringLiteral("timeUtc")).toString(), Qt::ISODate);
+    r.timeUtc = FromIsoUtc(o.value(QStringLiteral("timeUtc")).toString());
     if (r.key.isEmpty() || r.kind.isEmpty() || !r.timeUtc.isValid())
         return std::nullopt;
     r.action = o.value(QStringLiteral("action")).toString();

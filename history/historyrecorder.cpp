@@ -1,5 +1,6 @@
 #include "history/historyrecorder.h"
 
+#include "core/numbertext.h"
 #include "core/paths.h"
 #include "core/textroutines.h"
 
@@ -216,14 +217,12 @@ SyncOutcome HistoryRecorder::sync()
 
 QString SyncOutcome::summary() const
 {
-    QString text = QStringLiteral("Synced %1 records, %2 already known, %3 waiting")
-                       .arg(written)
-                       .arg(known)
-                       .arg(waiting);
+    QString text = QStringLiteral("Synced %1, %2 already known, %3 waiting")
+                       .arg(CountText(written, QStringLiteral("record"), QStringLiteral("records")),
+                            FigureText(known), FigureText(waiting));
     if (setAside > 0)
         text += QStringLiteral(", %1 set aside in %2")
-                    .arg(setAside)
-                    .arg(QDir::toNativeSeparators(rejectedPath));
+                    .arg(FigureText(setAside), QDir::toNativeSeparators(rejectedPath));
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "history/historystore.h"
 
+#include "core/datetimeformat.h"
+
 #include "history/sessionrecord.h"
 #include "datalog/datamemory.h"
 #include "datalog/sessions.h"
@@ -16,19 +18,10 @@ namespace vek {
 
 namespace {
 
-QString IsoUtc(const QDateTime& t)
+// A stored time, NULL for none.
+QDateTime TimeOf(const QVariant& v)
 {
-    return t.toUTC().toString(Qt::ISODateWithMs);
-}
-
-QDateTime FromIsoUtc(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-    if (!t.isValid())
-        t = QDateTime::fromString(v.toString(), Qt::ISODate);
-    return t.toUTC();
+    return v.isNull() ? QDateTime() : FromIsoUtc(v.toString());
 }
 
 QVariant TextOrEmpty(const QString& s)
@@ -492,14 +485,14 @@ QList<InstrumentSummary> HistoryStore::summaries(const QString& serial, QString*
             s.type = q.value(1).toInt();
         s.firmware = q.value(2).toString();
         s.radio = q.value(3).toString();
-        s.firstSeen = FromIsoUtc(q.value(4));
-        s.lastSeen = FromIsoUtc(q.value(5));
+        s.firstSeen = TimeOf(q.value(4));
+        s.lastSeen = TimeOf(q.value(5));
         s.operatingMinutes = q.value(6).toLongLong();
         s.pressurizations = q.value(7).toLongLong();
         s.downloads = q.value(8).toInt();
-        s.lastDownload = FromIsoUtc(q.value(9));
+        s.lastDownload = TimeOf(q.value(9));
         s.sessions = q.value(10).toInt();
-        s.lastService = FromIsoUtc(q.value(11));
+        s.lastService = TimeOf(q.value(11));
         if (s.lastService.isValid())
             s.serviceDue = s.lastService.toLocalTime().date().addDays(intervalDays_);
         list.append(s);
@@ -546,7 +539,7 @@ QList<HistoryEventRow> HistoryStore::events(const QString& serial, QString* erro
     while (q.next()) {
         HistoryEventRow r;
         r.id = q.value(0).toLongLong();
-        r.timeUtc = FromIsoUtc(q.value(1));
+        r.timeUtc = TimeOf(q.value(1));
         r.host = q.value(2).toString();
         r.technician = q.value(3).toString();
         r.kind = q.value(4).toString();
@@ -577,7 +570,7 @@ QList<DownloadRow> HistoryStore::downloads(const QString& serial, QString* error
         DownloadRow r;
         r.id = q.value(0).toLongLong();
         r.serial = q.value(1).toString();
-        r.timeUtc = FromIsoUtc(q.value(2));
+        r.timeUtc = TimeOf(q.value(2));
         r.host = q.value(3).toString();
         r.technician = q.value(4).toString();
         r.fileName = q.value(5).toString();

@@ -1,5 +1,6 @@
 #include "history/historytext.h"
 
+#include "core/datetimeformat.h"
 #include "datalog/sessions.h"
 
 #include <QJsonValue>
@@ -61,8 +62,7 @@ SessionRowText SessionRowOf(const StoredSession& s, const QDate& today)
 {
     SessionRowText row;
     const std::optional<QDateTime> shown = s.shownStart(today);
-    row.start =
-        shown ? shown->toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QStringLiteral("unavailable");
+    row.start = shown ? DisplayDateTime(*shown) : QStringLiteral("unavailable");
     QStringList ids;
     for (qint64 id : s.downloads)
         ids << QString::number(id);

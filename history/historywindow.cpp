@@ -1,6 +1,7 @@
 #include "history/historywindow.h"
 
 #include "core/datetimeformat.h"
+#include "core/numbertext.h"
 #include "core/paths.h"
 #include "core/textroutines.h"
 #include "history/historyimport.h"
@@ -20,7 +21,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -38,10 +38,10 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
 
+// A record's time as `veklink-cli history` prints it: local, "2026-10-02 13:40".
 QString LocalTime(const QDateTime& utc)
 {
-    return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"))
-                         : QStringLiteral("-");
+    return utc.isValid() ? DisplayLocal(utc) : QStringLiteral("-");
 }
 
 QTableWidget* NewTable(QWidget* parent, const QStringList& headers, const QString& name)
@@ -68,7 +68,7 @@ QTableWidgetItem* Cell(const QString& text, bool right = false)
 
 QString Hours(qint64 minutes)
 {
-    return QLocale::system().toString(double(minutes) / 60.0, 'f', 1);
+    return FigureText(double(minutes) / 60.0, 1);
 }
 
 void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, bool withSerial,
@@ -88,7 +88,7 @@ void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, 
             table->setItem(row, col++, serial);
         }
         table->setItem(row, col++, first);
-        table->setItem(row, col++, Cell(QString::number(s.durationMin), true));
+        table->setItem(row, col++, Cell(FigureText(s.durationMin), true));
         table->setItem(row, col++, Cell(s.name));
         table->setItem(row, col++, Cell(text.downloads));
         // Last, as the one column that may be long.
@@ -136,8 +136,8 @@ QString ImportDataLogsWithProgress(QWidget* parent, HistoryWorker& worker, const
                             return;
                         progress.setMaximum(total);
                         progress.setValue(done);
-                        progress.setLabelText(
-                            QStringLiteral("Importing data logs: %1 of %2").arg(done).arg(total));
+                        progress.setLabelText(QStringLiteral("Importing data logs: %1 of %2")
+                                                  .arg(FigureText(done), FigureText(total)));
                     });
                     return !cancel->load() && !reply.stopRequested();
                 });
@@ -174,20 +174,19 @@ QString HistoryStatusText(HistoryRecorder& recorder, const Clock& clock)
     if (HistoryStore* store = recorder.store(&error)) {
         const int overdue = store->overdueCount(clock.today(), &error);
         if (overdue > 0)
-            parts << (overdue == 1 ? QStringLiteral("1 instrument overdue")
-                                   : QStringLiteral("%1 instruments overdue").arg(overdue));
+            parts << CountText(overdue, QStringLiteral("instrument"), QStringLiteral("instruments"))
+                         + QStringLiteral(" overdue");
     } else {
         parts << QStringLiteral("database not reached");
     }
     const int waiting = recorder.waiting();
     if (waiting > 0)
-        parts << (waiting == 1 ? QStringLiteral("1 record waiting")
-                               : QStringLiteral("%1 records waiting").arg(waiting));
+        parts << CountText(waiting, QStringLiteral("record"), QStringLiteral("records"))
+                     + QStringLiteral(" waiting");
     const HistoryQueue queue(recorder.config().queuePath);
     if (const int aside = queue.rejectedCount(); aside > 0)
         parts << QStringLiteral("%1 set aside in %2")
-                     .arg(aside)
-                     .arg(QDir::toNativeSeparators(queue.rejectedPath()));
+                     .arg(FigureText(aside), QDir::toNativeSeparators(queue.rejectedPath()));
     return parts.isEmpty() ? QString()
                            : QStringLiteral("History: ") + parts.join(QStringLiteral(", "));
 }
@@ -438,11 +437,13 @@ void HistoryWindow::Refresh()
                 return;
             }
             const HistoryConfig& c = context_.worker->config();
-            stateLabel->setText(QStringLiteral("History: %1%2")
-                                    .arg(c.address.display(),
-                                         o.waiting > 0
-                                             ? QStringLiteral(" - %1 records wait").arg(o.waiting)
-                                             : QString()));
+            stateLabel->setText(
+                QStringLiteral("History: %1%2")
+                    .arg(c.address.display(),
+                         o.waiting > 0 ? QStringLiteral(" - %1 waiting")
+                                             .arg(CountText(o.waiting, QStringLiteral("record"),
+                                                            QStringLiteral("records")))
+                                       : QString()));
             if (!o.error.isEmpty())
                 return;
             FillInstruments(o.instruments);
@@ -459,16 +460,16 @@ void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
         const int row = instrumentTable->rowCount();
         instrumentTable->insertRow(row);
         const bool overdue = s.overdue(today);
-        const QString due = s.serviceDue ? FormatShortDate(*s.serviceDue) : QStringLiteral("-");
+        const QString due = s.serviceDue ? DisplayDate(*s.serviceDue) : QStringLiteral("-");
         const QList<QTableWidgetItem*> cells = {
             Cell(s.serial),
             Cell(s.type ? QString::number(*s.type) : QStringLiteral("-"), true),
             Cell(s.firmware),
             Cell(LocalTime(s.lastSeen)),
             Cell(LocalTime(s.lastDownload)),
-            Cell(QString::number(s.sessions), true),
+            Cell(FigureText(s.sessions), true),
             Cell(Hours(s.operatingMinutes), true),
-            Cell(QString::number(s.pressurizations), true),
+            Cell(FigureText(s.pressurizations), true),
             Cell(overdue ? due + QStringLiteral(" overdue") : due)};
         for (int c = 0; c < cells.size(); ++c) {
             if (overdue) {
@@ -520,15 +521,15 @@ void HistoryWindow::ShowInstrument(const QString& serial)
             const InstrumentSummary& inst = *p.instrument;
             shownSerial_ = serial;
             instrumentTitle->setText(
-                QStringLiteral(
-                    "Serial # %1 - firmware %2%3 - %4 downloads, %5 sessions - service due %6")
+                QStringLiteral("Serial # %1 - firmware %2%3 - %4, %5 - service due %6")
                     .arg(
                         inst.serial, inst.firmware,
-                        inst.radio.isEmpty() ? QString() : QStringLiteral(" - radio ") + inst.radio)
-                    .arg(inst.downloads)
-                    .arg(inst.sessions)
-                    .arg(inst.serviceDue ? FormatShortDate(*inst.serviceDue)
-                                         : QStringLiteral("-")));
+                        inst.radio.isEmpty() ? QString() : QStringLiteral(" - radio ") + inst.radio,
+                        CountText(inst.downloads, QStringLiteral("download"),
+                                  QStringLiteral("downloads")),
+                        CountText(inst.sessions, QStringLiteral("session"),
+                                  QStringLiteral("sessions")),
+                        inst.serviceDue ? DisplayDate(*inst.serviceDue) : QStringLiteral("-")));
             timeLine->clear();
             for (const HistoryEventRow& e : p.events) {
                 auto* item = new QTreeWidgetItem(
@@ -585,17 +586,15 @@ void HistoryWindow::SearchSessions()
                 return;
             }
             FillSessionRows(sessionTable, f.sessions, true, context_.clock->today());
-            const QLocale english(QLocale::English);
             const int found = int(f.sessions.size());
             if (found < kSessionSearchLimit) {
                 searchResult->setText(
-                    found == 1 ? QStringLiteral("1 session")
-                               : QStringLiteral("%1 sessions").arg(english.toString(found)));
+                    CountText(found, QStringLiteral("session"), QStringLiteral("sessions")));
             } else {
                 searchResult->setText(
                     QStringLiteral(
                         "Showing the first %1 of %2 sessions; narrow the search to see the rest.")
-                        .arg(english.toString(found), english.toString(f.total)));
+                        .arg(FigureText(found), FigureText(f.total)));
             }
             if (!f.error.isEmpty())
                 stateLabel->setText(f.error);

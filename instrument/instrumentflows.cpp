@@ -2,6 +2,7 @@
 
 #include "core/datetimeformat.h"
 #include "core/log.h"
+#include "core/numbertext.h"
 #include "core/paths.h"
 #include "core/textroutines.h"
 #include "instrument/download.h"
@@ -475,7 +476,9 @@ QString DownloadOutcomeText(const DownloadOutcome& outcome)
         return QStringLiteral("Download cancelled");
     const QString file = outcome.path.section(QLatin1Char('/'), -1);
     if (outcome.ok)
-        return QStringLiteral("Downloaded %1 bytes to %2").arg(outcome.memoryBytes).arg(file);
+        return QStringLiteral("Downloaded %1 to %2")
+            .arg(CountText(outcome.memoryBytes, QStringLiteral("byte"), QStringLiteral("bytes")),
+                 file);
     if (outcome.placeRefused)
         return QStringLiteral("Download not started: the file cannot be saved");
     if (outcome.incomplete)

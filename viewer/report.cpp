@@ -201,7 +201,7 @@ QByteArray IncidentReportPdf(const DataMemoryContent& content, const QList<int>&
             const Session& s = all.at(sessions.at(n));
             if (n > 0)
                 ok = flow.newPage();
-            const QString title = SessionTitle(s, content.oldFirmware, options.today);
+            const QString title = SessionHeading(s, content.oldFirmware, options.today);
             ok = ok && flow.line(title, heading, 0.5);
             if (const std::optional<SessionStats> st = ComputeSessionStats(s, rated))
                 for (const QString& sentence : StatsSentences(*st, options.units))

@@ -1,6 +1,7 @@
 #include "core/datetimeformat.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace vek;
 
@@ -14,6 +15,10 @@ private slots:
     void parse_data();
     void parse();
     void clocks();
+    void named_data();
+    void named();
+    void isoRoundTrip_data();
+    void isoRoundTrip();
 };
 
 void TestDateTime::formats_data()
@@ -153,5 +158,105 @@ void TestDateTime::clocks()
     QVERIFY(qAbs(system.now().secsTo(QDateTime::currentDateTime())) < 3600);
 }
 
-QTEST_APPLESS_MAIN(TestDateTime)
+// The named texts of the Summary, the report, the History tool and the CLI's history, with the
+// local zone pinned to one with daylight saving so that local and UTC differ.
+void TestDateTime::named_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("asHeld");
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QString>("utc");
+    QTest::addColumn<QString>("isoMs");
+    QTest::addColumn<QString>("isoSeconds");
+    QTest::addColumn<QString>("stamp");
+    const QTimeZone utc = QTimeZone::utc();
+    QTest::newRow("summer") << QDateTime(QDate(2026, 10, 2), QTime(11, 40, 5, 123), utc)
+                            << "2026-10-02 11:40"
+                            << "2026-10-02 13:40"
+                            << "2026-10-02 11:40"
+                            << "2026-10-02T11:40:05.123Z"
+                            << "2026-10-02T11:40:05Z"
+                            << "20261002_1140";
+    // The local day is another one than the UTC day.
+    QTest::newRow("new year") << QDateTime(QDate(2026, 12, 31), QTime(23, 30), utc)
+                              << "2026-12-31 23:30"
+                              << "2027-01-01 00:30"
+                              << "2026-12-31 23:30"
+                              << "2026-12-31T23:30:00.000Z"
+                              << "2026-12-31T23:30:00Z"
+                              << "20261231_2330";
+    // A local time is turned into UTC for the ISO texts, and shown as held.
+    QTest::newRow("local input") << QDateTime(QDate(2026, 1, 5), QTime(8, 7), Qt::LocalTime)
+                                 << "2026-01-05 08:07"
+                                 << "2026-01-05 08:07"
+                                 << "2026-01-05 07:07"
+                                 << "2026-01-05T07:07:00.000Z"
+                                 << "2026-01-05T07:07:00Z"
+                                 << "20260105_0807";
+    QTest::newRow("invalid") << QDateTime() << ""
+                             << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "";
+}
+
+void TestDateTime::named()
+{
+    if (QTimeZone::systemTimeZoneId() != "Europe/Berlin")
+        QSKIP("the local zone could not be pinned to Europe/Berlin");
+    QFETCH(QDateTime, time);
+    QFETCH(QString, asHeld);
+    QFETCH(QString, local);
+    QFETCH(QString, utc);
+    QFETCH(QString, isoMs);
+    QFETCH(QString, isoSeconds);
+    QFETCH(QString, stamp);
+    QCOMPARE(DisplayDateTime(time), asHeld);
+    QCOMPARE(DisplayLocal(time), local);
+    QCOMPARE(DisplayUtc(time), utc);
+    QCOMPARE(IsoUtc(time), isoMs);
+    QCOMPARE(IsoUtc(time, IsoPrecision::Seconds), isoSeconds);
+    QCOMPARE(FileStamp(time), stamp);
+    QCOMPARE(DisplayDate(time.date()), asHeld.left(10));
+}
+
+void TestDateTime::isoRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected");
+    const QTimeZone utc = QTimeZone::utc();
+    QTest::newRow("milliseconds") << "2026-10-02T13:40:05.123Z"
+                                  << QDateTime(QDate(2026, 10, 2), QTime(13, 40, 5, 123), utc);
+    QTest::newRow("seconds") << "2026-10-02T13:40:05Z"
+                             << QDateTime(QDate(2026, 10, 2), QTime(13, 40, 5), utc);
+    QTest::newRow("offset") << "2026-10-02T15:40:05+02:00"
+                            << QDateTime(QDate(2026, 10, 2), QTime(13, 40, 5), utc);
+    // Written without a zone: UTC, never the reader's local time.
+    QTest::newRow("no zone") << "2026-10-02T13:40:05"
+                             << QDateTime(QDate(2026, 10, 2), QTime(13, 40, 5), utc);
+    QTest::newRow("not a time") << "02.10.2026 13:40" << QDateTime();
+    QTest::newRow("empty") << "" << QDateTime();
+}
+
+void TestDateTime::isoRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    const QDateTime read = FromIsoUtc(text);
+    QCOMPARE(read.isValid(), expected.isValid());
+    if (!expected.isValid())
+        return;
+    QCOMPARE(read, expected);
+    QCOMPARE(read.timeSpec(), Qt::UTC);
+    QCOMPARE(FromIsoUtc(IsoUtc(read)), read);
+}
+
+int main(int argc, char** argv)
+{
+    // The local zone of the named texts' cases, set before Qt reads it.
+    qputenv("TZ", "Europe/Berlin");
+    TestDateTime test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_core_datetime.moc"

@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/numbertext.h"
 #include "core/textroutines.h"
 
 #include <QStringList>
@@ -27,6 +28,8 @@ private slots:
     void logSink();
     void filterSuffix_data();
     void filterSuffix();
+    void figures_data();
+    void figures();
 };
 
 void TestShell::textToBool_data()
@@ -286,6 +289,43 @@ void TestShell::filterSuffix()
     QFETCH(QString, filter);
     QFETCH(QString, written);
     QCOMPARE(WithFilterSuffix(path, filter), written);
+}
+
+// Figures and counts the program adds: grouped in the locale's own way, the noun in the right
+// number.
+void TestShell::figures_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("countText");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("valueText");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    QTest::newRow("one") << us << qint64(1) << "1 record" << 3020.0 << 0 << "3,020";
+    QTest::newRow("none") << us << qint64(0) << "0 records" << 206.84 << 1 << "206.8";
+    QTest::newRow("grouped") << us << qint64(8192) << "8,192 records" << 1234567.25 << 1
+                             << "1,234,567.3";
+    QTest::newRow("negative zero") << us << qint64(2) << "2 records" << -0.04 << 1 << "0.0";
+    QTest::newRow("negative") << us << qint64(-1) << "-1 records" << -12.5 << 0 << "-13";
+    QTest::newRow("german") << de << qint64(8192) << "8.192 records" << 3020.5 << 1 << "3.020,5";
+    // The C locale leaves the grouping out by default; the rule groups there too.
+    QTest::newRow("c locale") << QLocale::c() << qint64(1000000) << "1,000,000 records" << 3020.0
+                              << 0 << "3,020";
+}
+
+void TestShell::figures()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(qint64, count);
+    QFETCH(QString, countText);
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, valueText);
+    QCOMPARE(CountText(count, QStringLiteral("record"), QStringLiteral("records"), locale),
+             countText);
+    QCOMPARE(FigureText(value, decimals, locale), valueText);
 }
 
 QTEST_APPLESS_MAIN(TestShell)

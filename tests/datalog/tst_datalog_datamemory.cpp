@@ -564,7 +564,7 @@ void TestDataMemory::notADataLog()
     QCOMPARE(DataLogFileProblem(dir.path()), QStringLiteral("it is a folder."));
     QVERIFY(f.resize(kMaxDataMemoryFileSize + 1));
     QCOMPARE(DataLogFileProblem(path),
-             QStringLiteral("it holds 8277 bytes; a data log holds at most 8276."));
+             QStringLiteral("it holds 8,277 bytes; a data log holds at most 8,276."));
 }
 
 void TestDataMemory::arbitraryBytesNeverBreakTheWalk()

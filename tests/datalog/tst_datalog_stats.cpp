@@ -4,6 +4,7 @@
 #include "tests/support/datamemoryfixture.h"
 #include "datalog/datamemory.h"
 #include "datalog/sessionstats.h"
+#include "datalog/sessionsummary.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -122,6 +123,8 @@ private slots:
     void alarmRuns_data();
     void alarmRuns();
     void emptySessionHasNoFigures();
+    void summaryWords_data();
+    void summaryWords();
 };
 
 void TestStats::rules_data()
@@ -322,6 +325,64 @@ void TestStats::alarmRuns()
 void TestStats::emptySessionHasNoFigures()
 {
     QVERIFY(!ComputeSessionStats(Session(), 4500));
+}
+
+// The report's heading and the Summary's row of one session: the start in ISO order (corrected
+// for an old module, or "unavailable"), figures grouped, "1 minute" in the singular.
+void TestStats::summaryWords_data()
+{
+    QTest::addColumn<QDate>("stored");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("oldFirmware");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("startCell");
+    QTest::addColumn<QString>("durationCell");
+    QTest::newRow("one minute") << QDate(2010, 3, 5) << 1 << false
+                                << "Session: 2010-03-05 14:07 - Duration: 1 minute - Name: ANNA"
+                                << "2010-03-05 14:07"
+                                << "1 minute";
+    // An old module counts years within a decade: the date shown is the corrected one.
+    QTest::newRow("old module") << QDate(2006, 3, 5) << 3 << true
+                                << "Session: 2026-03-05 14:07 - Duration: 3 minutes - Name: ANNA"
+                                << "2026-03-05 14:07"
+                                << "3 minutes";
+    QTest::newRow("old module, no sound date")
+        << QDate(2012, 3, 5) << 2 << true
+        << "Session: unavailable - Duration: 2 minutes - Name: ANNA"
+        << "unavailable"
+        << "2 minutes";
+}
+
+void TestStats::summaryWords()
+{
+    QFETCH(QDate, stored);
+    QFETCH(int, minutes);
+    QFETCH(bool, oldFirmware);
+    QFETCH(QString, heading);
+    QFETCH(QString, startCell);
+    QFETCH(QString, durationCell);
+    // Figures follow the locale; this case reads them as the C locale writes them.
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    Session s;
+    s.startMinutes = quint32(QDate(2000, 1, 1).daysTo(stored) * 1440 + 14 * 60 + 7);
+    s.start = MinutesToDateTime(s.startMinutes);
+    s.name = QStringLiteral("ANNA");
+    for (int m = 0; m < minutes; ++m) {
+        MinuteSample sample;
+        sample.minute = m;
+        sample.pressurePsi = 4520 - 100 * m;
+        sample.temperatureF = 70;
+        s.samples.append(sample);
+    }
+    const QDate today(2026, 6, 1);
+    QCOMPARE(SessionHeading(s, oldFirmware, today), heading);
+    const QList<QList<SummaryCell>> rows = SummaryRows({s}, 4500, oldFirmware, today, Units::PsiF);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().at(0).text, startCell);
+    QCOMPARE(rows.first().at(1).text, durationCell);
+    QCOMPARE(rows.first().at(3).text, QStringLiteral("4,520"));
+    QLocale::setDefault(before);
 }
 
 QTEST_GUILESS_MAIN(TestStats)

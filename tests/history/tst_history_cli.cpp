@@ -20,9 +20,15 @@ struct CliRun {
     QByteArray out, err;
 };
 
-CliRun RunCli(const QStringList& args)
+// Run in the local zone named by tz when one is given.
+CliRun RunCli(const QStringList& args, const QString& tz = {})
 {
     QProcess p;
+    if (!tz.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TZ"), tz);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(VEKLINK_CLI), args);
     CliRun r;
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
@@ -159,7 +165,7 @@ private slots:
             << "--alarm Smoke is no alarm; the alarms are: Evacuation confirmed, Evacuation, "
                "Low Battery Alarm, Temperature Alarm, Manual Alarm, Motion Alarm";
         QTest::newRow("alarm by its legend name")
-            << QStringList{"sessions", "--alarm", "Temperature Alarm"} << 0 << "1 sessions";
+            << QStringList{"sessions", "--alarm", "Temperature Alarm"} << 0 << "1 session\n";
         QTest::newRow("alarm by its key")
             << QStringList{"sessions", "--alarm", "lowBatteryAlarm"} << 0 << "0 sessions";
         QTest::newRow("since with a time")
@@ -170,7 +176,7 @@ private slots:
         QTest::newRow("date with a line end")
             << QStringList{"sessions", "--since", "2026-03-01\n"} << 2 << "--since takes";
         QTest::newRow("until its own day")
-            << QStringList{"sessions", "--until", "2026-03-02"} << 0 << "1 sessions";
+            << QStringList{"sessions", "--until", "2026-03-02"} << 0 << "1 session\n";
         QTest::newRow("name far too long")
             << QStringList{"sessions", "--name", QString(100000, u'x')} << 2
             << "--name is too long (at most 100 characters)";
@@ -194,6 +200,53 @@ private slots:
         QVERIFY2(text.contains(said), qPrintable(text));
         if (code == 0)
             QVERIFY2(r.err.isEmpty(), r.err.constData());
+    }
+
+    // The text output tells times as the History tool shows them: a record's UTC time in local
+    // time, a session's start as the module held it, both in ISO order; counts in the right
+    // number. The JSON keeps UTC with the "Z".
+    void textTellsLocalTimes()
+    {
+        const QString zone = QStringLiteral("Europe/Berlin");
+        const QString db = dir_.filePath(QStringLiteral("tz/History.sqlite"));
+        // The file's name holds the download's minute in local time: 09:15 in Berlin is 08:15 UTC.
+        const QString log = dir_.filePath(QStringLiteral("tz/1001_20260310_0915.DataLog"));
+        const quint32 start = quint32(QDate(2000, 1, 1).daysTo(QDate(2026, 3, 2))) * kDay + 480;
+        QVERIFY(WriteBytes(log, DataLogBytes("1001", {{start, 5, "Miller", 0x08}}, 900, 40)));
+        const QStringList base{QStringLiteral("--database"), db, QStringLiteral("history")};
+        const CliRun imported = RunCli(base + QStringList{QStringLiteral("import"), log}, zone);
+        QCOMPARE(imported.code, 0);
+        QVERIFY2(imported.out.contains("Imported 1 data log: 1 new session, 0 already known"),
+                 imported.out.constData());
+
+        const CliRun show = RunCli(base + QStringList{QStringLiteral("show"), "1001"}, zone);
+        QCOMPARE(show.code, 0);
+        const QString text = QString::fromUtf8(show.out);
+        for (const QString& wanted :
+             {QStringLiteral("Time line (1 event, local time)"), QStringLiteral("2026-03-02 08:00"),
+              QStringLiteral("Downloads (1)"), QStringLiteral("Sessions (1)")})
+            QVERIFY2(text.contains(wanted),
+                     qPrintable(wanted + QStringLiteral(" not in:\n") + text));
+        QVERIFY2(
+            text.contains(QRegularExpression(QStringLiteral("Last download:\\s+2026-03-10 09:15"))),
+            qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("08:15")) && !text.contains(QStringLiteral("UTC")),
+                 qPrintable(text));
+
+        const CliRun list = RunCli(base + QStringList{QStringLiteral("instruments")}, zone);
+        QCOMPARE(list.code, 0);
+        QVERIFY2(list.out.contains("2026-03-10 09:15"), list.out.constData());
+
+        const CliRun sessions = RunCli(base + QStringList{QStringLiteral("sessions")}, zone);
+        QCOMPARE(sessions.code, 0);
+        QVERIFY2(
+            sessions.out.contains("2026-03-02 08:00") && sessions.out.endsWith("\n1 session\n"),
+            sessions.out.constData());
+
+        const CliRun json = RunCli(
+            base + QStringList{QStringLiteral("show"), "1001", QStringLiteral("--json")}, zone);
+        QCOMPARE(json.code, 0);
+        QVERIFY2(json.out.contains("\"2026-03-10T08:15:00Z\""), json.out.constData());
     }
 
     void settingReplacedIsSaidOnce_data()

@@ -103,7 +103,7 @@ private slots:
         form->importDataLogsAction->trigger();
         QCOMPARE(messages.count(), 1);
         QVERIFY2(messages.last().text.startsWith(
-                     QLatin1String("Imported 1 data logs: 2 new sessions, 0 already known")),
+                     QLatin1String("Imported 1 data log: 2 new sessions, 0 already known")),
                  qPrintable(messages.last().text));
         QTRY_COMPARE(history->instrumentTable->rowCount(), 1);
 

@@ -460,7 +460,7 @@ private slots:
                                        QStringLiteral("history"), QStringLiteral("import"), folder},
                                       &rc, &err);
         QCOMPARE(rc, 3);
-        QVERIFY2(out.contains(QStringLiteral("Imported 1 data logs: 1 new sessions, 0 already "
+        QVERIFY2(out.contains(QStringLiteral("Imported 1 data log: 1 new session, 0 already "
                                              "known, %1 unreadable")
                                   .arg(expected.size())
                                   .toUtf8()),

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -63,6 +64,10 @@ private slots:
         QCOMPARE(window.instrumentTable->item(0, 0)->text(), QStringLiteral("1001"));
         QVERIFY(window.instrumentTable->item(0, 8)->text().endsWith(QLatin1String("overdue")));
         QVERIFY(!window.instrumentTable->item(1, 8)->text().contains(QLatin1String("overdue")));
+        // Dates in ISO order, which no reader takes for another day.
+        const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+        QVERIFY2(isoDate.match(window.instrumentTable->item(0, 8)->text()).hasMatch(),
+                 qPrintable(window.instrumentTable->item(0, 8)->text()));
         QCOMPARE(HistoryStatusText(*recorder_, TheSystemClock()),
                  QStringLiteral("History: 1 instrument overdue"));
         window.instrumentFilter->setText(QStringLiteral("2034"));
@@ -75,6 +80,15 @@ private slots:
         QCOMPARE(window.timeLine->topLevelItem(0)->text(1), QStringLiteral("Selftest"));
         QCOMPARE(window.downloadTable->rowCount(), 2);
         QCOMPARE(window.instrumentSessions->rowCount(), 3);
+        QVERIFY2(
+            window.instrumentTitle->text().contains(QLatin1String(" - 2 downloads, 3 sessions - ")),
+            qPrintable(window.instrumentTitle->text()));
+        // The file's name holds the download's local minute; stored in UTC, it is shown local
+        // again, as `veklink-cli history show` prints it.
+        QList<QString> times;
+        for (int row = 0; row < window.downloadTable->rowCount(); ++row)
+            times << window.downloadTable->item(row, 1)->text();
+        QVERIFY2(times.contains(QStringLiteral("2026-03-20 10:30")), qPrintable(times.join(u'|')));
 
         window.downloadTable->selectRow(1);
         window.OpenSelectedDownload();
@@ -88,6 +102,7 @@ private slots:
         QTRY_VERIFY(!window.IsWaiting());
         QCOMPARE(window.sessionTable->rowCount(), 3);
         QCOMPARE(window.sessionTable->item(0, 3)->text(), QStringLiteral("Jones"));
+        QCOMPARE(window.searchResult->text(), QStringLiteral("3 sessions"));
         window.nameSearch->clear();
         window.alarmSearch->setCurrentIndex(
             window.alarmSearch->findData(QStringLiteral("temperatureAlarm")));

@@ -107,8 +107,9 @@ void TestViewerSummary::summaryListsAndSorts()
     QTableWidget* table = form->summaryTable;
     QCOMPARE(table->rowCount(), 3);
     QCOMPARE(table->horizontalHeaderItem(3)->text(), QStringLiteral("Start psi"));
-    // File order first; the start reads as the session list shows it.
-    QVERIFY(form->sessionList->caption(0).startsWith(table->item(0, 0)->text()));
+    // File order first; the start in ISO order, the session list keeps its own form.
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("2010-03-05 14:07"));
+    QVERIFY(form->sessionList->caption(0).startsWith(QLatin1String("05.03.2010 14:07")));
     QCOMPARE(table->item(0, 5)->text(), QStringLiteral("600"));
     QCOMPARE(table->item(0, 8)->text(),
              QStringLiteral("Motion Alarm, Evacuation, Evacuation confirmed"));

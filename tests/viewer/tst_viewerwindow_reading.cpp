@@ -93,7 +93,7 @@ void TestViewerReading::cursorReadsTheNearestMinute()
     const int x = int(time->coordToPixel(double(third.toSecsSinceEpoch()) + 10));
     const QString reading = chart->ShowCursorAt(x);
     QCOMPARE(reading,
-             QStringLiteral("05.03.2010 14:09\nPressure: 2800 psi\nTemperature: 41 \u00B0F\n"
+             QStringLiteral("05.03.2010 14:09\nPressure: 2,800 psi\nTemperature: 41 \u00B0F\n"
                             "Alarms: Manual Alarm, Motion Alarm"));
     QVERIFY(chart->CursorVisible());
     QCOMPARE(chart->CursorKey(), double(third.toSecsSinceEpoch()));
