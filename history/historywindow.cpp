@@ -132,6 +132,10 @@ QTableWidget* NewTable(QWidget* parent, const QStringList& headers, const QStrin
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->hide();
+    // Rows as high as their text needs: a tall window shows more of them.
+    const int rowHeight = t->fontMetrics().height() + 6;
+    t->verticalHeader()->setMinimumSectionSize(rowHeight);
+    t->verticalHeader()->setDefaultSectionSize(rowHeight);
     t->horizontalHeader()->setStretchLastSection(true);
     t->setAlternatingRowColors(true);
     t->horizontalHeader()->setSortIndicator(sortColumn, order);
@@ -749,21 +753,20 @@ void HistoryWindow::SearchSessions()
     q.name = nameSearch->text();
     q.serial = serialSearch->text().trimmed();
     q.alarm = alarmSearch->currentData().toString();
-    q.limit = kSessionSearchLimit;
+    q.limit = sessionSearchLimit;
     q.newestFirst = true;
     Ask<FoundSessions>(
         [q](HistoryRecorder& recorder) {
             FoundSessions f;
             if (HistoryStore* store = OpenFor(recorder, f)) {
                 f.sessions = store->sessions(q, &f.error);
-                f.total = int(f.sessions.size()) < kSessionSearchLimit
-                              ? int(f.sessions.size())
-                              : store->sessionCount(q, &f.error);
+                f.total = int(f.sessions.size()) < q.limit ? int(f.sessions.size())
+                                                           : store->sessionCount(q, &f.error);
                 CloseAfterFailure(recorder, f);
             }
             return f;
         },
-        [this](const FoundSessions& f) {
+        [this, limit = q.limit](const FoundSessions& f) {
             if (!f.opened) {
                 stateLabel->setText(f.error);
                 return;
@@ -772,7 +775,7 @@ void HistoryWindow::SearchSessions()
             searchResult->setStyleSheet(QString());
             const QLocale english(QLocale::English);
             const int found = int(f.sessions.size());
-            if (found < kSessionSearchLimit) {
+            if (found < limit) {
                 searchResult->setText(
                     found == 1 ? QStringLiteral("1 session")
                                : QStringLiteral("%1 sessions").arg(english.toString(found)));

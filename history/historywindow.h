@@ -88,6 +88,8 @@ public:
     QComboBox* alarmSearch = nullptr;
     QTableWidget* sessionTable = nullptr;
     QLabel* searchResult = nullptr;  // how many were found, how many are listed, or a refusal
+    // The most sessions one search lists (the newest); tests set a small one.
+    int sessionSearchLimit = kSessionSearchLimit;
 
 private:
     void BuildControls();
