@@ -376,6 +376,8 @@ void HistoryWindow::BuildControls()
     il->addWidget(instrumentTable, 1);
     pages->addTab(instruments, QStringLiteral("Instruments"));
     connect(instrumentFilter, &QLineEdit::textChanged, this, &HistoryWindow::FilterInstruments);
+    // The keyboard starts in the filter when the tool is opened.
+    setFocusProxy(instrumentFilter);
     // A double click or Enter on a row.
     connect(instrumentTable, &QTableWidget::activated, this, [this](const QModelIndex& index) {
         if (QTableWidgetItem* item = instrumentTable->item(index.row(), 0))

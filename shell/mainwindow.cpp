@@ -411,6 +411,7 @@ void MainWindow::OpenFillingTool(ToolWindow* tool)
     tool->DockInto(dockPanel);
     PlacePanels();
     tool->show();
+    tool->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::InstrumentClicked()
