@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/textroutines.h"
 #include "history/historyimport.h"
+#include "history/historytables.h"
 #include "history/historytext.h"
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
@@ -36,128 +37,15 @@ namespace vek {
 
 namespace {
 
+// Roles beside kSortRole (historytables.h).
 constexpr int kIdRole = Qt::UserRole + 1;
-// The value a cell sorts by (a number, or a time in milliseconds); none for a missing value,
-// which sorts below every value. Cells without one sort by their text.
-constexpr int kSortRole = Qt::UserRole + 2;
 // The service state word of an instrument's row ("overdue", "due"), for the filter.
 constexpr int kWordRole = Qt::UserRole + 3;
-
-bool IsAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-// Digit runs compare as numbers ("999" before "1001", firmware "3.9" before "3.13"), the rest
-// without regard to letter case.
-bool NaturalLess(const QString& a, const QString& b)
-{
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (IsAsciiDigit(a[i]) && IsAsciiDigit(b[j])) {
-            qsizetype ei = i, ej = j;
-            while (ei < a.size() && IsAsciiDigit(a[ei]))
-                ++ei;
-            while (ej < b.size() && IsAsciiDigit(b[ej]))
-                ++ej;
-            QStringView x = QStringView(a).mid(i, ei - i), y = QStringView(b).mid(j, ej - j);
-            while (x.size() > 1 && x.front() == u'0')
-                x = x.mid(1);
-            while (y.size() > 1 && y.front() == u'0')
-                y = y.mid(1);
-            if (x.size() != y.size())
-                return x.size() < y.size();
-            if (const int c = x.compare(y); c != 0)
-                return c < 0;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        const QChar x = a[i].toCaseFolded(), y = b[j].toCaseFolded();
-        if (x != y)
-            return x < y;
-        ++i;
-        ++j;
-    }
-    return a.size() - i < b.size() - j;
-}
-
-bool SortsBefore(const QVariant& a, const QString& aText, const QVariant& b, const QString& bText)
-{
-    if (a.isValid() != b.isValid())
-        return !a.isValid();
-    if (a.isValid())
-        return a.toDouble() < b.toDouble();
-    return NaturalLess(aText, bText);
-}
-
-class SortItem : public QTableWidgetItem {
-public:
-    using QTableWidgetItem::QTableWidgetItem;
-    bool operator<(const QTableWidgetItem& other) const override
-    {
-        return SortsBefore(data(kSortRole), text(), other.data(kSortRole), other.text());
-    }
-};
-
-class SortTreeItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return SortsBefore(data(c, kSortRole), text(c), other.data(c, kSortRole), other.text(c));
-    }
-};
-
-QVariant TimeValue(const QDateTime& utc)
-{
-    return utc.isValid() ? QVariant(double(utc.toMSecsSinceEpoch())) : QVariant();
-}
 
 QString LocalTime(const QDateTime& utc)
 {
     return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"))
                          : QStringLiteral("-");
-}
-
-// Sorted by a click on a column heading; first by sortColumn in order.
-QTableWidget* NewTable(QWidget* parent, const QStringList& headers, const QString& name,
-                       int sortColumn, Qt::SortOrder order)
-{
-    auto* t = new QTableWidget(0, int(headers.size()), parent);
-    t->setObjectName(name);
-    t->setHorizontalHeaderLabels(headers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->verticalHeader()->hide();
-    // Rows as high as their text needs: a tall window shows more of them.
-    const int rowHeight = t->fontMetrics().height() + 6;
-    t->verticalHeader()->setMinimumSectionSize(rowHeight);
-    t->verticalHeader()->setDefaultSectionSize(rowHeight);
-    t->horizontalHeader()->setStretchLastSection(true);
-    t->setAlternatingRowColors(true);
-    t->horizontalHeader()->setSortIndicator(sortColumn, order);
-    t->setSortingEnabled(true);
-    return t;
-}
-
-QTableWidgetItem* Cell(const QString& text, bool right = false)
-{
-    auto* item = new SortItem(text);
-    if (right)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
-// A cell that sorts by value rather than by its text; an invalid value sorts as missing.
-QTableWidgetItem* ValueCell(const QString& text, const QVariant& value, bool right = false)
-{
-    QTableWidgetItem* item = Cell(text, right);
-    if (value.isValid())
-        item->setData(kSortRole, value.toDouble());
-    return item;
 }
 
 // Marks a date field whose text was refused: a red frame, the reason as its tip. An empty reason
