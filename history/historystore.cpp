@@ -595,9 +595,13 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
     QVariantList values;
     // The matching sessions' ids first, sorted and limited on the index alone, then their
     // columns and downloads, so that a limit counts sessions and the sort moves no statistics.
+    // Newest first for a capped list, so that the cap leaves out the oldest.
+    const QString order = query.newestFirst
+                              ? QStringLiteral("s.shown_iso DESC, i.serial, s.id DESC")
+                              : QStringLiteral("s.shown_iso, i.serial, s.id");
     QString inner = QStringLiteral("SELECT s.id FROM sessions s ")
-                    + SessionFilter(query, wearers, true, &values)
-                    + QStringLiteral(" ORDER BY s.shown_iso, i.serial, s.id");
+                    + SessionFilter(query, wearers, true, &values) + QStringLiteral(" ORDER BY ")
+                    + order;
     if (query.limit > 0) {
         inner += QStringLiteral(" LIMIT ?");
         values << query.limit;
@@ -608,8 +612,8 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
                             "JOIN sessions s ON s.id = t.id "
                             "JOIN instruments i ON i.id = s.instrument_id "
                             "LEFT JOIN session_downloads sd ON sd.session_id = s.id "
-                            "ORDER BY s.shown_iso, i.serial, s.id, sd.download_id")
-                            .arg(inner);
+                            "ORDER BY %2, sd.download_id")
+                            .arg(inner, order);
     QSqlQuery q(db_.db());
     q.setForwardOnly(true);
     if (!db_.exec(q, sql, values, error))

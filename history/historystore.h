@@ -84,6 +84,7 @@ struct SessionQuery {
     QDate since, until;  // of the start the viewer shows; until takes in its own day
     QString alarm;       // a flag's key or legend name ("temperatureAlarm", "Temperature Alarm")
     int limit = 0;       // 0: all
+    bool newestFirst = false;  // a limit then keeps the newest
 };
 
 // The alarm key stored for a flag: its JSON key in lower case.
@@ -120,7 +121,8 @@ public:
     std::optional<InstrumentSummary> instrument(const QString& serial, QString* error);
     QList<HistoryEventRow> events(const QString& serial, QString* error);
     QList<DownloadRow> downloads(const QString& serial, QString* error);
-    // In start order; the first query.limit sessions when a limit is given.
+    // In start order (newest first when asked); the first query.limit sessions of that order
+    // when a limit is given.
     QList<StoredSession> sessions(const SessionQuery& query, QString* error);
     // How many sessions the query finds without its limit.
     int sessionCount(const SessionQuery& query, QString* error);

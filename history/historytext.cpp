@@ -4,6 +4,7 @@
 #include "datalog/sessions.h"
 
 #include <QJsonValue>
+#include <QLocale>
 #include <QStringList>
 #include <utility>
 
@@ -78,6 +79,41 @@ QString SessionAlarmsText(const QString& alarms)
         if (alarms.contains(u',' + MinuteFlagKey(i).toLower() + u','))
             names << MinuteFlagTitle(i);
     return names.join(QStringLiteral(", "));
+}
+
+QString ServiceStateWord(const InstrumentSummary& s, const QDate& today)
+{
+    if (!s.serviceDue)
+        return {};
+    if (s.overdue(today))
+        return QStringLiteral("overdue");
+    if (today.daysTo(*s.serviceDue) <= kServiceDueSoonDays)
+        return QStringLiteral("due");
+    return {};
+}
+
+QString ReadSearchDate(const QString& typed, QDate* date)
+{
+    const QString text = typed.trimmed();
+    *date = QDate();
+    if (text.isEmpty())
+        return {};
+    const QDate iso = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (iso.isValid() && text.size() == 10) {
+        *date = iso;
+        return {};
+    }
+    // The date meant, when the text reads as one in another common way; else an example.
+    QDate meant;
+    for (const QString& format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-M-d"),
+                                  QLocale::system().dateFormat(QLocale::ShortFormat)}) {
+        meant = QDate::fromString(text, format);
+        if (meant.isValid() && meant.year() >= 1990)
+            break;
+        meant = QDate();
+    }
+    return QStringLiteral("%1 is not a date; use %2.")
+        .arg(text, (meant.isValid() ? meant : QDate(2025, 6, 1)).toString(Qt::ISODate));
 }
 
 }  // namespace vek

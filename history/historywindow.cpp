@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "core/textroutines.h"
 #include "history/historyimport.h"
+#include "history/historytables.h"
 #include "history/historytext.h"
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
@@ -36,7 +37,10 @@ namespace vek {
 
 namespace {
 
+// Roles beside kSortRole (historytables.h).
 constexpr int kIdRole = Qt::UserRole + 1;
+// The service state word of an instrument's row ("overdue", "due"), for the filter.
+constexpr int kWordRole = Qt::UserRole + 3;
 
 // A record's time as `veklink-cli history` prints it: local, "2026-10-02 13:40".
 QString LocalTime(const QDateTime& utc)
@@ -44,26 +48,16 @@ QString LocalTime(const QDateTime& utc)
     return utc.isValid() ? DisplayLocal(utc) : QStringLiteral("-");
 }
 
-QTableWidget* NewTable(QWidget* parent, const QStringList& headers, const QString& name)
+// Marks a date field whose text was refused: a red frame, the reason as its tip. An empty reason
+// takes the mark away.
+void MarkRefused(QLineEdit* field, const QString& reason)
 {
-    auto* t = new QTableWidget(0, int(headers.size()), parent);
-    t->setObjectName(name);
-    t->setHorizontalHeaderLabels(headers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
-    t->setAlternatingRowColors(true);
-    return t;
-}
-
-QTableWidgetItem* Cell(const QString& text, bool right = false)
-{
-    auto* item = new QTableWidgetItem(text);
-    if (right)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
+    field->setProperty("refused", !reason.isEmpty());
+    field->setToolTip(reason);
+    field->setStyleSheet(reason.isEmpty() ? QString()
+                                          : QStringLiteral("QLineEdit { border: 2px solid "
+                                                           "rgb(200, 0, 0); background: "
+                                                           "rgb(255, 214, 204); }"));
 }
 
 QString Hours(qint64 minutes)
@@ -74,13 +68,16 @@ QString Hours(qint64 minutes)
 void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, bool withSerial,
                      const QDate& today)
 {
+    // Rows stay where they are put while the table is filled; then the heading sorts them.
+    table->setSortingEnabled(false);
     table->setRowCount(0);
     for (const StoredSession& s : sessions) {
         const int row = table->rowCount();
         table->insertRow(row);
         int col = 0;
         const SessionRowText text = SessionRowOf(s, today);
-        auto* first = Cell(text.start);
+        const std::optional<QDateTime> shown = s.shownStart(today);
+        auto* first = ValueCell(text.start, shown ? TimeValue(*shown) : QVariant());
         first->setData(kIdRole, s.downloads.isEmpty() ? qint64(0) : s.downloads.last());
         if (withSerial) {
             auto* serial = Cell(s.serial);
@@ -88,7 +85,8 @@ void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, 
             table->setItem(row, col++, serial);
         }
         table->setItem(row, col++, first);
-        table->setItem(row, col++, Cell(FigureText(s.durationMin), true));
+        table->setItem(row, col++,
+                       ValueCell(FigureText(s.durationMin), double(s.durationMin), true));
         table->setItem(row, col++, Cell(s.name));
         table->setItem(row, col++, Cell(text.downloads));
         // Last, as the one column that may be long.
@@ -96,6 +94,7 @@ void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, 
         alarms->setToolTip(alarms->text());
         table->setItem(row, col++, alarms);
     }
+    table->setSortingEnabled(true);
     table->resizeColumnsToContents();
 }
 
@@ -207,11 +206,14 @@ void HistoryWindow::BuildControls()
     auto* top = new QHBoxLayout;
     stateLabel = new QLabel(this);
     stateLabel->setObjectName(QStringLiteral("stateLabel"));
-    syncButton = new QPushButton(QStringLiteral("Sync now"), this);
+    // A long database address is cut rather than widen the window; the tip shows it whole.
+    stateLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Mnemonics clear of the main window's menus (Alt+F, Alt+O, Alt+H).
+    syncButton = new QPushButton(QStringLiteral("S&ync now"), this);
     syncButton->setObjectName(QStringLiteral("syncButton"));
-    importButton = new QPushButton(QStringLiteral("Import Folder..."), this);
+    importButton = new QPushButton(QStringLiteral("&Import Folder..."), this);
     importButton->setObjectName(QStringLiteral("importButton"));
-    auto* refreshButton = new QPushButton(QStringLiteral("Refresh"), this);
+    auto* refreshButton = new QPushButton(QStringLiteral("&Refresh"), this);
     top->addWidget(stateLabel, 1);
     top->addWidget(importButton);
     top->addWidget(syncButton);
@@ -230,21 +232,30 @@ void HistoryWindow::BuildControls()
     auto* il = new QVBoxLayout(instruments);
     instrumentFilter = new QLineEdit(instruments);
     instrumentFilter->setObjectName(QStringLiteral("instrumentFilter"));
-    instrumentFilter->setPlaceholderText(QStringLiteral("Filter: serial, type or firmware"));
+    instrumentFilter->setPlaceholderText(
+        QStringLiteral("Filter: serial, type, firmware, \"overdue\" or \"due\""));
     instrumentFilter->setClearButtonEnabled(true);
+    instrumentCount = new QLabel(instruments);
+    instrumentCount->setObjectName(QStringLiteral("instrumentCount"));
     instrumentTable =
         NewTable(instruments,
                  {QStringLiteral("Serial"), QStringLiteral("Type"), QStringLiteral("Firmware"),
                   QStringLiteral("Last seen"), QStringLiteral("Last download"),
                   QStringLiteral("Sessions"), QStringLiteral("Operating hours"),
                   QStringLiteral("Pressurizations"), QStringLiteral("Service due")},
-                 QStringLiteral("instrumentTable"));
-    il->addWidget(instrumentFilter);
+                 QStringLiteral("instrumentTable"), 0, Qt::AscendingOrder);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(instrumentFilter, 1);
+    filterRow->addWidget(instrumentCount);
+    il->addLayout(filterRow);
     il->addWidget(instrumentTable, 1);
     pages->addTab(instruments, QStringLiteral("Instruments"));
     connect(instrumentFilter, &QLineEdit::textChanged, this, &HistoryWindow::FilterInstruments);
-    connect(instrumentTable, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (QTableWidgetItem* item = instrumentTable->item(row, 0))
+    // The keyboard starts in the filter when the tool is opened.
+    setFocusProxy(instrumentFilter);
+    // A double click or Enter on a row.
+    connect(instrumentTable, &QTableWidget::activated, this, [this](const QModelIndex& index) {
+        if (QTableWidgetItem* item = instrumentTable->item(index.row(), 0))
             ShowInstrument(item->text());
     });
 
@@ -257,6 +268,7 @@ void HistoryWindow::BuildControls()
     QFont bold = instrumentTitle->font();
     bold.setBold(true);
     instrumentTitle->setFont(bold);
+    instrumentTitle->setWordWrap(true);
     ol->addWidget(instrumentTitle);
     auto* split = new QSplitter(Qt::Vertical, one);
     timeLine = new QTreeWidget(split);
@@ -266,6 +278,8 @@ void HistoryWindow::BuildControls()
     timeLine->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Event"),
                                QStringLiteral("Outcome"), QStringLiteral("What"),
                                QStringLiteral("Technician"), QStringLiteral("Workstation")});
+    timeLine->sortByColumn(0, Qt::AscendingOrder);
+    timeLine->setSortingEnabled(true);
     auto* lower = new QWidget(split);
     auto* ll = new QHBoxLayout(lower);
     ll->setContentsMargins(0, 0, 0, 0);
@@ -275,10 +289,10 @@ void HistoryWindow::BuildControls()
     downloadTable = NewTable(dlBox,
                              {QStringLiteral("#"), QStringLiteral("Downloaded"),
                               QStringLiteral("Complete"), QStringLiteral("File")},
-                             QStringLiteral("downloadTable"));
+                             QStringLiteral("downloadTable"), 1, Qt::AscendingOrder);
     auto* dlButtons = new QHBoxLayout;
-    auto* openDl = new QPushButton(QStringLiteral("Open in Viewer"), dlBox);
-    auto* saveDl = new QPushButton(QStringLiteral("Save as Data Log..."), dlBox);
+    auto* openDl = new QPushButton(QStringLiteral("Open in &Viewer"), dlBox);
+    auto* saveDl = new QPushButton(QStringLiteral("Save as &Data Log..."), dlBox);
     dlButtons->addWidget(openDl);
     dlButtons->addWidget(saveDl);
     dl->addWidget(downloadTable, 1);
@@ -289,13 +303,17 @@ void HistoryWindow::BuildControls()
         NewTable(lower,
                  {QStringLiteral("Start"), QStringLiteral("Minutes"), QStringLiteral("Name"),
                   QStringLiteral("Downloads"), QStringLiteral("Alarms")},
-                 QStringLiteral("instrumentSessions"));
+                 QStringLiteral("instrumentSessions"), 0, Qt::DescendingOrder);
     ll->addWidget(dlBox, 2);
     ll->addWidget(instrumentSessions, 3);
     split->addWidget(timeLine);
     split->addWidget(lower);
     ol->addWidget(split, 1);
     pages->addTab(one, QStringLiteral("Instrument"));
+    connect(pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1)
+            ShowSelectedInstrument();
+    });
     connect(instrumentSessions, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (QTableWidgetItem* item = instrumentSessions->item(row, 0))
             OpenDownload(item->data(kIdRole).toLongLong());
@@ -322,10 +340,10 @@ void HistoryWindow::BuildControls()
     alarmSearch->addItem(QStringLiteral("Any alarm or none"), QString());
     for (int i = 1; i < kMinuteFlagCount; ++i)
         alarmSearch->addItem(MinuteFlagTitle(i), MinuteFlagKey(i));
-    auto* searchButton = new QPushButton(QStringLiteral("Search"), search);
+    auto* searchButton = new QPushButton(QStringLiteral("&Search"), search);
     searchButton->setObjectName(QStringLiteral("searchButton"));
     searchButton->setDefault(true);
-    auto* openSession = new QPushButton(QStringLiteral("Open in Viewer"), search);
+    auto* openSession = new QPushButton(QStringLiteral("Open in &Viewer"), search);
     form->addWidget(nameSearch, 2);
     form->addWidget(serialSearch, 1);
     form->addWidget(sinceSearch, 1);
@@ -336,7 +354,7 @@ void HistoryWindow::BuildControls()
         NewTable(search,
                  {QStringLiteral("Serial"), QStringLiteral("Start"), QStringLiteral("Minutes"),
                   QStringLiteral("Name"), QStringLiteral("Downloads"), QStringLiteral("Alarms")},
-                 QStringLiteral("sessionTable"));
+                 QStringLiteral("sessionTable"), 1, Qt::DescendingOrder);
     sl->addLayout(form);
     searchResult = new QLabel(search);
     searchResult->setObjectName(QStringLiteral("searchResult"));
@@ -348,6 +366,9 @@ void HistoryWindow::BuildControls()
     pages->addTab(search, QStringLiteral("Sessions"));
     for (QLineEdit* e : {nameSearch, serialSearch, sinceSearch, untilSearch})
         connect(e, &QLineEdit::returnPressed, this, &HistoryWindow::SearchSessions);
+    // A refused date's mark goes with the first change to it.
+    for (QLineEdit* e : {sinceSearch, untilSearch})
+        connect(e, &QLineEdit::textEdited, this, [e] { MarkRefused(e, QString()); });
     connect(searchButton, &QPushButton::clicked, this, &HistoryWindow::SearchSessions);
     connect(openSession, &QPushButton::clicked, this, &HistoryWindow::OpenSelectedSession);
     connect(sessionTable, &QTableWidget::cellDoubleClicked, this,
@@ -437,6 +458,7 @@ void HistoryWindow::Refresh()
                 return;
             }
             const HistoryConfig& c = context_.worker->config();
+            stateLabel->setToolTip(c.address.display());
             stateLabel->setText(
                 QStringLiteral("History: %1%2")
                     .arg(c.address.display(),
@@ -455,30 +477,39 @@ void HistoryWindow::Refresh()
 void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
 {
     const QDate today = context_.clock->today();
+    // Rows stay where they are put while the table is filled; then the heading sorts them.
+    instrumentTable->setSortingEnabled(false);
     instrumentTable->setRowCount(0);
     for (const InstrumentSummary& s : list) {
         const int row = instrumentTable->rowCount();
         instrumentTable->insertRow(row);
         const bool overdue = s.overdue(today);
+        const QString word = ServiceStateWord(s, today);
         const QString due = s.serviceDue ? DisplayDate(*s.serviceDue) : QStringLiteral("-");
         const QList<QTableWidgetItem*> cells = {
             Cell(s.serial),
-            Cell(s.type ? QString::number(*s.type) : QStringLiteral("-"), true),
+            ValueCell(s.type ? QString::number(*s.type) : QStringLiteral("-"),
+                      s.type ? QVariant(*s.type) : QVariant(), true),
             Cell(s.firmware),
-            Cell(LocalTime(s.lastSeen)),
-            Cell(LocalTime(s.lastDownload)),
-            Cell(FigureText(s.sessions), true),
-            Cell(Hours(s.operatingMinutes), true),
-            Cell(FigureText(s.pressurizations), true),
-            Cell(overdue ? due + QStringLiteral(" overdue") : due)};
+            ValueCell(LocalTime(s.lastSeen), TimeValue(s.lastSeen)),
+            ValueCell(LocalTime(s.lastDownload), TimeValue(s.lastDownload)),
+            ValueCell(FigureText(s.sessions), s.sessions, true),
+            ValueCell(Hours(s.operatingMinutes), double(s.operatingMinutes), true),
+            ValueCell(FigureText(s.pressurizations), double(s.pressurizations), true),
+            ValueCell(word.isEmpty() ? due : due + u' ' + word,
+                      s.serviceDue ? QVariant(double(s.serviceDue->toJulianDay())) : QVariant())};
+        cells.last()->setData(kWordRole, word);
         for (int c = 0; c < cells.size(); ++c) {
             if (overdue) {
                 cells[c]->setBackground(QColor(255, 214, 204));
                 cells[c]->setForeground(QColor(150, 0, 0));
+            } else if (!word.isEmpty()) {
+                cells[c]->setBackground(QColor(255, 240, 200));
             }
             instrumentTable->setItem(row, c, cells[c]);
         }
     }
+    instrumentTable->setSortingEnabled(true);
     instrumentTable->resizeColumnsToContents();
     FilterInstruments();
 }
@@ -486,12 +517,35 @@ void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
 void HistoryWindow::FilterInstruments()
 {
     const QString f = instrumentFilter->text().trimmed();
-    for (int row = 0; row < instrumentTable->rowCount(); ++row) {
+    const int all = instrumentTable->rowCount();
+    int shown = 0;
+    for (int row = 0; row < all; ++row) {
         bool match = f.isEmpty();
         for (int c = 0; c < 3 && !match; ++c)
             match = instrumentTable->item(row, c)->text().contains(f, Qt::CaseInsensitive);
+        // The service state by its word ("due" finds the overdue too), not by its date: a serial
+        // typed would find every date that holds its digits.
+        if (!match)
+            match = instrumentTable->item(row, 8)->data(kWordRole).toString().contains(
+                f, Qt::CaseInsensitive);
         instrumentTable->setRowHidden(row, !match);
+        shown += match ? 1 : 0;
     }
+    instrumentCount->setText(
+        shown == all ? CountText(all, QStringLiteral("instrument"), QStringLiteral("instruments"))
+                     : QStringLiteral("%1 of %2")
+                           .arg(FigureText(shown), CountText(all, QStringLiteral("instrument"),
+                                                             QStringLiteral("instruments"))));
+}
+
+void HistoryWindow::ShowSelectedInstrument()
+{
+    const QModelIndexList rows = instrumentTable->selectionModel()->selectedRows();
+    if (rows.isEmpty() || instrumentTable->isRowHidden(rows.first().row()))
+        return;
+    const QString serial = instrumentTable->item(rows.first().row(), 0)->text();
+    if (serial != shownSerial_)
+        ShowInstrument(serial);
 }
 
 void HistoryWindow::ShowInstrument(const QString& serial)
@@ -508,6 +562,7 @@ void HistoryWindow::ShowInstrument(const QString& serial)
                 p.downloads = store->downloads(serial, &p.error);
                 SessionQuery q;
                 q.serial = serial;
+                q.newestFirst = true;
                 p.sessions = store->sessions(q, &p.error);
             }
             CloseAfterFailure(recorder, p);
@@ -520,8 +575,11 @@ void HistoryWindow::ShowInstrument(const QString& serial)
                 return;
             const InstrumentSummary& inst = *p.instrument;
             shownSerial_ = serial;
+            const bool overdue = inst.overdue(context_.clock->today());
+            instrumentTitle->setStyleSheet(overdue ? QStringLiteral("color: rgb(150, 0, 0);")
+                                                   : QString());
             instrumentTitle->setText(
-                QStringLiteral("Serial # %1 - firmware %2%3 - %4, %5 - service due %6")
+                QStringLiteral("Serial # %1 - firmware %2%3 - %4, %5 - service due %6%7")
                     .arg(
                         inst.serial, inst.firmware,
                         inst.radio.isEmpty() ? QString() : QStringLiteral(" - radio ") + inst.radio,
@@ -529,30 +587,37 @@ void HistoryWindow::ShowInstrument(const QString& serial)
                                   QStringLiteral("downloads")),
                         CountText(inst.sessions, QStringLiteral("session"),
                                   QStringLiteral("sessions")),
-                        inst.serviceDue ? DisplayDate(*inst.serviceDue) : QStringLiteral("-")));
+                        inst.serviceDue ? DisplayDate(*inst.serviceDue) : QStringLiteral("-"),
+                        overdue ? QStringLiteral(" OVERDUE") : QString()));
+            timeLine->setSortingEnabled(false);
             timeLine->clear();
             for (const HistoryEventRow& e : p.events) {
-                auto* item = new QTreeWidgetItem(
-                    timeLine, {LocalTime(e.timeUtc), HistoryEventTitle(e),
-                               e.ok ? QStringLiteral("ok") : QStringLiteral("failed"),
-                               HistoryEventWhat(e), e.technician, e.host});
+                auto* item = new SortTreeItem(
+                    timeLine, QStringList{LocalTime(e.timeUtc), HistoryEventTitle(e),
+                                          e.ok ? QStringLiteral("ok") : QStringLiteral("failed"),
+                                          HistoryEventWhat(e), e.technician, e.host});
+                item->setData(0, kSortRole, TimeValue(e.timeUtc));
                 if (!e.ok)
                     item->setForeground(2, QColor(170, 0, 0));
             }
+            timeLine->setSortingEnabled(true);
             for (int c = 0; c < timeLine->columnCount(); ++c)
                 timeLine->resizeColumnToContents(c);
+            downloadTable->setSortingEnabled(false);
             downloadTable->setRowCount(0);
             for (const DownloadRow& d : p.downloads) {
                 const int row = downloadTable->rowCount();
                 downloadTable->insertRow(row);
-                auto* id = Cell(QString::number(d.id), true);
+                auto* id = ValueCell(QString::number(d.id), double(d.id), true);
                 id->setData(kIdRole, d.id);
                 downloadTable->setItem(row, 0, id);
-                downloadTable->setItem(row, 1, Cell(LocalTime(d.timeUtc)));
+                downloadTable->setItem(row, 1,
+                                       ValueCell(LocalTime(d.timeUtc), TimeValue(d.timeUtc)));
                 downloadTable->setItem(
                     row, 2, Cell(d.complete ? QStringLiteral("yes") : QStringLiteral("no")));
                 downloadTable->setItem(row, 3, Cell(d.fileName));
             }
+            downloadTable->setSortingEnabled(true);
             downloadTable->resizeColumnsToContents();
             FillSessionRows(instrumentSessions, p.sessions, false, context_.clock->today());
             pages->setCurrentIndex(1);
@@ -562,43 +627,68 @@ void HistoryWindow::ShowInstrument(const QString& serial)
 void HistoryWindow::SearchSessions()
 {
     SessionQuery q;
+    if (!ReadSearchDates(&q))
+        return;
     q.name = nameSearch->text();
     q.serial = serialSearch->text().trimmed();
-    q.since = QDate::fromString(sinceSearch->text().trimmed(), Qt::ISODate);
-    q.until = QDate::fromString(untilSearch->text().trimmed(), Qt::ISODate);
     q.alarm = alarmSearch->currentData().toString();
-    q.limit = kSessionSearchLimit;
+    q.limit = sessionSearchLimit;
+    q.newestFirst = true;
     Ask<FoundSessions>(
         [q](HistoryRecorder& recorder) {
             FoundSessions f;
             if (HistoryStore* store = OpenFor(recorder, f)) {
                 f.sessions = store->sessions(q, &f.error);
-                f.total = int(f.sessions.size()) < kSessionSearchLimit
-                              ? int(f.sessions.size())
-                              : store->sessionCount(q, &f.error);
+                f.total = int(f.sessions.size()) < q.limit ? int(f.sessions.size())
+                                                           : store->sessionCount(q, &f.error);
                 CloseAfterFailure(recorder, f);
             }
             return f;
         },
-        [this](const FoundSessions& f) {
+        [this, limit = q.limit](const FoundSessions& f) {
             if (!f.opened) {
                 stateLabel->setText(f.error);
                 return;
             }
             FillSessionRows(sessionTable, f.sessions, true, context_.clock->today());
+            searchResult->setStyleSheet(QString());
             const int found = int(f.sessions.size());
-            if (found < kSessionSearchLimit) {
+            if (found < limit) {
                 searchResult->setText(
                     CountText(found, QStringLiteral("session"), QStringLiteral("sessions")));
             } else {
                 searchResult->setText(
                     QStringLiteral(
-                        "Showing the first %1 of %2 sessions; narrow the search to see the rest.")
+                        "Showing the newest %1 of %2 sessions; narrow the search to see the rest.")
                         .arg(FigureText(found), FigureText(f.total)));
             }
             if (!f.error.isEmpty())
                 stateLabel->setText(f.error);
         });
+}
+
+bool HistoryWindow::ReadSearchDates(SessionQuery* query)
+{
+    QStringList refusals;
+    QLineEdit* first = nullptr;
+    for (const auto& [field, date] :
+         {std::pair{sinceSearch, &query->since}, std::pair{untilSearch, &query->until}}) {
+        const QString refusal = ReadSearchDate(field->text(), date);
+        MarkRefused(field, refusal);
+        if (refusal.isEmpty())
+            continue;
+        refusals << refusal;
+        if (!first)
+            first = field;
+    }
+    if (refusals.isEmpty())
+        return true;
+    // No search on a date that is none: the list would look like its answer.
+    sessionTable->setRowCount(0);
+    searchResult->setStyleSheet(QStringLiteral("color: rgb(170, 0, 0);"));
+    searchResult->setText(refusals.join(u' '));
+    first->setFocus();
+    return false;
 }
 
 void HistoryWindow::SyncNow()

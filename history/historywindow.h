@@ -49,6 +49,9 @@ class HistoryWindow : public ToolWindow {
 public:
     HistoryWindow(ToolHost* host, HistoryToolContext context);
 
+    // Takes the main window's whole client area and follows its size.
+    bool FillsHost() const override { return true; }
+
     // Reads everything again from the database. This and the other questions below are asked on
     // the history thread; the pages are filled when the answer comes.
     void Refresh();
@@ -70,6 +73,7 @@ public:
     QPushButton* importButton = nullptr;
     // Instruments
     QLineEdit* instrumentFilter = nullptr;
+    QLabel* instrumentCount = nullptr;  // how many instruments are listed, of how many
     QTableWidget* instrumentTable = nullptr;
     // Instrument
     QLabel* instrumentTitle = nullptr;
@@ -83,12 +87,19 @@ public:
     QLineEdit* untilSearch = nullptr;
     QComboBox* alarmSearch = nullptr;
     QTableWidget* sessionTable = nullptr;
-    QLabel* searchResult = nullptr;  // how many were found, and how many are listed
+    QLabel* searchResult = nullptr;  // how many were found, how many are listed, or a refusal
+    // The most sessions one search lists (the newest); tests set a small one.
+    int sessionSearchLimit = kSessionSearchLimit;
 
 private:
     void BuildControls();
     void FillInstruments(const QList<InstrumentSummary>& list);
     void FilterInstruments();
+    // The instrument of the selected row on the "Instrument" page, unless it is shown already.
+    void ShowSelectedInstrument();
+    // From and To as the search takes them; false when one is no date (the field is marked and
+    // searchResult says why).
+    bool ReadSearchDates(SessionQuery* query);
     // Asks question on the history thread; answer gets its result here.
     template <typename Result>
     void Ask(std::function<Result(HistoryRecorder&)> question,

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -336,7 +337,10 @@ void MainWindow::PlacePanels()
     const int logHeight = logPanel->height();
     logPanel->setGeometry(0, ch - logHeight, cw, logHeight);
 
-    if (ToolWindow* tool = CurrentTool()) {
+    if (ToolWindow* tool = CurrentTool(); tool && tool->FillsHost()) {
+        dockPanel->setGeometry(0, 0, cw, qMax(0, ch - logHeight));
+        dockPanel->show();
+    } else if (tool) {
         const QSize outer = tool->OuterSize();
         // Never above or left of the client area: there the menu bar would cut the group captions.
         dockPanel->move(qMax(0, (cw - (outer.width() + 10)) / 2),
@@ -376,6 +380,10 @@ void MainWindow::OpenTool(ToolKind kind)
     if (!tool)
         return;
     chosen = tool;
+    if (tool->FillsHost()) {
+        OpenFillingTool(tool);
+        return;
+    }
     // The client area holds the tool above the log panel at any window size.
     const QSize outer = tool->OuterSize();
     client_->setMinimumSize(
@@ -386,6 +394,28 @@ void MainWindow::OpenTool(ToolKind kind)
     PlacePanels();
     tool->DockInto(dockPanel);
     tool->show();
+}
+
+void MainWindow::OpenFillingTool(ToolWindow* tool)
+{
+    // Down to what the tool's layout needs, so that a low screen still shows the status bar.
+    const QSize least = tool->minimumSizeHint().expandedTo(tool->minimumSize());
+    client_->setMinimumSize(qMax(toolButtonPanel->width(), least.width()),
+                            qMax(toolButtonPanel->height(), least.height()) + logPanel->height());
+    // Grows towards the tool's own size where the screen has room; a maximised window stays so.
+    if (!isMaximized() && !isFullScreen()) {
+        const QSize extra = size() - client_->size();
+        QSize wanted =
+            (tool->ClientSize() + QSize(0, logPanel->height()) + extra).expandedTo(size());
+        if (const QScreen* shown = screen())
+            wanted = wanted.boundedTo(shown->availableGeometry().size()
+                                      - (frameGeometry().size() - size()));
+        resize(wanted);
+    }
+    tool->DockInto(dockPanel);
+    PlacePanels();
+    tool->show();
+    tool->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::InstrumentClicked()

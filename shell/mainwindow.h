@@ -171,6 +171,8 @@ private:
     void StartLink();
     void Shutdown();
     void OpenTool(ToolKind kind);
+    // Docks a tool that fills the client area (ToolWindow::FillsHost).
+    void OpenFillingTool(ToolWindow* tool);
     void CloseTool(QPointer<ToolWindow>& tool);
     void UpdateStatusBar();
 

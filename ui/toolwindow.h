@@ -60,6 +60,10 @@ public:
     // The link was started again: the buttons that need the box follow the new `box ready`.
     virtual void BoxReadyChanged() {}
 
+    // A tool that takes the whole client area above the log panel and follows the main window's
+    // size (the History tool); the others keep their designed size, centred.
+    virtual bool FillsHost() const { return false; }
+
     // Outer size (with the window frame while undocked) and client size.
     QSize OuterSize() const;
     QSize ClientSize() const;

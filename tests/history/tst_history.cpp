@@ -245,6 +245,14 @@ private slots:
         QCOMPARE(two.last().id, anna.at(1).id);
         QCOMPARE(two.last().downloads, anna.at(1).downloads);
         QCOMPARE(store.sessionCount(firstTwo, &error), 3);
+        // Newest first, the cap keeps the newest.
+        SessionQuery newestTwo = firstTwo;
+        newestTwo.newestFirst = true;
+        const QList<StoredSession> newest = store.sessions(newestTwo, &error);
+        QCOMPARE(int(newest.size()), 2);
+        QCOMPARE(newest.first().id, anna.last().id);
+        QCOMPARE(newest.first().downloads, anna.last().downloads);
+        QCOMPARE(newest.last().id, anna.at(1).id);
         SessionQuery alarm;
         alarm.alarm = QStringLiteral("Temperature Alarm");
         QCOMPARE(int(store.sessions(alarm, &error).size()), 3);

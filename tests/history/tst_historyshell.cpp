@@ -1,6 +1,6 @@
 // The "History" tool as a technician reaches it from the main window: the tool panel's button,
 // File > "History" and File > "Import Data Logs…", and the status bar's counts after "Sync now"
-// and an import run inside the tool.
+// and an import run inside the tool; the tool filling the window at any size down to 1024x600.
 #include "app/historysetup.h"
 #include "connect/linkdrivers.h"
 #include "core/paths.h"
@@ -15,7 +15,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -113,6 +116,57 @@ private slots:
         form->historyAction->trigger();
         QVERIFY(historyOf(*form));
         QTRY_COMPARE(historyOf(*form)->instrumentTable->rowCount(), 1);
+    }
+
+    // The tool takes the client area and follows the window's size; on a 1024x600 screen the
+    // window fits with its status bar and every button of the tool in sight. Its mnemonics are
+    // clear of the menu bar's.
+    void toolFillsTheWindowAtEverySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1400x900") << QSize(1400, 900 - 30);
+        QTest::newRow("1024x600") << QSize(1024, 600 - 30);  // a window manager's title bar
+    }
+    void toolFillsTheWindowAtEverySize()
+    {
+        QFETCH(QSize, size);
+        MessageRecorder messages;
+        auto form = newMainWindow(messages);
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->historyAction->trigger();
+        HistoryWindow* history = historyOf(*form);
+        QVERIFY(history);
+        QTRY_VERIFY(!history->IsWaiting());
+        QVERIFY(form->minimumSizeHint().width() <= 1024);
+        QVERIFY(form->minimumSize().height() <= size.height());
+        form->resize(size);
+        QTRY_COMPARE(form->size(), size);
+        QTRY_COMPARE(history->width(), form->centralWidget()->width());
+        QCOMPARE(history->mapTo(form.get(), QPoint(0, 0)),
+                 form->centralWidget()->mapTo(form.get(), QPoint(0, 0)));
+        QCOMPARE(history->height(), form->centralWidget()->height());
+        const QRect inside = form->rect();
+        QVERIFY(form->statusBar()->isVisible());
+        QVERIFY(inside.contains(form->statusBar()->geometry()));
+
+        QSet<QString> menuKeys;
+        for (QAction* menu : form->menuBar()->actions())
+            menuKeys.insert(QKeySequence::mnemonic(menu->text()).toString());
+        for (int page = 0; page < history->pages->count(); ++page) {
+            history->pages->setCurrentIndex(page);
+            for (QPushButton* button : history->findChildren<QPushButton*>()) {
+                if (!button->isVisibleTo(history))
+                    continue;
+                const QRect at(button->mapTo(form.get(), QPoint(0, 0)), button->size());
+                QVERIFY2(inside.contains(at), qPrintable(button->text()));
+                const QString key = QKeySequence::mnemonic(button->text()).toString();
+                QVERIFY2(!key.isEmpty() && !menuKeys.contains(key), qPrintable(button->text()));
+            }
+        }
+        // Another tool keeps its designed size.
+        form->instrumentAction->trigger();
+        QVERIFY(form->instrumentTool());
+        QVERIFY(form->instrumentTool()->width() < form->centralWidget()->width());
     }
 
     void statusBarFollowsSyncAndImportInTheTool()

@@ -1,5 +1,6 @@
 // The "History" tool on an SQLite file filled by an import: what the three pages show, the
-// overdue mark and count, and a stored download handed to the viewer byte for byte.
+// overdue mark and count, and a stored download handed to the viewer byte for byte; the tables
+// sorted by value, the newest sessions under the cap, a From/To that is no date, the keyboard.
 #include "historyfixture.h"
 #include "history/historyimport.h"
 #include "history/historywindow.h"
@@ -7,8 +8,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -23,6 +27,31 @@ class HistoryWindowTest : public QObject {
     std::unique_ptr<HistoryRecorder> recorder_;
     std::unique_ptr<HistoryWorker> worker_;
     QString folder_;
+    // Three instruments whose texts sort otherwise than their values: serials 999, 1000, 20345.
+    std::unique_ptr<HistoryWorker> valuesWorker_;
+
+    HistoryToolContext contextOf(HistoryWorker& worker)
+    {
+        return HistoryToolContext(worker, Folders::At(dir_.filePath(QStringLiteral("data"))),
+                                  TheSystemClock());
+    }
+    // The column's texts from the top row down.
+    static QStringList column(QTableWidget* table, int col)
+    {
+        QStringList texts;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (!table->isRowHidden(row))
+                texts << table->item(row, col)->text();
+        return texts;
+    }
+    // A click on the column's heading, as the user sorts; returns the order it chose.
+    static Qt::SortOrder clickHeading(QTableWidget* table, int col)
+    {
+        QHeaderView* header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(col) + 4, header->height() / 2));
+        return header->sortIndicatorOrder();
+    }
 
 private slots:
     void initTestCase()
@@ -49,6 +78,35 @@ private slots:
         QVERIFY(recorder_->record(test).written);
         // The window asks its own thread, with a connection of its own.
         worker_ = std::make_unique<HistoryWorker>(config);
+
+        // Operating hours 10.0, 100.0 and 9.0; pressurizations 9, 10 and 100; sessions of 5, 12
+        // and 40 minutes, the newest first; service overdue, due in 15 days, none on record.
+        const QString values = dir_.filePath(QStringLiteral("values"));
+        const quint32 day0 = quint32(QDate(2000, 1, 1).daysTo(QDate(2025, 12, 5))) * kDay;
+        WriteBytes(values + QStringLiteral("/999_20260110_0915.DataLog"),
+                   DataLogBytes("999", {{day0 + 31 * kDay, 5, "Anna", 0}}, 600, 9));
+        WriteBytes(values + QStringLiteral("/1000_20260210_0915.DataLog"),
+                   DataLogBytes("1000", {{day0 + 62 * kDay, 12, "Ben", 0}}, 6000, 10));
+        WriteBytes(values + QStringLiteral("/20345_20251210_0915.DataLog"),
+                   DataLogBytes("20345", {{day0, 40, "Cleo", 0}}, 540, 100));
+        HistoryConfig valuesConfig = config;
+        valuesConfig.address = ParseHistoryAddress(dir_.filePath(QStringLiteral("Values.sqlite")));
+        valuesConfig.queuePath = dir_.filePath(QStringLiteral("values-queue.jsonl"));
+        HistoryRecorder recorder(valuesConfig);
+        HistoryStore* valuesStore = recorder.store(&error);
+        QVERIFY2(valuesStore, qPrintable(error));
+        QCOMPARE(ImportDataLogs(*valuesStore, CollectDataLogFiles({values}, &problems),
+                                recorder.newRecord(QStringLiteral("download")))
+                     .imported,
+                 3);
+        for (const auto& [serial, daysAgo] : {std::pair{"999", 730}, std::pair{"1000", 365 - 15}}) {
+            HistoryRecord passed = recorder.newRecord(QStringLiteral("service"));
+            passed.action = QStringLiteral("selftest");
+            passed.instrument.serial = QString::fromLatin1(serial);
+            passed.timeUtc = QDateTime::currentDateTimeUtc().addDays(-daysAgo);
+            QVERIFY(recorder.record(passed).written);
+        }
+        valuesWorker_ = std::make_unique<HistoryWorker>(valuesConfig);
     }
 
     void pagesShowTheStoredHistory()
@@ -68,16 +126,20 @@ private slots:
         const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
         QVERIFY2(isoDate.match(window.instrumentTable->item(0, 8)->text()).hasMatch(),
                  qPrintable(window.instrumentTable->item(0, 8)->text()));
+        QCOMPARE(window.instrumentCount->text(), QStringLiteral("3 instruments"));
         QCOMPARE(HistoryStatusText(*recorder_, TheSystemClock()),
                  QStringLiteral("History: 1 instrument overdue"));
         window.instrumentFilter->setText(QStringLiteral("2034"));
         QVERIFY(window.instrumentTable->isRowHidden(0));
         QVERIFY(!window.instrumentTable->isRowHidden(2));
+        QCOMPARE(window.instrumentCount->text(), QStringLiteral("1 of 3 instruments"));
 
         window.ShowInstrument(QStringLiteral("1001"));
         QTRY_VERIFY(!window.IsWaiting());
         QCOMPARE(window.timeLine->topLevelItemCount(), 3);
         QCOMPARE(window.timeLine->topLevelItem(0)->text(1), QStringLiteral("Selftest"));
+        QVERIFY2(window.instrumentTitle->text().endsWith(QLatin1String(" OVERDUE")),
+                 qPrintable(window.instrumentTitle->text()));
         QCOMPARE(window.downloadTable->rowCount(), 2);
         QCOMPARE(window.instrumentSessions->rowCount(), 3);
         QVERIFY2(
@@ -111,6 +173,186 @@ private slots:
         QCOMPARE(window.sessionTable->rowCount(), 3);
         QVERIFY(
             window.sessionTable->item(0, 5)->text().contains(QLatin1String("Temperature Alarm")));
+    }
+
+    // A click on a heading sorts by the column's values: numbers as numbers, times and dates as
+    // times, serials and firmware by their digits; a missing value at one end.
+    void tablesSortByValue_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QStringList>("ascending");  // serials, top down
+        const QStringList byValue = {"999", "1000", "20345"};
+        QTest::newRow("serial") << "instrumentTable" << 0 << byValue;
+        QTest::newRow("operating hours")
+            << "instrumentTable" << 6 << QStringList{"20345", "999", "1000"};
+        QTest::newRow("pressurizations") << "instrumentTable" << 7 << byValue;
+        QTest::newRow("service due, none on record first")
+            << "instrumentTable" << 8 << QStringList{"20345", "999", "1000"};
+        QTest::newRow("session minutes") << "sessionTable" << 2 << byValue;
+        QTest::newRow("session start")
+            << "sessionTable" << 1 << QStringList{"20345", "999", "1000"};
+    }
+    void tablesSortByValue()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, col);
+        QFETCH(QStringList, ascending);
+        HistoryWindow window(nullptr, contextOf(*valuesWorker_));
+        QTRY_VERIFY(!window.IsWaiting());
+        window.SearchSessions();
+        QTRY_VERIFY(!window.IsWaiting());
+        QCOMPARE(column(window.sessionTable, 0), (QStringList{"1000", "999", "20345"}));
+        auto* t = window.findChild<QTableWidget*>(table);
+        QVERIFY(t);
+        t->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+        // Two clicks: one in each order, whichever the style starts with.
+        for (int click = 0; click < 2; ++click) {
+            QStringList expected = ascending;
+            if (clickHeading(t, col) == Qt::DescendingOrder)
+                std::reverse(expected.begin(), expected.end());
+            QCOMPARE(column(t, 0), expected);
+        }
+    }
+
+    // The service state as a word: the filter finds it, the count says how many are listed.
+    void filterFindsTheServiceState_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("serials");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("overdue") << "overdue" << QStringList{"999"} << "1 of 3 instruments";
+        QTest::newRow("due takes in the overdue")
+            << "Due" << QStringList{"999", "1000"} << "2 of 3 instruments";
+        QTest::newRow("digits find serials, not dates")
+            << "20" << QStringList{"20345"} << "1 of 3 instruments";
+        QTest::newRow("none") << "" << QStringList{"999", "1000", "20345"} << "3 instruments";
+    }
+    void filterFindsTheServiceState()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, serials);
+        QFETCH(QString, count);
+        HistoryWindow window(nullptr, contextOf(*valuesWorker_));
+        QTRY_VERIFY(!window.IsWaiting());
+        QVERIFY(window.instrumentTable->item(1, 8)->text().endsWith(QLatin1String(" due")));
+        window.instrumentFilter->setText(filter);
+        QCOMPARE(column(window.instrumentTable, 0), serials);
+        QCOMPARE(window.instrumentCount->text(), count);
+    }
+
+    // Under the cap the newest sessions are listed, newest first, and the line says so.
+    void newestSessionsUnderTheCap()
+    {
+        HistoryWindow window(nullptr, contextOf(*worker_));
+        QTRY_VERIFY(!window.IsWaiting());
+        window.sessionSearchLimit = 2;
+        window.SearchSessions();
+        QTRY_VERIFY(!window.IsWaiting());
+        // The workshop's newest: 20345's on 18 and 17 March; 1001's start on 2 March.
+        QCOMPARE(column(window.sessionTable, 1),
+                 (QStringList{"2026-03-18 08:00", "2026-03-17 08:00"}));
+        QCOMPARE(window.searchResult->text(),
+                 QStringLiteral(
+                     "Showing the newest 2 of 9 sessions; narrow the search to see the rest."));
+        window.ShowInstrument(QStringLiteral("1001"));
+        QTRY_VERIFY(!window.IsWaiting());
+        QCOMPARE(column(window.instrumentSessions, 0),
+                 (QStringList{"2026-03-04 08:00", "2026-03-03 08:00", "2026-03-02 08:00"}));
+    }
+
+    // A From or To that is no date is marked and said, and nothing is searched; the mark goes
+    // with the next change.
+    void dateThatIsNoneIsRefused_data()
+    {
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<QString>("until");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("day first") << "01.06.2025"
+                                   << ""
+                                   << "01.06.2025 is not a date; use 2025-06-01.";
+        QTest::newRow("no leading zeros") << ""
+                                          << "2025-6-1"
+                                          << "2025-6-1 is not a date; use 2025-06-01.";
+        QTest::newRow("no such day") << "2026-02-30"
+                                     << ""
+                                     << "2026-02-30 is not a date; use 2025-06-01.";
+        QTest::newRow("with a time") << "2026-03-02 08:00"
+                                     << ""
+                                     << "2026-03-02 08:00 is not a date; use 2025-06-01.";
+        QTest::newRow("both") << "yesterday"
+                              << "1.7.2026"
+                              << "yesterday is not a date; use 2025-06-01. "
+                                 "1.7.2026 is not a date; use 2026-07-01.";
+    }
+    void dateThatIsNoneIsRefused()
+    {
+        QFETCH(QString, since);
+        QFETCH(QString, until);
+        QFETCH(QString, said);
+        HistoryWindow window(nullptr, contextOf(*worker_));
+        QTRY_VERIFY(!window.IsWaiting());
+        window.SearchSessions();
+        QTRY_VERIFY(!window.IsWaiting());
+        QCOMPARE(window.sessionTable->rowCount(), 9);
+
+        window.sinceSearch->setText(since);
+        window.untilSearch->setText(until);
+        window.SearchSessions();
+        QVERIFY(!window.IsWaiting());  // nothing asked
+        QCOMPARE(window.searchResult->text(), said);
+        QCOMPARE(window.sessionTable->rowCount(), 0);
+        QCOMPARE(window.sinceSearch->property("refused").toBool(), !since.isEmpty());
+        QCOMPARE(window.untilSearch->property("refused").toBool(), !until.isEmpty());
+
+        // Corrected: the search runs, the marks are gone.
+        window.sinceSearch->setText(QStringLiteral("2026-03-17"));
+        window.untilSearch->clear();
+        window.SearchSessions();
+        QTRY_VERIFY(!window.IsWaiting());
+        QCOMPARE(window.sessionTable->rowCount(), 2);
+        QCOMPARE(window.searchResult->text(), QStringLiteral("2 sessions"));
+        QVERIFY(!window.sinceSearch->property("refused").toBool());
+        QVERIFY(!window.untilSearch->property("refused").toBool());
+    }
+
+    // Enter on an instrument opens its page; the Instrument tab shows the selected one; every
+    // button has a mnemonic of its own on its page.
+    void keyboardReachesEverything()
+    {
+        HistoryWindow window(nullptr, contextOf(*worker_));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!window.IsWaiting());
+        window.instrumentTable->setFocus();
+        window.instrumentTable->selectRow(1);
+        QTest::keyClick(window.instrumentTable, Qt::Key_Return);
+        QTRY_VERIFY(!window.IsWaiting());
+        QCOMPARE(window.pages->currentIndex(), 1);
+        QVERIFY2(window.instrumentTitle->text().startsWith(QLatin1String("Serial # 1002 ")),
+                 qPrintable(window.instrumentTitle->text()));
+        QVERIFY(!window.instrumentTitle->text().contains(QLatin1String("OVERDUE")));
+
+        window.pages->setCurrentIndex(0);
+        window.instrumentTable->selectRow(2);
+        window.pages->setCurrentIndex(1);
+        QTRY_VERIFY(!window.IsWaiting());
+        QVERIFY2(window.instrumentTitle->text().startsWith(QLatin1String("Serial # 20345 ")),
+                 qPrintable(window.instrumentTitle->text()));
+
+        for (int page = 0; page < window.pages->count(); ++page) {
+            window.pages->setCurrentIndex(page);
+            QSet<QString> keys;
+            for (QPushButton* button : window.findChildren<QPushButton*>()) {
+                if (!button->isVisible())
+                    continue;
+                const QString key = QKeySequence::mnemonic(button->text()).toString();
+                QVERIFY2(!key.isEmpty(), qPrintable(button->text()));
+                QVERIFY2(!keys.contains(key), qPrintable(button->text()));
+                keys.insert(key);
+            }
+            QVERIFY(keys.size() >= 3);
+        }
     }
 
     // The status bar counts what the queue can deliver, and what a sync set aside and where.
