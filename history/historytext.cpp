@@ -16,7 +16,8 @@ QString HistoryEventTitle(const HistoryEventRow& e)
     if (e.kind == QLatin1String("download"))
         return QStringLiteral("Download");
     if (e.kind == QLatin1String("tag"))
-        return QStringLiteral("Tag write");
+        return e.action == QLatin1String("read") ? QStringLiteral("Tag read")
+                                                 : QStringLiteral("Tag write");
     if (e.action == QLatin1String("selftest"))
         return QStringLiteral("Selftest");
     if (e.action == QLatin1String("calibration"))
@@ -30,6 +31,17 @@ QString HistoryEventTitle(const HistoryEventRow& e)
 
 QString HistoryEventWhat(const HistoryEventRow& e)
 {
+    if (e.kind == QLatin1String("tag")) {
+        // The tag's content with the outcome: Name "Miller"; Tag written.
+        const QString kind = e.detail.value(QStringLiteral("kind")).toString();
+        const QString label = kind == QLatin1String("team")   ? QStringLiteral("Team / Truck")
+                              : kind == QLatin1String("base") ? QStringLiteral("Base station")
+                                                              : QStringLiteral("Name");
+        const QString text = e.detail.value(QStringLiteral("text")).toString();
+        if (!e.ok && text.isEmpty())
+            return e.message;
+        return QStringLiteral("%1 \"%2\"; %3").arg(label, text, e.message);
+    }
     if (e.kind != QLatin1String("write") || !e.detail.contains(QStringLiteral("after")))
         return e.message;
     const QJsonObject before = e.detail.value(QStringLiteral("before")).toObject();
