@@ -153,7 +153,8 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
         {QStringLiteral("Radio module"), OrDash(inst.radio)},
         {QStringLiteral("First seen (UTC)"), UtcMinute(inst.firstSeen)},
         {QStringLiteral("Last seen (UTC)"), UtcMinute(inst.lastSeen)},
-        {QStringLiteral("Last download (UTC)"), UtcMinute(inst.lastDownload)},
+        {QStringLiteral("Last download (UTC)"),
+         UtcMinute(inst.lastDownload) + FileTimeMark(inst.lastDownloadFileTime)},
         {QStringLiteral("Downloads"), english.toString(inst.downloads)},
         {QStringLiteral("Sessions"), english.toString(inst.sessions)},
         {QStringLiteral("Operating hours"), Hours(inst.operatingMinutes)},
@@ -186,9 +187,9 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
     ctx.Out(QStringLiteral("Downloads (%1)").arg(english.toString(downloads.size())));
     rows.clear();
     for (const DownloadRow& d : downloads)
-        rows.append({QString::number(d.id), UtcMinute(d.timeUtc), OrDash(d.firmware),
-                     Hours(d.operatingMinutes), english.toString(d.pressurizations),
-                     english.toString(d.size),
+        rows.append({QString::number(d.id), UtcMinute(d.timeUtc) + FileTimeMark(d.fileTime),
+                     OrDash(d.firmware), Hours(d.operatingMinutes),
+                     english.toString(d.pressurizations), english.toString(d.size),
                      d.complete ? QStringLiteral("yes") : QStringLiteral("no"), d.fileName});
     PrintColumns(ctx,
                  {QStringLiteral("#"), QStringLiteral("Time (UTC)"), QStringLiteral("Firmware"),
