@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -25,18 +26,17 @@ using namespace vek::test;
 
 namespace {
 
-// Answers the next file dialog with this path, from the dialog's own event loop.
+// Answers the next file dialog with this path, from the dialog's own event loop. The path is
+// typed into the name field: selectFile() leaves a field that has the focus alone, and the list
+// is filled on a thread of its own.
 void AnswerFileDialog(const QString& path, int triesLeft = 500)
 {
     QTimer::singleShot(10, [path, triesLeft] {
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            dialog->selectFile(path);
-            // The dialog lists its folder on a thread of its own: until then, and while its name
-            // field has the focus, the choice may not take. Try again a moment later.
-            if (dialog->selectedFiles().isEmpty() && triesLeft > 0) {
-                AnswerFileDialog(path, triesLeft - 1);
-                return;
-            }
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            else
+                dialog->selectFile(path);
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as OK does
         } else if (triesLeft > 0) {
             AnswerFileDialog(path, triesLeft - 1);
