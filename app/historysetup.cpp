@@ -5,6 +5,7 @@
 #include "instrument/instrumentwindow.h"
 #include "tagwriter/tagwriterwindow.h"
 #include "ui/msgdialog.h"
+#include "viewer/datamemoryviewer.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -43,29 +44,30 @@ void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock
             window->SetRecorder(&worker);
         return tool;
     };
-    const auto openDataLog = options.openDataLog;
     HistoryToolContext context(worker, options.folders, clock);
-    context.openDataLog = [openDataLog, &options](QWidget* parent, const QString& path) {
-        if (openDataLog)
-            openDataLog(parent, path,
-                        options.startup ? options.startup->settings
-                                        : LoadSettings(options.iniPath.isEmpty()
-                                                           ? DefaultIniPath(options.folders)
-                                                           : options.iniPath));
+    // The viewer on a stored download's copy, named by its instrument and time and with the
+    // session asked for selected.
+    context.openDataLog = [&options, &clock](QWidget* parent, const DataLogToShow& log) {
+        DataMemoryViewer viewer(options.startup ? options.startup->settings
+                                                : LoadSettings(options.iniPath.isEmpty()
+                                                                   ? DefaultIniPath(options.folders)
+                                                                   : options.iniPath),
+                                options.folders, clock, parent, options.messages);
+        viewer.SetDataLog(log);
+        viewer.ShowModal();
     };
     options.tools.history = HistoryToolFactory(context);
 
     options.importDataLogs = [&worker, folder = options.folders.dataLog(),
-                              messages = options.messages](QWidget* parent) {
-        const QStringList files =
-            QFileDialog::getOpenFileNames(parent, QStringLiteral("Import Data Logs"), folder,
-                                          QStringLiteral("VEK DataLog (*.DataLog);;All files (*)"));
-        if (files.isEmpty())
-            return;
-        ImportDataLogsWithProgress(parent, worker, files, messages);
+                              messages = options.messages](QWidget* parent) -> QString {
+        const QStringList picked = PickDataLogsToImport(parent, folder);
+        if (picked.isEmpty())
+            return {};
+        const QString text = ImportDataLogsWithProgress(parent, worker, picked, messages);
         // An open History tool shows what came in.
         if (auto* history = parent ? parent->findChild<HistoryWindow*>() : nullptr)
             history->Refresh();
+        return text;
     };
     options.chooseTechnician = [&worker, messages = options.messages](QWidget* parent) {
         bool ok = false;

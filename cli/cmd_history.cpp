@@ -147,7 +147,8 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
         {QStringLiteral("Radio module"), OrDash(inst.radio)},
         {QStringLiteral("First seen"), LocalMinute(inst.firstSeen)},
         {QStringLiteral("Last seen"), LocalMinute(inst.lastSeen)},
-        {QStringLiteral("Last download"), LocalMinute(inst.lastDownload)},
+        {QStringLiteral("Last download"),
+         LocalMinute(inst.lastDownload) + FileTimeMark(inst.lastDownloadFileTime)},
         {QStringLiteral("Downloads"), FigureText(inst.downloads)},
         {QStringLiteral("Sessions"), FigureText(inst.sessions)},
         {QStringLiteral("Operating hours"), Hours(inst.operatingMinutes)},
@@ -181,9 +182,10 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
     ctx.Out(QStringLiteral("Downloads (%1)").arg(FigureText(downloads.size())));
     rows.clear();
     for (const DownloadRow& d : downloads)
-        rows.append({QString::number(d.id), LocalMinute(d.timeUtc), OrDash(d.firmware),
-                     Hours(d.operatingMinutes), FigureText(d.pressurizations), FigureText(d.size),
-                     d.complete ? QStringLiteral("yes") : QStringLiteral("no"), d.fileName});
+        rows.append({QString::number(d.id), LocalMinute(d.timeUtc) + FileTimeMark(d.fileTime),
+                     OrDash(d.firmware), Hours(d.operatingMinutes), FigureText(d.pressurizations),
+                     FigureText(d.size), d.complete ? QStringLiteral("yes") : QStringLiteral("no"),
+                     d.fileName});
     PrintColumns(ctx,
                  {QStringLiteral("#"), QStringLiteral("Time"), QStringLiteral("Firmware"),
                   QStringLiteral("Hours"), QStringLiteral("Press."), QStringLiteral("Bytes"),

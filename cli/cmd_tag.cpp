@@ -1,10 +1,14 @@
-// veklink-cli tag read [--json] | tag write --name TEXT | --team TEXT | --base NNNNNNNN
+// veklink-cli tag read [--json] [--serial N] | tag write [--serial N] --name TEXT | --team TEXT |
+// --base NNNNNNNN
 #include "cli/cmd_flowsupport.h"
 #include "cli/jsonout.h"
 #include "core/textroutines.h"
 #include "history/historyrecorder.h"
 #include "tagwriter/tagflows.h"
 #include "tagwriter/taghistory.h"
+
+#include <QRegularExpression>
+#include <functional>
 
 namespace vek {
 
@@ -41,6 +45,16 @@ int RunTag(const QStringList& args, CliContext& ctx)
         return CliUsageError(ctx, QStringLiteral("tag: read or write?"));
     const QString action = rest.takeFirst();
     const bool json = rest.removeAll(QStringLiteral("--json")) > 0;
+    // The instrument the tag is filed under in the history; none: the tag stands alone.
+    QString serial;
+    if (const qsizetype at = rest.indexOf(QStringLiteral("--serial")); at >= 0) {
+        static const QRegularExpression digits(QStringLiteral("^\\d{1,10}$"));
+        if (at + 1 >= rest.size() || !digits.match(rest.at(at + 1)).hasMatch())
+            return CliUsageError(ctx, QStringLiteral("tag: --serial needs the instrument's "
+                                                     "serial number (decimal digits)"));
+        serial = rest.at(at + 1);
+        rest.remove(at, 2);
+    }
     std::optional<TagKind> kind;
     QString text;
     if (action == QLatin1String("write")) {
@@ -69,8 +83,19 @@ int RunTag(const QStringList& args, CliContext& ctx)
     if (!link.open(ctx, settings, &rc))
         return rc;
 
+    // A record never stops the operation it describes: what keeps it from the database is said.
+    const auto record = [&](const std::function<QString(HistoryRecording*)>& write) {
+        HistoryConfig history = HistoryConfigFor(ctx.database, ctx.Settings(), ctx.folders);
+        if (history.address.engine == HistoryEngine::Off)
+            return;
+        HistoryRecorder recorder(std::move(history));
+        recorder.setBenchSerial(serial);
+        if (const QString note = write(&recorder); !note.isEmpty())
+            ctx.Err(QStringLiteral("veklink-cli: ") + note);
+    };
     if (!kind) {
         const TagReadOutcome tag = ReadTagFlow(link.channel());
+        record([&](HistoryRecording* r) { return RecordTagRead(r, tag); });
         if (!tag.ok) {
             for (const QString& m : tag.messages)
                 ctx.Err(m);
@@ -81,13 +106,7 @@ int RunTag(const QStringList& args, CliContext& ctx)
         return kExitOk;
     }
     const TagWriteOutcome w = WriteTagFlow(link.channel(), *kind, text);
-    HistoryConfig history = HistoryConfigFor(ctx.database, ctx.Settings(), ctx.folders);
-    if (history.address.engine != HistoryEngine::Off) {
-        HistoryRecorder recorder(std::move(history));
-        const QString note = RecordTagWrite(&recorder, *kind, text, w);
-        if (!note.isEmpty())
-            ctx.Err(QStringLiteral("veklink-cli: ") + note);
-    }
+    record([&](HistoryRecording* r) { return RecordTagWrite(r, *kind, text, w); });
     for (const QString& m : w.messages)
         ctx.Err(m);
     if (w.refused)

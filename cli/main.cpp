@@ -67,8 +67,12 @@ const vek::CliCommandTable& Commands()
         {"service", "service [--password-stdin] selftest|calibrate|reset|clear-log",
          "a service command to the instrument (level 2)", RunService},
         {"tag",
-         "tag read [--json] | tag write [--json] --name TEXT | --team TEXT | --base NNNNNNNN",
-         "reads or writes an ID tag; a write reads the tag back and prints it", RunTag},
+         "tag read [--json] [--serial N] | tag write [--json] [--serial N] --name TEXT | --team "
+         "TEXT "
+         "| --base NNNNNNNN",
+         "reads or writes an ID tag; a write reads the tag back and prints it; both are "
+         "recorded in the history, under the instrument --serial names",
+         RunTag},
         {"write",
          "write [--json] [--password-stdin] [--pc-time | --date DATE --time hh:nn] "
          "[--temperature-alarm on|off] [--temperature F] [--cylinder 4500|3000|2216] "

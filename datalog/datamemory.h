@@ -19,10 +19,14 @@ namespace vek {
 bool ReadDataMemoryFile(const QString& path, QByteArray* bytes, QString* error);
 
 // What the viewer is opened on: a data log file and, after a download, the serial number of the
-// instrument it came from (shown until the file's own header is read).
+// instrument it came from (shown until the file's own header is read). Opened from the service
+// history, the file is a copy in the work folder: it is known by the name of its instrument and
+// time instead ("12345 2026-10-02 13-40"), and the session asked for is selected once loaded.
 struct DataLogToShow {
     QString path;
     QString serial;
+    QString title;                        // empty: the file's name
+    std::optional<quint32> sessionStart;  // the session's start minutes; none: none selected
 };
 
 // Why a file is no data log, as the end of "… is not a data log file: …" ("it is a folder.",

@@ -1,6 +1,7 @@
 #include "history/historyimport.h"
 
 #include "codec/datalogfile.h"
+#include "core/datetimeformat.h"
 #include "core/numbertext.h"
 #include "datalog/datamemory.h"
 
@@ -22,6 +23,24 @@ QDateTime TimeOfDataLogName(const QString& fileName)
     if (!m.hasMatch())
         return {};
     return QDateTime::fromString(m.captured(1) + m.captured(2), QStringLiteral("yyyyMMddHHmm"));
+}
+
+// The upload header's date and time slots, local time: the short date as the download wrote
+// it, read in this PC's format, and "hh:nn" with any separator. Invalid when they cannot be
+// read, or when they lie more than a day after the file was last written: a header written in
+// another date format (day and month swapped) is not taken for the download's time.
+QDateTime TimeOfUploadHeader(const UploadHeader& header, const QDateTime& modified)
+{
+    static const QRegularExpression hourMinute(QStringLiteral("^(\\d{1,2})\\D(\\d{2})$"));
+    const QRegularExpressionMatch m = hourMinute.match(header.uploadTime.trimmed());
+    if (!header.present || !m.hasMatch())
+        return {};
+    const QDate date = ParseShortDate(header.uploadDate, QLocale::system(), YearDigits::TwoOrFour);
+    const QTime time(m.captured(1).toInt(), m.captured(2).toInt());
+    const QDateTime when(date, time);
+    if (!when.isValid() || (modified.isValid() && when > modified.addDays(1)))
+        return {};
+    return when;
 }
 
 }  // namespace
@@ -168,17 +187,31 @@ ImportSummary ImportDataLogs(HistoryStore& store, const QStringList& files,
                 shown + QStringLiteral(": no serial number in its upload header or its name"));
             continue;
         }
+        // The download's time: from the dated name the download gave the file, else from its
+        // upload header; a copy's modification time may be the time it was copied, so it is
+        // taken last and marked.
         const QFileInfo info(path);
+        QString timeFrom = QStringLiteral("name");
         QDateTime when = TimeOfDataLogName(info.fileName());
-        if (!when.isValid())
+        if (!when.isValid()) {
+            timeFrom = QStringLiteral("header");
+            when = TimeOfUploadHeader(content.header, info.lastModified());
+        }
+        if (!when.isValid()) {
+            timeFrom = QLatin1String(kTimeFromFile);
             when = info.lastModified();
+        }
         r.timeUtc = when.toUTC();
         r.fileName = info.fileName();
         r.bytes = bytes;
         r.complete = content.complete();
         r.ok = r.complete;
-        r.message = QStringLiteral("Imported from %1").arg(shown);
-        r.detail = QJsonObject{{QStringLiteral("importedFrom"), shown}};
+        r.message = QStringLiteral("Imported from %1").arg(shown)
+                    + (timeFrom == QLatin1String(kTimeFromFile)
+                           ? QStringLiteral("; its time is the file's modification time")
+                           : QString());
+        r.detail = QJsonObject{{QStringLiteral("importedFrom"), shown},
+                               {QLatin1String(kTimeFromDetail), timeFrom}};
         int added = 0;
         const DecodedImage decoded{&content, sha};
         switch (store.write(r, &error, &added, &decoded)) {

@@ -108,6 +108,7 @@ RecordOutcome HistoryRecorder::record(const HistoryRecord& record)
     RecordOutcome out;
     if (!enabled())
         return out;
+    noteBench(record);
     QString error;
     // The connection is kept between records; one kept from before may have died meanwhile (a
     // server restarted), so a failure on it is tried once more on a new one.

@@ -49,6 +49,22 @@ public:
     virtual ~HistoryRecording() = default;
     virtual HistoryRecord newRecord(HistoryKind kind) const = 0;
     virtual RecordOutcome record(const HistoryRecord& record) = 0;
+    // The instrument on the bench: the one the last record of this run named. A tag belongs to no
+    // instrument; one read or written afterwards is filed under it. Empty: none named yet.
+    QString benchSerial() const { return benchSerial_; }
+    // Names the instrument on the bench (veklink-cli's tag --serial: each run is a process).
+    void setBenchSerial(const QString& serial) { benchSerial_ = serial; }
+
+protected:
+    // Called by record() with each record it is handed.
+    void noteBench(const HistoryRecord& record)
+    {
+        if (!record.instrument.serial.isEmpty() && record.kind != QLatin1String("tag"))
+            benchSerial_ = record.instrument.serial;
+    }
+
+private:
+    QString benchSerial_;
 };
 
 struct SyncOutcome {

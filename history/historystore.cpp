@@ -454,6 +454,26 @@ bool HistoryStore::knownImage(const QString& sha256, bool* known, QString* error
     return true;
 }
 
+namespace {
+
+// Whether an event's detail says its download's time is only the file's modification time.
+bool IsFileTime(const QVariant& detail)
+{
+    return !detail.isNull()
+           && QJsonDocument::fromJson(detail.toString().toUtf8())
+                      .object()
+                      .value(QLatin1String(kTimeFromDetail))
+                      .toString()
+                  == QLatin1String(kTimeFromFile);
+}
+
+}  // namespace
+
+QString FileTimeMark(bool fileTime)
+{
+    return fileTime ? QStringLiteral(" (file time)") : QString();
+}
+
 QList<InstrumentSummary> HistoryStore::summaries(const QString& serial, QString* error)
 {
     QString sql = QStringLiteral(
@@ -463,7 +483,9 @@ QList<InstrumentSummary> HistoryStore::summaries(const QString& serial, QString*
                       "(SELECT MAX(d.time_utc) FROM downloads d WHERE d.instrument_id = i.id), "
                       "(SELECT COUNT(*) FROM sessions s WHERE s.instrument_id = i.id), "
                       "(SELECT MAX(e.time_utc) FROM events e WHERE e.instrument_id = i.id "
-                      "  AND e.kind = %1 AND e.action IN (%2, %3) AND e.ok = 1) "
+                      "  AND e.kind = %1 AND e.action IN (%2, %3) AND e.ok = 1), "
+                      "(SELECT e.detail FROM downloads d JOIN events e ON e.id = d.event_id "
+                      "  WHERE d.instrument_id = i.id ORDER BY d.time_utc DESC, d.id DESC LIMIT 1) "
                       "FROM instruments i")
                       .arg(SqlLiteral(HistoryKindText(HistoryKind::Service)),
                            SqlLiteral(HistoryActionText(HistoryAction::SelfTest)),
@@ -493,6 +515,7 @@ QList<InstrumentSummary> HistoryStore::summaries(const QString& serial, QString*
         s.lastDownload = TimeOf(q.value(9));
         s.sessions = q.value(10).toInt();
         s.lastService = TimeOf(q.value(11));
+        s.lastDownloadFileTime = IsFileTime(q.value(12));
         if (s.lastService.isValid())
             s.serviceDue = s.lastService.toLocalTime().date().addDays(intervalDays_);
         list.append(s);
@@ -560,9 +583,10 @@ QList<DownloadRow> HistoryStore::downloads(const QString& serial, QString* error
     if (!db_.exec(q,
                   QStringLiteral("SELECT d.id, i.serial, d.time_utc, d.host, d.technician, "
                                  "d.file_name, d.sha256, d.size, d.complete, d.firmware, "
-                                 "d.operating_minutes, d.pressurizations, d.incomplete_reason "
-                                 "FROM downloads d "
+                                 "d.operating_minutes, d.pressurizations, d.incomplete_reason, "
+                                 "e.detail FROM downloads d "
                                  "JOIN instruments i ON i.id = d.instrument_id "
+                                 "LEFT JOIN events e ON e.id = d.event_id "
                                  "WHERE i.serial = ? ORDER BY d.time_utc, d.id"),
                   {serial}, error))
         return list;
@@ -581,6 +605,7 @@ QList<DownloadRow> HistoryStore::downloads(const QString& serial, QString* error
         r.operatingMinutes = q.value(10).toLongLong();
         r.pressurizations = q.value(11).toLongLong();
         r.incompleteReason = q.value(12).toString();
+        r.fileTime = IsFileTime(q.value(13));
         list.append(r);
     }
     return list;

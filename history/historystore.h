@@ -24,8 +24,9 @@ struct InstrumentSummary {
     std::optional<int> type;
     QString firmware;
     QString radio;
-    QDateTime firstSeen, lastSeen;  // UTC
-    QDateTime lastDownload;         // invalid: none
+    QDateTime firstSeen, lastSeen;      // UTC
+    QDateTime lastDownload;             // invalid: none
+    bool lastDownloadFileTime = false;  // that time is only the imported file's modification
     int downloads = 0;
     int sessions = 0;
     qint64 operatingMinutes = 0;
@@ -56,7 +57,16 @@ struct DownloadRow {
     QString incompleteReason;  // why it is no whole download; empty when complete
     QString firmware;
     qint64 operatingMinutes = 0, pressurizations = 0;
+    bool fileTime = false;  // the time is only the imported file's modification time
 };
+
+// Where an imported download's time comes from, kept in its event's detail under "timeFrom":
+// the file's dated name, its upload header, or only the file's modification time (which a copy
+// may have reset), shown with its mark.
+inline constexpr char kTimeFromDetail[] = "timeFrom";
+inline constexpr char kTimeFromFile[] = "file";
+// " (file time)" after a time that is only a file's modification time; empty otherwise.
+QString FileTimeMark(bool fileTime);
 
 struct StoredSession {
     qint64 id = 0;

@@ -12,11 +12,13 @@ namespace vek {
 
 QString HistoryEventTitle(const HistoryEventRow& e)
 {
+    if (e.kind == HistoryKindText(HistoryKind::Tag))
+        return e.action == QLatin1String("read") ? QStringLiteral("Tag read")
+                                                 : QStringLiteral("Tag write");
     static const std::pair<HistoryKind, const char*> kinds[] = {
         {HistoryKind::Read, "Read Settings"},
         {HistoryKind::Write, "Write Settings"},
         {HistoryKind::Download, "Download"},
-        {HistoryKind::Tag, "Tag write"},
     };
     static const std::pair<HistoryAction, const char*> actions[] = {
         {HistoryAction::SelfTest, "Selftest"},
@@ -35,6 +37,17 @@ QString HistoryEventTitle(const HistoryEventRow& e)
 
 QString HistoryEventWhat(const HistoryEventRow& e)
 {
+    if (e.kind == HistoryKindText(HistoryKind::Tag)) {
+        // The tag's content with the outcome: Name "Miller"; Tag written.
+        const QString kind = e.detail.value(QStringLiteral("kind")).toString();
+        const QString label = kind == QLatin1String("team")   ? QStringLiteral("Team / Truck")
+                              : kind == QLatin1String("base") ? QStringLiteral("Base station")
+                                                              : QStringLiteral("Name");
+        const QString text = e.detail.value(QStringLiteral("text")).toString();
+        if (!e.ok && text.isEmpty())
+            return e.message;
+        return QStringLiteral("%1 \"%2\"; %3").arg(label, text, e.message);
+    }
     if (e.kind != HistoryKindText(HistoryKind::Write)
         || !e.detail.contains(QStringLiteral("after")))
         return e.message;

@@ -7,11 +7,11 @@
 
 namespace vek {
 
-// "Read Settings", "Write Settings", "Download", "Tag write", "Selftest", "Start Calibration",
-// "Reset Instrument", "Clear Log Data Memory".
+// "Read Settings", "Write Settings", "Download", "Tag read", "Tag write", "Selftest", "Start
+// Calibration", "Reset Instrument", "Clear Log Data Memory".
 QString HistoryEventTitle(const HistoryEventRow& e);
-// What a write changed ("Cylinder Type: 4500 PSI → 3000 PSI; clock set to ..."); the message
-// of every other event.
+// What a write changed ("Cylinder Type: 4500 PSI → 3000 PSI; clock set to ..."); a tag's content
+// and outcome ("Name "Miller"; Tag written"); the message of every other event.
 QString HistoryEventWhat(const HistoryEventRow& e);
 // The legend names of a session's stored alarm keys (",key,key,"), comma separated.
 QString SessionAlarmsText(const QString& alarms);

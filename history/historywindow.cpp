@@ -39,8 +39,32 @@ namespace {
 
 // Roles beside kSortRole (historytables.h).
 constexpr int kIdRole = Qt::UserRole + 1;
+// On a session row's first cell: the serial, the start minutes and the name the viewer shows it by.
+constexpr int kSerialRole = Qt::UserRole + 6;
+constexpr int kStartRole = Qt::UserRole + 3;
+constexpr int kTitleRole = Qt::UserRole + 4;
+
+// "12345 2026-10-02 13-40": the instrument and the time, as the viewer's caption and the names
+// it offers for exports and reports (no character a file name cannot hold).
+QString ViewerTitle(const QString& serial, const QDateTime& time)
+{
+    return time.isValid() ? serial + u' ' + time.toString(QStringLiteral("yyyy-MM-dd hh-mm"))
+                          : serial;
+}
+
+// What the viewer is shown for the session in a row: the session selected, named by its start.
+DataLogToShow SessionToShow(const QTableWidget* table, int row)
+{
+    DataLogToShow log;
+    if (const QTableWidgetItem* first = table->item(row, 0)) {
+        log.serial = first->data(kSerialRole).toString();
+        log.title = first->data(kTitleRole).toString();
+        log.sessionStart = quint32(first->data(kStartRole).toLongLong());
+    }
+    return log;
+}
 // The service state word of an instrument's row ("overdue", "due"), for the filter.
-constexpr int kWordRole = Qt::UserRole + 3;
+constexpr int kWordRole = Qt::UserRole + 5;
 
 // A record's time as `veklink-cli history` prints it: local, "2026-10-02 13:40".
 QString LocalTime(const QDateTime& utc)
@@ -93,12 +117,50 @@ void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, 
         auto* alarms = Cell(text.alarms);
         alarms->setToolTip(alarms->text());
         table->setItem(row, col++, alarms);
+        QTableWidgetItem* head = table->item(row, 0);
+        head->setData(kSerialRole, s.serial);
+        head->setData(kStartRole, s.startMinutes);
+        head->setData(kTitleRole, ViewerTitle(s.serial, shown.value_or(QDateTime())));
     }
     table->setSortingEnabled(true);
     table->resizeColumnsToContents();
 }
 
+// The widget dialog with files shown: "Open" takes what is selected, data log files or folders
+// alike (the platform's dialogs pick one kind only); a double click still enters a folder.
+class ImportPicker : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QStringList picked;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        for (const QString& path : chosen)
+            if (!QFileInfo::exists(path)) {
+                QFileDialog::accept();  // says what is missing
+                return;
+            }
+        if (chosen.isEmpty())
+            return;
+        picked = chosen;
+        QDialog::accept();
+    }
+};
+
 }  // namespace
+
+QStringList PickDataLogsToImport(QWidget* parent, const QString& folder)
+{
+    ImportPicker dialog(parent, QStringLiteral("Import Data Logs"), folder,
+                        QStringLiteral("VEK DataLog (*.DataLog);;All files (*)"));
+    dialog.setObjectName(QStringLiteral("importPicker"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Files or folders:"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
+    return dialog.exec() == QDialog::Accepted ? dialog.picked : QStringList();
+}
 
 QString ImportDataLogsWithProgress(QWidget* parent, HistoryWorker& worker, const QStringList& paths,
                                    const Messages& messages)
@@ -316,7 +378,7 @@ void HistoryWindow::BuildControls()
     });
     connect(instrumentSessions, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (QTableWidgetItem* item = instrumentSessions->item(row, 0))
-            OpenDownload(item->data(kIdRole).toLongLong());
+            OpenDownload(item->data(kIdRole).toLongLong(), SessionToShow(instrumentSessions, row));
     });
 
     // Sessions across all instruments
@@ -491,14 +553,14 @@ void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
             ValueCell(s.type ? QString::number(*s.type) : QStringLiteral("-"),
                       s.type ? QVariant(*s.type) : QVariant(), true),
             Cell(s.firmware),
-            ValueCell(LocalTime(s.lastSeen), TimeValue(s.lastSeen)),
-            ValueCell(LocalTime(s.lastDownload), TimeValue(s.lastDownload)),
-            ValueCell(FigureText(s.sessions), s.sessions, true),
-            ValueCell(Hours(s.operatingMinutes), double(s.operatingMinutes), true),
-            ValueCell(FigureText(s.pressurizations), double(s.pressurizations), true),
-            ValueCell(word.isEmpty() ? due : due + u' ' + word,
-                      s.serviceDue ? QVariant(double(s.serviceDue->toJulianDay())) : QVariant())};
-        cells.last()->setData(kWordRole, word);
+            Cell(LocalTime(s.lastSeen)),
+            Cell(LocalTime(s.lastDownload) + FileTimeMark(s.lastDownloadFileTime)),
+            Cell(QString::number(s.sessions), true),
+            Cell(Hours(s.operatingMinutes), true),
+            Cell(QString::number(s.pressurizations), true),
+            Cell(overdue ? due + QStringLiteral(" overdue") : due)};
+        // The service state word of an instrument's row ("overdue", "due"), for the filter.
+        constexpr int kWordRole = Qt::UserRole + 5;
         for (int c = 0; c < cells.size(); ++c) {
             if (overdue) {
                 cells[c]->setBackground(QColor(255, 214, 204));
@@ -610,9 +672,11 @@ void HistoryWindow::ShowInstrument(const QString& serial)
                 downloadTable->insertRow(row);
                 auto* id = ValueCell(QString::number(d.id), double(d.id), true);
                 id->setData(kIdRole, d.id);
+                id->setData(kTitleRole, d.timeUtc.toLocalTime());
                 downloadTable->setItem(row, 0, id);
                 downloadTable->setItem(row, 1,
-                                       ValueCell(LocalTime(d.timeUtc), TimeValue(d.timeUtc)));
+                                       ValueCell(LocalTime(d.timeUtc) + FileTimeMark(d.fileTime),
+                                                 TimeValue(d.timeUtc)));
                 downloadTable->setItem(
                     row, 2, Cell(d.complete ? QStringLiteral("yes") : QStringLiteral("no")));
                 downloadTable->setItem(row, 3, Cell(d.fileName));
@@ -721,12 +785,11 @@ void HistoryWindow::ImportFolder()
 {
     if (!context_.worker || IsBusy())
         return;
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Import Data Logs"), context_.folders.dataLog());
-    if (folder.isEmpty())
+    const QStringList picked = PickDataLogsToImport(this, context_.folders.dataLog());
+    if (picked.isEmpty())
         return;
     SetBusy(true);
-    const QString text = ImportDataLogsWithProgress(this, *context_.worker, {folder}, Messenger());
+    const QString text = ImportDataLogsWithProgress(this, *context_.worker, picked, Messenger());
     Refresh();
     SetBusy(false);
     if (Host())
@@ -747,13 +810,13 @@ StoredFile StoredDataLog(HistoryRecorder& recorder, qint64 id)
 
 }  // namespace
 
-void HistoryWindow::OpenDownload(qint64 id)
+void HistoryWindow::OpenDownload(qint64 id, DataLogToShow log)
 {
     if (id <= 0)
         return;
     Ask<StoredFile>(
         [id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
-        [this, id](const StoredFile& f) {
+        [this, id, log](const StoredFile& f) mutable {
             if (!f.opened) {
                 stateLabel->setText(f.error);
                 return;
@@ -774,8 +837,9 @@ void HistoryWindow::OpenDownload(qint64 id)
                 Messenger().show(error, DialogKind::Error, DialogButton::OK);
                 return;
             }
+            log.path = path;
             if (context_.openDataLog)
-                context_.openDataLog(this, path);
+                context_.openDataLog(this, log);
         });
 }
 
@@ -814,8 +878,14 @@ void HistoryWindow::SaveDownload(qint64 id)
 void HistoryWindow::OpenSelectedDownload()
 {
     const int row = downloadTable->currentRow();
-    if (row >= 0)
-        OpenDownload(downloadTable->item(row, 0)->data(kIdRole).toLongLong());
+    if (row < 0)
+        return;
+    // A download is named by its instrument and its time; no session is selected.
+    DataLogToShow log;
+    log.serial = shownSerial_;
+    log.title =
+        ViewerTitle(shownSerial_, downloadTable->item(row, 0)->data(kTitleRole).toDateTime());
+    OpenDownload(downloadTable->item(row, 0)->data(kIdRole).toLongLong(), log);
 }
 
 void HistoryWindow::SaveSelectedDownload()
@@ -829,7 +899,8 @@ void HistoryWindow::OpenSelectedSession()
 {
     const int row = sessionTable->currentRow();
     if (row >= 0)
-        OpenDownload(sessionTable->item(row, 0)->data(kIdRole).toLongLong());
+        OpenDownload(sessionTable->item(row, 0)->data(kIdRole).toLongLong(),
+                     SessionToShow(sessionTable, row));
 }
 
 ToolFactory HistoryToolFactory(HistoryToolContext context)

@@ -4,6 +4,7 @@
 // the history store answers.
 #include "core/clock.h"
 #include "core/paths.h"
+#include "datalog/datamemory.h"
 #include "history/historyworker.h"
 #include "ui/toolwindow.h"
 
@@ -31,10 +32,14 @@ struct HistoryToolContext {
     HistoryWorker* worker;
     Folders folders;
     const Clock* clock;
-    // Shows a data log file in the viewer.
-    std::function<void(QWidget* parent, const QString& path)> openDataLog;
+    // Shows a data log file in the viewer: a stored download's copy, named by its instrument and
+    // time, with the session it was opened for selected.
+    std::function<void(QWidget* parent, const DataLogToShow& log)> openDataLog;
 };
 
+// The import's one picker, for File > "Import Data Logs…" and the tool's button alike: data log
+// files and folders (searched through) in one dialog. Empty when cancelled.
+QStringList PickDataLogsToImport(QWidget* parent, const QString& folder);
 // "Imported 3 data logs: ..." after a progress dialog, with the files that were skipped. The
 // files are looked for and imported on the history thread; the dialog's "Cancel" stops the import
 // after the file in hand. Returns the closing text.
@@ -105,7 +110,7 @@ private:
     void Ask(std::function<Result(HistoryRecorder&)> question,
              std::function<void(const Result&)> answer);
     // The stored download's file: to the viewer, or saved where the user says.
-    void OpenDownload(qint64 id);
+    void OpenDownload(qint64 id, DataLogToShow log);
     void SaveDownload(qint64 id);
 
     HistoryToolContext context_;

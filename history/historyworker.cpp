@@ -110,6 +110,7 @@ RecordOutcome HistoryWorker::record(const HistoryRecord& record)
     RecordOutcome out;
     if (!enabled())
         return out;
+    noteBench(record);
     if (finished_) {
         QString error;
         if (HistoryQueue(config_.queuePath).append(record, &error))

@@ -490,7 +490,7 @@ QString InstrumentWindow::PickDataLogFile()
 void InstrumentWindow::OpenViewer(const QString& path)
 {
     const std::optional<InstrumentIdentity>& id = flows_.identity();
-    const DataLogToShow log{path, id ? SerialText(id->serial) : QString()};
+    const DataLogToShow log{path, id ? SerialText(id->serial) : QString(), {}, {}};
     if (viewer_) {
         viewer_(this, log);
         return;

@@ -47,8 +47,9 @@ struct MainWindowOptions {
     // Where the recent files are kept; empty: RecentFilesStorePath(folders).
     QString recentFilesPath;
     // The service history, given by the program (the shell knows no database): File > "Import
-    // Data Logs…", Options > "Technician…" and the status bar's counts. None: no such entries.
-    std::function<void(QWidget* parent)> importDataLogs;
+    // Data Logs…" (returns what the import did, empty when nothing was picked), Options >
+    // "Technician…" and the status bar's counts. None: no such entries.
+    std::function<QString(QWidget* parent)> importDataLogs;
     std::function<void(QWidget* parent)> chooseTechnician;
     // The status bar's text as the program knows it now (it must not wait: the program asks its
     // history thread again and sends the answer through the function followHistoryStatus is

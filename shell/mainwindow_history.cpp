@@ -45,8 +45,10 @@ void MainWindow::ImportDataLogsClicked()
 {
     if (CurrentTool() && CurrentTool()->IsBusy())
         return;
-    if (options_.importDataLogs)
-        options_.importDataLogs(this);
+    // "Last action" tells this import, not the one before.
+    if (const QString done = options_.importDataLogs ? options_.importDataLogs(this) : QString();
+        !done.isEmpty())
+        ReportOutcome(done);
     UpdateHistoryStatus();
 }
 

@@ -286,11 +286,13 @@ void TagWriterWindow::ReadFlow()
     channel_.setWatchers({}, [this] { return stopRequested_; });
     const TagReadOutcome read = ReadTagFlow(channel_, ShowFailure());
     channel_.setWatchers({}, {});
+    const QString note = RecordTagRead(recorder_, read);
     ShowReadBack(read);
 
     ShowWait(QString::fromLatin1(kReadingText), false);
     if (Host())
-        Host()->ReportOutcome(TagReadOutcomeText(read));
+        Host()->ReportOutcome(TagReadOutcomeText(read)
+                              + (note.isEmpty() ? QString() : QStringLiteral("; ") + note));
     EndFlow();
 }
 

@@ -171,9 +171,8 @@ QString WithExportSuffix(const QString& path, ExportFormat format)
     return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
 }
 
-QString SuggestedExportName(const QString& dataLogPath, int session, ExportFormat format)
+QString SuggestedExportName(const QString& base, int session, ExportFormat format)
 {
-    const QString base = QFileInfo(dataLogPath).completeBaseName();
     return (base.isEmpty() ? QStringLiteral("sessions") : base)
            + (session < 0 ? QString() : QStringLiteral("_session%1").arg(session + 1))
            + ExportSuffix(format);

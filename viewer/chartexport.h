@@ -74,10 +74,11 @@ ExportResult ExportSessions(const DataMemoryContent& content, int session, Expor
                             SessionChart* shown = nullptr);
 
 // ".csv", ".png", ".pdf"; the path with it appended unless it ends so already (any letter
-// case); and the name an export of a data log file is offered under: "<log>_session2.csv",
-// "<log>.csv" for all sessions, "sessions.csv" without a file.
+// case); and the name an export is offered under, from the data log's base name (or the name
+// the window shows it by): "<log>_session2.csv", "<log>.csv" for all sessions, "sessions.csv"
+// without one.
 QString ExportSuffix(ExportFormat format);
 QString WithExportSuffix(const QString& path, ExportFormat format);
-QString SuggestedExportName(const QString& dataLogPath, int session, ExportFormat format);
+QString SuggestedExportName(const QString& baseName, int session, ExportFormat format);
 
 }  // namespace vek

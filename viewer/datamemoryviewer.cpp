@@ -686,6 +686,10 @@ void DataMemoryViewer::LoadFile()
     chart->replot();
     splitPlaced_ = false;
     PlaceSummarySplit();
+    // List rows and decoded sessions are one to one.
+    for (int i = 0; selectStart_ && i < content_.walk.sessions.size(); ++i)
+        if (content_.walk.sessions.at(i).startMinutes == *selectStart_)
+            sessionList->setSelectedRow(i);
 }
 
 void DataMemoryViewer::ShowNotices()
@@ -778,7 +782,7 @@ void DataMemoryViewer::ExportWithDialog(ExportKind kind)
             chosen = filters.last();
     }
     const QString suggested =
-        QDir(folders_.dataLog()).filePath(SuggestedExportName(filePath_, row, preferred));
+        QDir(folders_.dataLog()).filePath(SuggestedExportName(nameBase_, row, preferred));
     QString path;
     if (saveFileAsker_) {
         path = saveFileAsker_(this, suggested, filters, &chosen);
@@ -809,6 +813,8 @@ void DataMemoryViewer::ExportChooseKind()
 void DataMemoryViewer::SetFileName(const QString& path)
 {
     filePath_ = path;
+    nameBase_ = QFileInfo(path).completeBaseName();
+    selectStart_.reset();
     setWindowTitle(path.isEmpty() ? QStringLiteral("Data Memory")
                                   : QStringLiteral("Data Memory - ") + QFileInfo(path).fileName());
 }
@@ -816,6 +822,11 @@ void DataMemoryViewer::SetFileName(const QString& path)
 void DataMemoryViewer::SetDataLog(const DataLogToShow& log)
 {
     SetFileName(log.path);
+    if (!log.title.isEmpty()) {
+        nameBase_ = log.title;
+        setWindowTitle(QStringLiteral("Data Memory - ") + log.title);
+    }
+    selectStart_ = log.sessionStart;
     serialLabel->setText(log.serial);
     for (QLabel* label :
          {identifierLabel, uploadTimeLabel, pressurizationsLabel, cumulativeTimeLabel})
@@ -891,7 +902,7 @@ void DataMemoryViewer::ReportWithDialog(bool allSessions)
 {
     const int row = sessionList->selectedRow();
     const QString suggested =
-        QDir(folders_.dataLog()).filePath(SuggestedReportName(filePath_, allSessions ? -1 : row));
+        QDir(folders_.dataLog()).filePath(SuggestedReportName(nameBase_, allSessions ? -1 : row));
     const QStringList filters{QStringLiteral("PDF documents (*.pdf)")};
     QString chosen = filters.first();
     QString path = saveFileAsker_

@@ -51,7 +51,8 @@ public:
     void SetFileName(const QString& path);
     QString fileName() const { return filePath_; }
     // The file and what its creator knows of it; the other header values stay empty until
-    // loading.
+    // loading. A title names the window, exports and reports in place of the file; the session
+    // with the given start is selected when the file is loaded.
     void SetDataLog(const DataLogToShow& log);
 
     // Shows the window modally (loading happens as it appears); returns the dialog result.
@@ -162,6 +163,8 @@ private:
     Folders folders_;
     const Clock& clock_;
     QString filePath_;
+    QString nameBase_;  // what suggested names begin with: the file's base name or the title
+    std::optional<quint32> selectStart_;  // the session to select after loading
     SaveFileAsker saveFileAsker_;
     PrintHooks printHooks_;
     Messages messages_;

@@ -149,9 +149,8 @@ QStringList ReportInstrumentLines(const DataMemoryContent& content)
             + (cylinder.isEmpty() ? QStringLiteral("unknown") : cylinder)};
 }
 
-QString SuggestedReportName(const QString& dataLogPath, int session)
+QString SuggestedReportName(const QString& base, int session)
 {
-    const QString base = QFileInfo(dataLogPath).completeBaseName();
     return (base.isEmpty() ? QStringLiteral("report") : base)
            + (session < 0 ? QStringLiteral("_report")
                           : QStringLiteral("_session%1_report").arg(session + 1))

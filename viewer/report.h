@@ -31,10 +31,10 @@ struct ReportOptions {
 // the cylinder type.
 QStringList ReportInstrumentLines(const DataMemoryContent& content);
 
-// The name a report of a data log file is offered under: "<log>_session2_report.pdf" for one
-// session (an index into content.walk.sessions), "<log>_report.pdf" for all (session < 0), and
-// "report" in place of "<log>" without a file.
-QString SuggestedReportName(const QString& dataLogPath, int session);
+// The name a report is offered under: "<base>_session2_report.pdf" for one session (an index
+// into content.walk.sessions), "<base>_report.pdf" for all (session < 0), and "report" in place
+// of "<base>" without one. base: the data log file's base name, or the name it was shown by.
+QString SuggestedReportName(const QString& base, int session);
 
 // The report of the sessions with the given indices (into content.walk.sessions, in that
 // order). Empty when an index names no session, the status block was not read, or it cannot be

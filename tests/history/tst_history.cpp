@@ -265,6 +265,60 @@ private slots:
         QCOMPARE(int(store.sessions(one, &error).size()), 2);
     }
 
+    void downloadTimeOfAnImportedFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QDateTime>("header");  // invalid: no upload header
+        QTest::addColumn<QDateTime>("expected");
+        QTest::addColumn<bool>("fileTime");
+        const QDateTime header(QDate(2026, 3, 12), QTime(10, 30));
+        const QDateTime named(QDate(2026, 3, 10), QTime(9, 15));
+        const QDateTime modified(QDate(2026, 3, 14), QTime(11, 0));
+        QTest::newRow("dated name") << "5001_20260310_0915.DataLog" << header << named << false;
+        QTest::newRow("upload header") << "5001_copy.DataLog" << header << header << false;
+        QTest::newRow("no header") << "5001_copy.DataLog" << QDateTime() << modified << true;
+        // Read in another date format, the header would lie after the file was written.
+        QTest::newRow("header after the file")
+            << "5001_copy.DataLog" << modified.addMonths(2) << modified << true;
+    }
+
+    // "Last download" is the download's time: the dated name, else the upload header, else the
+    // file's modification time, marked as such (a copy's may be the time it was copied).
+    void downloadTimeOfAnImportedFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QDateTime, header);
+        QFETCH(QDateTime, expected);
+        QFETCH(bool, fileTime);
+        QByteArray bytes = DataLogBytes("5001", {{kDay * 9000, 5, "", 0}}, 900, 40);
+        bytes = header.isValid() ? BuildUploadHeader(QStringLiteral("5001"), header)
+                                       + bytes.mid(kUploadHeaderSize)
+                                 : bytes.mid(kUploadHeaderSize);
+        const QString path = newFolder() + u'/' + name;
+        QVERIFY(WriteBytes(path, bytes));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2026, 3, 14), QTime(11, 0)),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        HistoryDatabase db;
+        QString error;
+        QVERIFY2(db.open(ParseHistoryAddress(newAddress()), &error), qPrintable(error));
+        HistoryStore store(db);
+        const ImportSummary sum = ImportDataLogs(store, {path}, stamp());
+        QVERIFY2(sum.imported == 1, qPrintable(sum.problems.join(u'\n')));
+
+        const std::optional<InstrumentSummary> inst =
+            store.instrument(QStringLiteral("5001"), &error);
+        QVERIFY2(inst, qPrintable(error));
+        QCOMPARE(inst->lastDownload, expected.toUTC());
+        QCOMPARE(inst->lastDownloadFileTime, fileTime);
+        const QList<DownloadRow> downloads = store.downloads(QStringLiteral("5001"), &error);
+        QCOMPARE(downloads.size(), 1);
+        QCOMPARE(downloads.first().fileTime, fileTime);
+        QCOMPARE(FileTimeMark(fileTime).isEmpty(), !fileTime);
+    }
+
     void commandLineAgreesWithDecode()
     {
         const QString folder = newFolder();

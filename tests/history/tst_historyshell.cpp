@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -28,12 +29,17 @@ using namespace vek::test;
 
 namespace {
 
-// Answers the next file dialog with this path, from the dialog's own event loop.
+// Answers the next file dialog with this path, from the dialog's own event loop. The path is
+// typed into the name field: selectFile() leaves a field that has the focus alone, and the list
+// is filled on a thread of its own.
 void AnswerFileDialog(const QString& path, int triesLeft = 500)
 {
     QTimer::singleShot(10, [path, triesLeft] {
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            dialog->selectFile(path);
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            else
+                dialog->selectFile(path);
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as OK does
         } else if (triesLeft > 0) {
             AnswerFileDialog(path, triesLeft - 1);
@@ -54,13 +60,17 @@ class HistoryShellTest : public QObject {
     // recorded.
     std::unique_ptr<MainWindow> newMainWindow(MessageRecorder& messages)
     {
+        return newMainWindow(messages, *recorder_);
+    }
+    std::unique_ptr<MainWindow> newMainWindow(MessageRecorder& messages, HistoryWorker& worker)
+    {
         MainWindowOptions options(Folders::At(dir_.filePath(QStringLiteral("data"))));
         options.messages = messages.messages();
         options.iniPath = dir_.filePath(QStringLiteral("veklink.ini"));
         WriteBytes(options.iniPath, "[Settings]\n");
         options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
         options.openDataLog = [](QWidget*, const QString&, const VekSettings&) {};
-        SetUpHistory(*recorder_, options, TheSystemClock());
+        SetUpHistory(worker, options, TheSystemClock());
         auto form = std::make_unique<MainWindow>(options);
         form->UpdateHistoryStatus();
         form->show();
@@ -204,6 +214,49 @@ private slots:
         QTRY_COMPARE(statusOf(*form),
                      QStringLiteral("History: 1 instrument overdue, 1 record waiting"));
         QVERIFY(form->fileMenu->menuAction()->isEnabled());
+    }
+
+    // File > "Import Data Logs…" and the tool's button take files and folders alike, and the
+    // status bar's "Last action" says what each import did.
+    void eitherWayInTakesFilesAndFolders()
+    {
+        QTemporaryDir dir;
+        const QString logs = dir.filePath(QStringLiteral("logs"));
+        MakeWorkshopFolder(logs);
+        HistoryConfig config;
+        config.address = ParseHistoryAddress(dir.filePath(QStringLiteral("History.sqlite")));
+        config.queuePath = dir.filePath(QStringLiteral("queue.jsonl"));
+        HistoryWorker worker(config);
+        MessageRecorder messages;
+        auto form = newMainWindow(messages, worker);
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::mouseClick(form->historyButton, Qt::LeftButton);
+        HistoryWindow* history = historyOf(*form);
+        QVERIFY(history);
+
+        const auto lastAction = [&] { return form->outcomeLabel->text(); };
+        AnswerFileDialog(logs + QStringLiteral("/1002_20260310_0915.DataLog"));
+        QTest::mouseClick(history->importButton, Qt::LeftButton);
+        QCOMPARE(lastAction(),
+                 QStringLiteral("Imported 1 data logs: 2 new sessions, 0 already known, "
+                                "0 unreadable"));
+        AnswerFileDialog(logs);
+        form->importDataLogsAction->trigger();
+        QCOMPARE(lastAction(),
+                 QStringLiteral("Imported 5 data logs: 7 new sessions, 1 already known, "
+                                "1 unreadable"));
+        AnswerFileDialog(logs + QStringLiteral("/1001_20260310_0915.DataLog"));
+        form->importDataLogsAction->trigger();
+        QCOMPARE(lastAction(),
+                 QStringLiteral("Imported 0 data logs: 0 new sessions, 1 already known, "
+                                "0 unreadable"));
+        AnswerFileDialog(logs);
+        QTest::mouseClick(history->importButton, Qt::LeftButton);
+        QCOMPARE(lastAction(),
+                 QStringLiteral("Imported 0 data logs: 0 new sessions, 6 already known, "
+                                "1 unreadable"));
+        QTRY_VERIFY(!history->IsWaiting());
+        QTRY_COMPARE(history->instrumentTable->rowCount(), 3);
     }
 };
 

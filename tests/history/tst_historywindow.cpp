@@ -96,11 +96,11 @@ private slots:
         HistoryStore* valuesStore = recorder.store(&error);
         QVERIFY2(valuesStore, qPrintable(error));
         QCOMPARE(ImportDataLogs(*valuesStore, CollectDataLogFiles({values}, &problems),
-                                recorder.newRecord(QStringLiteral("download")))
+                                recorder.newRecord(HistoryKind::Download))
                      .imported,
                  3);
         for (const auto& [serial, daysAgo] : {std::pair{"999", 730}, std::pair{"1000", 365 - 15}}) {
-            HistoryRecord passed = recorder.newRecord(QStringLiteral("service"));
+            HistoryRecord passed = recorder.newRecord(HistoryKind::Service);
             passed.action = QStringLiteral("selftest");
             passed.instrument.serial = QString::fromLatin1(serial);
             passed.timeUtc = QDateTime::currentDateTimeUtc().addDays(-daysAgo);
@@ -112,9 +112,13 @@ private slots:
     void pagesShowTheStoredHistory()
     {
         QString opened;
+        DataLogToShow shownLog;
         HistoryToolContext context(*worker_, Folders::At(dir_.filePath(QStringLiteral("data"))),
                                    TheSystemClock());
-        context.openDataLog = [&opened](QWidget*, const QString& path) { opened = path; };
+        context.openDataLog = [&](QWidget*, const DataLogToShow& log) {
+            opened = log.path;
+            shownLog = log;
+        };
         HistoryWindow window(nullptr, context);
 
         QTRY_VERIFY(!window.IsWaiting());
@@ -158,6 +162,10 @@ private slots:
         QFile shown(opened), original(folder_ + QStringLiteral("/1001_20260320_1030.DataLog"));
         QVERIFY(shown.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
         QCOMPARE(shown.readAll(), original.readAll());
+        // A download is named by its instrument and time; no session is selected.
+        QCOMPARE(shownLog.serial, QStringLiteral("1001"));
+        QCOMPARE(shownLog.title, QStringLiteral("1001 2026-03-20 10-30"));
+        QVERIFY(!shownLog.sessionStart);
 
         window.nameSearch->setText(QStringLiteral("JONES"));
         window.SearchSessions();
@@ -165,6 +173,16 @@ private slots:
         QCOMPARE(window.sessionTable->rowCount(), 3);
         QCOMPARE(window.sessionTable->item(0, 3)->text(), QStringLiteral("Jones"));
         QCOMPARE(window.searchResult->text(), QStringLiteral("3 sessions"));
+        // "Open in Viewer" opens that session selected, named by its instrument and start.
+        window.sessionTable->selectRow(1);
+        opened.clear();
+        window.OpenSelectedSession();
+        QTRY_VERIFY(!window.IsWaiting());
+        QVERIFY(!opened.isEmpty());
+        QCOMPARE(shownLog.serial, QStringLiteral("1002"));
+        QCOMPARE(shownLog.title, QStringLiteral("1002 2026-03-11 08-00"));
+        QCOMPARE(shownLog.sessionStart,
+                 std::optional<quint32>(QDate(2000, 1, 1).daysTo(QDate(2026, 3, 11)) * 1440 + 480));
         window.nameSearch->clear();
         window.alarmSearch->setCurrentIndex(
             window.alarmSearch->findData(QStringLiteral("temperatureAlarm")));

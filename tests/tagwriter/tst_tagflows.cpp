@@ -1,9 +1,14 @@
 // The tag writer's flows against the simulated box: payloads, read-back, refusals, log lines.
+#include "history/historyrecorder.h"
+#include "history/historytext.h"
 #include "protocol/frame.h"
 #include "tagwriter/tagflows.h"
+#include "tagwriter/taghistory.h"
 #include "tests/support/simrig.h"
 #include "tests/tagwriter/tagbytes.h"
 
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vek;
@@ -158,6 +163,50 @@ private slots:
         QCOMPARE(write.messages, QStringList{kTagWriteError});
         QVERIFY(write.readBack.ok);
         QCOMPARE(write.readBack.text, QStringLiteral("KEPT"));
+    }
+
+    // A tag belongs to no instrument: its reads and writes, with their outcome, reach the time
+    // line of the instrument on the bench; one before any instrument stands alone.
+    void tagsAreFiledUnderTheInstrumentOnTheBench()
+    {
+        QTemporaryDir dir;
+        HistoryConfig config;
+        config.address = ParseHistoryAddress(dir.filePath(QStringLiteral("History.sqlite")));
+        config.queuePath = dir.filePath(QStringLiteral("queue.jsonl"));
+        HistoryRecorder recorder(config);
+        SimRig rig;
+        rig.state().tag = Tag("N:FIRST");
+        QCOMPARE(RecordTagRead(&recorder, ReadTagFlow(*rig.channel)), QString());
+        HistoryRecord read = recorder.newRecord(HistoryKind::Read);
+        read.instrument.serial = QStringLiteral("4711");
+        QVERIFY(recorder.record(read).written);
+
+        const TagWriteOutcome written = WriteTagFlow(*rig.channel, TagKind::Team, "T12");
+        QCOMPARE(RecordTagWrite(&recorder, TagKind::Team, "T12", written), QString());
+        rig.box().faults().noAnswer = true;
+        QCOMPARE(RecordTagRead(&recorder, ReadTagFlow(*rig.channel)), QString());
+
+        QString error;
+        HistoryStore* store = recorder.store(&error);
+        QVERIFY2(store, qPrintable(error));
+        const QList<HistoryEventRow> events = store->events(QStringLiteral("4711"), &error);
+        QStringList lines;
+        for (const HistoryEventRow& e : events)
+            lines << HistoryEventTitle(e)
+                         + (e.ok ? QStringLiteral(" ok: ") : QStringLiteral(" failed: "))
+                         + HistoryEventWhat(e);
+        QCOMPARE(lines,
+                 (QStringList{QStringLiteral("Read Settings ok: "),
+                              QStringLiteral("Tag write ok: Team / Truck \"T12\"; Tag written"),
+                              QStringLiteral("Tag read failed: ") + kTagReadError}));
+        // The read before any instrument is kept, under none.
+        QSqlQuery q(store->database().db());
+        QVERIFY(
+            q.exec(QStringLiteral("SELECT message FROM events WHERE kind = 'tag' AND "
+                                  "instrument_id IS NULL")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Tag read"));
+        QVERIFY(!q.next());
     }
 
     void readBackOfOtherContentIsAFailure_data()

@@ -259,7 +259,7 @@ void TestViewerSummary::suggestedReportName()
     QFETCH(QString, log);
     QFETCH(int, session);
     QFETCH(QString, name);
-    QCOMPARE(SuggestedReportName(log, session), name);
+    QCOMPARE(SuggestedReportName(QFileInfo(log).completeBaseName(), session), name);
 }
 
 void TestViewerSummary::paneFitsTheScreen_data()

@@ -45,6 +45,8 @@ private slots:
     void exportDialog_data();
     void exportDialog();
     void pngAndPdfOpen();
+    void openedFromTheHistory_data();
+    void openedFromTheHistory();
 
 private:
     std::unique_ptr<DataMemoryViewer> open();
@@ -577,6 +579,49 @@ void TestViewerReading::pngAndPdfOpen()
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(text.contains(QStringLiteral("Serial #: 123456")), qPrintable(text));
     QVERIFY2(text.contains(title.trimmed()), qPrintable(text));
+}
+
+void TestViewerReading::openedFromTheHistory_data()
+{
+    QTest::addColumn<int>("session");  // the session asked for; -1: a download, none
+    QTest::addColumn<QString>("title");
+    QTest::newRow("a session") << 1 << "123456 2010-03-06 00-07";
+    QTest::newRow("a download") << -1 << "123456 2010-03-05 14-30";
+}
+
+// The service history shows a copy of a stored download: the window, its exports and reports are
+// named by the instrument and the time, and the session it was opened for is selected.
+void TestViewerReading::openedFromTheHistory()
+{
+    QFETCH(int, session);
+    QFETCH(QString, title);
+    DataMemoryFixture f;
+    f.header("05.03.2010", "14:30", "123456");
+    f.start(kMarch5th2010At1407).minutes(0, 3);
+    f.start(kMarch5th2010At1407 + 600).minutes(0, 2);
+    const QString path = dir_.filePath(QStringLiteral("history-7-123456_20100305_1430.DataLog"));
+    QVERIFY(f.save(path));
+    DataMemoryViewer form(VekSettings(), Folders::At(dir_.path()), TheSystemClock(), nullptr,
+                          messages_.messages());
+    DataLogToShow log{path, QStringLiteral("123456"), title, std::nullopt};
+    if (session >= 0)
+        log.sessionStart = quint32(kMarch5th2010At1407 + 600 * session);
+    form.SetDataLog(log);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Data Memory - ") + title);
+    QCOMPARE(form.sessionList->selectedRow(), session);
+    QCOMPARE(form.chart->TitleLines().isEmpty(), session < 0);
+    QStringList suggested;
+    form.setSaveFileAsker([&](QWidget*, const QString& name, const QStringList&, QString*) {
+        suggested << QFileInfo(name).fileName();
+        return QString();
+    });
+    form.ExportWithDialog(DataMemoryViewer::ExportKind::AllSessionsCsv);
+    form.ReportWithDialog(true);
+    QCOMPARE(suggested,
+             (QStringList{title + QStringLiteral(".csv"), title + QStringLiteral("_report.pdf")}));
 }
 
 QTEST_MAIN(TestViewerReading)
