@@ -553,14 +553,15 @@ void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
             ValueCell(s.type ? QString::number(*s.type) : QStringLiteral("-"),
                       s.type ? QVariant(*s.type) : QVariant(), true),
             Cell(s.firmware),
-            Cell(LocalTime(s.lastSeen)),
-            Cell(LocalTime(s.lastDownload) + FileTimeMark(s.lastDownloadFileTime)),
-            Cell(QString::number(s.sessions), true),
-            Cell(Hours(s.operatingMinutes), true),
-            Cell(QString::number(s.pressurizations), true),
-            Cell(overdue ? due + QStringLiteral(" overdue") : due)};
-        // The service state word of an instrument's row ("overdue", "due"), for the filter.
-        constexpr int kWordRole = Qt::UserRole + 5;
+            ValueCell(LocalTime(s.lastSeen), TimeValue(s.lastSeen)),
+            ValueCell(LocalTime(s.lastDownload) + FileTimeMark(s.lastDownloadFileTime),
+                      TimeValue(s.lastDownload)),
+            ValueCell(FigureText(s.sessions), s.sessions, true),
+            ValueCell(Hours(s.operatingMinutes), double(s.operatingMinutes), true),
+            ValueCell(FigureText(s.pressurizations), double(s.pressurizations), true),
+            ValueCell(word.isEmpty() ? due : due + u' ' + word,
+                      s.serviceDue ? QVariant(double(s.serviceDue->toJulianDay())) : QVariant())};
+        cells.last()->setData(kWordRole, word);
         for (int c = 0; c < cells.size(); ++c) {
             if (overdue) {
                 cells[c]->setBackground(QColor(255, 214, 204));

@@ -389,7 +389,7 @@ private slots:
                         QStringLiteral("show"), QStringLiteral("1002")}))
                 .split(u'\n');
         QCOMPARE(text.first(), QStringLiteral("Instrument 1002"));
-        QVERIFY(text.contains(QStringLiteral("  Downloads:           2")));
+        QVERIFY(text.contains(QStringLiteral("  Downloads:       2")));
         QVERIFY(text.contains(QStringLiteral("Downloads (2)")));
         const qsizetype at = text.indexOf(QStringLiteral("Sessions (3)"));
         QVERIFY(at > 0 && at + 4 < text.size());

@@ -238,7 +238,7 @@ private slots:
         AnswerFileDialog(logs + QStringLiteral("/1002_20260310_0915.DataLog"));
         QTest::mouseClick(history->importButton, Qt::LeftButton);
         QCOMPARE(lastAction(),
-                 QStringLiteral("Imported 1 data logs: 2 new sessions, 0 already known, "
+                 QStringLiteral("Imported 1 data log: 2 new sessions, 0 already known, "
                                 "0 unreadable"));
         AnswerFileDialog(logs);
         form->importDataLogsAction->trigger();
