@@ -413,6 +413,7 @@ int main(int argc, char** argv)
         SessionQuery q;
         q.name = QStringLiteral("kowalski");
         q.limit = kSessionSearchLimit;
+        q.newestFirst = true;
         shown = int(store.sessions(q, &error).size());
         found = store.sessionCount(q, &error);
     };

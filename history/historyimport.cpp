@@ -226,6 +226,10 @@ ImportSummary ImportDataLogs(HistoryStore& store, const QStringList& files,
             break;
         }
     }
+    // A folder of old logs can bring in more rows than the database held before.
+    constexpr int kRefreshStatisticsAfter = 100;
+    if (sum.imported >= kRefreshStatisticsAfter)
+        store.refreshStatistics();
     if (progress && !sum.cancelled)
         progress(int(files.size()), int(files.size()));
     return sum;

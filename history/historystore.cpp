@@ -442,6 +442,12 @@ bool HistoryStore::wearer(const QString& nameKey, qint64* id, QString* error)
     return true;
 }
 
+void HistoryStore::refreshStatistics()
+{
+    QString ignored;
+    db_.exec(QStringLiteral("ANALYZE"), &ignored);
+}
+
 bool HistoryStore::knownImage(const QString& sha256, bool* known, QString* error)
 {
     QSqlQuery* q = nullptr;

@@ -124,6 +124,10 @@ public:
     // when its record and the decoding (DataMemoryContent::complete) both say so.
     WriteResult write(const HistoryRecord& record, QString* error, int* newSessions = nullptr,
                       const DecodedImage* decoded = nullptr);
+    // Brings the engine's planner statistics up to date after many rows came in at once, so that
+    // the next searches take the indexes at once instead of after the server's own analysis.
+    // A refusal (a user who does not own the tables) leaves the old statistics: nothing is lost.
+    void refreshStatistics();
     // Whether an image with this SHA-256 is stored.
     bool knownImage(const QString& sha256, bool* known, QString* error);
 
