@@ -526,12 +526,13 @@ void DataMemoryViewer::PlaceSummarySplit()
             : chart->minimumHeight() + chartHint->sizeHint().height() + statsBox->height();
     wanted = qMax(least, qMin(wanted, total - chartWanted));
     chartSplitter->setSizes({total - wanted, wanted});
-    splitPlaced_ = true;
 }
 
 bool DataMemoryViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == chartSplitter && event->type() == QEvent::Resize && !splitPlaced_)
+    // The window manager may size the window more than once as it shows it (placed, then
+    // maximised): the split follows each size until the technician moves it.
+    if (watched == chartSplitter && event->type() == QEvent::Resize && !summaryMoved_)
         PlaceSummarySplit();
     return QDialog::eventFilter(watched, event);
 }
@@ -684,7 +685,6 @@ void DataMemoryViewer::LoadFile()
     FillSummary();
     chart->SetupChartAxes(withTemperature_);
     chart->replot();
-    splitPlaced_ = false;
     PlaceSummarySplit();
     // List rows and decoded sessions are one to one.
     for (int i = 0; selectStart_ && i < content_.walk.sessions.size(); ++i)

@@ -176,7 +176,6 @@ private:
     bool loaded_ = false;
     int rememberedSummary_ = 0;  // 0: none
     bool summaryMoved_ = false;
-    bool splitPlaced_ = false;
 };
 
 }  // namespace vek

@@ -69,6 +69,7 @@ private slots:
     void suggestedReportName();
     void paneFitsTheScreen_data();
     void paneFitsTheScreen();
+    void paneFollowsTheWindowManager();
     void summaryHeightIsRemembered();
 
 private:
@@ -268,6 +269,18 @@ void TestViewerSummary::paneFitsTheScreen_data()
     QTest::addColumn<int>("rowsShown");
     QTest::newRow("1400x900") << QSize(1400, 900) << 6;
     QTest::newRow("1024x600") << QSize(1024, 600) << 2;
+}
+
+// A window manager sizes a window more than once as it shows it (placed small, then
+// maximised): the Summary follows the last size until the technician moves the split.
+void TestViewerSummary::paneFollowsTheWindowManager()
+{
+    QFile::remove(dir_.filePath(QStringLiteral("Work/viewer.layout")));
+    auto form = open(VekSettings(), SixSessions(), QSize(1024, 600));
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->resize(1400, 900);
+    QTRY_COMPARE(form->summaryTable->verticalScrollBar()->maximum(), 0);
 }
 
 // Six sessions show in the Summary without scrolling on a 1400x900 screen, at least two on a
