@@ -115,6 +115,9 @@ public:
     // Pages begun from now on (and this one when it holds nothing yet) carry these notices in
     // red under their header: what a cut or failed download lacks. Empty: none.
     void setNotices(const QStringList& notices);
+    // The height the closing block (sources, remarks, signatures) takes after the body: a body
+    // may leave that much room on its last page.
+    double closingHeight() const;
     // The page being drawn, counted from 1 (0 before the first).
     int page() const { return page_; }
 
