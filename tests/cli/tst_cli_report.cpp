@@ -364,6 +364,10 @@ void TestCliReport::refused_data()
         << QStringList{QStringLiteral("--all"), QStringLiteral("--pdf"), QStringLiteral("OUT"),
                        QStringLiteral("--units"), QStringLiteral("kpa")}
         << 2;
+    QTest::newRow("empty technician")
+        << QStringList{QStringLiteral("--all"), QStringLiteral("--pdf"), QStringLiteral("OUT"),
+                       QStringLiteral("--technician"), QStringLiteral(" ")}
+        << 2;
     QTest::newRow("unreadable file") << QStringList{
         QStringLiteral("MISSING"), QStringLiteral("--all"), QStringLiteral("--pdf"),
         QStringLiteral("OUT")} << 3;
