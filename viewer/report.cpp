@@ -19,6 +19,9 @@ namespace {
 // points high on paper, they stay legible.
 constexpr double kChartLabelPoints = 8.5;
 constexpr int kChartLabelPixels = 11;
+// The last chart shares its page with the closing block only when its lanes keep this much more
+// than their least height: squeezed to the least, the temperature's labels crowd.
+constexpr double kShareWithClosing = 1.3;
 
 // The chart as the report draws it: the series' names in the legend dark enough to read on
 // white paper, in their own hues.
@@ -42,7 +45,7 @@ bool PlaceChart(ReportPages& pages, SessionChart& chart, QCPPainter& painter, bo
     if (pages.left() / scale < least)
         pages.newPage();
     double free = pages.left();
-    if (last && (free - pages.closingHeight()) / scale >= least)
+    if (last && (free - pages.closingHeight()) / scale >= least * kShareWithClosing)
         free -= pages.closingHeight();
     const int layoutHeight = std::max(least, int(free / scale) - 2);
     return pages.box(layoutHeight * scale, [&](QPainter&, const QRectF& box) {
@@ -147,10 +150,20 @@ QByteArray SessionReportPdf(const DataMemoryContent& content, const QList<int>& 
             pages.newPage();
             if (!pages.line(SessionHeading(s, content.oldFirmware, options.today), heading, 0.5))
                 return false;
-            if (const std::optional<SessionStats> st = ComputeSessionStats(s, rated))
+            if (const std::optional<SessionStats> st = ComputeSessionStats(s, rated)) {
                 for (const QString& sentence : StatsSentences(*st, options.units))
                     if (!pages.line(sentence, body))
                         return false;
+                if (QString change = CylinderChangeText(s, *st); !change.isEmpty()) {
+                    change[0] = change.at(0).toUpper();
+                    if (!pages.line(change, body))
+                        return false;
+                }
+                // The figures in per cent stand on a cylinder type that may not be the one worn.
+                if (const QString misfit = RatedPressureMisfitText(*st, options.units);
+                    !misfit.isEmpty() && !pages.line(misfit, label, 0.25, ReportWarningColor()))
+                    return false;
+            }
             pages.space(0.4, body);
             const QList<SessionEvent> events = SessionEvents(s);
             if (!pages.line(QStringLiteral("Alarm events"), label))

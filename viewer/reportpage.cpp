@@ -27,7 +27,6 @@ constexpr double kMarginMm = 15;
 constexpr double kLogoHeightMm = 16;
 constexpr double kLogoWidthMm = 50;
 constexpr qint64 kLogoMaxBytes = 8 * 1024 * 1024;
-const QColor kNoticeColor(156, 0, 6);  // the viewer's notice, dark enough for print
 
 double MmToPixels(double mm)
 {
@@ -183,6 +182,11 @@ QString MadeOnText(const QDateTime& madeOn, const QString& madeBy)
     if (const QString by = WithoutControlCharacters(madeBy).trimmed(); !by.isEmpty())
         text += QStringLiteral(" by ") + by;
     return text;
+}
+
+QColor ReportWarningColor()
+{
+    return QColor(156, 0, 6);  // the viewer's notice
 }
 
 QString PageNumberText(int page, int pages)
@@ -384,7 +388,7 @@ void ReportPages::drawHeader()
     p.drawLine(QPointF(0, y), QPointF(w, y));
     y += body.height() * 0.8;
     p.setFont(NoticeFont());
-    p.setPen(kNoticeColor);
+    p.setPen(ReportWarningColor());
     for (const QString& n : pageNotices_) {
         const double h = textHeight(n, NoticeFont(), w);
         p.drawText(QRectF(0, y, w, h), Qt::TextWordWrap | Qt::AlignLeft, n);

@@ -6,6 +6,7 @@
 // body is laid out twice, once to count the pages and once to draw them, so it must lay out
 // the same both times. Qt GUI only: the caller hands in its own painter when it draws charts.
 #include <QByteArray>
+#include <QColor>
 #include <QDateTime>
 #include <QFont>
 #include <QImage>
@@ -76,6 +77,10 @@ struct ReportFrame {
 QString MadeOnText(const QDateTime& madeOn, const QString& madeBy);
 // "Page 1 of 2".
 QString PageNumberText(int page, int pages);
+
+// The colour of what a reader must not miss (a cut download, a cylinder type that does not fit),
+// dark enough for print.
+QColor ReportWarningColor();
 
 // The font of every report text, in points.
 QFont ReportFont(double points, bool bold = false);

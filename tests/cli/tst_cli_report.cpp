@@ -63,6 +63,9 @@ private slots:
     void frameOnEveryPage_data();
     void frameOnEveryPage();
     void labelsReadOnPaper();
+    void chartFillsThePage();
+    void cylinderThatDoesNotFit_data();
+    void cylinderThatDoesNotFit();
     void logoProblemSaidOnce_data();
     void logoProblemSaidOnce();
     void paperSize_data();
@@ -248,6 +251,83 @@ void TestCliReport::labelsReadOnPaper()
         ++seen;
     }
     QVERIFY2(seen > 0, qPrintable(boxes.left(2000)));
+}
+
+// A session that is not the last one has its page to itself: its chart reaches down to the
+// page's foot, the time axis' labels less than 15 mm above the page number.
+void TestCliReport::chartFillsThePage()
+{
+    const QString pdf = dir_.filePath(QStringLiteral("fills.pdf"));
+    QCOMPARE(RunCli({QStringLiteral("report"), log_, QStringLiteral("--all"),
+                     QStringLiteral("--pdf"), pdf}),
+             0);
+    QProcess reader;
+    reader.start(vek::test::PdfToText(),
+                 {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                  QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    QVERIFY(reader.waitForFinished(30000));
+    const QString boxes = QString::fromUtf8(reader.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral(R"re(yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]+)<)re"));
+    static const QRegularExpression clock(QStringLiteral(R"(^\d\d:\d\d:\d\d$)"));
+    double lowestLabel = 0, footer = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (clock.match(m.captured(3)).hasMatch())
+            lowestLabel = std::max(lowestLabel, m.captured(2).toDouble());
+        if (m.captured(3) == QLatin1String("Page"))
+            footer = m.captured(1).toDouble();
+    }
+    QVERIFY2(lowestLabel > 0 && footer > lowestLabel, qPrintable(boxes.left(3000)));
+    QVERIFY2(footer - lowestLabel < 15 / 25.4 * 72,
+             qPrintable(QStringLiteral("%1 pt between").arg(footer - lowestLabel)));
+}
+
+// The module was set to 3000 PSI cylinders when the data was read: a session that starts above
+// 3,300 psi (110 %) was worn with another, and its report says so where the figures stand; a
+// change of cylinder is told with its clock time.
+void TestCliReport::cylinderThatDoesNotFit_data()
+{
+    QTest::addColumn<int>("session");
+    QTest::addColumn<QStringList>("wanted");
+    QTest::addColumn<QString>("unwanted");
+    const QString misfit = QStringLiteral(
+        "The cylinder type set when the data was read (3,000 "
+        "psi) does not fit this session (it starts at %1).");
+    QTest::newRow("starts above it")
+        << 1 << QStringList{misfit.arg(QStringLiteral("4,500 psi"))} << "Cylinder changed";
+    // 2,200 psi fits; after the change at minute 3 (16:10) the second cylinder does not.
+    QTest::newRow("changed to one above it")
+        << 2
+        << QStringList{QStringLiteral("Cylinder changed at 16:10"),
+                       misfit.arg(QStringLiteral("4,400 psi"))}
+        << "starts at 2,200 psi";
+}
+
+void TestCliReport::cylinderThatDoesNotFit()
+{
+    QFETCH(int, session);
+    QFETCH(QStringList, wanted);
+    QFETCH(QString, unwanted);
+    DataMemoryFixture f;
+    f.header("05.03.2010", "15:00", "734001").statusByte(5, 0xBB);
+    f.start(kMarch5th2010At1407);
+    for (int m = 0; m <= 3; ++m)
+        f.minute(m, 23, 0, 4500 - 100 * m);
+    f.start(kMarch5th2010At1407 + 120);
+    const int psi[] = {2200, 2100, 2000, 4400, 4300};
+    for (int m = 0; m <= 4; ++m)
+        f.minute(m, 23, 0, psi[m]);
+    const QString log = dir_.filePath(QStringLiteral("734001_20100305_1503.DataLog"));
+    QVERIFY(f.save(log));
+    const QString pdf = dir_.filePath(QStringLiteral("misfit.pdf"));
+    QCOMPARE(RunCli({QStringLiteral("report"), log, QStringLiteral("--session"),
+                     QString::number(session), QStringLiteral("--pdf"), pdf}),
+             0);
+    const QString text = PdfText(pdf);
+    for (const QString& line : wanted)
+        QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" not in: ") + text));
+    QVERIFY2(!text.contains(unwanted), qPrintable(text));
 }
 
 void TestCliReport::logoProblemSaidOnce_data()
