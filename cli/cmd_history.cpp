@@ -1,4 +1,5 @@
 // veklink-cli history instruments|show|sessions|import|sync|datalog: the service history.
+#include "cli/cmd_historyfiles.h"
 #include "cli/commands.h"
 #include "cli/jsonout.h"
 #include "core/csvtext.h"
@@ -591,6 +592,7 @@ QString HistoryHelpText()
                "      writes the records that wait in the queue file into the database\n"
                "  datalog DOWNLOAD_ID --out FILE\n"
                "      a stored download as a data log file\n"
+               "%2"
                "\n"
                "The database: --database ADDRESS, else the settings key HistoryDatabase, else\n"
                "History.sqlite in the data folder. ADDRESS is a file (SQLite),\n"
@@ -599,7 +601,7 @@ QString HistoryHelpText()
                "host:port:database:user:password, the file readable by its owner only) or from "
                "the\n"
                "environment variable PGPASSWORD.\n")
-        .arg(AlarmNames().join(QStringLiteral(", ")));
+        .arg(AlarmNames().join(QStringLiteral(", ")), HistoryFilesHelpText());
 }
 
 }  // namespace
@@ -637,6 +639,10 @@ int RunHistory(const QStringList& argsIn, CliContext& ctx)
         return Sync(args, ctx, recorder);
     if (sub == QLatin1String("datalog"))
         return Datalog(args, ctx, recorder);
+    if (sub == QLatin1String("backup"))
+        return HistoryBackup(args, ctx, recorder);
+    if (sub == QLatin1String("copy"))
+        return HistoryCopy(args, ctx, recorder);
     return CliUsageError(ctx, QStringLiteral("history: unknown subcommand ") + sub);
 }
 
