@@ -1,5 +1,5 @@
 // veklink-cli history instruments|show|sessions|import|sync|datalog: the service history.
-#include "cli/cmd_historyfiles.h"
+#include "cli/cmd_workshop.h"
 #include "cli/commands.h"
 #include "cli/jsonout.h"
 #include "core/csvtext.h"
@@ -569,6 +569,17 @@ int Datalog(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorde
     return kExitOk;
 }
 
+// The help lines of the subcommands in the tables of the other files.
+QString SubcommandHelp()
+{
+    QString text;
+    for (std::span<const HistorySubcommand> table :
+         {WorkshopSubcommands(), HistoryFileSubcommands()})
+        for (const HistorySubcommand& c : table)
+            text += QLatin1String(c.help);
+    return text;
+}
+
 QString HistoryHelpText()
 {
     return QStringLiteral(
@@ -601,7 +612,7 @@ QString HistoryHelpText()
                "host:port:database:user:password, the file readable by its owner only) or from "
                "the\n"
                "environment variable PGPASSWORD.\n")
-        .arg(AlarmNames().join(QStringLiteral(", ")), HistoryFilesHelpText());
+        .arg(AlarmNames().join(QStringLiteral(", ")), SubcommandHelp());
 }
 
 }  // namespace
@@ -639,10 +650,11 @@ int RunHistory(const QStringList& argsIn, CliContext& ctx)
         return Sync(args, ctx, recorder);
     if (sub == QLatin1String("datalog"))
         return Datalog(args, ctx, recorder);
-    if (sub == QLatin1String("backup"))
-        return HistoryBackup(args, ctx, recorder);
-    if (sub == QLatin1String("copy"))
-        return HistoryCopy(args, ctx, recorder);
+    for (std::span<const HistorySubcommand> table :
+         {WorkshopSubcommands(), HistoryFileSubcommands()})
+        for (const HistorySubcommand& c : table)
+            if (sub == QLatin1String(c.name))
+                return c.run(args, ctx, recorder);
     return CliUsageError(ctx, QStringLiteral("history: unknown subcommand ") + sub);
 }
 
