@@ -56,6 +56,9 @@ public:
         f.setStyleHint(QFont::SansSerif);
         f.setPointSizeF(points);
         f.setBold(bold);
+        // Latin text unshaped: "fi" stays two letters, as a search in the PDF or a copy of its
+        // text expects them (scripts that need shaping still get it).
+        f.setStyleStrategy(QFont::PreferNoShaping);
         painter_.setFont(f);
     }
     double lineHeight() const { return QFontMetricsF(painter_.font(), &pdf_).height(); }
@@ -177,7 +180,7 @@ QByteArray DueListPdf(const QList<DueItem>& items, const DueListOptions& options
         }
     }
 
-    const double cols[] = {0, 0.12, 0.26, 0.42, 0.56, 0.68};
+    const double cols[] = {0, 0.11, 0.23, 0.39, 0.53, 0.67};
     const QStringList heads = {QStringLiteral("Set"),    QStringLiteral("Serial"),
                                QStringLiteral("What"),   QStringLiteral("Due"),
                                QStringLiteral("Status"), QStringLiteral("Reason")};
@@ -339,7 +342,6 @@ QByteArray CertificatePdf(const ServiceRecord& r, const RegisterEntry& entry,
         {QStringLiteral("Set"), OrDash(entry.set.value_or(QString()))},
         {QStringLiteral("Station"), OrDash(entry.station.value_or(QString()))},
         {QStringLiteral("Vehicle"), OrDash(entry.vehicle.value_or(QString()))},
-        {QStringLiteral("Cylinder"), cylinder},
     };
     QList<std::pair<QString, QString>> right = {
         {QStringLiteral("Service date"), DateOrDash(r.date)},
@@ -368,7 +370,14 @@ QByteArray CertificatePdf(const ServiceRecord& r, const RegisterEntry& entry,
         }
         y += line;
     }
-    y += sheet.mm(4);
+    // The cylinder's facts take the whole width.
+    sheet.font(10);
+    p.setPen(kGrey);
+    sheet.text(0, y, labelW, QStringLiteral("Cylinder"));
+    p.setPen(Qt::black);
+    sheet.font(10, true);
+    sheet.text(labelW, y, w - labelW, cylinder);
+    y += line + sheet.mm(4);
 
     // The checks: as many rows as the record has, made smaller where they would not fit the page
     // with what comes after them.
