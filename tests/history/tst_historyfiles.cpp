@@ -301,6 +301,25 @@ private slots:
                  out.constData());
         CompareContent(ContentOf(target), before);
 
+        // What came into the source since is all a third run copies.
+        {
+            HistoryDatabase db;
+            QString error;
+            QVERIFY2(db.open(ParseHistoryAddress(source), &error), qPrintable(error));
+            HistoryStore store(db);
+            HistoryRecord later = NewHistoryRecord(HistoryKind::Read, QStringLiteral("Dana"));
+            later.instrument.serial = QStringLiteral("1002");
+            QCOMPARE(store.write(later, &error), WriteResult::Written);
+        }
+        out = runCli({QStringLiteral("--database"), source, QStringLiteral("history"),
+                      QStringLiteral("copy"), QStringLiteral("--to"), target},
+                     &rc, &err);
+        QVERIFY2(rc == 0, err.constData());
+        QVERIFY2(out.contains("Copied 1 record ")
+                     && out.contains(QStringLiteral("; %1 already there.").arg(records).toUtf8()),
+                 out.constData());
+        CompareContent(ContentOf(target), ContentOf(source));
+
         // A backup of the target brought back into an empty file.
         const QString backup = dir_.filePath(QStringLiteral("moved%1.sqlite").arg(++counter_));
         runCli({QStringLiteral("--database"), target, QStringLiteral("history"),
@@ -320,7 +339,7 @@ private slots:
              QStringLiteral("--from"), backup, QStringLiteral("--to"), fresh},
             &rc, &err);
         QVERIFY2(rc == 0, err.constData());
-        CompareContent(ContentOf(fresh), before);
+        CompareContent(ContentOf(fresh), ContentOf(source));
     }
 
     // The certificate and the due list of a history on the engine under test, through the
