@@ -183,9 +183,8 @@ private slots:
     {
         MessageRecorder messages;
         // A service two years ago waits in the queue, as when the database could not be reached.
-        HistoryRecord test =
-            ServiceDone(recorder_->newRecord(HistoryKind::ServiceRecord), QStringLiteral("1002"),
-                        QDate::currentDate().addYears(-2));
+        HistoryRecord test = ServiceDone(recorder_->newRecord(HistoryKind::ServiceRecord),
+                                         QStringLiteral("1002"), QDate::currentDate().addYears(-2));
         QString error;
         QVERIFY2(HistoryQueue(recorder_->config().queuePath).append(test, &error),
                  qPrintable(error));

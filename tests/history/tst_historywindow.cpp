@@ -72,8 +72,7 @@ private slots:
         // Instrument 1001 was serviced two years ago: overdue.
         QVERIFY(recorder_
                     ->record(ServiceDone(recorder_->newRecord(HistoryKind::ServiceRecord),
-                                         QStringLiteral("1001"),
-                                         QDate::currentDate().addYears(-2)))
+                                         QStringLiteral("1001"), QDate::currentDate().addYears(-2)))
                     .written);
         // The window asks its own thread, with a connection of its own.
         worker_ = std::make_unique<HistoryWorker>(config);
