@@ -23,6 +23,13 @@ struct SettingKey {
 std::span<const SettingKey> SettingKeys();
 
 inline constexpr int kDefaultServiceIntervalDays = 365;
+inline constexpr int kDefaultCylinderTestMonths = 60;
+inline constexpr int kDefaultHoopWrappedTestMonths = 36;
+inline constexpr int kDefaultCylinderLifeYears = 15;
+// The checks a service lists when ServiceChecks is not given.
+inline constexpr char kDefaultServiceChecks[] =
+    "visual inspection; pressure reading against reference gauge; alarm test; battery; "
+    "clock set; self test";
 
 struct VekSettings {
     bool debug = false;  // [Settings] Debug, TextToBool, default "False"
@@ -37,6 +44,12 @@ struct VekSettings {
     QString historyDatabase;  // [Settings] HistoryDatabase: path | postgresql://… | off
     // [Settings] ServiceIntervalDays: a positive number of days.
     int serviceIntervalDays = kDefaultServiceIntervalDays;
+    // [Settings] ServiceChecks: the service's check list, names separated by ";".
+    QStringList serviceChecks;
+    // [Settings] CylinderTestMonths, HoopWrappedTestMonths, CylinderLifeYears: positive numbers.
+    int cylinderTestMonths = kDefaultCylinderTestMonths;
+    int hoopWrappedTestMonths = kDefaultHoopWrappedTestMonths;
+    int cylinderLifeYears = kDefaultCylinderLifeYears;
     QString level1Hash;  // [Access] Level1, libsodium crypto_pwhash_str line
     QString level2Hash;  // [Access] Level2
     // A value that is not used as written, once each, with the value used instead
@@ -50,6 +63,9 @@ struct VekSettings {
     QString noticeFor(const QString& key) const;
     QStringList noticeTexts() const;
 };
+
+// "a; b ;c" as ["a", "b", "c"]: blank and repeated names left out.
+QStringList SplitServiceChecks(const QString& text);
 
 // Missing file, section or key gives the defaults. With `error`, a file that cannot be read as a
 // settings file (missing, a folder, no regular file, unreadable, binary) also gives the defaults
@@ -66,6 +82,10 @@ QString ReadIniValue(const QString& iniPath, const QString& section, const QStri
 // "Letter" where it is the usual paper (the Americas' US-customary countries and the
 // Philippines), "A4" elsewhere.
 QString UsualPaperSize(const QLocale& locale);
+// The paper of the settings key PaperSize: "A4" or "Letter" as given (any letter case); anything
+// else, or nothing, the locale's usual paper. Every printout (the report, the history's lists
+// and certificates) takes its paper from here.
+QString PaperSizeOf(const QString& value, const QLocale& locale = QLocale::system());
 
 // The keys for --help, one a line: "  [Settings] Debug=False          True or 1 shows …". The
 // Link key's default and values come from the link drivers, which the caller knows.

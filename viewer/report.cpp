@@ -60,12 +60,8 @@ bool PlaceChart(ReportPages& pages, SessionChart& chart, QCPPainter& painter, bo
 
 QPageSize::PageSizeId PaperFromSetting(const QString& value, const QLocale& locale)
 {
-    const QString v = value.trimmed().toLower();
-    if (v == QLatin1String("a4"))
-        return QPageSize::A4;
-    if (v == QLatin1String("letter"))
-        return QPageSize::Letter;
-    return UsualPaperSize(locale) == QLatin1String("Letter") ? QPageSize::Letter : QPageSize::A4;
+    return PaperSizeOf(value, locale) == QLatin1String("Letter") ? QPageSize::Letter
+                                                                 : QPageSize::A4;
 }
 
 void TakeReportSettings(const VekSettings& settings, ReportOptions* options, QString* logoProblem)

@@ -4,6 +4,7 @@
 // pg_virtualenv sets them), and folders of data log files of a few instruments.
 #include "tests/support/datamemoryfixture.h"
 #include "history/historydatabase.h"
+#include "history/workshopstore.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -129,6 +130,20 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
 }
 
 constexpr quint32 kDay = 24 * 60;
+
+// A passed annual service of the instrument on that day, due again intervalDays later, stamped by
+// the recording's technician and host.
+inline HistoryRecord ServiceDone(const HistoryRecord& stamp, const QString& serial,
+                                 const QDate& date, int intervalDays = 365)
+{
+    ServiceRecord s;
+    s.serial = serial;
+    s.date = date;
+    s.nextDue = date.addDays(intervalDays);
+    HistoryRecord r = ServiceRecordRecord(stamp, s);
+    r.timeUtc = QDateTime(date, QTime(10, 0), Qt::UTC);
+    return r;
+}
 
 // A workshop's folder: three instruments, two downloads each (the second repeats the first's
 // sessions and adds one), one file in a subfolder, and one file that cannot be read.

@@ -357,7 +357,7 @@ private slots:
         }
         HistoryDatabase db;
         QVERIFY2(db.open(address, &error), qPrintable(error));
-        QCOMPARE(db.storedVersion(&error), 3);
+        QCOMPARE(db.storedVersion(&error), kHistorySchemaVersion);
         HistoryStore store(db);
         SessionQuery since2025;
         since2025.since = QDate(2025, 1, 1);
