@@ -357,16 +357,9 @@ int Due(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     }
     if (!pdfPath.isEmpty())
         return WriteDueListPdf(items, today, within, pdfPath, ctx);
-    if (!csvPath.isEmpty()) {
-        if (!WriteFileAtomically(csvPath, DueCsv(items).toUtf8(), &error)) {
-            ctx.Err(QStringLiteral("veklink-cli: ") + error);
-            return kExitInput;
-        }
-        ctx.Out(QStringLiteral("Saved %1 due items as %2")
-                    .arg(items.size())
-                    .arg(QDir::toNativeSeparators(csvPath)));
-        return kExitOk;
-    }
+    if (!csvPath.isEmpty())
+        return SaveListCsv(ctx, csvPath, DueCsv(items),
+                           QStringLiteral("%1 due items").arg(items.size()));
     if (p.json) {
         JsonOut list = JsonOut::Array();
         for (const DueItem& i : items) {

@@ -136,7 +136,7 @@ QString ServiceRecordText(const ServiceRecord& r)
     return lines.join(u'\n');
 }
 
-QString ShownInstrument(HistoryStore& store, const QString& serialOrSet, QString* error)
+QString InstrumentNamed(HistoryStore& store, const QString& serialOrSet, QString* error)
 {
     WorkshopStore ws(store);
     return ws.resolve(serialOrSet, error);
