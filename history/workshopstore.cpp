@@ -246,6 +246,29 @@ QList<DueFacts> WorkshopStore::dueFacts(QString* error)
     return QList<DueFacts>(facts.cbegin(), facts.cend());
 }
 
+bool WorkshopStore::fillSummaries(QList<InstrumentSummary>* list, const QString& serial,
+                                  int serviceIntervalDays, QString* error)
+{
+    const QHash<QString, DueFacts> facts = dueFactsBySerial(serial, error);
+    if (!error->isEmpty())
+        return false;
+    DueRules rules;
+    rules.serviceIntervalDays = serviceIntervalDays;
+    for (InstrumentSummary& s : *list) {
+        const auto it = facts.constFind(s.serial);
+        if (it == facts.cend())
+            continue;
+        s.set = it->entry.set.value_or(QString());
+        s.station = it->entry.station.value_or(QString());
+        if (it->lastService) {
+            s.lastService = it->lastService->date;
+            s.lastServiceFailed = !it->lastService->pass;
+        }
+        s.serviceDue = ServiceDueDate(*it, rules);
+    }
+    return true;
+}
+
 bool WorkshopStore::writeAll(const QList<HistoryRecord>& records, int* written, QString* error)
 {
     return store_.writeRecords(records, written, error);
