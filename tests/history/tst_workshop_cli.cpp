@@ -144,6 +144,9 @@ private slots:
         QTest::newRow("another instrument's set")
             << QStringList{"register", "1002", "--set", "ba-07"}
             << "set ba-07 is instrument 1001's; a set number names one instrument";
+        QTest::newRow("another instrument's serial")
+            << QStringList{"register", "1002", "--set", "1001"}
+            << "1001 is the serial number of another instrument";
         QTest::newRow("cylinder kind")
             << QStringList{"register", "1001", "--cylinder-kind", "carbon"}
             << "carbon is no cylinder kind (steel, aluminium, hoop-wrapped, composite)";
