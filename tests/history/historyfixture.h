@@ -6,15 +6,33 @@
 #include "history/historydatabase.h"
 #include "history/workshopstore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 namespace vek::test {
+
+// Runs the test class on SQLite, or with "postgresql" as the first argument the same cases on
+// the PostgreSQL server of this run. Test is constructed with whether it runs on PostgreSQL.
+template <typename Test>
+int RunOnEngine(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    bool postgres = false;
+    if (args.size() > 1 && args[1] == QLatin1String("postgresql")) {
+        postgres = true;
+        args.removeAt(1);
+    }
+    Test test(postgres);
+    return QTest::qExec(&test, args);
+}
 
 // Why PostgreSQL cannot be used in this run; empty when it can.
 inline QString PostgresUnavailable()
