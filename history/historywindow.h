@@ -98,6 +98,8 @@ public:
 
 private:
     void BuildControls();
+    void BuildInstrumentsPage();
+    void BuildInstrumentPage();
     void FillInstruments(const QList<InstrumentSummary>& list);
     void FilterInstruments();
     // The instrument of the selected row on the "Instrument" page, unless it is shown already.
