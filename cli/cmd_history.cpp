@@ -1,4 +1,5 @@
 // veklink-cli history instruments|show|sessions|import|sync|datalog: the service history.
+#include "cli/cmd_workshop.h"
 #include "cli/commands.h"
 #include "cli/jsonout.h"
 #include "core/csvtext.h"
@@ -637,6 +638,11 @@ int RunHistory(const QStringList& argsIn, CliContext& ctx)
         return Sync(args, ctx, recorder);
     if (sub == QLatin1String("datalog"))
         return Datalog(args, ctx, recorder);
+    for (std::span<const HistorySubcommand> table :
+         {WorkshopSubcommands(), HistoryFileSubcommands()})
+        for (const HistorySubcommand& c : table)
+            if (sub == QLatin1String(c.name))
+                return c.run(args, ctx, recorder);
     return CliUsageError(ctx, QStringLiteral("history: unknown subcommand ") + sub);
 }
 

@@ -83,6 +83,17 @@ const QString* Find(const QList<IniEntry>& entries, const QString& section, cons
 
 }  // namespace
 
+QStringList SplitServiceChecks(const QString& text)
+{
+    QStringList checks;
+    for (const QString& part : text.split(u';')) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty() && !checks.contains(name, Qt::CaseInsensitive))
+            checks << name;
+    }
+    return checks;
+}
+
 std::span<const SettingKey> SettingKeys()
 {
     // Link's value and help come from the link drivers (SettingsKeysHelp's caller).
@@ -103,7 +114,15 @@ std::span<const SettingKey> SettingKeys()
          "a file path, postgresql://host[:port]/database?user=NAME, or off",
          "service history: FILE, postgresql://… or off"},
         {"Settings", "ServiceIntervalDays", "365", "365", "a positive number of days",
-         "days from a passed self test to the service"},
+         "days from a service to the next one"},
+        {"Settings", "ServiceChecks", "", kDefaultServiceChecks, "check names separated by ;",
+         "a service's check list"},
+        {"Settings", "CylinderTestMonths", "60", "60", "a positive number of months",
+         "steel, aluminium, composite: months between tests"},
+        {"Settings", "HoopWrappedTestMonths", "36", "36", "a positive number of months",
+         "hoop-wrapped cylinders: months between tests"},
+        {"Settings", "CylinderLifeYears", "15", "15", "a positive number of years",
+         "hoop-wrapped and composite cylinders' life"},
         {"Access", "Level1", "HASH", "none", "a line of veklink-cli hash-password --level 1",
          "password hash for the extended level"},
         {"Access", "Level2", "HASH", "none", "a line of veklink-cli hash-password --level 2",
@@ -220,6 +239,37 @@ VekSettings LoadSettings(const QString& iniPath, QString* error, const QLocale& 
         else
             notice("ServiceIntervalDays", *v, QStringLiteral("a number of days"),
                    QStringLiteral("%1 days are").arg(kDefaultServiceIntervalDays));
+    }
+    s.serviceChecks = SplitServiceChecks(QString::fromLatin1(kDefaultServiceChecks));
+    if (const QString* v = value("Settings", "ServiceChecks"); v && !v->trimmed().isEmpty()) {
+        const QStringList checks = SplitServiceChecks(*v);
+        if (!checks.isEmpty())
+            s.serviceChecks = checks;
+        else
+            notice("ServiceChecks", *v, QStringLiteral("a list of checks"),
+                   QStringLiteral("the default list is"));
+    }
+    struct Positive {
+        const char* key;
+        int* value;
+        int fallback;
+        const char* unit;
+    };
+    for (const Positive& p : {Positive{"CylinderTestMonths", &s.cylinderTestMonths,
+                                       kDefaultCylinderTestMonths, "months"},
+                              Positive{"HoopWrappedTestMonths", &s.hoopWrappedTestMonths,
+                                       kDefaultHoopWrappedTestMonths, "months"},
+                              Positive{"CylinderLifeYears", &s.cylinderLifeYears,
+                                       kDefaultCylinderLifeYears, "years"}}) {
+        const QString* v = value("Settings", p.key);
+        if (!v || v->trimmed().isEmpty())
+            continue;
+        const std::optional<int> n = TextToInt(*v);
+        if (n && *n > 0)
+            *p.value = *n;
+        else
+            notice(p.key, *v, QStringLiteral("a number of %1").arg(QLatin1String(p.unit)),
+                   QStringLiteral("%1 %2 are").arg(p.fallback).arg(QLatin1String(p.unit)));
     }
     if (const QString* v = value("Access", "Level1"))
         s.level1Hash = *v;

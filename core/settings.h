@@ -23,6 +23,13 @@ struct SettingKey {
 std::span<const SettingKey> SettingKeys();
 
 inline constexpr int kDefaultServiceIntervalDays = 365;
+inline constexpr int kDefaultCylinderTestMonths = 60;
+inline constexpr int kDefaultHoopWrappedTestMonths = 36;
+inline constexpr int kDefaultCylinderLifeYears = 15;
+// The checks a service lists when ServiceChecks is not given.
+inline constexpr char kDefaultServiceChecks[] =
+    "visual inspection; pressure reading against reference gauge; alarm test; battery; "
+    "clock set; self test";
 
 struct VekSettings {
     bool debug = false;  // [Settings] Debug, TextToBool, default "False"
@@ -35,6 +42,12 @@ struct VekSettings {
     QString historyDatabase;  // [Settings] HistoryDatabase: path | postgresql://… | off
     // [Settings] ServiceIntervalDays: a positive number of days.
     int serviceIntervalDays = kDefaultServiceIntervalDays;
+    // [Settings] ServiceChecks: the service's check list, names separated by ";".
+    QStringList serviceChecks;
+    // [Settings] CylinderTestMonths, HoopWrappedTestMonths, CylinderLifeYears: positive numbers.
+    int cylinderTestMonths = kDefaultCylinderTestMonths;
+    int hoopWrappedTestMonths = kDefaultHoopWrappedTestMonths;
+    int cylinderLifeYears = kDefaultCylinderLifeYears;
     QString level1Hash;  // [Access] Level1, libsodium crypto_pwhash_str line
     QString level2Hash;  // [Access] Level2
     // A value that is not used as written, once each, with the value used instead
@@ -48,6 +61,9 @@ struct VekSettings {
     QString noticeFor(const QString& key) const;
     QStringList noticeTexts() const;
 };
+
+// "a; b ;c" as ["a", "b", "c"]: blank and repeated names left out.
+QStringList SplitServiceChecks(const QString& text);
 
 // Missing file, section or key gives the defaults. With `error`, a file that cannot be read as a
 // settings file (missing, a folder, no regular file, unreadable, binary) also gives the defaults

@@ -1,0 +1,74 @@
+#pragma once
+// The workshop's questions on an open database: the register, the service records, the roster
+// and the due list, each folded from its records; and the records that change them, built and
+// checked before they are written (a set number already taken, a date in the future). Only bound
+// parameters reach SQL.
+#include "history/historystore.h"
+#include "history/workshop.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace vek {
+
+// A refusal of a record for its own values: the CLI exits 2 on it.
+struct WorkshopRefusal {
+    QString message;
+    explicit operator bool() const { return !message.isEmpty(); }
+};
+
+class WorkshopStore {
+public:
+    explicit WorkshopStore(HistoryStore& store) : store_(store) {}
+    HistoryStore& store() { return store_; }
+
+    // The serial a text names: a serial stored, else the instrument whose set number it is
+    // (any letter case). Empty with no error: neither.
+    QString resolve(const QString& serialOrSet, QString* error);
+    // The instrument whose current set number this is; empty: none.
+    QString setOwner(const QString& set, QString* error);
+
+    // The current entry (the fold of its changes); the serial alone when none was recorded.
+    RegisterEntry registerEntry(const QString& serial, QString* error);
+    // Every instrument's entry that has one, by serial.
+    QList<RegisterEntry> registerEntries(QString* error);
+    // The changes of one instrument, oldest first.
+    QList<RegisterChange> registerTrail(const QString& serial, QString* error);
+    // A refusal when the change gives another instrument's set number or changes nothing.
+    WorkshopRefusal checkRegister(const RegisterEntry& change, QString* error);
+
+    // All records of one instrument (empty serial: of all), oldest first, corrected ones too.
+    QList<ServiceRecord> serviceRecords(const QString& serial, QString* error);
+    // By the database id ("17") or the key; none when no such record.
+    std::optional<ServiceRecord> serviceRecord(const QString& idOrKey, QString* error);
+    // A refusal for a date in the future (after today), no date, or a correction of a record
+    // that does not exist or belongs to another instrument.
+    WorkshopRefusal checkService(const ServiceRecord& record, const QDate& today, QString* error);
+
+    // The roster: each wearer id's latest entry, by name.
+    QList<Wearer> roster(QString* error);
+    std::optional<Wearer> wearer(const QString& id, QString* error);
+
+    // The facts the due rules need, for every instrument the history holds.
+    QList<DueFacts> dueFacts(QString* error);
+
+    // Records in one transaction: all or none. A record whose key is known adds nothing.
+    bool writeAll(const QList<HistoryRecord>& records, int* written, QString* error);
+
+private:
+    QList<HistoryEventRow> eventsOfKind(QLatin1String kind, const QString& serial,
+                                        QStringList* serials, QString* error);
+
+    HistoryStore& store_;
+};
+
+// The records the CLI and the History tool write, stamped from `stamp` (time, host, technician,
+// key): a register change, a service record (its serial in record.serial), a roster entry.
+HistoryRecord RegisterChangeRecord(const HistoryRecord& stamp, const RegisterEntry& change,
+                                   const QStringList& cleared);
+HistoryRecord ServiceRecordRecord(const HistoryRecord& stamp, const ServiceRecord& record);
+HistoryRecord WearerRecord(const HistoryRecord& stamp, const Wearer& wearer);
+
+}  // namespace vek
