@@ -1,4 +1,5 @@
 // veklink-cli history instruments|show|sessions|import|sync|datalog: the service history.
+#include "cli/cmd_historysupport.h"
 #include "cli/cmd_workshop.h"
 #include "cli/commands.h"
 #include "cli/jsonout.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSet>
 #include <cstdio>
 
 namespace vek {
@@ -28,10 +30,17 @@ JsonOut IsoOrNull(const QDateTime& t)
     return t.isValid() ? JsonOut::String(IsoUtc(t, IsoPrecision::Seconds)) : JsonOut::Null();
 }
 
-JsonOut InstrumentJson(const InstrumentSummary& s)
+JsonOut TextOrNull(const QString& text)
+{
+    return text.isEmpty() ? JsonOut::Null() : JsonOut::String(text);
+}
+
+JsonOut InstrumentJson(const InstrumentSummary& s, const QDate& today)
 {
     JsonOut o = JsonOut::Object();
     o.add(QStringLiteral("serial"), JsonOut::String(s.serial))
+        .add(QStringLiteral("set"), TextOrNull(s.set))
+        .add(QStringLiteral("station"), TextOrNull(s.station))
         .add(QStringLiteral("type"), s.type ? JsonOut::Int(*s.type) : JsonOut::Null())
         .add(QStringLiteral("firmware"), JsonOut::String(s.firmware))
         .add(QStringLiteral("firstSeen"), IsoOrNull(s.firstSeen))
@@ -41,8 +50,39 @@ JsonOut InstrumentJson(const InstrumentSummary& s)
         .add(QStringLiteral("operatingMinutes"), JsonOut::Int(s.operatingMinutes))
         .add(QStringLiteral("pressurizations"), JsonOut::Int(s.pressurizations))
         .add(QStringLiteral("serviceDue"),
-             s.serviceDue ? JsonOut::String(s.serviceDue->toString(Qt::ISODate)) : JsonOut::Null());
+             s.serviceDue ? JsonOut::String(s.serviceDue->toString(Qt::ISODate)) : JsonOut::Null())
+        .add(QStringLiteral("serviceStatus"), TextOrNull(ServiceStateWord(s, today)));
     return o;
+}
+
+int WriteInstrumentsCsv(CliContext& ctx, const QList<InstrumentSummary>& list, const QString& out)
+{
+    const QDate today = ctx.clock->today();
+    QString csv;
+    AppendCsvRow(csv,
+                 {QStringLiteral("serial"), QStringLiteral("set"), QStringLiteral("station"),
+                  QStringLiteral("type"), QStringLiteral("firmware"), QStringLiteral("lastSeen"),
+                  QStringLiteral("downloads"), QStringLiteral("sessions"),
+                  QStringLiteral("operatingMinutes"), QStringLiteral("pressurizations"),
+                  QStringLiteral("serviceDue"), QStringLiteral("serviceStatus")});
+    for (const InstrumentSummary& s : list)
+        AppendCsvRow(csv,
+                     {CsvTextCell(s.serial), CsvTextCell(s.set), CsvTextCell(s.station),
+                      s.type ? QString::number(*s.type) : QString(), CsvTextCell(s.firmware),
+                      s.lastSeen.isValid() ? IsoUtc(s.lastSeen, IsoPrecision::Seconds) : QString(),
+                      QString::number(s.downloads), QString::number(s.sessions),
+                      QString::number(s.operatingMinutes), QString::number(s.pressurizations),
+                      s.serviceDue ? s.serviceDue->toString(Qt::ISODate) : QString(),
+                      ServiceStateWord(s, today)});
+    QString error;
+    if (!WriteFileAtomically(out, csv.toUtf8(), &error)) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        return kExitInput;
+    }
+    ctx.Out(QStringLiteral("Saved %1 instruments as %2")
+                .arg(list.size())
+                .arg(QDir::toNativeSeparators(out)));
+    return kExitOk;
 }
 
 // The stats object as decode --json prints it: the same members in the same order.
@@ -91,58 +131,20 @@ QString OrDash(const QString& text)
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
-// A table for the terminal: each column as wide as its widest cell, numbers to the right; the
-// last column is not padded.
-void PrintColumns(CliContext& ctx, const QStringList& headers, const QList<QStringList>& rowsIn,
-                  const QList<int>& rightAligned)
-{
-    // Names, serials and file names come from the module: their control characters are shown,
-    // never sent to the terminal.
-    QList<QStringList> rows;
-    for (const QStringList& row : rowsIn) {
-        QStringList shown;
-        for (const QString& cell : row)
-            shown << VisibleText(cell);
-        rows.append(shown);
-    }
-    QList<qsizetype> width;
-    for (const QString& h : headers)
-        width.append(h.size());
-    for (const QStringList& row : rows)
-        for (int c = 0; c < row.size() && c < width.size(); ++c)
-            width[c] = qMax(width[c], row[c].size());
-    auto line = [&](const QStringList& cells) {
-        QString text = QStringLiteral(" ");
-        for (int c = 0; c < cells.size(); ++c) {
-            const bool last = c + 1 == cells.size();
-            const int w = int(width[c]);
-            text += u' ';
-            if (rightAligned.contains(c))
-                text += cells[c].rightJustified(w);
-            else
-                text += last ? cells[c] : cells[c].leftJustified(w);
-            if (!last)
-                text += u' ';
-        }
-        ctx.Out(text);
-    };
-    line(headers);
-    for (const QStringList& row : rows)
-        line(row);
-}
-
 // history show SERIAL without --json: the instrument's fields and service state, then its time
 // line, downloads and sessions as columns, for a technician at the terminal.
 void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<HistoryEventRow>& events,
               const QList<DownloadRow>& downloads, const QList<StoredSession>& sessions)
 {
     const QDate today = ctx.clock->today();
-    QString due = QStringLiteral("- (no passed selftest or calibration on record)");
+    QString due = QStringLiteral("now (") + QLatin1String(kNoServiceOnRecord) + u')';
     if (inst.serviceDue)
         due = DisplayDate(*inst.serviceDue)
               + (inst.overdue(today) ? QStringLiteral("  OVERDUE") : QString());
     const QList<std::pair<QString, QString>> fields = {
         {QStringLiteral("Serial #"), inst.serial},
+        {QStringLiteral("Set"), OrDash(inst.set)},
+        {QStringLiteral("Station"), OrDash(inst.station)},
         {QStringLiteral("Type"), inst.type ? QString::number(*inst.type) : QStringLiteral("-")},
         {QStringLiteral("Firmware"), OrDash(inst.firmware)},
         {QStringLiteral("Radio module"), OrDash(inst.radio)},
@@ -154,7 +156,11 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
         {QStringLiteral("Sessions"), FigureText(inst.sessions)},
         {QStringLiteral("Operating hours"), Hours(inst.operatingMinutes)},
         {QStringLiteral("Pressurizations"), FigureText(inst.pressurizations)},
-        {QStringLiteral("Last service"), LocalMinute(inst.lastService)},
+        {QStringLiteral("Last service"),
+         inst.lastService.isValid()
+             ? DisplayDate(inst.lastService)
+                   + (inst.lastServiceFailed ? QStringLiteral(" (failed)") : QString())
+             : QStringLiteral("-")},
         {QStringLiteral("Service due"), due},
     };
     qsizetype labelWidth = 0;
@@ -207,79 +213,79 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
                  rows, {1});
 }
 
-// The store of this run, or the reason on stderr (exit 1).
-HistoryStore* OpenStore(CliContext& ctx, HistoryRecorder& recorder)
-{
-    QString error;
-    HistoryStore* store = recorder.store(&error);
-    if (!store)
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
-    return store;
-}
-
 int Instruments(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
 {
-    bool json = false;
-    for (const QString& a : args) {
+    bool json = false, dueOnly = false;
+    QString csvPath;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
         if (a == QLatin1String("--json"))
             json = true;
+        else if (a == QLatin1String("--due"))
+            dueOnly = true;
+        else if (a == QLatin1String("--csv") && i + 1 < args.size())
+            csvPath = args[++i];
         else
             return CliUsageError(ctx,
                                  QStringLiteral("history instruments: unexpected argument ") + a);
     }
+    if (json && !csvPath.isEmpty())
+        return CliUsageError(ctx, QStringLiteral("history instruments: --json or --csv, not both"));
     HistoryStore* store = OpenStore(ctx, recorder);
     if (!store)
         return kExitFailed;
     QString error;
-    const QList<InstrumentSummary> list = store->instruments(&error);
+    QList<InstrumentSummary> list = store->instruments(&error);
+    if (dueOnly && error.isEmpty()) {
+        QSet<QString> due;
+        for (const DueItem& item :
+             WorkshopDueItems(*store, ctx, recorder, kServiceDueSoonDays, &error))
+            due.insert(item.serial);
+        list.removeIf([&](const InstrumentSummary& s) { return !due.contains(s.serial); });
+    }
     if (!error.isEmpty()) {
         ctx.Err(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
+    const QDate today = ctx.clock->today();
     if (json) {
         JsonOut arr = JsonOut::Array();
         for (const InstrumentSummary& s : list)
-            arr.append(InstrumentJson(s));
+            arr.append(InstrumentJson(s, today));
         ctx.Out(arr.toText());
         return kExitOk;
     }
-    const QDate today = ctx.clock->today();
-    ctx.Out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                .arg(QStringLiteral("Serial"), -10)
-                .arg(QStringLiteral("Type"), 4)
-                .arg(QStringLiteral("Firmware"), -8)
-                .arg(QStringLiteral("Last seen"), -20)
-                .arg(QStringLiteral("Downloads"), 9)
-                .arg(QStringLiteral("Sessions"), 8)
-                .arg(QStringLiteral("Hours"), 8)
-                .arg(QStringLiteral("Press."), 6)
-                .arg(QStringLiteral("Service due")));
+    if (!csvPath.isEmpty())
+        return WriteInstrumentsCsv(ctx, list, csvPath);
+    QList<QStringList> rows;
     for (const InstrumentSummary& s : list) {
-        const QString due = s.serviceDue
-                                ? DisplayDate(*s.serviceDue)
-                                      + (s.overdue(today) ? QStringLiteral(" OVERDUE") : QString())
-                                : QStringLiteral("-");
-        ctx.Out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                    .arg(VisibleText(s.serial), -10)
-                    .arg(s.type ? QString::number(*s.type) : QStringLiteral("-"), 4)
-                    .arg(VisibleText(s.firmware), -8)
-                    .arg(LocalMinute(s.lastSeen), -20)
-                    .arg(FigureText(s.downloads), 9)
-                    .arg(FigureText(s.sessions), 8)
-                    .arg(Hours(s.operatingMinutes), 8)
-                    .arg(FigureText(s.pressurizations), 6)
-                    .arg(due));
+        const QString word = ServiceStateWord(s, today);
+        const QString due =
+            (s.serviceDue ? DisplayDate(*s.serviceDue) : QStringLiteral("now"))
+            + (word == QLatin1String("overdue") ? QStringLiteral(" OVERDUE") : QString());
+        rows.append({s.serial, OrDash(s.set), OrDash(s.station),
+                     s.type ? QString::number(*s.type) : QStringLiteral("-"), OrDash(s.firmware),
+                     LocalMinute(s.lastSeen), FigureText(s.downloads), FigureText(s.sessions),
+                     Hours(s.operatingMinutes), FigureText(s.pressurizations), due});
     }
+    PrintColumns(ctx,
+                 {QStringLiteral("Serial"), QStringLiteral("Set"), QStringLiteral("Station"),
+                  QStringLiteral("Type"), QStringLiteral("Firmware"), QStringLiteral("Last seen"),
+                  QStringLiteral("Downloads"), QStringLiteral("Sessions"), QStringLiteral("Hours"),
+                  QStringLiteral("Press."), QStringLiteral("Service due")},
+                 rows, {3, 6, 7, 8, 9});
     return kExitOk;
 }
 
 int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
 {
     QString serial;
-    bool json = false;
+    bool json = false, trail = false;
     for (const QString& a : args) {
         if (a == QLatin1String("--json"))
             json = true;
+        else if (a == QLatin1String("--trail"))
+            trail = true;
         else if (a.startsWith(QLatin1String("--")) || !serial.isEmpty())
             return CliUsageError(ctx, QStringLiteral("history show: unexpected argument ") + a);
         else
@@ -291,6 +297,8 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     if (!store)
         return kExitFailed;
     QString error;
+    if (const QString named = ShownInstrument(*store, serial, &error); !named.isEmpty())
+        serial = named;
     const std::optional<InstrumentSummary> inst = store->instrument(serial, &error);
     if (!inst) {
         ctx.Err(QStringLiteral("veklink-cli: ")
@@ -343,14 +351,22 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         JsonOut ss = JsonOut::Array();
         for (const StoredSession& s : sessions)
             ss.append(SessionJson(s, ctx.clock->today()));
-        JsonOut o = InstrumentJson(*inst);
+        JsonOut o = InstrumentJson(*inst, ctx.clock->today());
         o.add(QStringLiteral("events"), ev)
             .add(QStringLiteral("downloadList"), dl)
             .add(QStringLiteral("sessionList"), ss);
+        if (!AddWorkshopJson(o, *store, serial, trail, &error)) {
+            ctx.Err(QStringLiteral("veklink-cli: ") + error);
+            return kExitFailed;
+        }
         ctx.Out(o.toText());
         return kExitOk;
     }
     ShowText(ctx, *inst, events, downloads, sessions);
+    if (!PrintWorkshopShow(ctx, *store, serial, trail, &error)) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        return kExitFailed;
+    }
     return kExitOk;
 }
 
@@ -575,10 +591,12 @@ QString HistoryHelpText()
                "Usage: veklink-cli [--database ADDRESS] history SUBCOMMAND ...\n"
                "\n"
                "Subcommands:\n"
-               "  instruments [--json]\n"
-               "      the instruments with their totals and service due date\n"
-               "  show SERIAL [--json]\n"
-               "      one instrument: its fields, time line, downloads and sessions\n"
+               "  instruments [--due] [--json | --csv OUT]\n"
+               "      the instruments with their set, station, totals and service due date;\n"
+               "      --due: only those the due list names\n"
+               "  show SERIAL|SET [--trail] [--json]\n"
+               "      one instrument: its fields, register entry, services, time line, downloads\n"
+               "      and sessions; --trail adds every register change and service record\n"
                "  sessions [--serial S] [--name TEXT] [--since DATE] [--until DATE] [--alarm "
                "NAME]\n"
                "           [--json | --csv OUT]\n"
@@ -592,6 +610,7 @@ QString HistoryHelpText()
                "      writes the records that wait in the queue file into the database\n"
                "  datalog DOWNLOAD_ID --out FILE\n"
                "      a stored download as a data log file\n"
+               "%2"
                "\n"
                "The database: --database ADDRESS, else the settings key HistoryDatabase, else\n"
                "History.sqlite in the data folder. ADDRESS is a file (SQLite),\n"
@@ -600,7 +619,7 @@ QString HistoryHelpText()
                "host:port:database:user:password, the file readable by its owner only) or from "
                "the\n"
                "environment variable PGPASSWORD.\n")
-        .arg(AlarmNames().join(QStringLiteral(", ")));
+        .arg(AlarmNames().join(QStringLiteral(", ")), WorkshopHelpText());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "cli/cmd_historysupport.h"
 
+#include "core/textroutines.h"
+
 namespace vek {
 
 CliHistory::CliHistory(CliContext& ctx, InstrumentFlows& flows) : ctx_(ctx), flows_(flows)
@@ -22,6 +24,56 @@ CliHistory::~CliHistory()
     if (!flows_.historyNote().isEmpty())
         ctx_.Err(QStringLiteral("veklink-cli: ") + flows_.historyNote());
     flows_.setRecorder(nullptr);
+}
+
+// A table for the terminal: each column as wide as its widest cell, numbers to the right; the
+// last column is not padded.
+void PrintColumns(CliContext& ctx, const QStringList& headers, const QList<QStringList>& rowsIn,
+                  const QList<int>& rightAligned)
+{
+    // Names, serials and file names come from the module: their control characters are shown,
+    // never sent to the terminal.
+    QList<QStringList> rows;
+    for (const QStringList& row : rowsIn) {
+        QStringList shown;
+        for (const QString& cell : row)
+            shown << VisibleText(cell);
+        rows.append(shown);
+    }
+    QList<qsizetype> width;
+    for (const QString& h : headers)
+        width.append(h.size());
+    for (const QStringList& row : rows)
+        for (int c = 0; c < row.size() && c < width.size(); ++c)
+            width[c] = qMax(width[c], row[c].size());
+    auto line = [&](const QStringList& cells) {
+        QString text = QStringLiteral(" ");
+        for (int c = 0; c < cells.size(); ++c) {
+            const bool last = c + 1 == cells.size();
+            const int w = int(width[c]);
+            text += u' ';
+            if (rightAligned.contains(c))
+                text += cells[c].rightJustified(w);
+            else
+                text += last ? cells[c] : cells[c].leftJustified(w);
+            if (!last)
+                text += u' ';
+        }
+        ctx.Out(text);
+    };
+    line(headers);
+    for (const QStringList& row : rows)
+        line(row);
+}
+
+// The store of this run, or the reason on stderr (exit 1).
+HistoryStore* OpenStore(CliContext& ctx, HistoryRecorder& recorder)
+{
+    QString error;
+    HistoryStore* store = recorder.store(&error);
+    if (!store)
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+    return store;
 }
 
 }  // namespace vek

@@ -1,5 +1,6 @@
 #pragma once
-// The service history of a device command: the flows record into it while the object lives, a
+// The service history of a command: the store of a history command and its tables for the
+// terminal; and of a device command: the flows record into it while the object lives, a
 // record that could not be written is reported on stderr (it waits in the queue), and what
 // waited from earlier runs is written first.
 #include "cli/commands.h"
@@ -22,5 +23,12 @@ private:
     InstrumentFlows& flows_;
     std::unique_ptr<HistoryRecorder> recorder_;
 };
+
+// A table for the terminal: each column as wide as its widest cell, the columns in rightAligned
+// to the right; cells are shown without control characters.
+void PrintColumns(CliContext& ctx, const QStringList& headers, const QList<QStringList>& rows,
+                  const QList<int>& rightAligned);
+// The store of this run, or the reason on stderr (the caller exits 1).
+HistoryStore* OpenStore(CliContext& ctx, HistoryRecorder& recorder);
 
 }  // namespace vek

@@ -2,6 +2,7 @@
 // veklink-cli history's workshop subcommands: register, service, due, roster; and the place where
 // the subcommands that write files (the due list's and a certificate's PDF, backup, copy) join.
 #include "cli/commands.h"
+#include "cli/jsonout.h"
 #include "history/historyrecorder.h"
 #include "history/workshop.h"
 
@@ -22,6 +23,27 @@ struct HistorySubcommand {
 std::span<const HistorySubcommand> WorkshopSubcommands();
 // The subcommands that write the history's files: certificate, backup, copy (cmd_historyfiles).
 std::span<const HistorySubcommand> HistoryFileSubcommands();
+
+// A register entry and a service record as the commands print them (absent values null or "-").
+JsonOut RegisterEntryJson(const RegisterEntry& entry);
+QString RegisterEntryText(const RegisterEntry& entry);
+JsonOut ServiceRecordJson(const ServiceRecord& record);
+QString ServiceRecordText(const ServiceRecord& record);
+// The due list of the history with the settings' rules, as of the run's today.
+QList<DueItem> WorkshopDueItems(HistoryStore& store, CliContext& ctx, HistoryRecorder& recorder,
+                                int withinDays, QString* error);
+
+// The help lines of both tables' subcommands.
+QString WorkshopHelpText();
+// The instrument a serial or set number names for history show; empty: none by a set number.
+QString ShownInstrument(HistoryStore& store, const QString& serialOrSet, QString* error);
+// history show's workshop part: the register entry, the services and with trail every change,
+// printed after the instrument's fields, or added to its JSON as "register", "services" and
+// "trail". False with the reason when the store failed.
+bool PrintWorkshopShow(CliContext& ctx, HistoryStore& store, const QString& serial, bool trail,
+                       QString* error);
+bool AddWorkshopJson(JsonOut& object, HistoryStore& store, const QString& serial, bool trail,
+                     QString* error);
 
 // The due list as a PDF at out, the list's paper from the settings; exit code as the commands'.
 int WriteDueListPdf(const QList<DueItem>& items, const QDate& today, int withinDays,

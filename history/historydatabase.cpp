@@ -507,6 +507,10 @@ QStringList HistoryDatabase::step(int number) const
             QStringLiteral("ALTER TABLE downloads ADD COLUMN incomplete_reason TEXT NOT NULL "
                            "DEFAULT ''"),
         };
+    case 4:
+        // The workshop's register, service records and roster are read by their kind across
+        // all instruments.
+        return {QStringLiteral("CREATE INDEX events_kind ON events (kind, time_utc)")};
     default: return {};
     }
 }

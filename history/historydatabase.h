@@ -18,7 +18,7 @@ class QSqlQuery;
 namespace vek {
 
 // The schema this program writes; a database at a higher version is refused.
-inline constexpr int kHistorySchemaVersion = 3;
+inline constexpr int kHistorySchemaVersion = 4;
 
 enum class HistoryEngine { Off, Sqlite, Postgres };
 

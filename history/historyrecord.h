@@ -16,7 +16,8 @@ namespace vek {
 
 // What a record tells. Its text is what the database and the queue file hold, so a name here
 // never changes.
-enum class HistoryKind { Read, Write, Service, Download, Tag };
+// Register, ServiceRecord and Wearer are the workshop's own records (history/workshop.h).
+enum class HistoryKind { Read, Write, Service, Download, Tag, Register, ServiceRecord, Wearer };
 // The service command a Service record ran.
 enum class HistoryAction { SelfTest, Calibration, Reset, ClearLog };
 
@@ -28,6 +29,9 @@ constexpr QLatin1String HistoryKindText(HistoryKind kind)
     case HistoryKind::Service: return QLatin1String("service");
     case HistoryKind::Download: return QLatin1String("download");
     case HistoryKind::Tag: return QLatin1String("tag");
+    case HistoryKind::Register: return QLatin1String("register");
+    case HistoryKind::ServiceRecord: return QLatin1String("servicerecord");
+    case HistoryKind::Wearer: return QLatin1String("wearer");
     }
     return QLatin1String("");
 }

@@ -3,6 +3,7 @@
 #include "core/datetimeformat.h"
 
 #include "history/sessionrecord.h"
+#include "history/workshopstore.h"
 #include "datalog/datamemory.h"
 #include "datalog/sessions.h"
 #include "datalog/sessionstats.h"
@@ -245,6 +246,89 @@ bool HistoryStore::upsertInstrument(const HistoryRecord& record, const QString& 
     return true;
 }
 
+bool HistoryStore::insertEvent(const HistoryRecord& record, const QString& firmware,
+                               qint64 operatingMinutes, qint64 pressurizations,
+                               QVariant* instrumentId, qint64* eventId, bool* known, QString* error)
+{
+    *known = false;
+    if (!record.instrument.serial.isEmpty()) {
+        qint64 id = 0;
+        if (IsWorkshopKind(record.kind)) {
+            // The workshop's records tell nothing of the module itself: it is not "seen".
+            QSqlQuery* q = nullptr;
+            const QString time = IsoUtc(record.timeUtc);
+            if (!db_.exec(q,
+                          QStringLiteral("INSERT INTO instruments (serial, first_seen, last_seen) "
+                                         "VALUES (?, ?, ?) ON CONFLICT (serial) DO UPDATE SET "
+                                         "serial = excluded.serial RETURNING id"),
+                          {record.instrument.serial, time, time}, error))
+                return false;
+            if (!q->next()) {
+                *error = QStringLiteral("the instrument was not stored");
+                return false;
+            }
+            id = q->value(0).toLongLong();
+        } else if (!upsertInstrument(record, firmware, operatingMinutes, pressurizations, &id,
+                                     error)) {
+            return false;
+        }
+        *instrumentId = id;
+    }
+    QSqlQuery* ev = nullptr;
+    const QString detail =
+        QString::fromUtf8(QJsonDocument(record.detail).toJson(QJsonDocument::Compact));
+    if (!db_.exec(ev,
+                  QStringLiteral(
+                      "INSERT INTO events (event_key, instrument_id, time_utc, host, technician, "
+                      "kind, action, ok, message, detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                      "ON CONFLICT (event_key) DO NOTHING RETURNING id"),
+                  {record.key, *instrumentId, IsoUtc(record.timeUtc), TextOrEmpty(record.host),
+                   TextOrEmpty(record.technician), record.kind, TextOrEmpty(record.action),
+                   record.ok ? 1 : 0, TextOrEmpty(record.message), detail},
+                  error))
+        return false;
+    // The ids come back with the inserts; no row: the key was known.
+    if (!ev->next()) {
+        *known = true;
+        return true;
+    }
+    *eventId = ev->value(0).toLongLong();
+    return true;
+}
+
+bool HistoryStore::writeRecords(const QList<HistoryRecord>& records, int* written, QString* error)
+{
+    *written = 0;
+    error->clear();
+    if (!db_.begin(error))
+        return false;
+    int added = 0;
+    for (const HistoryRecord& original : records) {
+        const HistoryRecord record = StoredRecord(original);
+        if (record.is(HistoryKind::Download)) {
+            db_.rollback();
+            *error = QStringLiteral("a download is written on its own");
+            return false;
+        }
+        QVariant instrumentId(QMetaType::fromType<qlonglong>());
+        qint64 eventId = 0;
+        bool known = false;
+        if (!insertEvent(record, record.instrument.firmware, 0, 0, &instrumentId, &eventId, &known,
+                         error)) {
+            db_.rollback();
+            return false;
+        }
+        if (!known)
+            ++added;
+    }
+    if (!db_.commit(error)) {
+        db_.rollback();
+        return false;
+    }
+    *written = added;
+    return true;
+}
+
 WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemoryContent& content,
                                     const QString& sha, QString* error, int* newSessions)
 {
@@ -272,32 +356,15 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
     };
 
     QVariant instrumentId(QMetaType::fromType<qlonglong>());
-    if (!record.instrument.serial.isEmpty()) {
-        qint64 id = 0;
-        if (!upsertInstrument(record, firmware, operatingMinutes, pressurizations, &id, error))
-            return fail();
-        instrumentId = id;
-    }
-
-    QSqlQuery* ev = nullptr;
-    const QString detail =
-        QString::fromUtf8(QJsonDocument(record.detail).toJson(QJsonDocument::Compact));
-    if (!db_.exec(ev,
-                  QStringLiteral(
-                      "INSERT INTO events (event_key, instrument_id, time_utc, host, technician, "
-                      "kind, action, ok, message, detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                      "ON CONFLICT (event_key) DO NOTHING RETURNING id"),
-                  {record.key, instrumentId, IsoUtc(record.timeUtc), TextOrEmpty(record.host),
-                   TextOrEmpty(record.technician), record.kind, TextOrEmpty(record.action),
-                   record.ok ? 1 : 0, TextOrEmpty(record.message), detail},
-                  error))
+    qint64 eventId = 0;
+    bool known = false;
+    if (!insertEvent(record, firmware, operatingMinutes, pressurizations, &instrumentId, &eventId,
+                     &known, error))
         return fail();
-    // The ids come back with the inserts; no row: the key was known.
-    if (!ev->next()) {
+    if (known) {
         db_.rollback();
         return WriteResult::AlreadyKnown;
     }
-    const qint64 eventId = ev->value(0).toLongLong();
     if (!download || record.instrument.serial.isEmpty() || record.bytes.isEmpty())
         return db_.commit(error) ? WriteResult::Written : fail();
 
@@ -483,19 +550,14 @@ QString FileTimeMark(bool fileTime)
 QList<InstrumentSummary> HistoryStore::summaries(const QString& serial, QString* error)
 {
     QString sql = QStringLiteral(
-                      "SELECT i.serial, i.type, i.firmware, i.radio, i.first_seen, i.last_seen, "
-                      "i.operating_minutes, i.pressurizations, "
-                      "(SELECT COUNT(*) FROM downloads d WHERE d.instrument_id = i.id), "
-                      "(SELECT MAX(d.time_utc) FROM downloads d WHERE d.instrument_id = i.id), "
-                      "(SELECT COUNT(*) FROM sessions s WHERE s.instrument_id = i.id), "
-                      "(SELECT MAX(e.time_utc) FROM events e WHERE e.instrument_id = i.id "
-                      "  AND e.kind = %1 AND e.action IN (%2, %3) AND e.ok = 1), "
-                      "(SELECT e.detail FROM downloads d JOIN events e ON e.id = d.event_id "
-                      "  WHERE d.instrument_id = i.id ORDER BY d.time_utc DESC, d.id DESC LIMIT 1) "
-                      "FROM instruments i")
-                      .arg(SqlLiteral(HistoryKindText(HistoryKind::Service)),
-                           SqlLiteral(HistoryActionText(HistoryAction::SelfTest)),
-                           SqlLiteral(HistoryActionText(HistoryAction::Calibration)));
+        "SELECT i.serial, i.type, i.firmware, i.radio, i.first_seen, i.last_seen, "
+        "i.operating_minutes, i.pressurizations, "
+        "(SELECT COUNT(*) FROM downloads d WHERE d.instrument_id = i.id), "
+        "(SELECT MAX(d.time_utc) FROM downloads d WHERE d.instrument_id = i.id), "
+        "(SELECT COUNT(*) FROM sessions s WHERE s.instrument_id = i.id), "
+        "(SELECT e.detail FROM downloads d JOIN events e ON e.id = d.event_id "
+        "  WHERE d.instrument_id = i.id ORDER BY d.time_utc DESC, d.id DESC LIMIT 1) "
+        "FROM instruments i");
     QVariantList values;
     if (!serial.isNull()) {
         sql += QStringLiteral(" WHERE i.serial = ?");
@@ -520,11 +582,32 @@ QList<InstrumentSummary> HistoryStore::summaries(const QString& serial, QString*
         s.downloads = q.value(8).toInt();
         s.lastDownload = TimeOf(q.value(9));
         s.sessions = q.value(10).toInt();
-        s.lastService = TimeOf(q.value(11));
-        s.lastDownloadFileTime = IsFileTime(q.value(12));
-        if (s.lastService.isValid())
-            s.serviceDue = s.lastService.toLocalTime().date().addDays(intervalDays_);
+        s.lastDownloadFileTime = IsFileTime(q.value(11));
         list.append(s);
+    }
+    q.finish();
+    // The workshop's register and service records; self tests and calibrations are events only.
+    WorkshopStore workshop(*this);
+    QString workshopError;
+    const QHash<QString, DueFacts> facts = workshop.dueFactsBySerial(serial, &workshopError);
+    if (!workshopError.isEmpty()) {
+        if (error)
+            *error = workshopError;
+        return {};
+    }
+    DueRules rules;
+    rules.serviceIntervalDays = intervalDays_;
+    for (InstrumentSummary& s : list) {
+        const auto it = facts.constFind(s.serial);
+        if (it == facts.cend())
+            continue;
+        s.set = it->entry.set.value_or(QString());
+        s.station = it->entry.station.value_or(QString());
+        if (it->lastService) {
+            s.lastService = it->lastService->date;
+            s.lastServiceFailed = !it->lastService->pass;
+        }
+        s.serviceDue = ServiceDueDate(*it, rules);
     }
     std::sort(list.begin(), list.end(), [](const InstrumentSummary& a, const InstrumentSummary& b) {
         return SerialLess(a.serial, b.serial);

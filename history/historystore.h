@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace vek {
@@ -31,8 +32,11 @@ struct InstrumentSummary {
     int sessions = 0;
     qint64 operatingMinutes = 0;
     qint64 pressurizations = 0;
-    QDateTime lastService;            // the last passed self test or calibration start
-    std::optional<QDate> serviceDue;  // none: no passed self test or calibration on record
+    // From the register: the set number and station; empty when none is registered.
+    QString set, station;
+    QDate lastService;                // the date of the last service record; invalid: none
+    bool lastServiceFailed = false;   // that service's result was fail
+    std::optional<QDate> serviceDue;  // none: no service on record, so due now
     bool overdue(const QDate& today) const { return serviceDue && *serviceDue < today; }
 };
 
@@ -124,6 +128,9 @@ public:
     // when its record and the decoding (DataMemoryContent::complete) both say so.
     WriteResult write(const HistoryRecord& record, QString* error, int* newSessions = nullptr,
                       const DecodedImage* decoded = nullptr);
+    // Records other than downloads in one transaction: all or none. *written: those new to the
+    // database (a known key adds nothing).
+    bool writeRecords(const QList<HistoryRecord>& records, int* written, QString* error);
     // Brings the engine's planner statistics up to date after many rows came in at once, so that
     // the next searches take the indexes at once instead of after the server's own analysis.
     // A refusal (a user who does not own the tables) leaves the old statistics: nothing is lost.
@@ -148,6 +155,11 @@ public:
 private:
     WriteResult writeOnce(const HistoryRecord& record, const DataMemoryContent& content,
                           const QString& sha, QString* error, int* newSessions);
+    // The instrument (created when new) and the event of one record, in the transaction in hand.
+    // *known: the record's key was known and nothing was added.
+    bool insertEvent(const HistoryRecord& record, const QString& firmware, qint64 operatingMinutes,
+                     qint64 pressurizations, QVariant* instrumentId, qint64* eventId, bool* known,
+                     QString* error);
     bool upsertInstrument(const HistoryRecord& record, const QString& firmware,
                           qint64 operatingMinutes, qint64 pressurizations, qint64* id,
                           QString* error);

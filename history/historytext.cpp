@@ -19,6 +19,9 @@ QString HistoryEventTitle(const HistoryEventRow& e)
         {HistoryKind::Read, "Read Settings"},
         {HistoryKind::Write, "Write Settings"},
         {HistoryKind::Download, "Download"},
+        {HistoryKind::Register, "Register"},
+        {HistoryKind::ServiceRecord, "Service Record"},
+        {HistoryKind::Wearer, "Roster"},
     };
     static const std::pair<HistoryAction, const char*> actions[] = {
         {HistoryAction::SelfTest, "Selftest"},
@@ -97,7 +100,7 @@ QString SessionAlarmsText(const QString& alarms)
 QString ServiceStateWord(const InstrumentSummary& s, const QDate& today)
 {
     if (!s.serviceDue)
-        return {};
+        return QStringLiteral("due");
     if (s.overdue(today))
         return QStringLiteral("overdue");
     if (today.daysTo(*s.serviceDue) <= kServiceDueSoonDays)

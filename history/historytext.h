@@ -28,7 +28,7 @@ SessionRowText SessionRowOf(const StoredSession& s, const QDate& today);
 // How many days before its due date an instrument's service counts as due.
 inline constexpr int kServiceDueSoonDays = 30;
 // The service state in one word: "overdue" once the due date has passed, "due" from
-// kServiceDueSoonDays before it, empty otherwise or without a due date.
+// kServiceDueSoonDays before it and without a service on record, empty otherwise.
 QString ServiceStateWord(const InstrumentSummary& s, const QDate& today);
 // A search date as typed: empty text is no bound (an invalid date); otherwise YYYY-MM-DD. Returns
 // the refusal ("01.06.2025 is not a date; use 2025-06-01.") or empty with *date set.

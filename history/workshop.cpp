@@ -395,6 +395,26 @@ RosterParse ParseRoster(const QByteArray& bytes)
     return parse;
 }
 
+RosterImport PlanRosterImport(const QList<Wearer>& roster, const QList<Wearer>& file)
+{
+    QHash<QString, Wearer> known;
+    for (const Wearer& w : roster)
+        known.insert(w.id, w);
+    RosterImport plan;
+    for (const Wearer& w : file) {
+        const auto it = known.constFind(w.id);
+        if (it == known.cend()) {
+            plan.changed.append(w);
+            ++plan.added;
+        } else if (it->name != w.name || it->station != w.station || it->tagText != w.tagText) {
+            plan.changed.append(w);
+        } else {
+            ++plan.unchanged;
+        }
+    }
+    return plan;
+}
+
 DueRules DueRulesOf(const VekSettings& s)
 {
     return {s.serviceIntervalDays, s.cylinderTestMonths, s.hoopWrappedTestMonths,

@@ -18,9 +18,13 @@
 namespace vek {
 
 // The record kinds of the workshop; their texts are what the database and the queue hold.
-inline constexpr QLatin1String kRegisterKind("register");
-inline constexpr QLatin1String kServiceRecordKind("servicerecord");
-inline constexpr QLatin1String kWearerKind("wearer");
+inline constexpr QLatin1String kRegisterKind = HistoryKindText(HistoryKind::Register);
+inline constexpr QLatin1String kServiceRecordKind = HistoryKindText(HistoryKind::ServiceRecord);
+inline constexpr QLatin1String kWearerKind = HistoryKindText(HistoryKind::Wearer);
+inline bool IsWorkshopKind(const QString& kind)
+{
+    return kind == kRegisterKind || kind == kServiceRecordKind || kind == kWearerKind;
+}
 
 // ---- Year-month ("2024-03"), as a cylinder is stamped.
 
@@ -139,6 +143,14 @@ struct RosterParse {
 };
 // CSV with a header naming name, id, station and optionally tag_name (any order).
 RosterParse ParseRoster(const QByteArray& csv);
+
+// What an import changes: the file's wearers that are new or differ from the roster's entry.
+struct RosterImport {
+    QList<Wearer> changed;
+    int added = 0;  // of changed, those new to the roster
+    int unchanged = 0;
+};
+RosterImport PlanRosterImport(const QList<Wearer>& roster, const QList<Wearer>& file);
 
 // ---- Due rules.
 

@@ -7,6 +7,7 @@
 #include "history/workshop.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -43,9 +44,10 @@ public:
     QList<ServiceRecord> serviceRecords(const QString& serial, QString* error);
     // By the database id ("17") or the key; none when no such record.
     std::optional<ServiceRecord> serviceRecord(const QString& idOrKey, QString* error);
-    // A refusal for a date in the future (after today), no date, or a correction of a record
-    // that does not exist or belongs to another instrument.
-    WorkshopRefusal checkService(const ServiceRecord& record, const QDate& today, QString* error);
+    // A refusal for a date in the future (after today), no date, a next due before the date, or
+    // a correction of a record that does not exist or belongs to another instrument. The record
+    // it corrects, given by id or key, is then named by its key.
+    WorkshopRefusal checkService(ServiceRecord* record, const QDate& today, QString* error);
 
     // The roster: each wearer id's latest entry, by name.
     QList<Wearer> roster(QString* error);
@@ -53,13 +55,24 @@ public:
 
     // The facts the due rules need, for every instrument the history holds.
     QList<DueFacts> dueFacts(QString* error);
+    // The same by serial; of one instrument when serial is not null.
+    QHash<QString, DueFacts> dueFactsBySerial(const QString& serial, QString* error);
 
     // Records in one transaction: all or none. A record whose key is known adds nothing.
     bool writeAll(const QList<HistoryRecord>& records, int* written, QString* error);
 
 private:
-    QList<HistoryEventRow> eventsOfKind(QLatin1String kind, const QString& serial,
-                                        QStringList* serials, QString* error);
+    // The records of one kind (of one instrument when serial is not null), oldest first.
+    struct KindRow {
+        qint64 id = 0;
+        QString key, serial, host, technician;
+        QDateTime timeUtc;
+        QJsonObject detail;
+    };
+    QList<KindRow> rowsOfKind(QLatin1String kind, const QString& serial, QString* error);
+    // Every instrument's entry by serial: a set number claimed later is taken from whoever held
+    // it before, so two instruments never show one set.
+    QHash<QString, RegisterEntry> foldedRegister(QString* error);
 
     HistoryStore& store_;
 };
