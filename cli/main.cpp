@@ -46,12 +46,14 @@ const vek::CliCommandTable& Commands()
         {"history",
          "history instruments [--json] | show SERIAL [--json] | sessions [--serial S] "
          "[--name TEXT] [--since DATE] [--until DATE] [--alarm NAME] [--json | --csv OUT] "
-         "| import PATH... | sync | datalog DOWNLOAD_ID --out FILE",
+         "| import PATH... | sync | datalog DOWNLOAD_ID --out FILE | backup OUT.sqlite "
+         "| copy [--from ADDRESS] --to ADDRESS | certificate SERVICE_ID --pdf OUT",
          "the service history: instruments, one instrument's events, downloads and "
          "sessions, the session search, import of data log files, the queue's sync, a "
          "stored download as a data log file (import exits with 3 when any file "
-         "could not be read, each listed with its reason)",
-         RunHistory},
+         "could not be read, each listed with its reason), a backup as an SQLite file, "
+         "a copy of every record into another database, a service record's certificate",
+         RunHistory, HistoryDrawsPdf},
         {"ports", "ports",
          "the links there are to pick (--link): each serial port with its USB product "
          "string, the D2XX devices when the library loads, the simulator",

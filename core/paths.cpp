@@ -384,4 +384,83 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return true;
 }
 
+bool CreateFileBeside(const QString& path, QString* made, QString* error)
+{
+    if (!CheckOutputPlace(path, error))
+        return false;
+    const QFileInfo named(path);
+    const QString target = named.isSymLink() ? named.canonicalFilePath() : path;
+#ifdef Q_OS_UNIX
+    TemporaryFile temp;
+    int err = 0;
+    if (!CreateTemporaryBeside(target, &temp, &err))
+        return Fail(error, QStringLiteral("Cannot write %1: %2").arg(Quoted(path), Reason(err)));
+    ::fchmod(temp.fd, 0600);
+    *made = QFile::decodeName(temp.name);
+    temp.name.clear();  // kept: the caller fills it
+    return true;
+#else
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QFileInfo(target).absolutePath() + QStringLiteral("/.")
+                             + QFileInfo(target).fileName() + QStringLiteral(".new-")
+                             + QString::number(QRandomGenerator::global()->generate(), 36);
+        QFile f(name);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            *made = name;
+            return true;
+        }
+    }
+    return Fail(error, QStringLiteral("Cannot write %1: no free name beside it").arg(Quoted(path)));
+#endif
+}
+
+void DiscardFile(const QString& made)
+{
+    if (!made.isEmpty())
+        QFile::remove(made);
+}
+
+bool PutFileInPlace(const QString& made, const QString& path, QString* error)
+{
+    const QFileInfo named(path);
+    const QString target = named.isSymLink() ? named.canonicalFilePath() : path;
+    const auto cannot = [&](const QString& reason) {
+        DiscardFile(made);
+        return Fail(error, QStringLiteral("Cannot write %1: %2").arg(Quoted(path), reason));
+    };
+    if (!CheckWriteTarget(path, error)) {
+        DiscardFile(made);
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    // Whoever filled the file may not have synced it; the old file is replaced only by one
+    // that is on the disk whole.
+    const int fd = ::open(QFile::encodeName(made).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return cannot(Reason(errno));
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return cannot(Reason(err));
+    }
+    if (::close(fd) != 0)
+        return cannot(Reason(errno));
+    if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = Reason(errno);
+        DiscardFile(made);
+        return Fail(error, QStringLiteral("Cannot replace %1: %2").arg(Quoted(path), reason));
+    }
+    SyncFolder(QFileInfo(target).absolutePath());
+#else
+    QFile::remove(target);
+    QFile file(made);
+    if (!file.rename(target))
+        return cannot(file.errorString());
+#endif
+    if (error)
+        error->clear();
+    return true;
+}
+
 }  // namespace vek

@@ -37,6 +37,12 @@ void CreateWorkFolders(const Folders& folders);
 // Returns false (and leaves any old file untouched) when anything fails, and when the target
 // exists and is not a regular file: a device, a pipe or a folder is never replaced.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// For a file too large to hold in memory (a database copy): an empty new file beside path,
+// readable by its owner only, for the caller to fill; *made holds its name. Then
+// PutFileInPlace syncs it to the disk and renames it over path, or DiscardFile removes it.
+bool CreateFileBeside(const QString& path, QString* made, QString* error = nullptr);
+bool PutFileInPlace(const QString& made, const QString& path, QString* error = nullptr);
+void DiscardFile(const QString& made);
 // False with a message when something that is not a regular file sits at path.
 bool CheckWriteTarget(const QString& path, QString* error = nullptr);
 // Whether a file can be written at path before anything is done to make it: its folder exists

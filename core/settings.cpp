@@ -162,6 +162,16 @@ QString UsualPaperSize(const QLocale& locale)
     }
 }
 
+QString PaperSizeOf(const QString& value, const QLocale& locale)
+{
+    const QString v = value.trimmed().toLower();
+    if (v == QLatin1String("a4"))
+        return QStringLiteral("A4");
+    if (v == QLatin1String("letter"))
+        return QStringLiteral("Letter");
+    return UsualPaperSize(locale);
+}
+
 QString SettingsKeysHelp(const QString& linkDefault, const QString& linkValues)
 {
     QString text;

@@ -80,6 +80,10 @@ QString ReadIniValue(const QString& iniPath, const QString& section, const QStri
 // "Letter" where it is the usual paper (the Americas' US-customary countries and the
 // Philippines), "A4" elsewhere.
 QString UsualPaperSize(const QLocale& locale);
+// The paper of the settings key PaperSize: "A4" or "Letter" as given (any letter case); anything
+// else, or nothing, the locale's usual paper. Every printout (the report, the history's lists
+// and certificates) takes its paper from here.
+QString PaperSizeOf(const QString& value, const QLocale& locale = QLocale::system());
 
 // The keys for --help, one a line: "  [Settings] Debug=False          True or 1 shows …". The
 // Link key's default and values come from the link drivers, which the caller knows.

@@ -125,12 +125,8 @@ private:
 
 QPageSize::PageSizeId PaperFromSetting(const QString& value, const QLocale& locale)
 {
-    const QString v = value.trimmed().toLower();
-    if (v == QLatin1String("a4"))
-        return QPageSize::A4;
-    if (v == QLatin1String("letter"))
-        return QPageSize::Letter;
-    return UsualPaperSize(locale) == QLatin1String("Letter") ? QPageSize::Letter : QPageSize::A4;
+    return PaperSizeOf(value, locale) == QLatin1String("Letter") ? QPageSize::Letter
+                                                                 : QPageSize::A4;
 }
 
 QStringList ReportInstrumentLines(const DataMemoryContent& content)
