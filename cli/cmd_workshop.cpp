@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/textroutines.h"
 #include "history/historytext.h"
+#include "history/workshopio.h"
 #include "history/workshopstore.h"
 
 #include <QDir>
@@ -328,19 +329,6 @@ int Service(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     return kExitOk;
 }
 
-QString DueCsv(const QList<DueItem>& items)
-{
-    QString csv;
-    AppendCsvRow(csv, {QStringLiteral("serial"), QStringLiteral("set"), QStringLiteral("station"),
-                       QStringLiteral("what"), QStringLiteral("due"), QStringLiteral("status"),
-                       QStringLiteral("reason")});
-    for (const DueItem& i : items)
-        AppendCsvRow(csv, {CsvTextCell(i.serial), CsvTextCell(i.set), CsvTextCell(i.station),
-                           DueWhatText(i.what), i.due ? Iso(*i.due) : QString(),
-                           DueStatusText(i.status), CsvTextCell(i.reason)});
-    return csv;
-}
-
 int Due(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
 {
     const QString command = QStringLiteral("history due");
@@ -379,7 +367,7 @@ int Due(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     if (!pdfPath.isEmpty())
         return WriteDueListPdf(items, today, within, pdfPath, ctx);
     if (!csvPath.isEmpty()) {
-        if (!WriteFileAtomically(csvPath, DueCsv(items).toUtf8(), &error)) {
+        if (!WriteFileAtomically(csvPath, DueListCsv(items).toUtf8(), &error)) {
             ctx.Err(QStringLiteral("veklink-cli: ") + error);
             return kExitInput;
         }

@@ -251,6 +251,8 @@ HistoryWindow::HistoryWindow(ToolHost* host, HistoryToolContext context)
     setWindowTitle(QStringLiteral("History"));
     resize(960, 600);
     BuildControls();
+    BuildDuePage();
+    BuildWearersPage();
     Refresh();
 }
 
@@ -457,8 +459,12 @@ void HistoryWindow::OpenSelectedSession()
 
 ToolFactory HistoryToolFactory(HistoryToolContext context)
 {
-    return [context](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
-        return new HistoryWindow(&host, context);
+    return [context](ToolHost& host, Channel&, const VekSettings& settings) -> ToolWindow* {
+        HistoryToolContext withSettings = context;
+        withSettings.dueRules = DueRulesOf(settings);
+        withSettings.serviceChecks = settings.serviceChecks;
+        withSettings.paperSize = settings.paperSize;
+        return new HistoryWindow(&host, withSettings);
     };
 }
 

@@ -7,6 +7,7 @@
 #include "history/historytext.h"
 #include "history/historywindow.h"
 #include "history/historywindowparts.h"
+#include "history/workshopstore.h"
 #include "ui/msgdialog.h"
 
 #include <QDir>
@@ -73,8 +74,13 @@ void HistoryWindow::BuildInstrumentPage()
                  QStringLiteral("instrumentSessions"), 0, Qt::DescendingOrder);
     ll->addWidget(dlBox, 2);
     ll->addWidget(instrumentSessions, 3);
+    BuildWorkshopPart(split);
     split->addWidget(timeLine);
     split->addWidget(lower);
+    // The time line takes most of a small screen; the register and the downloads keep a part.
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 2);
     ol->addWidget(split, 1);
     pages->addTab(one, QStringLiteral("Instrument"));
     connect(pages, &QTabWidget::currentChanged, this, [this](int page) {
@@ -113,6 +119,9 @@ void HistoryWindow::ShowInstrument(const QString& serial)
                 q.serial = serial;
                 q.newestFirst = true;
                 p.sessions = store->sessions(q, &p.error);
+                WorkshopStore workshop(*store);
+                p.entry = workshop.registerEntry(serial, &p.error);
+                p.services = StandingServices(workshop.serviceRecords(serial, &p.error));
             }
             CloseAfterFailure(recorder, p);
             return p;
@@ -130,7 +139,10 @@ void HistoryWindow::ShowInstrument(const QString& serial)
             instrumentTitle->setText(
                 QStringLiteral("Serial # %1 - firmware %2%3 - %4, %5 - service due %6%7")
                     .arg(
-                        inst.serial, inst.firmware,
+                        p.entry.set && !p.entry.set->isEmpty()
+                            ? QStringLiteral("%1 (%2)").arg(inst.serial, *p.entry.set)
+                            : inst.serial,
+                        inst.firmware,
                         inst.radio.isEmpty() ? QString() : QStringLiteral(" - radio ") + inst.radio,
                         CountText(inst.downloads, QStringLiteral("download"),
                                   QStringLiteral("downloads")),
@@ -171,6 +183,7 @@ void HistoryWindow::ShowInstrument(const QString& serial)
             downloadTable->setSortingEnabled(true);
             downloadTable->resizeColumnsToContents();
             FillSessionRows(instrumentSessions, p.sessions, false, context_.clock->today());
+            FillWorkshop(p.entry, p.services);
             pages->setCurrentIndex(1);
         });
 }

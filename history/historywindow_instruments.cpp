@@ -82,6 +82,8 @@ void HistoryWindow::Refresh()
             FillInstruments(o.instruments);
             if (!shownSerial_.isEmpty())
                 ShowInstrument(shownSerial_);
+            RefreshDue();
+            RefreshWearers();
         });
 }
 

@@ -3,6 +3,7 @@
 // the answers the history thread gives them and the way each question is asked.
 #include "history/historystore.h"
 #include "history/historywindow.h"
+#include "history/workshop.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -55,6 +56,8 @@ struct InstrumentPage {
     QList<HistoryEventRow> events;
     QList<DownloadRow> downloads;
     QList<StoredSession> sessions;
+    RegisterEntry entry;
+    QList<ServiceRecord> services;  // the standing ones
 };
 
 struct FoundSessions {
@@ -70,6 +73,31 @@ struct StoredFile {
     QString error;
     QString name;
     QByteArray bytes;
+};
+
+struct DueAnswer {
+    bool opened = false;
+    QString error;
+    QList<DueItem> items;
+};
+
+struct RosterAnswer {
+    bool opened = false;
+    QString error;
+    QList<Wearer> wearers;
+};
+
+// A record checked against the database before it is handed to the recorder.
+struct CheckAnswer {
+    bool opened = false;
+    QString error;
+    QString refusal;
+};
+
+// A file written on the history thread.
+struct WrittenFile {
+    bool ok = false;
+    QString error;
 };
 
 template <typename Answer>
