@@ -29,24 +29,34 @@ namespace {
 
 QString Or(const std::optional<QString>& text)
 {
-    return text && !text->isEmpty() ? *text : QStringLiteral("-");
+    return text && !text->isEmpty() ? text->toHtmlEscaped() : QStringLiteral("-");
 }
 
-// The entry as the page shows it: one line for the set, one for its cylinder.
+// The entry as the page shows it: the set on the left, its cylinder on the right.
 QString RegisterLines(const RegisterEntry& e)
 {
     const auto month = [](const std::optional<YearMonth>& m) {
         return m ? m->text() : QStringLiteral("-");
     };
-    return QStringLiteral(
-               "Set %1 - station %2 - vehicle %3\n"
-               "Cylinder %4 - %5 - made %6 - last pressure test %7 - %8 l free air\n"
-               "Notes: %9")
-        .arg(Or(e.set), Or(e.station), Or(e.vehicle), Or(e.cylinderSerial),
-             e.cylinderKind ? QString(CylinderKindText(*e.cylinderKind)) : QStringLiteral("-"),
-             month(e.cylinderMade), month(e.cylinderTested),
-             e.freeAirLitres ? QString::number(*e.freeAirLitres) : QStringLiteral("-"),
-             Or(e.notes));
+    const auto row = [](const QString& a, const QString& av, const QString& b, const QString& bv) {
+        return QStringLiteral(
+                   "<tr><td>%1</td><td><b>%2</b></td><td width=16></td>"
+                   "<td>%3</td><td><b>%4</b></td></tr>")
+            .arg(a, av, b, bv);
+    };
+    return QStringLiteral("<table cellspacing=2>")
+           + row(QStringLiteral("Set number:"), Or(e.set), QStringLiteral("Cylinder serial:"),
+                 Or(e.cylinderSerial))
+           + row(QStringLiteral("Station:"), Or(e.station), QStringLiteral("Cylinder kind:"),
+                 e.cylinderKind ? QString(CylinderKindText(*e.cylinderKind)) : QStringLiteral("-"))
+           + row(QStringLiteral("Vehicle:"), Or(e.vehicle), QStringLiteral("Cylinder made:"),
+                 month(e.cylinderMade))
+           + row(
+               QStringLiteral("Free-air capacity:"),
+               e.freeAirLitres ? QStringLiteral("%1 l").arg(*e.freeAirLitres) : QStringLiteral("-"),
+               QStringLiteral("Last pressure test:"), month(e.cylinderTested))
+           + QStringLiteral("<tr><td>Notes:</td><td colspan=4>%1</td></tr></table>")
+                 .arg(Or(e.notes));
 }
 
 // "BA-07" when the set is registered, else the serial: names the files of the set.
@@ -68,6 +78,7 @@ void HistoryWindow::BuildWorkshopPart(QSplitter* split)
     registerText = new QLabel(QStringLiteral("-"), reg);
     registerText->setObjectName(QStringLiteral("registerText"));
     registerText->setWordWrap(true);
+    registerText->setTextFormat(Qt::RichText);
     registerText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     registerText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Mnemonics clear of the frame's, the other pages' and the main window's menus.

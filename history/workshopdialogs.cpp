@@ -274,7 +274,7 @@ ServiceDialog::ServiceDialog(ServiceDialogSetup setup, QWidget* parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Check"), inner), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Result"), inner), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Measured value"), inner), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Measured value with unit"), inner), 0, 2);
     for (const QString& name : setup_.checks) {
         CheckRow row;
         row.name = name;
@@ -282,7 +282,8 @@ ServiceDialog::ServiceDialog(ServiceDialogSetup setup, QWidget* parent)
         row.result->addItem(QStringLiteral("pass"));
         row.result->addItem(QStringLiteral("fail"));
         row.value = new QLineEdit(inner);
-        row.value->setPlaceholderText(QStringLiteral("e.g. 298 bar"));
+        if (name.contains(QLatin1String("pressure"), Qt::CaseInsensitive))
+            row.value->setPlaceholderText(QStringLiteral("e.g. 298 bar"));
         const int r = grid->rowCount();
         auto* label = new QLabel(name, inner);
         label->setBuddy(row.result);
@@ -296,6 +297,8 @@ ServiceDialog::ServiceDialog(ServiceDialogSetup setup, QWidget* parent)
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(grid->rowCount(), 1);
     scroll->setWidget(inner);
+    // The usual list shows whole; a long one scrolls within what a small screen holds.
+    scroll->setMinimumHeight(qMin(inner->sizeHint().height(), 240));
     checksLayout->addWidget(scroll);
     layout->addWidget(checks, 1);
 
