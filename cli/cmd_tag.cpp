@@ -1,9 +1,10 @@
 // veklink-cli tag read [--json] [--serial N] | tag write [--serial N] --name TEXT | --team TEXT |
-// --base NNNNNNNN
+// --base NNNNNNNN | --wearer ID
 #include "cli/cmd_flowsupport.h"
 #include "cli/jsonout.h"
 #include "core/textroutines.h"
 #include "history/historyrecorder.h"
+#include "history/workshopstore.h"
 #include "tagwriter/tagflows.h"
 #include "tagwriter/taghistory.h"
 
@@ -36,6 +37,48 @@ void PrintTag(CliContext& ctx, const TagReadOutcome& tag, bool json)
     }
 }
 
+// The roster's tag text of the wearer with this id; false with the exit code when there is none
+// or it is more than a tag holds.
+bool WearerTagText(CliContext& ctx, const QString& id, QString* text, int* rc)
+{
+    HistoryConfig history = HistoryConfigFor(ctx.database, ctx.Settings(), ctx.folders);
+    if (history.address.engine == HistoryEngine::Off) {
+        *rc = CliUsageError(ctx, QStringLiteral("tag write: --wearer needs the history, which "
+                                                "is turned off (HistoryDatabase=off)"));
+        return false;
+    }
+    HistoryRecorder recorder(std::move(history));
+    QString error;
+    HistoryStore* store = recorder.store(&error);
+    if (!store) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        *rc = kExitFailed;
+        return false;
+    }
+    WorkshopStore ws(*store);
+    const std::optional<Wearer> wearer = ws.wearer(id, &error);
+    if (!error.isEmpty()) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        *rc = kExitFailed;
+        return false;
+    }
+    if (!wearer) {
+        *rc = CliUsageError(
+            ctx, QStringLiteral("tag write: no wearer %1 in the roster").arg(VisibleText(id)));
+        return false;
+    }
+    if (wearer->tagText.size() > kTagTextMaxLength) {
+        *rc = CliUsageError(ctx, QStringLiteral("tag write: \"%1\" is %2 characters; a tag "
+                                                "holds %3")
+                                     .arg(VisibleText(wearer->tagText))
+                                     .arg(wearer->tagText.size())
+                                     .arg(kTagTextMaxLength));
+        return false;
+    }
+    *text = wearer->tagText;
+    return true;
+}
+
 }  // namespace
 
 int RunTag(const QStringList& args, CliContext& ctx)
@@ -59,11 +102,16 @@ int RunTag(const QStringList& args, CliContext& ctx)
     QString text;
     if (action == QLatin1String("write")) {
         if (rest.size() != 2)
-            return CliUsageError(
-                ctx,
-                QStringLiteral("tag write: give one of --name, --team or --base with its text"));
+            return CliUsageError(ctx, QStringLiteral("tag write: give one of --name, --team or "
+                                                     "--base with its text, or --wearer ID"));
         const QString option = rest.at(0);
-        if (option == QLatin1String("--name"))
+        if (option == QLatin1String("--wearer")) {
+            kind = TagKind::Name;
+            int rc = kExitOk;
+            if (!WearerTagText(ctx, rest.at(1), &text, &rc))
+                return rc;
+            rest[1] = text;
+        } else if (option == QLatin1String("--name"))
             kind = TagKind::Name;
         else if (option == QLatin1String("--team"))
             kind = TagKind::Team;
