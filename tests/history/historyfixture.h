@@ -4,6 +4,7 @@
 // pg_virtualenv sets them), and folders of data log files of a few instruments.
 #include "tests/support/datamemoryfixture.h"
 #include "history/historydatabase.h"
+#include "history/workshopstore.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -129,6 +130,19 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
 }
 
 constexpr quint32 kDay = 24 * 60;
+
+// The workshop's record of a service done on date, next due a year on: what makes an
+// instrument due (a self test does not).
+inline HistoryRecord ServiceDone(const HistoryRecord& stamp, const QString& serial,
+                                 const QDate& date)
+{
+    ServiceRecord service;
+    service.serial = serial;
+    service.date = date;
+    service.technician = QStringLiteral("Miller");
+    service.nextDue = date.addDays(365);
+    return ServiceRecordRecord(stamp, service);
+}
 
 // A workshop's folder: three instruments, two downloads each (the second repeats the first's
 // sessions and adds one), one file in a subfolder, and one file that cannot be read.

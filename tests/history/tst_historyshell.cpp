@@ -182,11 +182,9 @@ private slots:
     void statusBarFollowsSyncAndImportInTheTool()
     {
         MessageRecorder messages;
-        // A self test two years ago waits in the queue, as when the database could not be reached.
-        HistoryRecord test = recorder_->newRecord(HistoryKind::Service);
-        test.action = QStringLiteral("selftest");
-        test.instrument.serial = QStringLiteral("1002");
-        test.timeUtc = QDateTime::currentDateTimeUtc().addYears(-2);
+        // A service two years ago waits in the queue, as when the database could not be reached.
+        HistoryRecord test = ServiceDone(recorder_->newRecord(HistoryKind::ServiceRecord),
+                                         QStringLiteral("1002"), QDate::currentDate().addYears(-2));
         QString error;
         QVERIFY2(HistoryQueue(recorder_->config().queuePath).append(test, &error),
                  qPrintable(error));
