@@ -15,6 +15,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
@@ -88,6 +89,7 @@ public:
     void RefreshDue();
     void SaveDueCsv();
     void SaveDuePdf();
+    void PrintDue();
     // The shown instrument's register entry in its dialog; a service in its dialog; the selected
     // service's certificate as a PDF.
     void EditRegister();
@@ -132,6 +134,7 @@ public:
     QTableWidget* dueTable = nullptr;
     QPushButton* dueCsvButton = nullptr;
     QPushButton* duePdfButton = nullptr;
+    QPushButton* duePrintButton = nullptr;
     // Wearers
     QLabel* wearerCount = nullptr;
     QTableWidget* wearerTable = nullptr;
@@ -139,6 +142,8 @@ public:
     // The file dialogs of the saves and the roster's import.
     FileQuestion saveFileName;
     FileQuestion openFileName;
+    // The printer's set-up dialog; true to print. The real one unless a test puts its own in.
+    std::function<bool(QWidget* parent, QPrinter& printer)> printerSetup;
 
 private:
     void BuildControls();

@@ -15,7 +15,10 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -38,6 +41,41 @@ const QColor kNeverBack(221, 230, 255), kNeverText(20, 60, 150);
 QString DueDateText(const DueItem& item)
 {
     return item.due ? DisplayDate(*item.due) : QStringLiteral("now");
+}
+
+// The printed due list: a table per station (those without one last), overdue lines in red.
+QString DueListHtml(const QList<DueItem>& items, const QDate& today, int within)
+{
+    QMap<QString, QList<const DueItem*>> byStation;
+    for (const DueItem& i : items)
+        byStation[i.station].append(&i);
+    QString html = QStringLiteral(
+                       "<h2>Due list %1</h2><p>Everything overdue and due within %2 "
+                       "days.</p>")
+                       .arg(DisplayDate(today), FigureText(within));
+    QStringList stations = byStation.keys();
+    if (stations.removeOne(QString()))
+        stations.append(QString());
+    for (const QString& station : stations) {
+        html +=
+            QStringLiteral(
+                "<h3>%1</h3><table width=100% cellspacing=0 cellpadding=3 "
+                "border=1><tr><th>Status</th><th>Due</th><th>What</th>"
+                "<th>Set</th><th>Serial</th><th>Reason</th></tr>")
+                .arg(station.isEmpty() ? QStringLiteral("No station") : station.toHtmlEscaped());
+        for (const DueItem* i : byStation.value(station)) {
+            const bool overdue = i->status == DueStatus::Overdue;
+            html += QStringLiteral(
+                        "<tr%1><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td>"
+                        "<td>%7</td></tr>")
+                        .arg(overdue ? QStringLiteral(" style=\"color:#960000\"") : QString(),
+                             QString(DueStatusText(i->status)), DueDateText(*i),
+                             QString(DueWhatText(i->what)), i->set.toHtmlEscaped(),
+                             i->serial.toHtmlEscaped(), i->reason.toHtmlEscaped());
+        }
+        html += QStringLiteral("</table>");
+    }
+    return html;
 }
 
 }  // namespace
@@ -65,6 +103,9 @@ void HistoryWindow::BuildDuePage()
     top->addWidget(dueCount, 1);
     top->addWidget(dueCsvButton);
     top->addWidget(duePdfButton);
+    duePrintButton = new QPushButton(QStringLiteral("Pri&nt..."), page);
+    duePrintButton->setObjectName(QStringLiteral("duePrintButton"));
+    top->addWidget(duePrintButton);
     dueTable = NewTable(page,
                         {QStringLiteral("Status"), QStringLiteral("Due"), QStringLiteral("What"),
                          QStringLiteral("Set"), QStringLiteral("Serial"), QStringLiteral("Station"),
@@ -76,6 +117,7 @@ void HistoryWindow::BuildDuePage()
     connect(dueWithin, &QSpinBox::valueChanged, this, &HistoryWindow::RefreshDue);
     connect(dueCsvButton, &QPushButton::clicked, this, &HistoryWindow::SaveDueCsv);
     connect(duePdfButton, &QPushButton::clicked, this, &HistoryWindow::SaveDuePdf);
+    connect(duePrintButton, &QPushButton::clicked, this, &HistoryWindow::PrintDue);
     connect(dueTable, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (QTableWidgetItem* item = dueTable->item(row, kDueSerial))
             ShowInstrument(item->text());
@@ -171,6 +213,28 @@ void HistoryWindow::SaveDuePdf()
             return DueListPdf(items, options);
         },
         QStringLiteral("Due list saved to %1"));
+}
+
+void HistoryWindow::PrintDue()
+{
+    const QDate today = context_.clock->today();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(PrintPaper(context_.paperSize)));
+    printer.setDocName(QStringLiteral("Due list %1").arg(today.toString(Qt::ISODate)));
+    bool go = false;
+    if (printerSetup) {
+        go = printerSetup(this, printer);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        go = dialog.exec() == QDialog::Accepted;
+    }
+    if (!go)
+        return;
+    QTextDocument document;
+    document.setHtml(DueListHtml(dueItems_, today, dueWithin->value()));
+    document.print(&printer);
+    if (Host())
+        Host()->ReportOutcome(QStringLiteral("Due list printed"));
 }
 
 // ---- Wearers

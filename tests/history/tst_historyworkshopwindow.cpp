@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -98,6 +100,16 @@ class HistoryWorkshopWindowTest : public QObject {
         if (dialog)
             dialog->show();
         return dialog;
+    }
+
+    // A PDF's text as a reader sees it; empty where pdftotext is missing.
+    static QString pdfText(const QString& path)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
     static QStringList column(QTableWidget* table, int col)
@@ -343,6 +355,64 @@ private slots:
                               + QLatin1String(",overdue,")));
         QVERIFY(text.contains(QLatin1String(kNoServiceOnRecord)));
         QVERIFY(host.outcomes.last().startsWith(QLatin1String("Due list saved to")));
+
+        // The same list as PDF and printed (to a PDF file here), grouped by station.
+        const bool reads = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+        savedTo = dir_.filePath(QStringLiteral("due-list"));
+        window.duePdfButton->click();
+        QTRY_VERIFY(!window.IsWaiting());
+        QVERIFY(QFile::exists(savedTo + QStringLiteral(".pdf")));
+        const QString printed = dir_.filePath(QStringLiteral("printed.pdf"));
+        window.printerSetup = [&](QWidget*, QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            return true;
+        };
+        window.duePrintButton->click();
+        QCOMPARE(host.outcomes.last(), QStringLiteral("Due list printed"));
+        if (reads)
+            for (const QString& pdf : {savedTo + QStringLiteral(".pdf"), printed}) {
+                const QString read = pdfText(pdf);
+                QVERIFY2(read.contains(QLatin1String("1001"))
+                             && read.contains(QLatin1String("overdue"))
+                             && read.contains(QLatin1String(kNoServiceOnRecord)),
+                         qPrintable(pdf + u'\n' + read));
+            }
+    }
+
+    void certificateOfASelectedService()
+    {
+        auto worker = newWorker();
+        RecordingHost host;
+        HistoryWindow window(&host, contextOf(*worker));
+        QString savedTo = dir_.filePath(QStringLiteral("certificate"));
+        QString suggested;
+        window.saveFileName = [&](QWidget*, const QString&, const QString& path, const QString&) {
+            suggested = QFileInfo(path).fileName();
+            return savedTo;
+        };
+        showInstrument(window, QStringLiteral("1001"));
+        QVERIFY(!window.certificateButton->isEnabled());
+        auto* dialog = openDialog<ServiceDialog>(window, window.recordServiceButton);
+        QVERIFY(dialog);
+        dialog->checkRows[0].value->setText(QStringLiteral("no damage"));
+        dialog->remarksEdit->setPlainText(QStringLiteral("all well"));
+        dialog->okButton->click();
+        QTRY_COMPARE(window.serviceTable->rowCount(), 1);
+        window.serviceTable->selectRow(0);
+        QVERIFY(window.certificateButton->isEnabled());
+        window.certificateButton->click();
+        QTRY_VERIFY(!window.IsWaiting());
+        QCOMPARE(suggested, QStringLiteral("Certificate 1001 2026-06-15.pdf"));
+        QVERIFY2(host.outcomes.last().startsWith(QLatin1String("Certificate saved to")),
+                 qPrintable(host.outcomes.last()));
+        const QString pdf = savedTo + QStringLiteral(".pdf");
+        QVERIFY(QFile::exists(pdf));
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            return;
+        const QString text = pdfText(pdf);
+        for (const char* shown : {"1001", "visual inspection", "no damage", "all well", "Kim Tech"})
+            QVERIFY2(text.contains(QLatin1String(shown)), shown);
     }
 
     void rosterImportFillsTheWearersPage()
