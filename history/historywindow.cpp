@@ -1,5 +1,4 @@
 #include "history/historywindow.h"
-#include "history/historywindowparts.h"
 
 #include "core/datetimeformat.h"
 #include "core/numbertext.h"
@@ -8,6 +7,7 @@
 #include "history/historyimport.h"
 #include "history/historytables.h"
 #include "history/historytext.h"
+#include "history/historywindowparts.h"
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
 #include "datalog/sessions.h"

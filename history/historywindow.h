@@ -36,9 +36,6 @@ struct HistoryToolContext {
     HistoryWorker* worker;
     Folders folders;
     const Clock* clock;
-    // Shows a data log file in the viewer: a stored download's copy, named by its instrument and
-    // time, with the session it was opened for selected.
-    std::function<void(QWidget* parent, const DataLogToShow& log)> openDataLog;
     // What is due when, and the check list a service starts with (the settings').
     DueRules dueRules;
     QStringList serviceChecks;
@@ -46,6 +43,9 @@ struct HistoryToolContext {
     int dueWithinDays = 30;
     // PaperSize: the due list's and the certificates' paper.
     QString paperSize;
+    // Shows a data log file in the viewer: a stored download's copy, named by its instrument and
+    // time, with the session it was opened for selected.
+    std::function<void(QWidget* parent, const DataLogToShow& log)> openDataLog;
 };
 
 // Where a file is saved or read from, asked of the user; empty when cancelled. The tool's own
@@ -81,10 +81,6 @@ public:
     void SearchSessions();
     void SyncNow();
     void ImportFolder();
-    // The selected download in the viewer, or saved as a data log file byte for byte.
-    void OpenSelectedDownload();
-    void SaveSelectedDownload();
-    void OpenSelectedSession();
     // The "Due" page's list again, for the days it is set to.
     void RefreshDue();
     void SaveDueCsv();
@@ -97,6 +93,10 @@ public:
     void SaveCertificate();
     void RefreshWearers();
     void ImportRoster();
+    // The selected download in the viewer, or saved as a data log file byte for byte.
+    void OpenSelectedDownload();
+    void SaveSelectedDownload();
+    void OpenSelectedSession();
     // Questions asked and not answered yet.
     bool IsWaiting() const { return waiting_ > 0; }
 
