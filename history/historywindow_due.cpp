@@ -94,16 +94,16 @@ void HistoryWindow::BuildDuePage()
     withinLabel->setBuddy(dueWithin);
     dueCount = new QLabel(page);
     dueCount->setObjectName(QStringLiteral("dueCount"));
-    dueCsvButton = new QPushButton(QStringLiteral("Save &CSV..."), page);
+    dueCsvButton = new QPushButton(QStringLiteral("Save &CSV\u2026"), page);
     dueCsvButton->setObjectName(QStringLiteral("dueCsvButton"));
-    duePdfButton = new QPushButton(QStringLiteral("Save &PDF..."), page);
+    duePdfButton = new QPushButton(QStringLiteral("Save &PDF\u2026"), page);
     duePdfButton->setObjectName(QStringLiteral("duePdfButton"));
     top->addWidget(withinLabel);
     top->addWidget(dueWithin);
     top->addWidget(dueCount, 1);
     top->addWidget(dueCsvButton);
     top->addWidget(duePdfButton);
-    duePrintButton = new QPushButton(QStringLiteral("Pri&nt..."), page);
+    duePrintButton = new QPushButton(QStringLiteral("Pri&nt\u2026"), page);
     duePrintButton->setObjectName(QStringLiteral("duePrintButton"));
     top->addWidget(duePrintButton);
     dueTable = NewTable(page,
@@ -246,7 +246,7 @@ void HistoryWindow::BuildWearersPage()
     auto* top = new QHBoxLayout;
     wearerCount = new QLabel(page);
     wearerCount->setObjectName(QStringLiteral("wearerCount"));
-    importRosterButton = new QPushButton(QStringLiteral("Import Ros&ter..."), page);
+    importRosterButton = new QPushButton(QStringLiteral("Import Ros&ter\u2026"), page);
     importRosterButton->setObjectName(QStringLiteral("importRosterButton"));
     top->addWidget(wearerCount, 1);
     top->addWidget(importRosterButton);

@@ -1,5 +1,5 @@
-// The workshop's part of the "Instrument" page: the register entry with "Edit Register...", the
-// services with "Record Service..." and "Certificate...", and the files written for them.
+// The workshop's part of the "Instrument" page: the register entry with "Edit Register…", the
+// services with "Record Service…" and "Certificate…", and the files written for them.
 #include "core/datetimeformat.h"
 #include "core/paths.h"
 #include "core/textroutines.h"
@@ -7,7 +7,7 @@
 #include "history/historytables.h"
 #include "history/historywindow.h"
 #include "history/historywindowparts.h"
-#include "history/workshopdialogs.h"
+#include "history/historywindow_dialogs.h"
 #include "history/workshopstore.h"
 #include "ui/msgdialog.h"
 
@@ -82,7 +82,7 @@ void HistoryWindow::BuildWorkshopPart(QSplitter* split)
     registerText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     registerText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Mnemonics clear of the frame's, the other pages' and the main window's menus.
-    editRegisterButton = new QPushButton(QStringLiteral("&Edit Register..."), reg);
+    editRegisterButton = new QPushButton(QStringLiteral("&Edit Register\u2026"), reg);
     editRegisterButton->setObjectName(QStringLiteral("editRegisterButton"));
     auto* rb = new QHBoxLayout;
     rb->addStretch(1);
@@ -97,9 +97,9 @@ void HistoryWindow::BuildWorkshopPart(QSplitter* split)
         {QStringLiteral("Date"), QStringLiteral("Kind"), QStringLiteral("Result"),
          QStringLiteral("Technician"), QStringLiteral("Next due"), QStringLiteral("Remarks")},
         QStringLiteral("serviceTable"), 0, Qt::DescendingOrder);
-    recordServiceButton = new QPushButton(QStringLiteral("Record &Service..."), svc);
+    recordServiceButton = new QPushButton(QStringLiteral("Record &Service\u2026"), svc);
     recordServiceButton->setObjectName(QStringLiteral("recordServiceButton"));
-    certificateButton = new QPushButton(QStringLiteral("&Certificate..."), svc);
+    certificateButton = new QPushButton(QStringLiteral("&Certificate\u2026"), svc);
     certificateButton->setObjectName(QStringLiteral("certificateButton"));
     certificateButton->setEnabled(false);
     auto* sb = new QHBoxLayout;

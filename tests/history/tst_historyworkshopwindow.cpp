@@ -5,7 +5,7 @@
 #include "history/historyimport.h"
 #include "history/historywindow.h"
 #include "history/historyworker.h"
-#include "history/workshopdialogs.h"
+#include "history/historywindow_dialogs.h"
 #include "ui/msgdialog.h"
 
 #include <QComboBox>

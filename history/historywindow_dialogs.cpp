@@ -1,4 +1,4 @@
-#include "history/workshopdialogs.h"
+#include "history/historywindow_dialogs.h"
 
 #include "core/numbertext.h"
 
@@ -68,7 +68,7 @@ void SubmitThenClose(Dialog* dialog, const std::function<void(SubmitAnswer)>& su
     }
     dialog->okButton->setEnabled(false);
     dialog->refusalLabel->setStyleSheet(QString());
-    dialog->refusalLabel->setText(QStringLiteral("Recording..."));
+    dialog->refusalLabel->setText(QStringLiteral("Recording\u2026"));
     dialog->refusalLabel->show();
     QPointer<Dialog> guard(dialog);
     submit([guard, close](const QString& refusal) {
