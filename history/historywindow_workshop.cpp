@@ -59,10 +59,15 @@ QString RegisterLines(const RegisterEntry& e)
                  .arg(Or(e.notes));
 }
 
-// "BA-07" when the set is registered, else the serial: names the files of the set.
+// "BA-07" when the set is registered, else the serial: names the files of the set, without a
+// character a file name cannot hold.
 QString SetOrSerial(const RegisterEntry& e)
 {
-    return e.set && !e.set->isEmpty() ? *e.set : e.serial;
+    QString name = e.set && !e.set->isEmpty() ? *e.set : e.serial;
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'-';
+    return name;
 }
 
 }  // namespace

@@ -393,6 +393,13 @@ private slots:
         };
         showInstrument(window, QStringLiteral("1001"));
         QVERIFY(!window.certificateButton->isEnabled());
+        // The set names the file, less what a file name cannot hold.
+        auto* reg = openDialog<RegisterDialog>(window, window.editRegisterButton);
+        QVERIFY(reg);
+        reg->setEdit->setText(QStringLiteral("BA/07"));
+        reg->okButton->click();
+        QTRY_VERIFY(!window.findChild<RegisterDialog*>());
+        QTRY_VERIFY(window.registerText->text().contains(QLatin1String("BA/07")));
         auto* dialog = openDialog<ServiceDialog>(window, window.recordServiceButton);
         QVERIFY(dialog);
         dialog->checkRows[0].value->setText(QStringLiteral("no damage"));
@@ -403,7 +410,7 @@ private slots:
         QVERIFY(window.certificateButton->isEnabled());
         window.certificateButton->click();
         QTRY_VERIFY(!window.IsWaiting());
-        QCOMPARE(suggested, QStringLiteral("Certificate 1001 2026-06-15.pdf"));
+        QCOMPARE(suggested, QStringLiteral("Certificate BA-07 2026-06-15.pdf"));
         QVERIFY2(host.outcomes.last().startsWith(QLatin1String("Certificate saved to")),
                  qPrintable(host.outcomes.last()));
         const QString pdf = savedTo + QStringLiteral(".pdf");
@@ -411,7 +418,8 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             return;
         const QString text = pdfText(pdf);
-        for (const char* shown : {"1001", "visual inspection", "no damage", "all well", "Kim Tech"})
+        for (const char* shown :
+             {"1001", "BA/07", "visual inspection", "no damage", "all well", "Kim Tech"})
             QVERIFY2(text.contains(QLatin1String(shown)), shown);
     }
 
