@@ -74,15 +74,7 @@ int WriteInstrumentsCsv(CliContext& ctx, const QList<InstrumentSummary>& list, c
                       QString::number(s.operatingMinutes), QString::number(s.pressurizations),
                       s.serviceDue ? s.serviceDue->toString(Qt::ISODate) : QString(),
                       ServiceStateWord(s, today)});
-    QString error;
-    if (!WriteFileAtomically(out, csv.toUtf8(), &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
-        return kExitInput;
-    }
-    ctx.Out(QStringLiteral("Saved %1 instruments as %2")
-                .arg(list.size())
-                .arg(QDir::toNativeSeparators(out)));
-    return kExitOk;
+    return SaveListCsv(ctx, out, csv, QStringLiteral("%1 instruments").arg(list.size()));
 }
 
 // The stats object as decode --json prints it: the same members in the same order.
@@ -297,7 +289,7 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     if (!store)
         return kExitFailed;
     QString error;
-    if (const QString named = ShownInstrument(*store, serial, &error); !named.isEmpty())
+    if (const QString named = InstrumentNamed(*store, serial, &error); !named.isEmpty())
         serial = named;
     const std::optional<InstrumentSummary> inst = store->instrument(serial, &error);
     if (!inst) {
@@ -448,6 +440,8 @@ int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& record
     if (!store)
         return kExitFailed;
     QString error;
+    if (const QString named = InstrumentNamed(*store, q.serial, &error); !named.isEmpty())
+        q.serial = named;  // a set number
     const QList<StoredSession> list = store->sessions(q, &error);
     if (!error.isEmpty()) {
         ctx.Err(QStringLiteral("veklink-cli: ") + error);

@@ -1,6 +1,9 @@
 #include "cli/cmd_historysupport.h"
 
+#include "core/paths.h"
 #include "core/textroutines.h"
+
+#include <QDir>
 
 namespace vek {
 
@@ -74,6 +77,17 @@ HistoryStore* OpenStore(CliContext& ctx, HistoryRecorder& recorder)
     if (!store)
         ctx.Err(QStringLiteral("veklink-cli: ") + error);
     return store;
+}
+
+int SaveListCsv(CliContext& ctx, const QString& path, const QString& csv, const QString& what)
+{
+    QString error;
+    if (!WriteFileAtomically(path, csv.toUtf8(), &error)) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        return kExitInput;
+    }
+    ctx.Out(QStringLiteral("Saved %1 as %2").arg(what, QDir::toNativeSeparators(path)));
+    return kExitOk;
 }
 
 }  // namespace vek

@@ -28,6 +28,9 @@ private:
 // to the right; cells are shown without control characters.
 void PrintColumns(CliContext& ctx, const QStringList& headers, const QList<QStringList>& rows,
                   const QList<int>& rightAligned);
+// Writes a listing's CSV through the checked writer and says "Saved <what> as PATH"; exit 3 with
+// the path and the reason when it cannot be written.
+int SaveListCsv(CliContext& ctx, const QString& path, const QString& csv, const QString& what);
 // The store of this run, or the reason on stderr (the caller exits 1).
 HistoryStore* OpenStore(CliContext& ctx, HistoryRecorder& recorder);
 

@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <functional>
+#include <memory>
 
 namespace vek {
 
@@ -37,25 +38,62 @@ void PrintTag(CliContext& ctx, const TagReadOutcome& tag, bool json)
     }
 }
 
-// The roster's tag text of the wearer with this id; false with the exit code when there is none
-// or it is more than a tag holds.
-bool WearerTagText(CliContext& ctx, const QString& id, QString* text, int* rc)
+// The store of the run's history for a question before the tag is touched; null with the exit
+// code when there is none.
+std::unique_ptr<HistoryRecorder> HistoryForQuestion(CliContext& ctx, const QString& why, int* rc)
 {
     HistoryConfig history = HistoryConfigFor(ctx.database, ctx.Settings(), ctx.folders);
     if (history.address.engine == HistoryEngine::Off) {
-        *rc = CliUsageError(ctx, QStringLiteral("tag write: --wearer needs the history, which "
-                                                "is turned off (HistoryDatabase=off)"));
-        return false;
+        *rc = CliUsageError(ctx, QStringLiteral("tag: %1 needs the history, which is turned off "
+                                                "(HistoryDatabase=off)")
+                                     .arg(why));
+        return nullptr;
     }
-    HistoryRecorder recorder(std::move(history));
+    auto recorder = std::make_unique<HistoryRecorder>(std::move(history));
     QString error;
-    HistoryStore* store = recorder.store(&error);
-    if (!store) {
+    if (!recorder->store(&error)) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        *rc = kExitFailed;
+        return nullptr;
+    }
+    return recorder;
+}
+
+// A set number given for --serial, as the serial of its instrument.
+bool SerialOfSet(CliContext& ctx, QString* serial, int* rc)
+{
+    const std::unique_ptr<HistoryRecorder> recorder =
+        HistoryForQuestion(ctx, QStringLiteral("a set number"), rc);
+    if (!recorder)
+        return false;
+    QString error;
+    WorkshopStore ws(*recorder->store(&error));
+    const QString found = ws.setOwner(*serial, &error);
+    if (!error.isEmpty()) {
         ctx.Err(QStringLiteral("veklink-cli: ") + error);
         *rc = kExitFailed;
         return false;
     }
-    WorkshopStore ws(*store);
+    if (found.isEmpty()) {
+        *rc = CliUsageError(ctx, QStringLiteral("tag: --serial %1 is no serial number and no "
+                                                "set in the history")
+                                     .arg(VisibleText(*serial)));
+        return false;
+    }
+    *serial = found;
+    return true;
+}
+
+// The roster's tag text of the wearer with this id; false with the exit code when there is none
+// or it is more than a tag holds.
+bool WearerTagText(CliContext& ctx, const QString& id, QString* text, int* rc)
+{
+    const std::unique_ptr<HistoryRecorder> recorder =
+        HistoryForQuestion(ctx, QStringLiteral("--wearer"), rc);
+    if (!recorder)
+        return false;
+    QString error;
+    WorkshopStore ws(*recorder->store(&error));
     const std::optional<Wearer> wearer = ws.wearer(id, &error);
     if (!error.isEmpty()) {
         ctx.Err(QStringLiteral("veklink-cli: ") + error);
@@ -92,10 +130,15 @@ int RunTag(const QStringList& args, CliContext& ctx)
     QString serial;
     if (const qsizetype at = rest.indexOf(QStringLiteral("--serial")); at >= 0) {
         static const QRegularExpression digits(QStringLiteral("^\\d{1,10}$"));
-        if (at + 1 >= rest.size() || !digits.match(rest.at(at + 1)).hasMatch())
+        if (at + 1 >= rest.size())
             return CliUsageError(ctx, QStringLiteral("tag: --serial needs the instrument's "
-                                                     "serial number (decimal digits)"));
+                                                     "serial number (decimal digits) or set"));
         serial = rest.at(at + 1);
+        if (!digits.match(serial).hasMatch()) {
+            int rc = kExitOk;
+            if (!SerialOfSet(ctx, &serial, &rc))
+                return rc;
+        }
         rest.remove(at, 2);
     }
     std::optional<TagKind> kind;

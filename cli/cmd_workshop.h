@@ -35,8 +35,8 @@ QList<DueItem> WorkshopDueItems(HistoryStore& store, CliContext& ctx, HistoryRec
 
 // The help lines of both tables' subcommands.
 QString WorkshopHelpText();
-// The instrument a serial or set number names for history show; empty: none by a set number.
-QString ShownInstrument(HistoryStore& store, const QString& serialOrSet, QString* error);
+// The instrument a serial or set number names (history show, sessions --serial); empty: none.
+QString InstrumentNamed(HistoryStore& store, const QString& serialOrSet, QString* error);
 // history show's workshop part: the register entry, the services and with trail every change,
 // printed after the instrument's fields, or added to its JSON as "register", "services" and
 // "trail". False with the reason when the store failed.

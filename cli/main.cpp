@@ -71,8 +71,9 @@ const vek::CliCommandTable& Commands()
         {"tag",
          "tag read [--json] [--serial N] | tag write [--json] [--serial N] --name TEXT | --team "
          "TEXT "
-         "| --base NNNNNNNN",
-         "reads or writes an ID tag; a write reads the tag back and prints it; both are "
+         "| --base NNNNNNNN | --wearer ID",
+         "reads or writes an ID tag (--wearer: the roster's tag text); a write reads the tag "
+         "back and prints it; both are "
          "recorded in the history, under the instrument --serial names",
          RunTag},
         {"write",

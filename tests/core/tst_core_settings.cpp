@@ -21,6 +21,7 @@ private slots:
     void replacedValues_data();
     void replacedValues();
     void helpLines();
+    void workshopValues();
 
 private:
     QString writeIni(const QByteArray& content);
@@ -217,6 +218,15 @@ void TestSettings::replacedValues_data()
         << QStringList{"Units=k is not psi-f or bar-c; psi-f is used.",
                        "PaperSize=B5 is not a paper size; A4 is used.",
                        "ServiceIntervalDays=x " + days};
+    QTest::newRow("cylinder intervals")
+        << QByteArray(
+               "[Settings]\nCylinderTestMonths=0\nHoopWrappedTestMonths=three\n"
+               "CylinderLifeYears=-1\nServiceChecks= ; ;\n")
+        << "DE" << 365
+        << QStringList{"ServiceChecks=; ; is not a list of checks; the default list is used.",
+                       "CylinderTestMonths=0 is not a number of months; 60 months are used.",
+                       "HoopWrappedTestMonths=three is not a number of months; 36 months are used.",
+                       "CylinderLifeYears=-1 is not a number of years; 15 years are used."};
     // The keys the original program reads are read as ever: no value of theirs is reported.
     QTest::newRow("lenient keys") << QByteArray(
         "[Settings]\nDebug=yes\nVersion=two\nReadPageCount=-3\n")
@@ -260,6 +270,29 @@ void TestSettings::helpLines()
         QVERIFY2(help.contains(QStringLiteral("] %1=").arg(QLatin1String(k.key)))
                      || help.contains(QStringLiteral(" %1=").arg(QLatin1String(k.key))),
                  k.key);
+}
+
+void TestSettings::workshopValues()
+{
+    QString error;
+    VekSettings s =
+        LoadSettings(writeIni("[Settings]\nServiceChecks=battery; Alarm test;; battery ;"
+                              "alarm TEST\nCylinderTestMonths=120\n"
+                              "HoopWrappedTestMonths=24\nCylinderLifeYears=20\n"),
+                     &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(s.serviceChecks, (QStringList{"battery", "Alarm test"}));
+    QCOMPARE(s.cylinderTestMonths, 120);
+    QCOMPARE(s.hoopWrappedTestMonths, 24);
+    QCOMPARE(s.cylinderLifeYears, 20);
+    QVERIFY(s.notices.isEmpty());
+    s = LoadSettings(writeIni("[Settings]\n"), &error);
+    QCOMPARE(s.serviceChecks,
+             (QStringList{"visual inspection", "pressure reading against reference gauge",
+                          "alarm test", "battery", "clock set", "self test"}));
+    QCOMPARE(s.cylinderTestMonths, 60);
+    QCOMPARE(s.hoopWrappedTestMonths, 36);
+    QCOMPARE(s.cylinderLifeYears, 15);
 }
 
 QTEST_APPLESS_MAIN(TestSettings)

@@ -6,15 +6,33 @@
 #include "history/historydatabase.h"
 #include "history/workshopstore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 namespace vek::test {
+
+// Runs the test class on SQLite, or with "postgresql" as the first argument the same cases on
+// the PostgreSQL server of this run. Test is constructed with whether it runs on PostgreSQL.
+template <typename Test>
+int RunOnEngine(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    bool postgres = false;
+    if (args.size() > 1 && args[1] == QLatin1String("postgresql")) {
+        postgres = true;
+        args.removeAt(1);
+    }
+    Test test(postgres);
+    return QTest::qExec(&test, args);
+}
 
 // Why PostgreSQL cannot be used in this run; empty when it can.
 inline QString PostgresUnavailable()
@@ -131,17 +149,18 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
 
 constexpr quint32 kDay = 24 * 60;
 
-// The workshop's record of a service done on date, next due a year on: what makes an
-// instrument due (a self test does not).
+// A passed annual service of the instrument on that day, due again intervalDays later, stamped by
+// the recording's technician and host.
 inline HistoryRecord ServiceDone(const HistoryRecord& stamp, const QString& serial,
-                                 const QDate& date)
+                                 const QDate& date, int intervalDays = 365)
 {
-    ServiceRecord service;
-    service.serial = serial;
-    service.date = date;
-    service.technician = QStringLiteral("Miller");
-    service.nextDue = date.addDays(365);
-    return ServiceRecordRecord(stamp, service);
+    ServiceRecord s;
+    s.serial = serial;
+    s.date = date;
+    s.nextDue = date.addDays(intervalDays);
+    HistoryRecord r = ServiceRecordRecord(stamp, s);
+    r.timeUtc = QDateTime(date, QTime(10, 0), Qt::UTC);
+    return r;
 }
 
 // A workshop's folder: three instruments, two downloads each (the second repeats the first's

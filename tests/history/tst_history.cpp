@@ -653,6 +653,7 @@ private slots:
         QCOMPARE(store.instrument(QStringLiteral("501"), &error).has_value(), postgres_);
     }
 
+    // A self test stays an event of the time line; a service record sets the due date.
     void serviceRecordsSetTheDueDate()
     {
         test::SimRig rig;
@@ -665,41 +666,38 @@ private slots:
         flows.setRecorder(&recorder);
         QVERIFY(flows.ReadInstrument(true).ok);
         QVERIFY(flows.RunServiceCommand(ServiceCommand::Reset).ran);
+        QVERIFY(flows.RunServiceCommand(ServiceCommand::SelfTest).ok);
         QString error;
         const QString serial = QString::number(rig.state().serial);
-        QVERIFY(recorder.store(&error));
-        QVERIFY(!recorder.store(&error)->instrument(serial, &error)->serviceDue);
-        QVERIFY(flows.RunServiceCommand(ServiceCommand::SelfTest).ok);
         HistoryStore* store = recorder.store(&error);
         QVERIFY(store);
+        QVERIFY(!store->instrument(serial, &error)->serviceDue);  // due now
+
+        const QDate today = QDate::currentDate();
+        QVERIFY(recorder
+                    .record(ServiceDone(recorder.newRecord(HistoryKind::ServiceRecord), serial,
+                                        today, config.serviceIntervalDays))
+                    .written);
         const InstrumentSummary inst = *store->instrument(serial, &error);
         QVERIFY(inst.serviceDue);
-        QCOMPARE(*inst.serviceDue, QDate::currentDate().addDays(30));
-        QVERIFY(!inst.overdue(QDate::currentDate()));
-        QVERIFY(inst.overdue(QDate::currentDate().addDays(31)));
+        QCOMPARE(*inst.serviceDue, today.addDays(30));
+        QCOMPARE(inst.lastService, today);
         // Due on its day, overdue from the next.
         QVERIFY(!inst.overdue(*inst.serviceDue));
         QVERIFY(inst.overdue(inst.serviceDue->addDays(1)));
-        const QList<HistoryEventRow> events = store->events(serial, &error);
-        QCOMPARE(int(events.size()), 3);
-        QCOMPARE(events[1].action, QStringLiteral("reset"));
-        QCOMPARE(events[2].action, QStringLiteral("selftest"));
-        QCOMPARE(events[2].host, HistoryHostName());
+        QStringList kinds;
+        for (const HistoryEventRow& e : store->events(serial, &error)) {
+            kinds << (e.action.isEmpty() ? e.kind : e.action);
+            QCOMPARE(e.host, HistoryHostName());
+        }
+        kinds.sort();
+        QCOMPARE(kinds, (QStringList{"read", "reset", "selftest", "servicerecord"}));
     }
 };
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // "postgresql" as the first argument: the same cases on the PostgreSQL server of this run.
-    QStringList args = app.arguments();
-    bool postgres = false;
-    if (args.size() > 1 && args[1] == QLatin1String("postgresql")) {
-        postgres = true;
-        args.removeAt(1);
-    }
-    HistoryTest test(postgres);
-    return QTest::qExec(&test, args);
+    return RunOnEngine<HistoryTest>(argc, argv);
 }
 
 #include "tst_history.moc"

@@ -572,15 +572,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    bool postgres = false;
-    if (args.size() > 1 && args[1] == QLatin1String("postgresql")) {
-        postgres = true;
-        args.removeAt(1);
-    }
-    HistoryQueueTest test(postgres);
-    return QTest::qExec(&test, args);
+    return RunOnEngine<HistoryQueueTest>(argc, argv);
 }
 
 #include "tst_historyqueue.moc"

@@ -357,7 +357,7 @@ private slots:
         }
         HistoryDatabase db;
         QVERIFY2(db.open(address, &error), qPrintable(error));
-        QCOMPARE(db.storedVersion(&error), 3);
+        QCOMPARE(db.storedVersion(&error), kHistorySchemaVersion);
         HistoryStore store(db);
         SessionQuery since2025;
         since2025.since = QDate(2025, 1, 1);
@@ -699,16 +699,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // "postgresql" as the first argument: the same cases on the PostgreSQL server of this run.
-    QStringList args = app.arguments();
-    bool postgres = false;
-    if (args.size() > 1 && args[1] == QLatin1String("postgresql")) {
-        postgres = true;
-        args.removeAt(1);
-    }
-    HistoryStoreTest test(postgres);
-    return QTest::qExec(&test, args);
+    return RunOnEngine<HistoryStoreTest>(argc, argv);
 }
 
 #include "tst_historystore.moc"

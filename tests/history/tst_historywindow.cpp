@@ -69,14 +69,7 @@ private slots:
         QStringList problems;
         ImportDataLogs(*store, CollectDataLogFiles({folder_}, &problems),
                        recorder_->newRecord(HistoryKind::Download));
-        // Instrument 1001 passed its self test and was serviced two years ago: overdue. The self
-        // test stays an event of its time line.
-        HistoryRecord test = recorder_->newRecord(HistoryKind::Service);
-        test.action = QStringLiteral("selftest");
-        test.instrument.serial = QStringLiteral("1001");
-        test.timeUtc = QDateTime::currentDateTimeUtc().addYears(-2);
-        test.message = QStringLiteral("Selftest sent to 1A: acknowledged");
-        QVERIFY(recorder_->record(test).written);
+        // Instrument 1001 was serviced two years ago: overdue.
         QVERIFY(recorder_
                     ->record(ServiceDone(recorder_->newRecord(HistoryKind::ServiceRecord),
                                          QStringLiteral("1001"), QDate::currentDate().addYears(-2)))
@@ -104,13 +97,12 @@ private slots:
                                 recorder.newRecord(HistoryKind::Download))
                      .imported,
                  3);
-        for (const auto& [serial, daysAgo] : {std::pair{"999", 730}, std::pair{"1000", 365 - 15}}) {
+        for (const auto& [serial, daysAgo] : {std::pair{"999", 730}, std::pair{"1000", 365 - 15}})
             QVERIFY(recorder
                         .record(ServiceDone(recorder.newRecord(HistoryKind::ServiceRecord),
                                             QString::fromLatin1(serial),
                                             QDate::currentDate().addDays(-daysAgo)))
                         .written);
-        }
         valuesWorker_ = std::make_unique<HistoryWorker>(valuesConfig);
     }
 
@@ -145,8 +137,8 @@ private slots:
 
         window.ShowInstrument(QStringLiteral("1001"));
         QTRY_VERIFY(!window.IsWaiting());
-        QCOMPARE(window.timeLine->topLevelItemCount(), 4);
-        QCOMPARE(window.timeLine->topLevelItem(0)->text(1), QStringLiteral("Selftest"));
+        QCOMPARE(window.timeLine->topLevelItemCount(), 3);
+        QCOMPARE(window.timeLine->topLevelItem(0)->text(1), QStringLiteral("Service Record"));
         QVERIFY2(window.instrumentTitle->text().endsWith(QLatin1String(" OVERDUE")),
                  qPrintable(window.instrumentTitle->text()));
         QCOMPARE(window.downloadTable->rowCount(), 2);
@@ -245,7 +237,7 @@ private slots:
         QTest::addColumn<QStringList>("serials");
         QTest::addColumn<QString>("count");
         QTest::newRow("overdue") << "overdue" << QStringList{"999"} << "1 of 3 instruments";
-        // 20345 has no service on record: due now.
+        // No service on record: due now.
         QTest::newRow("due takes in the overdue and the never serviced")
             << "Due" << QStringList{"999", "1000", "20345"} << "3 instruments";
         QTest::newRow("digits find serials, not dates")

@@ -4,6 +4,7 @@
 // wearer. The commands run in this process on a fixed clock.
 #include "historyfixture.h"
 #include "cli/commands.h"
+#include "history/historyrecord.h"
 #include "history/historyrecorder.h"
 #include "history/workshopstore.h"
 
@@ -408,6 +409,65 @@ private slots:
         r = cli(QStringLiteral("tag"), {"write", "--wearer", "W8"});
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("no wearer W8 in the roster")), qPrintable(r.err));
+        // A set number for --serial names its instrument; one that names none is refused.
+        r = cli(QStringLiteral("tag"), {"read", "--serial", "BA-99"});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("--serial BA-99 is no serial number and no set")),
+                 qPrintable(r.err));
+    }
+
+    // Records that waited in the queue (the server was down) arrive with the sync, once.
+    void queuedRecordsArriveBySync()
+    {
+        HistoryQueue queue(
+            DefaultHistoryQueueFile(Folders::At(dir_.filePath(QStringLiteral("data")))));
+        RegisterEntry entry;
+        entry.serial = QStringLiteral("1001");
+        entry.set = QStringLiteral("BA-07");
+        const HistoryRecord reg =
+            RegisterChangeRecord(NewHistoryRecord(HistoryKind::Register, "tester"), entry, {});
+        const HistoryRecord done = ServiceDone(
+            NewHistoryRecord(HistoryKind::ServiceRecord, "tester"), "1001", QDate(2026, 6, 1));
+        QString error;
+        for (int twice = 0; twice < 2; ++twice)
+            for (const HistoryRecord& r : {reg, done})
+                QVERIFY2(queue.append(r, &error), qPrintable(error));
+        QCOMPARE(history({"sync"}).code, 0);
+        QCOMPARE(queue.count(), 0);
+        const QJsonObject show = history({"show", "BA-07", "--json"}).json();
+        QCOMPARE(show.value("serviceDue").toString(), QStringLiteral("2027-06-01"));
+        QCOMPARE(show.value("services").toArray().size(), 1);
+        QCOMPARE(records(kRegisterKind), 1);
+        QCOMPARE(records(kServiceRecordKind), 1);
+    }
+
+    // Two PCs gave one set number to two instruments while apart: the later change holds it.
+    void laterClaimOfASetWins()
+    {
+        HistoryDatabase db;
+        QString error;
+        QVERIFY2(db.open(ParseHistoryAddress(db_), &error), qPrintable(error));
+        HistoryStore store(db);
+        WorkshopStore ws(store);
+        QList<HistoryRecord> records;
+        const QDateTime t0(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC);
+        for (const auto& [serial, minutes] : {std::pair{"1002", 5}, std::pair{"1001", 0}}) {
+            RegisterEntry e;
+            e.serial = QString::fromLatin1(serial);
+            e.set = QStringLiteral("BA-07");
+            e.station = QStringLiteral("North");
+            HistoryRecord r =
+                RegisterChangeRecord(NewHistoryRecord(HistoryKind::Register, "t"), e, {});
+            r.timeUtc = t0.addSecs(60 * minutes);
+            records << r;
+        }
+        int written = 0;
+        QVERIFY2(ws.writeAll(records, &written, &error), qPrintable(error));
+        QCOMPARE(ws.setOwner(QStringLiteral("ba-07"), &error), QStringLiteral("1002"));
+        const RegisterEntry loser = ws.registerEntry(QStringLiteral("1001"), &error);
+        QVERIFY(!loser.set);
+        QCOMPARE(loser.station, std::optional<QString>(QStringLiteral("North")));
+        QCOMPARE(ws.resolve(QStringLiteral("BA-07"), &error), QStringLiteral("1002"));
     }
 
     void writeAllIsAllOrNone()
@@ -435,16 +495,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // "postgresql" as the first argument: the same cases on the PostgreSQL server of this run.
-    QStringList args = app.arguments();
-    bool postgres = false;
-    if (args.size() > 1 && args[1] == QLatin1String("postgresql")) {
-        postgres = true;
-        args.removeAt(1);
-    }
-    TestWorkshopCli test(postgres);
-    return QTest::qExec(&test, args);
+    return RunOnEngine<TestWorkshopCli>(argc, argv);
 }
 
 #include "tst_workshop_cli.moc"
