@@ -1,5 +1,6 @@
 // veklink-cli history's subcommands that write files of the history: backup, copy, a service
 // record's certificate, and the due list's PDF for `history due --pdf`.
+#include "cli/cmd_historysupport.h"
 #include "cli/cmd_workshop.h"
 #include "core/numbertext.h"
 #include "core/textroutines.h"
@@ -12,15 +13,6 @@
 namespace vek {
 
 namespace {
-
-HistoryStore* OpenStore(CliContext& ctx, HistoryRecorder& recorder)
-{
-    QString error;
-    HistoryStore* store = recorder.store(&error);
-    if (!store)
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
-    return store;
-}
 
 int Backup(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
 {

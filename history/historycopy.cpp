@@ -165,6 +165,21 @@ bool BackupSqlite(HistoryDatabase& source, const QString& made, const QString& o
         }
         before.append({table, rows});
     }
+    // The snapshot copy came with SQLite 3.27; an older library would only say "syntax error".
+    QSqlQuery version(source.db());
+    if (version.exec(QStringLiteral("SELECT sqlite_version()")) && version.next()) {
+        const QStringList parts = version.value(0).toString().split(u'.');
+        const int major = parts.value(0).toInt(), minor = parts.value(1).toInt();
+        if (major < 3 || (major == 3 && minor < 27)) {
+            outcome->fault = BackupFault::Database;
+            outcome->error = QStringLiteral(
+                                 "The SQLite library here is version %1; a backup "
+                                 "needs 3.27 or newer (VACUUM INTO).")
+                                 .arg(version.value(0).toString());
+            return false;
+        }
+    }
+    version.finish();
     QSqlQuery q(source.db());
     if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
         outcome->fault = BackupFault::Database;

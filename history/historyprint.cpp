@@ -146,7 +146,7 @@ QByteArray DueListPdf(const QList<DueItem>& items, const DueListOptions& options
     Sheet sheet(options.paper,
                 QStringLiteral("Due list %1").arg(options.today.toString(Qt::ISODate)));
     const double w = sheet.width();
-    sheet.font(10);
+    sheet.font(9);
     const double row = sheet.lineHeight() * 1.35;
     sheet.font(11, true);
     const double heading = sheet.lineHeight() * 1.8;
@@ -180,7 +180,7 @@ QByteArray DueListPdf(const QList<DueItem>& items, const DueListOptions& options
         }
     }
 
-    const double cols[] = {0, 0.11, 0.23, 0.39, 0.53, 0.67};
+    const double cols[] = {0, 0.09, 0.18, 0.32, 0.45, 0.56};
     const QStringList heads = {QStringLiteral("Set"),    QStringLiteral("Serial"),
                                QStringLiteral("What"),   QStringLiteral("Due"),
                                QStringLiteral("Status"), QStringLiteral("Reason")};
@@ -241,7 +241,7 @@ QByteArray DueListPdf(const QList<DueItem>& items, const DueListOptions& options
                 it.reason};
             for (int c = 0; c < cells.size(); ++c) {
                 const bool mark = c == 4 && overdue;
-                sheet.font(10, mark);
+                sheet.font(9, mark);
                 p.setPen(mark ? kRed : Qt::black);
                 const double x = w * cols[c];
                 const double cw = (c + 1 < cells.size() ? w * cols[c + 1] : w) - x;

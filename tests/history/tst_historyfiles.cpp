@@ -9,10 +9,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <algorithm>
@@ -210,6 +214,50 @@ private:
         newer.detail = QJsonObject{{QStringLiteral("set"), QStringLiteral("BA-07")}};
         for (const HistoryRecord& r : {read, service, tag, newer})
             QCOMPARE(store.write(r, &error), WriteResult::Written);
+        // The workshop's own records: a register entry and its change, a service record and
+        // its correction.
+        const QList<QStringList> workshop = {
+            {"register", "1001", "--set", "BA-07", "--station", "Central", "--cylinder-kind",
+             "composite", "--cylinder-made", "2015-03"},
+            {"register", "1001", "--vehicle", "HLF 20"},
+            {"register", "1002", "--set", "BA-08", "--station", "North"},
+            {"service", "1001", "--date", "2026-11-03", "--technician", "Anna Miller", "--check",
+             "Visual inspection=pass", "--check", "Alarm test=fail:80 dB", "--remarks",
+             "Sounder weak"},
+        };
+        for (const QStringList& args : workshop) {
+            int rc = -1;
+            QByteArray err;
+            runCli(QStringList{QStringLiteral("--database"), address, QStringLiteral("history")}
+                       + args,
+                   &rc, &err);
+            QVERIFY2(rc == 0, err.constData());
+        }
+    }
+
+    // The id of the newest service record of the instrument, as history show --json lists it.
+    QString serviceId(const QString& address, const QString& serial)
+    {
+        int rc = -1;
+        const QJsonObject shown =
+            QJsonDocument::fromJson(
+                runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                        QStringLiteral("show"), serial, QStringLiteral("--json")},
+                       &rc))
+                .object();
+        const QJsonArray services = shown.value(QLatin1String("services")).toArray();
+        return services.isEmpty()
+                   ? QString()
+                   : QString::number(services.last().toObject().value("id").toInteger());
+    }
+
+    QString pdfText(const QString& path)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
 private slots:
@@ -253,6 +301,25 @@ private slots:
                  out.constData());
         CompareContent(ContentOf(target), before);
 
+        // What came into the source since is all a third run copies.
+        {
+            HistoryDatabase db;
+            QString error;
+            QVERIFY2(db.open(ParseHistoryAddress(source), &error), qPrintable(error));
+            HistoryStore store(db);
+            HistoryRecord later = NewHistoryRecord(HistoryKind::Read, QStringLiteral("Dana"));
+            later.instrument.serial = QStringLiteral("1002");
+            QCOMPARE(store.write(later, &error), WriteResult::Written);
+        }
+        out = runCli({QStringLiteral("--database"), source, QStringLiteral("history"),
+                      QStringLiteral("copy"), QStringLiteral("--to"), target},
+                     &rc, &err);
+        QVERIFY2(rc == 0, err.constData());
+        QVERIFY2(out.contains("Copied 1 record ")
+                     && out.contains(QStringLiteral("; %1 already there.").arg(records).toUtf8()),
+                 out.constData());
+        CompareContent(ContentOf(target), ContentOf(source));
+
         // A backup of the target brought back into an empty file.
         const QString backup = dir_.filePath(QStringLiteral("moved%1.sqlite").arg(++counter_));
         runCli({QStringLiteral("--database"), target, QStringLiteral("history"),
@@ -272,7 +339,113 @@ private slots:
              QStringLiteral("--from"), backup, QStringLiteral("--to"), fresh},
             &rc, &err);
         QVERIFY2(rc == 0, err.constData());
-        CompareContent(ContentOf(fresh), before);
+        CompareContent(ContentOf(fresh), ContentOf(source));
+    }
+
+    // The certificate and the due list of a history on the engine under test, through the
+    // program: the record's checks and fingerprint on the page, the items under their stations.
+    void certificateAndDueListFromTheHistory()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (Debian package poppler-utils) reads the PDFs back");
+        const QString address = newAddress();
+        fill(address);
+        const QString id = serviceId(address, QStringLiteral("1001"));
+        QVERIFY(!id.isEmpty());
+        const QString folder = newFolder();
+        QDir().mkpath(folder);
+        const QString cert = folder + QStringLiteral("/certificate.pdf");
+        int rc = -1;
+        QByteArray err;
+        const QByteArray said =
+            runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                    QStringLiteral("certificate"), id, QStringLiteral("--pdf"), cert},
+                   &rc, &err);
+        QVERIFY2(rc == 0, err.constData());
+        const QRegularExpressionMatch fp =
+            QRegularExpression(QStringLiteral("fingerprint ([0-9a-f]{16})"))
+                .match(QString::fromUtf8(said));
+        QVERIFY2(fp.hasMatch(), said.constData());
+        const QString text = pdfText(cert);
+        for (const QString& expected :
+             {QStringLiteral("Record ") + id, QStringLiteral("fingerprint ") + fp.captured(1),
+              QStringLiteral("BA-07"), QStringLiteral("Central"), QStringLiteral("Anna Miller"),
+              QStringLiteral("Sounder weak"), QStringLiteral("2027-11-03")})
+            QVERIFY2(text.contains(expected),
+                     qPrintable(expected + QStringLiteral(" in:\n") + text));
+        QVERIFY2(
+            text.contains(QRegularExpression(QStringLiteral("Visual inspection\\s+pass\\s+-")))
+                && text.contains(QRegularExpression(QStringLiteral("Alarm test\\s+FAIL\\s+80 dB"))),
+            qPrintable(text));
+
+        // The fingerprint is the content's: the record copied into another database keeps it.
+        const QString moved = newSqlite();
+        runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                QStringLiteral("copy"), QStringLiteral("--to"), moved},
+               &rc, &err);
+        QVERIFY2(rc == 0, err.constData());
+        const QByteArray again =
+            runCli({QStringLiteral("--database"), moved, QStringLiteral("history"),
+                    QStringLiteral("certificate"), serviceId(moved, QStringLiteral("1001")),
+                    QStringLiteral("--pdf"), folder + QStringLiteral("/copied.pdf")},
+                   &rc, &err);
+        QVERIFY2(rc == 0, err.constData());
+        QVERIFY2(again.contains(fp.captured(1).toUtf8()), again.constData());
+
+        const QString due = folder + QStringLiteral("/due.pdf");
+        runCli({QStringLiteral("--database"), address, QStringLiteral("history"),
+                QStringLiteral("due"), QStringLiteral("--pdf"), due},
+               &rc, &err);
+        QVERIFY2(rc == 0, err.constData());
+        const QString list = pdfText(due);
+        const qsizetype central = list.indexOf(QStringLiteral("Station Central"));
+        const qsizetype north = list.indexOf(QStringLiteral("Station North"));
+        const qsizetype none = list.indexOf(QStringLiteral("No station registered"));
+        QVERIFY2(central >= 0 && north > central && none > north, qPrintable(list));
+        QVERIFY2(list.indexOf(QStringLiteral("BA-07")) > central
+                     && list.indexOf(QStringLiteral("BA-07")) < north
+                     && list.indexOf(QStringLiteral("BA-08")) > north
+                     && list.indexOf(QStringLiteral("20345")) > none,
+                 qPrintable(list));
+        QVERIFY(list.contains(QStringLiteral("Page 1 of 1")));
+    }
+
+    void certificateRefusals_data()
+    {
+        QTest::addColumn<QString>("id");   // "@": the record's
+        QTest::addColumn<QString>("out");  // in the test's folder
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such record") << "99999"
+                                        << "c.pdf" << 2 << "no service record 99999";
+        QTest::newRow("missing folder") << "@"
+                                        << "no/such/c.pdf" << 3 << "does not exist";
+        QTest::newRow("no --pdf") << "@"
+                                  << "" << 2 << "SERVICE_ID --pdf OUT";
+    }
+
+    void certificateRefusals()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, out);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const QString address = newAddress();
+        fill(address);
+        const QString folder = newFolder();
+        QDir().mkpath(folder);
+        QStringList args = {
+            QStringLiteral("--database"), address, QStringLiteral("history"),
+            QStringLiteral("certificate"),
+            id == QLatin1String("@") ? serviceId(address, QStringLiteral("1001")) : id};
+        if (!out.isEmpty())
+            args << QStringLiteral("--pdf") << QDir(folder).filePath(out);
+        int rc = -1;
+        QByteArray err;
+        runCli(args, &rc, &err);
+        QCOMPARE(rc, exitCode);
+        QVERIFY2(err.contains(message.toUtf8()), err.constData());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void copyRefusals_data()
