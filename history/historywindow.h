@@ -1,7 +1,8 @@
 #pragma once
-// The "History" tool: the instruments with their service state, one instrument's time line,
-// downloads and sessions, and the session search across all instruments. It only shows what
-// the history store answers.
+// The "History" tool: the instruments with their service state, one instrument's register entry,
+// services, time line, downloads and sessions, the session search across all instruments, the
+// due list and the wearer roster. It only shows what the history store answers and hands what
+// the technician records to the history thread.
 #include "core/clock.h"
 #include "core/paths.h"
 #include "datalog/datamemory.h"
