@@ -159,6 +159,13 @@ private slots:
         QCOMPARE(window.serviceTable->item(0, 3)->text(), QStringLiteral("Kim Tech"));
         QCOMPARE(window.serviceTable->item(0, 5)->text(), QStringLiteral("alarm whistle replaced"));
         QVERIFY(host.outcomes.last().startsWith(QLatin1String("Service of 1001")));
+
+        // A failed service leaves the set due at once.
+        QTRY_VERIFY(!window.IsWaiting());
+        const QList<QTableWidgetItem*> found =
+            window.dueTable->findItems(QStringLiteral("1001"), Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        QCOMPARE(window.dueTable->item(found.first()->row(), 0)->text(), QStringLiteral("overdue"));
     }
 
     void serviceDialogRefuses_data()
@@ -406,6 +413,15 @@ private slots:
         dialog->remarksEdit->setPlainText(QStringLiteral("all well"));
         dialog->okButton->click();
         QTRY_COMPARE(window.serviceTable->rowCount(), 1);
+        // Passed today: due in a year, on the due list once its span reaches that far.
+        QTRY_VERIFY(!window.IsWaiting());
+        const auto listed = [&] {
+            return !window.dueTable->findItems(QStringLiteral("1001"), Qt::MatchExactly).isEmpty();
+        };
+        QVERIFY(!listed());
+        window.dueWithin->setValue(365);
+        QTRY_VERIFY(!window.IsWaiting());
+        QVERIFY(listed());
         window.serviceTable->selectRow(0);
         QVERIFY(window.certificateButton->isEnabled());
         window.certificateButton->click();
