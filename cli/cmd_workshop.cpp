@@ -183,12 +183,11 @@ int Register(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder
     keep(change.notes, given.notes, current.notes);
     QStringList clear;
     const RegisterChange asRecord{{}, {}, {}, {}, {}, current, {}};
-    for (const QString& field : cleared) {
-        // A field is cleared only when it holds something.
-        const QJsonObject now = RegisterDetail(current, {});
+    // A field is cleared only when it holds something.
+    const QJsonObject now = RegisterDetail(current, {});
+    for (const QString& field : cleared)
         if (now.contains(field))
             clear << field;
-    }
     if (!error.isEmpty()) {
         ctx.Err(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;

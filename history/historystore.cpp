@@ -587,27 +587,11 @@ QList<InstrumentSummary> HistoryStore::summaries(const QString& serial, QString*
     }
     q.finish();
     // The workshop's register and service records; self tests and calibrations are events only.
-    WorkshopStore workshop(*this);
     QString workshopError;
-    const QHash<QString, DueFacts> facts = workshop.dueFactsBySerial(serial, &workshopError);
-    if (!workshopError.isEmpty()) {
+    if (!WorkshopStore(*this).fillSummaries(&list, serial, intervalDays_, &workshopError)) {
         if (error)
             *error = workshopError;
         return {};
-    }
-    DueRules rules;
-    rules.serviceIntervalDays = intervalDays_;
-    for (InstrumentSummary& s : list) {
-        const auto it = facts.constFind(s.serial);
-        if (it == facts.cend())
-            continue;
-        s.set = it->entry.set.value_or(QString());
-        s.station = it->entry.station.value_or(QString());
-        if (it->lastService) {
-            s.lastService = it->lastService->date;
-            s.lastServiceFailed = !it->lastService->pass;
-        }
-        s.serviceDue = ServiceDueDate(*it, rules);
     }
     std::sort(list.begin(), list.end(), [](const InstrumentSummary& a, const InstrumentSummary& b) {
         return SerialLess(a.serial, b.serial);

@@ -129,6 +129,16 @@ WorkshopRefusal WorkshopStore::checkRegister(const RegisterEntry& change, QStrin
         return {};
     if (change.set->trimmed().isEmpty())
         return {QStringLiteral("a set number cannot be blank")};
+    // A set number that is another module's serial would name two instruments wherever a serial
+    // or a set is taken.
+    HistoryDatabase& db = store_.database();
+    QSqlQuery q(db.db());
+    if (!db.exec(q, QStringLiteral("SELECT serial FROM instruments WHERE serial = ?"),
+                 {change.set->trimmed()}, error))
+        return {};
+    if (q.next() && q.value(0).toString() != change.serial)
+        return {QStringLiteral("%1 is the serial number of another instrument").arg(*change.set)};
+    q.finish();
     const QString owner = setOwner(*change.set, error);
     if (!owner.isEmpty() && owner != change.serial)
         return {QStringLiteral("set %1 is instrument %2's; a set number names one instrument")
@@ -244,6 +254,29 @@ QList<DueFacts> WorkshopStore::dueFacts(QString* error)
             facts[serial].entry.serial = serial;
     }
     return QList<DueFacts>(facts.cbegin(), facts.cend());
+}
+
+bool WorkshopStore::fillSummaries(QList<InstrumentSummary>* list, const QString& serial,
+                                  int serviceIntervalDays, QString* error)
+{
+    const QHash<QString, DueFacts> facts = dueFactsBySerial(serial, error);
+    if (!error->isEmpty())
+        return false;
+    DueRules rules;
+    rules.serviceIntervalDays = serviceIntervalDays;
+    for (InstrumentSummary& s : *list) {
+        const auto it = facts.constFind(s.serial);
+        if (it == facts.cend())
+            continue;
+        s.set = it->entry.set.value_or(QString());
+        s.station = it->entry.station.value_or(QString());
+        if (it->lastService) {
+            s.lastService = it->lastService->date;
+            s.lastServiceFailed = !it->lastService->pass;
+        }
+        s.serviceDue = ServiceDueDate(*it, rules);
+    }
+    return true;
 }
 
 bool WorkshopStore::writeAll(const QList<HistoryRecord>& records, int* written, QString* error)

@@ -58,6 +58,11 @@ public:
     // The same by serial; of one instrument when serial is not null.
     QHash<QString, DueFacts> dueFactsBySerial(const QString& serial, QString* error);
 
+    // Each summary's set, station, last service and service due date (of one instrument when
+    // serial is not null); self tests and calibrations count as no service.
+    bool fillSummaries(QList<InstrumentSummary>* list, const QString& serial,
+                       int serviceIntervalDays, QString* error);
+
     // Records in one transaction: all or none. A record whose key is known adds nothing.
     bool writeAll(const QList<HistoryRecord>& records, int* written, QString* error);
 

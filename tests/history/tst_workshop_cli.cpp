@@ -137,27 +137,58 @@ private slots:
                  qPrintable(r.out));
     }
 
-    void registerRefusals_data()
+    void refusals_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("another instrument's set")
+        QTest::newRow("register: another instrument's set")
             << QStringList{"register", "1002", "--set", "ba-07"}
             << "set ba-07 is instrument 1001's; a set number names one instrument";
-        QTest::newRow("cylinder kind")
+        QTest::newRow("register: another instrument's serial")
+            << QStringList{"register", "1002", "--set", "1001"}
+            << "1001 is the serial number of another instrument";
+        QTest::newRow("register: cylinder kind")
             << QStringList{"register", "1001", "--cylinder-kind", "carbon"}
             << "carbon is no cylinder kind (steel, aluminium, hoop-wrapped, composite)";
-        QTest::newRow("month 13") << QStringList{"register", "1001", "--cylinder-tested", "2024-13"}
-                                  << "--cylinder-tested takes YYYY-MM, not 2024-13";
-        QTest::newRow("litres") << QStringList{"register", "1001", "--free-air-litres", "-5"}
-                                << "--free-air-litres takes a positive whole number, not -5";
-        QTest::newRow("unknown set") << QStringList{"register", "BA-99", "--station", "x"}
-                                     << "no instrument or set BA-99 in the history";
-        QTest::newRow("no value") << QStringList{"register", "1001", "--station"}
-                                  << "--station needs a value";
+        QTest::newRow("register: month 13")
+            << QStringList{"register", "1001", "--cylinder-tested", "2024-13"}
+            << "--cylinder-tested takes YYYY-MM, not 2024-13";
+        QTest::newRow("register: litres")
+            << QStringList{"register", "1001", "--free-air-litres", "-5"}
+            << "--free-air-litres takes a positive whole number, not -5";
+        QTest::newRow("register: unknown set") << QStringList{"register", "BA-99", "--station", "x"}
+                                               << "no instrument or set BA-99 in the history";
+        QTest::newRow("register: no value")
+            << QStringList{"register", "1001", "--station"} << "--station needs a value";
+        QTest::newRow("service: tomorrow") << QStringList{"service", "1001", "--date", "2026-06-16"}
+                                           << "2026-06-16 lies in the future";
+        QTest::newRow("service: no date")
+            << QStringList{"service", "1001", "--kind", "repair"} << "--date YYYY-MM-DD is needed";
+        QTest::newRow("service: other date form")
+            << QStringList{"service", "1001", "--date", "15.06.2026"}
+            << "--date takes YYYY-MM-DD, not 15.06.2026";
+        QTest::newRow("service: kind")
+            << QStringList{"service", "1001", "--date", "2026-06-01", "--kind", "yearly"}
+            << "yearly is no kind of service (annual, repair, after-use, other)";
+        QTest::newRow("service: check")
+            << QStringList{"service", "1001", "--date", "2026-06-01", "--check", "battery=ok"}
+            << "battery=ok: a check's result is pass or fail";
+        QTest::newRow("service: result")
+            << QStringList{"service", "1001", "--date", "2026-06-01", "--result", "good"}
+            << "--result is pass or fail, not good";
+        QTest::newRow("service: next due before the date")
+            << QStringList{"service", "1001", "--date", "2026-06-01", "--next-due", "2026-05-01"}
+            << "the next due date 2026-05-01 lies before the service's date 2026-06-01";
+        QTest::newRow("service: correction of nothing")
+            << QStringList{"service", "1001", "--date", "2026-06-01", "--corrects", "999999"}
+            << "no service record 999999 to correct";
+        QTest::newRow("service: unknown set")
+            << QStringList{"service", "BA-99", "--date", "2026-06-01"}
+            << "no instrument or set BA-99 in the history";
     }
 
-    void registerRefusals()
+    // Refused with exit 2 and the reason; nothing is recorded.
+    void refusals()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
@@ -166,6 +197,7 @@ private slots:
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(records(kRegisterKind), 1);
+        QCOMPARE(records(kServiceRecordKind), 0);
     }
 
     void serviceRecordsAndCorrections()
@@ -226,46 +258,6 @@ private slots:
                  services[0].toObject().value("key").toString());
         QCOMPARE(services[0].toObject().value("service").toObject().value("result").toString(),
                  QStringLiteral("fail"));
-    }
-
-    void serviceRefusals_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("tomorrow") << QStringList{"service", "1001", "--date", "2026-06-16"}
-                                  << "2026-06-16 lies in the future";
-        QTest::newRow("no date") << QStringList{"service", "1001", "--kind", "repair"}
-                                 << "--date YYYY-MM-DD is needed";
-        QTest::newRow("other date form") << QStringList{"service", "1001", "--date", "15.06.2026"}
-                                         << "--date takes YYYY-MM-DD, not 15.06.2026";
-        QTest::newRow("kind") << QStringList{"service",    "1001",   "--date",
-                                             "2026-06-01", "--kind", "yearly"}
-                              << "yearly is no kind of service (annual, repair, after-use, other)";
-        QTest::newRow("check") << QStringList{"service",    "1001",    "--date",
-                                              "2026-06-01", "--check", "battery=ok"}
-                               << "battery=ok: a check's result is pass or fail";
-        QTest::newRow("result") << QStringList{"service",    "1001",     "--date",
-                                               "2026-06-01", "--result", "good"}
-                                << "--result is pass or fail, not good";
-        QTest::newRow("next due before the date")
-            << QStringList{"service", "1001", "--date", "2026-06-01", "--next-due", "2026-05-01"}
-            << "the next due date 2026-05-01 lies before the service's date 2026-06-01";
-        QTest::newRow("correction of nothing")
-            << QStringList{"service", "1001", "--date", "2026-06-01", "--corrects", "999999"}
-            << "no service record 999999 to correct";
-        QTest::newRow("unknown set") << QStringList{"service", "BA-99", "--date", "2026-06-01"}
-                                     << "no instrument or set BA-99 in the history";
-    }
-
-    void serviceRefusals()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(QString, message);
-        QCOMPARE(history({"register", "1001", "--set", "BA-07"}).code, 0);
-        const Run r = history(args);
-        QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains(message), qPrintable(r.err));
-        QCOMPARE(records(kServiceRecordKind), 0);
     }
 
     void selfTestsAreNoService()
