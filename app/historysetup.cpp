@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "history/historywindow.h"
+#include "history/workshopstore.h"
 #include "instrument/instrumentwindow.h"
 #include "tagwriter/tagwriterwindow.h"
 #include "ui/msgdialog.h"
@@ -40,8 +41,21 @@ void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock
     options.tools.tagWriter = [tagWriter, &worker](ToolHost& host, Channel& channel,
                                                    const VekSettings& settings) -> ToolWindow* {
         ToolWindow* tool = tagWriter(host, channel, settings);
-        if (auto* window = qobject_cast<TagWriterWindow*>(tool))
+        if (auto* window = qobject_cast<TagWriterWindow*>(tool)) {
             window->SetRecorder(&worker);
+            // The roster's wearers for the name field, read on the history thread.
+            worker.ask<QList<TagWearer>>(
+                window,
+                [](HistoryRecorder& recorder) {
+                    QList<TagWearer> offered;
+                    QString error;
+                    if (HistoryStore* store = recorder.store(&error))
+                        for (const Wearer& w : WorkshopStore(*store).roster(&error))
+                            offered << TagWearer{w.name, w.id, w.station, w.tagText};
+                    return offered;
+                },
+                [window](const QList<TagWearer>& offered) { window->SetWearers(offered); });
+        }
         return tool;
     };
     HistoryToolContext context(worker, options.folders, clock);

@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/textroutines.h"
 #include "history/historytext.h"
+#include "history/workshopio.h"
 #include "history/workshopstore.h"
 
 #include <QDir>
@@ -306,19 +307,6 @@ int Service(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     return kExitOk;
 }
 
-QString DueCsv(const QList<DueItem>& items)
-{
-    QString csv;
-    AppendCsvRow(csv, {QStringLiteral("serial"), QStringLiteral("set"), QStringLiteral("station"),
-                       QStringLiteral("what"), QStringLiteral("due"), QStringLiteral("status"),
-                       QStringLiteral("reason")});
-    for (const DueItem& i : items)
-        AppendCsvRow(csv, {CsvTextCell(i.serial), CsvTextCell(i.set), CsvTextCell(i.station),
-                           DueWhatText(i.what), i.due ? Iso(*i.due) : QString(),
-                           DueStatusText(i.status), CsvTextCell(i.reason)});
-    return csv;
-}
-
 int Due(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
 {
     const QString command = QStringLiteral("history due");
@@ -357,7 +345,7 @@ int Due(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     if (!pdfPath.isEmpty())
         return WriteDueListPdf(items, today, within, pdfPath, ctx);
     if (!csvPath.isEmpty())
-        return SaveListCsv(ctx, csvPath, DueCsv(items),
+        return SaveListCsv(ctx, csvPath, DueListCsv(items),
                            QStringLiteral("%1 due items").arg(items.size()));
     if (p.json) {
         JsonOut list = JsonOut::Array();

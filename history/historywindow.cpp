@@ -7,6 +7,7 @@
 #include "history/historyimport.h"
 #include "history/historytables.h"
 #include "history/historytext.h"
+#include "history/historywindowparts.h"
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
 #include "datalog/sessions.h"
@@ -35,24 +36,16 @@
 
 namespace vek {
 
-namespace {
+using namespace historyparts;
 
-// Roles beside kSortRole (historytables.h).
-constexpr int kIdRole = Qt::UserRole + 1;
-// On a session row's first cell: the serial, the start minutes and the name the viewer shows it by.
-constexpr int kSerialRole = Qt::UserRole + 6;
-constexpr int kStartRole = Qt::UserRole + 3;
-constexpr int kTitleRole = Qt::UserRole + 4;
+namespace historyparts {
 
-// "12345 2026-10-02 13-40": the instrument and the time, as the viewer's caption and the names
-// it offers for exports and reports (no character a file name cannot hold).
 QString ViewerTitle(const QString& serial, const QDateTime& time)
 {
     return time.isValid() ? serial + u' ' + time.toString(QStringLiteral("yyyy-MM-dd hh-mm"))
                           : serial;
 }
 
-// What the viewer is shown for the session in a row: the session selected, named by its start.
 DataLogToShow SessionToShow(const QTableWidget* table, int row)
 {
     DataLogToShow log;
@@ -63,17 +56,12 @@ DataLogToShow SessionToShow(const QTableWidget* table, int row)
     }
     return log;
 }
-// The service state word of an instrument's row ("overdue", "due"), for the filter.
-constexpr int kWordRole = Qt::UserRole + 5;
 
-// A record's time as `veklink-cli history` prints it: local, "2026-10-02 13:40".
 QString LocalTime(const QDateTime& utc)
 {
     return utc.isValid() ? DisplayLocal(utc) : QStringLiteral("-");
 }
 
-// Marks a date field whose text was refused: a red frame, the reason as its tip. An empty reason
-// takes the mark away.
 void MarkRefused(QLineEdit* field, const QString& reason)
 {
     field->setProperty("refused", !reason.isEmpty());
@@ -125,6 +113,10 @@ void FillSessionRows(QTableWidget* table, const QList<StoredSession>& sessions, 
     table->setSortingEnabled(true);
     table->resizeColumnsToContents();
 }
+
+}  // namespace historyparts
+
+namespace {
 
 // The widget dialog with files shown: "Open" takes what is selected, data log files or folders
 // alike (the platform's dialogs pick one kind only); a double click still enters a folder.
@@ -259,6 +251,8 @@ HistoryWindow::HistoryWindow(ToolHost* host, HistoryToolContext context)
     setWindowTitle(QStringLiteral("History"));
     resize(960, 600);
     BuildControls();
+    BuildDuePage();
+    BuildWearersPage();
     Refresh();
 }
 
@@ -288,98 +282,8 @@ void HistoryWindow::BuildControls()
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
     layout->addWidget(pages, 1);
-
-    // Instruments
-    auto* instruments = new QWidget(pages);
-    auto* il = new QVBoxLayout(instruments);
-    instrumentFilter = new QLineEdit(instruments);
-    instrumentFilter->setObjectName(QStringLiteral("instrumentFilter"));
-    instrumentFilter->setPlaceholderText(
-        QStringLiteral("Filter: serial, type, firmware, \"overdue\" or \"due\""));
-    instrumentFilter->setClearButtonEnabled(true);
-    instrumentCount = new QLabel(instruments);
-    instrumentCount->setObjectName(QStringLiteral("instrumentCount"));
-    instrumentTable =
-        NewTable(instruments,
-                 {QStringLiteral("Serial"), QStringLiteral("Type"), QStringLiteral("Firmware"),
-                  QStringLiteral("Last seen"), QStringLiteral("Last download"),
-                  QStringLiteral("Sessions"), QStringLiteral("Operating hours"),
-                  QStringLiteral("Pressurizations"), QStringLiteral("Service due")},
-                 QStringLiteral("instrumentTable"), 0, Qt::AscendingOrder);
-    auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(instrumentFilter, 1);
-    filterRow->addWidget(instrumentCount);
-    il->addLayout(filterRow);
-    il->addWidget(instrumentTable, 1);
-    pages->addTab(instruments, QStringLiteral("Instruments"));
-    connect(instrumentFilter, &QLineEdit::textChanged, this, &HistoryWindow::FilterInstruments);
-    // The keyboard starts in the filter when the tool is opened.
-    setFocusProxy(instrumentFilter);
-    // A double click or Enter on a row.
-    connect(instrumentTable, &QTableWidget::activated, this, [this](const QModelIndex& index) {
-        if (QTableWidgetItem* item = instrumentTable->item(index.row(), 0))
-            ShowInstrument(item->text());
-    });
-
-    // One instrument
-    auto* one = new QWidget(pages);
-    auto* ol = new QVBoxLayout(one);
-    instrumentTitle =
-        new QLabel(QStringLiteral("Double-click an instrument to see its history."), one);
-    instrumentTitle->setObjectName(QStringLiteral("instrumentTitle"));
-    QFont bold = instrumentTitle->font();
-    bold.setBold(true);
-    instrumentTitle->setFont(bold);
-    instrumentTitle->setWordWrap(true);
-    ol->addWidget(instrumentTitle);
-    auto* split = new QSplitter(Qt::Vertical, one);
-    timeLine = new QTreeWidget(split);
-    timeLine->setObjectName(QStringLiteral("timeLine"));
-    timeLine->setRootIsDecorated(false);
-    timeLine->setAlternatingRowColors(true);
-    timeLine->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Event"),
-                               QStringLiteral("Outcome"), QStringLiteral("What"),
-                               QStringLiteral("Technician"), QStringLiteral("Workstation")});
-    timeLine->sortByColumn(0, Qt::AscendingOrder);
-    timeLine->setSortingEnabled(true);
-    auto* lower = new QWidget(split);
-    auto* ll = new QHBoxLayout(lower);
-    ll->setContentsMargins(0, 0, 0, 0);
-    auto* dlBox = new QWidget(lower);
-    auto* dl = new QVBoxLayout(dlBox);
-    dl->setContentsMargins(0, 0, 0, 0);
-    downloadTable = NewTable(dlBox,
-                             {QStringLiteral("#"), QStringLiteral("Downloaded"),
-                              QStringLiteral("Complete"), QStringLiteral("File")},
-                             QStringLiteral("downloadTable"), 1, Qt::AscendingOrder);
-    auto* dlButtons = new QHBoxLayout;
-    auto* openDl = new QPushButton(QStringLiteral("Open in &Viewer"), dlBox);
-    auto* saveDl = new QPushButton(QStringLiteral("Save as &Data Log..."), dlBox);
-    dlButtons->addWidget(openDl);
-    dlButtons->addWidget(saveDl);
-    dl->addWidget(downloadTable, 1);
-    dl->addLayout(dlButtons);
-    connect(openDl, &QPushButton::clicked, this, &HistoryWindow::OpenSelectedDownload);
-    connect(saveDl, &QPushButton::clicked, this, &HistoryWindow::SaveSelectedDownload);
-    instrumentSessions =
-        NewTable(lower,
-                 {QStringLiteral("Start"), QStringLiteral("Minutes"), QStringLiteral("Name"),
-                  QStringLiteral("Downloads"), QStringLiteral("Alarms")},
-                 QStringLiteral("instrumentSessions"), 0, Qt::DescendingOrder);
-    ll->addWidget(dlBox, 2);
-    ll->addWidget(instrumentSessions, 3);
-    split->addWidget(timeLine);
-    split->addWidget(lower);
-    ol->addWidget(split, 1);
-    pages->addTab(one, QStringLiteral("Instrument"));
-    connect(pages, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == 1)
-            ShowSelectedInstrument();
-    });
-    connect(instrumentSessions, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (QTableWidgetItem* item = instrumentSessions->item(row, 0))
-            OpenDownload(item->data(kIdRole).toLongLong(), SessionToShow(instrumentSessions, row));
-    });
+    BuildInstrumentsPage();
+    BuildInstrumentPage();
 
     // Sessions across all instruments
     auto* search = new QWidget(pages);
@@ -435,258 +339,6 @@ void HistoryWindow::BuildControls()
     connect(openSession, &QPushButton::clicked, this, &HistoryWindow::OpenSelectedSession);
     connect(sessionTable, &QTableWidget::cellDoubleClicked, this,
             [this](int, int) { OpenSelectedSession(); });
-}
-
-template <typename Result>
-void HistoryWindow::Ask(std::function<Result(HistoryRecorder&)> question,
-                        std::function<void(const Result&)> answer)
-{
-    ++waiting_;
-    context_.worker->ask<Result>(this, std::move(question),
-                                 [this, answer = std::move(answer)](const Result& result) {
-                                     --waiting_;
-                                     answer(result);
-                                 });
-}
-
-namespace {
-
-// What the pages ask the history thread; opened is false (with the reason) when the database
-// could not be used. A question that failed closes the connection, which the next one opens
-// again.
-struct Overview {
-    bool opened = false;
-    QString error;
-    int waiting = 0;
-    QList<InstrumentSummary> instruments;
-};
-
-struct InstrumentPage {
-    bool opened = false;
-    QString error;
-    std::optional<InstrumentSummary> instrument;
-    QList<HistoryEventRow> events;
-    QList<DownloadRow> downloads;
-    QList<StoredSession> sessions;
-};
-
-struct FoundSessions {
-    bool opened = false;
-    QString error;
-    QList<StoredSession> sessions;
-    int total = 0;
-};
-
-struct StoredFile {
-    bool opened = false;
-    bool ok = false;
-    QString error;
-    QString name;
-    QByteArray bytes;
-};
-
-template <typename Answer>
-HistoryStore* OpenFor(HistoryRecorder& recorder, Answer& answer)
-{
-    HistoryStore* store = recorder.store(&answer.error);
-    answer.opened = store != nullptr;
-    return store;
-}
-
-template <typename Answer>
-void CloseAfterFailure(HistoryRecorder& recorder, const Answer& answer)
-{
-    if (!answer.error.isEmpty())
-        recorder.closeConnection();
-}
-
-}  // namespace
-
-void HistoryWindow::Refresh()
-{
-    Ask<Overview>(
-        [](HistoryRecorder& recorder) {
-            Overview o;
-            if (HistoryStore* store = OpenFor(recorder, o)) {
-                o.waiting = recorder.waiting();
-                o.instruments = store->instruments(&o.error);
-                CloseAfterFailure(recorder, o);
-            }
-            return o;
-        },
-        [this](const Overview& o) {
-            if (!o.opened) {
-                stateLabel->setText(o.error);
-                return;
-            }
-            const HistoryConfig& c = context_.worker->config();
-            stateLabel->setToolTip(c.address.display());
-            stateLabel->setText(
-                QStringLiteral("History: %1%2")
-                    .arg(c.address.display(),
-                         o.waiting > 0 ? QStringLiteral(" - %1 waiting")
-                                             .arg(CountText(o.waiting, QStringLiteral("record"),
-                                                            QStringLiteral("records")))
-                                       : QString()));
-            if (!o.error.isEmpty())
-                return;
-            FillInstruments(o.instruments);
-            if (!shownSerial_.isEmpty())
-                ShowInstrument(shownSerial_);
-        });
-}
-
-void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
-{
-    const QDate today = context_.clock->today();
-    // Rows stay where they are put while the table is filled; then the heading sorts them.
-    instrumentTable->setSortingEnabled(false);
-    instrumentTable->setRowCount(0);
-    for (const InstrumentSummary& s : list) {
-        const int row = instrumentTable->rowCount();
-        instrumentTable->insertRow(row);
-        const bool overdue = s.overdue(today);
-        const QString word = ServiceStateWord(s, today);
-        const QString due = s.serviceDue ? DisplayDate(*s.serviceDue) : QStringLiteral("-");
-        const QList<QTableWidgetItem*> cells = {
-            Cell(s.serial),
-            ValueCell(s.type ? QString::number(*s.type) : QStringLiteral("-"),
-                      s.type ? QVariant(*s.type) : QVariant(), true),
-            Cell(s.firmware),
-            ValueCell(LocalTime(s.lastSeen), TimeValue(s.lastSeen)),
-            ValueCell(LocalTime(s.lastDownload) + FileTimeMark(s.lastDownloadFileTime),
-                      TimeValue(s.lastDownload)),
-            ValueCell(FigureText(s.sessions), s.sessions, true),
-            ValueCell(Hours(s.operatingMinutes), double(s.operatingMinutes), true),
-            ValueCell(FigureText(s.pressurizations), double(s.pressurizations), true),
-            ValueCell(word.isEmpty() ? due : due + u' ' + word,
-                      s.serviceDue ? QVariant(double(s.serviceDue->toJulianDay())) : QVariant())};
-        cells.last()->setData(kWordRole, word);
-        for (int c = 0; c < cells.size(); ++c) {
-            if (overdue) {
-                cells[c]->setBackground(QColor(255, 214, 204));
-                cells[c]->setForeground(QColor(150, 0, 0));
-            } else if (!word.isEmpty()) {
-                cells[c]->setBackground(QColor(255, 240, 200));
-            }
-            instrumentTable->setItem(row, c, cells[c]);
-        }
-    }
-    instrumentTable->setSortingEnabled(true);
-    instrumentTable->resizeColumnsToContents();
-    FilterInstruments();
-}
-
-void HistoryWindow::FilterInstruments()
-{
-    const QString f = instrumentFilter->text().trimmed();
-    const int all = instrumentTable->rowCount();
-    int shown = 0;
-    for (int row = 0; row < all; ++row) {
-        bool match = f.isEmpty();
-        for (int c = 0; c < 3 && !match; ++c)
-            match = instrumentTable->item(row, c)->text().contains(f, Qt::CaseInsensitive);
-        // The service state by its word ("due" finds the overdue too), not by its date: a serial
-        // typed would find every date that holds its digits.
-        if (!match)
-            match = instrumentTable->item(row, 8)->data(kWordRole).toString().contains(
-                f, Qt::CaseInsensitive);
-        instrumentTable->setRowHidden(row, !match);
-        shown += match ? 1 : 0;
-    }
-    instrumentCount->setText(
-        shown == all ? CountText(all, QStringLiteral("instrument"), QStringLiteral("instruments"))
-                     : QStringLiteral("%1 of %2")
-                           .arg(FigureText(shown), CountText(all, QStringLiteral("instrument"),
-                                                             QStringLiteral("instruments"))));
-}
-
-void HistoryWindow::ShowSelectedInstrument()
-{
-    const QModelIndexList rows = instrumentTable->selectionModel()->selectedRows();
-    if (rows.isEmpty() || instrumentTable->isRowHidden(rows.first().row()))
-        return;
-    const QString serial = instrumentTable->item(rows.first().row(), 0)->text();
-    if (serial != shownSerial_)
-        ShowInstrument(serial);
-}
-
-void HistoryWindow::ShowInstrument(const QString& serial)
-{
-    Ask<InstrumentPage>(
-        [serial](HistoryRecorder& recorder) {
-            InstrumentPage p;
-            HistoryStore* store = OpenFor(recorder, p);
-            if (!store)
-                return p;
-            p.instrument = store->instrument(serial, &p.error);
-            if (p.instrument) {
-                p.events = store->events(serial, &p.error);
-                p.downloads = store->downloads(serial, &p.error);
-                SessionQuery q;
-                q.serial = serial;
-                q.newestFirst = true;
-                p.sessions = store->sessions(q, &p.error);
-            }
-            CloseAfterFailure(recorder, p);
-            return p;
-        },
-        [this, serial](const InstrumentPage& p) {
-            if (!p.opened)
-                stateLabel->setText(p.error);
-            if (!p.instrument)
-                return;
-            const InstrumentSummary& inst = *p.instrument;
-            shownSerial_ = serial;
-            const bool overdue = inst.overdue(context_.clock->today());
-            instrumentTitle->setStyleSheet(overdue ? QStringLiteral("color: rgb(150, 0, 0);")
-                                                   : QString());
-            instrumentTitle->setText(
-                QStringLiteral("Serial # %1 - firmware %2%3 - %4, %5 - service due %6%7")
-                    .arg(
-                        inst.serial, inst.firmware,
-                        inst.radio.isEmpty() ? QString() : QStringLiteral(" - radio ") + inst.radio,
-                        CountText(inst.downloads, QStringLiteral("download"),
-                                  QStringLiteral("downloads")),
-                        CountText(inst.sessions, QStringLiteral("session"),
-                                  QStringLiteral("sessions")),
-                        inst.serviceDue ? DisplayDate(*inst.serviceDue) : QStringLiteral("-"),
-                        overdue ? QStringLiteral(" OVERDUE") : QString()));
-            timeLine->setSortingEnabled(false);
-            timeLine->clear();
-            for (const HistoryEventRow& e : p.events) {
-                auto* item = new SortTreeItem(
-                    timeLine, QStringList{LocalTime(e.timeUtc), HistoryEventTitle(e),
-                                          e.ok ? QStringLiteral("ok") : QStringLiteral("failed"),
-                                          HistoryEventWhat(e), e.technician, e.host});
-                item->setData(0, kSortRole, TimeValue(e.timeUtc));
-                if (!e.ok)
-                    item->setForeground(2, QColor(170, 0, 0));
-            }
-            timeLine->setSortingEnabled(true);
-            for (int c = 0; c < timeLine->columnCount(); ++c)
-                timeLine->resizeColumnToContents(c);
-            downloadTable->setSortingEnabled(false);
-            downloadTable->setRowCount(0);
-            for (const DownloadRow& d : p.downloads) {
-                const int row = downloadTable->rowCount();
-                downloadTable->insertRow(row);
-                auto* id = ValueCell(QString::number(d.id), double(d.id), true);
-                id->setData(kIdRole, d.id);
-                id->setData(kTitleRole, d.timeUtc.toLocalTime());
-                downloadTable->setItem(row, 0, id);
-                downloadTable->setItem(row, 1,
-                                       ValueCell(LocalTime(d.timeUtc) + FileTimeMark(d.fileTime),
-                                                 TimeValue(d.timeUtc)));
-                downloadTable->setItem(
-                    row, 2, Cell(d.complete ? QStringLiteral("yes") : QStringLiteral("no")));
-                downloadTable->setItem(row, 3, Cell(d.fileName));
-            }
-            downloadTable->setSortingEnabled(true);
-            downloadTable->resizeColumnsToContents();
-            FillSessionRows(instrumentSessions, p.sessions, false, context_.clock->today());
-            pages->setCurrentIndex(1);
-        });
 }
 
 void HistoryWindow::SearchSessions()
@@ -797,105 +449,6 @@ void HistoryWindow::ImportFolder()
         Host()->ReportOutcome(text);
 }
 
-namespace {
-
-StoredFile StoredDataLog(HistoryRecorder& recorder, qint64 id)
-{
-    StoredFile f;
-    if (HistoryStore* store = OpenFor(recorder, f)) {
-        f.ok = store->datalog(id, &f.name, &f.bytes, &f.error);
-        CloseAfterFailure(recorder, f);
-    }
-    return f;
-}
-
-}  // namespace
-
-void HistoryWindow::OpenDownload(qint64 id, DataLogToShow log)
-{
-    if (id <= 0)
-        return;
-    Ask<StoredFile>(
-        [id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
-        [this, id, log](const StoredFile& f) mutable {
-            if (!f.opened) {
-                stateLabel->setText(f.error);
-                return;
-            }
-            if (!f.ok) {
-                Messenger().show(f.error, DialogKind::Error, DialogButton::OK);
-                return;
-            }
-            // The viewer reads files; the stored image goes to the work folder under
-            // its own name.
-            QDir().mkpath(context_.folders.work());
-            const QString path =
-                QDir(context_.folders.work())
-                    .filePath(
-                        QStringLiteral("history-%1-%2").arg(id).arg(QFileInfo(f.name).fileName()));
-            QString error;
-            if (!WriteFileAtomically(path, f.bytes, &error)) {
-                Messenger().show(error, DialogKind::Error, DialogButton::OK);
-                return;
-            }
-            log.path = path;
-            if (context_.openDataLog)
-                context_.openDataLog(this, log);
-        });
-}
-
-void HistoryWindow::SaveDownload(qint64 id)
-{
-    Ask<StoredFile>(
-        [id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
-        [this](const StoredFile& f) {
-            if (!f.opened) {
-                stateLabel->setText(f.error);
-                return;
-            }
-            if (!f.ok) {
-                Messenger().show(f.error, DialogKind::Error, DialogButton::OK);
-                return;
-            }
-            const QString filter = QStringLiteral("VEK DataLog (*.DataLog)");
-            QString path = QFileDialog::getSaveFileName(
-                this, QStringLiteral("Save as Data Log"),
-                QDir(context_.folders.dataLog()).filePath(f.name), filter);
-            if (path.isEmpty())
-                return;
-            // The type implies the extension, as with the viewer's exports.
-            path = WithFilterSuffix(path, filter);
-            QString error;
-            if (!WriteFileAtomically(path, f.bytes, &error)) {
-                Messenger().show(error, DialogKind::Error, DialogButton::OK);
-                return;
-            }
-            if (Host())
-                Host()->ReportOutcome(
-                    QStringLiteral("Data log saved to %1").arg(QDir::toNativeSeparators(path)));
-        });
-}
-
-void HistoryWindow::OpenSelectedDownload()
-{
-    const int row = downloadTable->currentRow();
-    if (row < 0)
-        return;
-    // A download is named by its instrument and its time; no session is selected.
-    DataLogToShow log;
-    log.serial = shownSerial_;
-    log.title =
-        ViewerTitle(shownSerial_, downloadTable->item(row, 0)->data(kTitleRole).toDateTime());
-    OpenDownload(downloadTable->item(row, 0)->data(kIdRole).toLongLong(), log);
-}
-
-void HistoryWindow::SaveSelectedDownload()
-{
-    const int row = downloadTable->currentRow();
-    if (row >= 0)
-        SaveDownload(downloadTable->item(row, 0)->data(kIdRole).toLongLong());
-}
-
 void HistoryWindow::OpenSelectedSession()
 {
     const int row = sessionTable->currentRow();
@@ -906,8 +459,12 @@ void HistoryWindow::OpenSelectedSession()
 
 ToolFactory HistoryToolFactory(HistoryToolContext context)
 {
-    return [context](ToolHost& host, Channel&, const VekSettings&) -> ToolWindow* {
-        return new HistoryWindow(&host, context);
+    return [context](ToolHost& host, Channel&, const VekSettings& settings) -> ToolWindow* {
+        HistoryToolContext withSettings = context;
+        withSettings.dueRules = DueRulesOf(settings);
+        withSettings.serviceChecks = settings.serviceChecks;
+        withSettings.paperSize = settings.paperSize;
+        return new HistoryWindow(&host, withSettings);
     };
 }
 

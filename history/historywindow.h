@@ -1,11 +1,13 @@
 #pragma once
-// The "History" tool: the instruments with their service state, one instrument's time line,
-// downloads and sessions, and the session search across all instruments. It only shows what
-// the history store answers.
+// The "History" tool: the instruments with their service state, one instrument's register entry,
+// services, time line, downloads and sessions, the session search across all instruments, the
+// due list and the wearer roster. It only shows what the history store answers and hands what
+// the technician records to the history thread.
 #include "core/clock.h"
 #include "core/paths.h"
 #include "datalog/datamemory.h"
 #include "history/historyworker.h"
+#include "history/workshop.h"
 #include "ui/toolwindow.h"
 
 #include <QStringList>
@@ -14,7 +16,10 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
+class QSpinBox;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
@@ -32,10 +37,22 @@ struct HistoryToolContext {
     HistoryWorker* worker;
     Folders folders;
     const Clock* clock;
+    // What is due when, and the check list a service starts with (the settings').
+    DueRules dueRules;
+    QStringList serviceChecks;
+    // The due list's first span: what falls due within so many days, and everything overdue.
+    int dueWithinDays = 30;
+    // PaperSize: the due list's and the certificates' paper.
+    QString paperSize;
     // Shows a data log file in the viewer: a stored download's copy, named by its instrument and
     // time, with the session it was opened for selected.
     std::function<void(QWidget* parent, const DataLogToShow& log)> openDataLog;
 };
+
+// Where a file is saved or read from, asked of the user; empty when cancelled. The tool's own
+// file dialogs unless a test puts its own in.
+using FileQuestion = std::function<QString(QWidget* parent, const QString& caption,
+                                           const QString& path, const QString& filter)>;
 
 // The import's one picker, for File > "Import Data Logs…" and the tool's button alike: data log
 // files and folders (searched through) in one dialog. Empty when cancelled.
@@ -65,6 +82,18 @@ public:
     void SearchSessions();
     void SyncNow();
     void ImportFolder();
+    // The "Due" page's list again, for the days it is set to.
+    void RefreshDue();
+    void SaveDueCsv();
+    void SaveDuePdf();
+    void PrintDue();
+    // The shown instrument's register entry in its dialog; a service in its dialog; the selected
+    // service's certificate as a PDF.
+    void EditRegister();
+    void RecordService();
+    void SaveCertificate();
+    void RefreshWearers();
+    void ImportRoster();
     // The selected download in the viewer, or saved as a data log file byte for byte.
     void OpenSelectedDownload();
     void SaveSelectedDownload();
@@ -85,6 +114,11 @@ public:
     QTreeWidget* timeLine = nullptr;
     QTableWidget* downloadTable = nullptr;
     QTableWidget* instrumentSessions = nullptr;
+    QLabel* registerText = nullptr;  // the register entry, field by field
+    QPushButton* editRegisterButton = nullptr;
+    QPushButton* recordServiceButton = nullptr;
+    QTableWidget* serviceTable = nullptr;
+    QPushButton* certificateButton = nullptr;
     // Sessions
     QLineEdit* nameSearch = nullptr;
     QLineEdit* serialSearch = nullptr;
@@ -95,9 +129,36 @@ public:
     QLabel* searchResult = nullptr;  // how many were found, how many are listed, or a refusal
     // The most sessions one search lists (the newest); tests set a small one.
     int sessionSearchLimit = kSessionSearchLimit;
+    // Due
+    QSpinBox* dueWithin = nullptr;
+    QLabel* dueCount = nullptr;
+    QTableWidget* dueTable = nullptr;
+    QPushButton* dueCsvButton = nullptr;
+    QPushButton* duePdfButton = nullptr;
+    QPushButton* duePrintButton = nullptr;
+    // Wearers
+    QLabel* wearerCount = nullptr;
+    QTableWidget* wearerTable = nullptr;
+    QPushButton* importRosterButton = nullptr;
+    // The file dialogs of the saves and the roster's import.
+    FileQuestion saveFileName;
+    FileQuestion openFileName;
+    // The printer's set-up dialog; true to print. The real one unless a test puts its own in.
+    std::function<bool(QWidget* parent, QPrinter& printer)> printerSetup;
 
 private:
     void BuildControls();
+    void BuildInstrumentsPage();
+    void BuildInstrumentPage();
+    // The register entry and the services above the time line.
+    void BuildWorkshopPart(QSplitter* split);
+    void BuildDuePage();
+    void BuildWearersPage();
+    void FillWorkshop(const RegisterEntry& entry, const QList<ServiceRecord>& services);
+    // Makes the file's bytes and writes them on the history thread; says where they went.
+    void WriteFileFromWorker(const QString& path, std::function<QByteArray()> bytes,
+                             const QString& saved);
+    QString AskSavePath(const QString& caption, const QString& name, const QString& filter);
     void FillInstruments(const QList<InstrumentSummary>& list);
     void FilterInstruments();
     // The instrument of the selected row on the "Instrument" page, unless it is shown already.
@@ -115,10 +176,14 @@ private:
 
     HistoryToolContext context_;
     QString shownSerial_;
+    RegisterEntry shownEntry_;
+    QList<ServiceRecord> shownServices_;
+    QList<DueItem> dueItems_;
     int waiting_ = 0;
 };
 
 // Makes the tool for the main window.
+// The settings' rules and check list go into the context.
 ToolFactory HistoryToolFactory(HistoryToolContext context);
 
 }  // namespace vek

@@ -8,7 +8,11 @@
 #include "ui/fitform.h"
 #include "ui/msgdialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLabel>
 #include <QShowEvent>
+#include <QStandardItemModel>
 
 namespace vek {
 
@@ -17,6 +21,20 @@ namespace {
 const char* const kReadingText = "Reading Data...";
 const char* const kWritingText = "Writing Data...";
 const char* const kBaseIdKeyMask = "99999999";
+constexpr int kBaseIdDigits = 8;
+// On a wearer's row of the completer: the text written on the tag.
+constexpr int kWearerTextRole = Qt::UserRole + 1;
+
+// Matches a wearer by name and offers the name, id and station; what goes into the field is the
+// wearer's tag text.
+class WearerCompleter : public QCompleter {
+public:
+    using QCompleter::QCompleter;
+    QString pathFromIndex(const QModelIndex& index) const override
+    {
+        return index.data(kWearerTextRole).toString();
+    }
+};
 
 }  // namespace
 
@@ -72,8 +90,13 @@ void TagWriterWindow::BuildControls()
         };
     };
     connect(nameChoice, &QRadioButton::toggled, this, onToggled(TagKind::Name));
+    connect(nameChoice, &QRadioButton::toggled, this, [this] {
+        OfferWearers();
+        ShowTagLimit();
+    });
     connect(teamChoice, &QRadioButton::toggled, this, onToggled(TagKind::Team));
     connect(baseStationChoice, &QRadioButton::toggled, this, onToggled(TagKind::Base));
+    connect(baseStationChoice, &QRadioButton::toggled, this, [this] { ShowTagLimit(); });
 
     tagDataEdit = new LabelledEdit(dataGroup);
     tagDataEdit->setObjectName(QStringLiteral("tagDataEdit"));
@@ -81,7 +104,7 @@ void TagWriterWindow::BuildControls()
     tagDataEdit->setLabelCaption(QStringLiteral("Tag Data"));
     tagDataEdit->captionLabel()->setLabelWidth(70);
     tagDataEdit->setLabelPosition(LabelPosition::Left);
-    tagDataEdit->setGeometry(82, 138, 256, LabelledEdit::kDesignHeight);
+    tagDataEdit->setGeometry(82, 138, 212, LabelledEdit::kDesignHeight);
     tagDataEdit->setMaxLength(kTagTextMaxLength);
     EditStyle style;
     style.type = EditType::Normal;
@@ -89,6 +112,20 @@ void TagWriterWindow::BuildControls()
     tagDataEdit->setEditStyle(style);
     tagDataEdit->placeLabel();
     connect(tagDataEdit, &LabelledEdit::OnExit, this, [this](LabelledEdit*) { TagDataExited(); });
+    tagLimitLabel = new QLabel(dataGroup);
+    tagLimitLabel->setObjectName(QStringLiteral("tagLimitLabel"));
+    tagLimitLabel->setGeometry(298, 138, 44, LabelledEdit::kDesignHeight);
+    tagLimitLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(tagDataEdit, &QLineEdit::textChanged, this, &TagWriterWindow::ShowTagLimit);
+    ShowTagLimit();
+
+    wearers_ = new QStandardItemModel(this);
+    completer_ = new WearerCompleter(wearers_, this);
+    completer_->setObjectName(QStringLiteral("wearerCompleter"));
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setFilterMode(Qt::MatchContains);
+    completer_->setCompletionRole(Qt::UserRole);
+    OfferWearers();
 
     functionsGroup = new GroupBox(QStringLiteral("Functions"), this);
     functionsGroup->setObjectName(QStringLiteral("functionsGroup"));
@@ -184,6 +221,39 @@ void TagWriterWindow::PutTagText(const QString& text)
     if (text.size() > tagDataEdit->maxLength())
         tagDataEdit->setMaxLength(int(text.size()));
     tagDataEdit->setText(text);
+}
+
+void TagWriterWindow::ShowTagLimit()
+{
+    const int limit = CheckedKind() == TagKind::Base ? kBaseIdDigits : kTagTextMaxLength;
+    const int length = int(tagDataEdit->text().size());
+    tagLimitLabel->setText(QStringLiteral("%1/%2").arg(length).arg(limit));
+    tagLimitLabel->setToolTip(QStringLiteral("A tag holds %1 characters.").arg(limit));
+    // A text read from a tag may be longer than a new one may be.
+    tagLimitLabel->setStyleSheet(length > limit ? QStringLiteral("color: rgb(170, 0, 0);")
+                                                : QString());
+}
+
+void TagWriterWindow::SetWearers(const QList<TagWearer>& wearers)
+{
+    wearers_->clear();
+    for (const TagWearer& w : wearers) {
+        QStringList about{w.id};
+        if (!w.station.isEmpty())
+            about << w.station;
+        auto* item = new QStandardItem(
+            QStringLiteral("%1 (%2)").arg(w.name, about.join(QStringLiteral(", "))));
+        item->setData(w.name, Qt::UserRole);
+        item->setData(w.tagText.isEmpty() ? w.name.left(kTagTextMaxLength) : w.tagText,
+                      kWearerTextRole);
+        item->setEditable(false);
+        wearers_->appendRow(item);
+    }
+}
+
+void TagWriterWindow::OfferWearers()
+{
+    tagDataEdit->setCompleter(CheckedKind() == TagKind::Name ? completer_ : nullptr);
 }
 
 void TagWriterWindow::CheckKind(TagKind kind)

@@ -5,7 +5,9 @@
 #include "tagwriter/tagflows.h"
 #include "ui/toolwindow.h"
 
+class QCompleter;
 class QLabel;
+class QStandardItemModel;
 
 namespace vek {
 
@@ -18,6 +20,14 @@ class LabelledEdit;
 class GroupBox;
 class RadioButton;
 class WaitPanel;
+
+// A wearer of the roster as the tag writer offers it: picked by name, written as its tag text.
+struct TagWearer {
+    QString name;
+    QString id;
+    QString station;
+    QString tagText;
+};
 
 class TagWriterWindow : public ToolWindow {
     Q_OBJECT
@@ -52,6 +62,7 @@ public:
     RadioButton* teamChoice = nullptr;         // "Team / Truck"
     RadioButton* baseStationChoice = nullptr;  // "Base station"
     LabelledEdit* tagDataEdit = nullptr;
+    QLabel* tagLimitLabel = nullptr;     // "12/28": what the field holds of what a tag takes
     GroupBox* functionsGroup = nullptr;  // "Functions"
     Button* readTagButton = nullptr;
     BevelLine* separatorLine = nullptr;
@@ -59,6 +70,10 @@ public:
     WaitPanel* waitPanel = nullptr;
     // Where tag writes are remembered (none: nothing is); it outlives the window.
     void SetRecorder(HistoryRecording* recorder) { recorder_ = recorder; }
+    // The roster's wearers that the field offers for a name as it is typed; its host reads them
+    // from the history (none: the field offers nothing).
+    void SetWearers(const QList<TagWearer>& wearers);
+    QCompleter* wearerCompleter() const { return completer_; }
     QLabel* waitLabel() const;
     CopyAnimation* waitAnimation() const;
 
@@ -83,9 +98,14 @@ private:
     void RunKindHandler(TagKind kind);
     void SetTagDataMaxLength();
     void PutTagText(const QString& text);
+    void ShowTagLimit();
+    // Wearers are offered for a name only, not for a team or a base station.
+    void OfferWearers();
 
     Channel& channel_;
     HistoryRecording* recorder_ = nullptr;
+    QCompleter* completer_ = nullptr;
+    QStandardItemModel* wearers_ = nullptr;
     bool checkingFromCode_ = false;
     QString running_;  // the running flow's button caption
     bool reading_ = false;

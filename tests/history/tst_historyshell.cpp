@@ -7,11 +7,13 @@
 #include "historyfixture.h"
 #include "history/historywindow.h"
 #include "shell/mainwindow.h"
+#include "tagwriter/tagwriterwindow.h"
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +72,7 @@ class HistoryShellTest : public QObject {
         WriteBytes(options.iniPath, "[Settings]\n");
         options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
         options.openDataLog = [](QWidget*, const QString&, const VekSettings&) {};
+        options.tools.tagWriter = TagWriterToolFactory();
         SetUpHistory(worker, options, TheSystemClock());
         auto form = std::make_unique<MainWindow>(options);
         form->UpdateHistoryStatus();
@@ -212,6 +215,33 @@ private slots:
         QTRY_COMPARE(statusOf(*form),
                      QStringLiteral("History: 1 instrument overdue, 1 record waiting"));
         QVERIFY(form->fileMenu->menuAction()->isEnabled());
+    }
+
+    // The tag writer opened from the main window offers the roster's wearers, which its host
+    // reads on the history thread.
+    void tagWriterIsOfferedTheRoster()
+    {
+        recorder_->post([](HistoryRecorder& recorder, const HistoryReply&) {
+            QString error;
+            int written = 0;
+            if (HistoryStore* store = recorder.store(&error))
+                WorkshopStore(*store).writeAll(
+                    {WearerRecord(recorder.newRecord(HistoryKind::Wearer),
+                                  Wearer{QStringLiteral("Anna Berg"), QStringLiteral("W-1"),
+                                         QStringLiteral("North"), QStringLiteral("ANNA B")})},
+                    &written, &error);
+        });
+        MessageRecorder messages;
+        auto form = newMainWindow(messages);
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(form->tagWriterButton->isEnabled());
+        QTest::mouseClick(form->tagWriterButton, Qt::LeftButton);
+        auto* tagWriter = form->findChild<TagWriterWindow*>();
+        QVERIFY(tagWriter);
+        QCompleter* wearers = tagWriter->wearerCompleter();
+        QTRY_COMPARE(wearers->model()->rowCount(), 1);
+        wearers->setCompletionPrefix(QStringLiteral("berg"));
+        QCOMPARE(wearers->currentCompletion(), QStringLiteral("ANNA B"));
     }
 
     // File > "Import Data Logs…" and the tool's button take files and folders alike, and the

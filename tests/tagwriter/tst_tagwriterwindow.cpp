@@ -11,7 +11,9 @@
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
 
+#include <QCompleter>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QtTest>
@@ -418,6 +420,65 @@ private slots:
         QCOMPARE(rig.text(), shown);
         QCOMPARE(rig.host.busyChanges, (QList<bool>{true, false}));
         rig.verifyIdle();
+    }
+
+    void theLimitIsShownAsTyped_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("over");
+        QTest::newRow("empty name") << QByteArray("N:") << QString() << "0/28" << false;
+        QTest::newRow("name typed") << QByteArray("N:") << "Anna"
+                                    << "4/28" << false;
+        QTest::newRow("base station")
+            << BasePayload(0x12, 0x34, 0x56) << QString() << "8/8" << false;
+        // A tag without prefix, read whole: longer than a new text may be.
+        QTest::newRow("read too long")
+            << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123") << QString() << "30/28" << true;
+    }
+
+    void theLimitIsShownAsTyped()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, over);
+        WindowRig rig(tag);
+        rig.click(rig.form->readTagButton);
+        if (!typed.isEmpty()) {
+            rig.form->tagDataEdit->end(false);
+            rig.type(typed);
+        }
+        QCOMPARE(rig.form->tagLimitLabel->text(), shown);
+        QCOMPARE(rig.form->tagLimitLabel->styleSheet().contains(QLatin1String("color")), over);
+    }
+
+    void wearersAreOfferedForANameOnly()
+    {
+        WindowRig rig(Tag("N:"));
+        rig.form->SetWearers({{"Anna Berg", "W-1", "North", "Anna Berg"},
+                              {"Ben Okafor", "W-2", "South", "B. OKAFOR"},
+                              {"Bernd Lang", "W-3", "", ""}});
+        QCompleter* completer = rig.form->wearerCompleter();
+        QCOMPARE(rig.form->tagDataEdit->completer(), completer);
+        // Found by any part of the name; the popup says who is who; the field gets the tag text.
+        completer->setCompletionPrefix(QStringLiteral("be"));
+        QCOMPARE(completer->completionCount(), 3);
+        completer->setCompletionPrefix(QStringLiteral("oka"));
+        QCOMPARE(completer->completionCount(), 1);
+        QCOMPARE(completer->currentIndex().data().toString(),
+                 QStringLiteral("Ben Okafor (W-2, South)"));
+        QCOMPARE(completer->currentCompletion(), QStringLiteral("B. OKAFOR"));
+        completer->setCompletionPrefix(QStringLiteral("lang"));
+        QCOMPARE(completer->currentCompletion(), QStringLiteral("Bernd Lang"));
+        // A team or a base station is no wearer.
+        rig.click(rig.form->teamChoice);
+        QVERIFY(!rig.form->tagDataEdit->completer());
+        rig.click(rig.form->baseStationChoice);
+        QVERIFY(!rig.form->tagDataEdit->completer());
+        rig.click(rig.form->nameChoice);
+        QCOMPARE(rig.form->tagDataEdit->completer(), completer);
     }
 
     void leavingTheFieldKeepsTheLimitAt28()

@@ -1,0 +1,155 @@
+// The "Instruments" page: every instrument with its service state, filtered as typed.
+#include "core/datetimeformat.h"
+#include "core/numbertext.h"
+#include "history/historytables.h"
+#include "history/historytext.h"
+#include "history/historywindow.h"
+#include "history/historywindowparts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace vek {
+
+using namespace historyparts;
+
+void HistoryWindow::BuildInstrumentsPage()
+{
+    auto* instruments = new QWidget(pages);
+    auto* il = new QVBoxLayout(instruments);
+    instrumentFilter = new QLineEdit(instruments);
+    instrumentFilter->setObjectName(QStringLiteral("instrumentFilter"));
+    instrumentFilter->setPlaceholderText(
+        QStringLiteral("Filter: serial, type, firmware, \"overdue\" or \"due\""));
+    instrumentFilter->setClearButtonEnabled(true);
+    instrumentCount = new QLabel(instruments);
+    instrumentCount->setObjectName(QStringLiteral("instrumentCount"));
+    instrumentTable =
+        NewTable(instruments,
+                 {QStringLiteral("Serial"), QStringLiteral("Type"), QStringLiteral("Firmware"),
+                  QStringLiteral("Last seen"), QStringLiteral("Last download"),
+                  QStringLiteral("Sessions"), QStringLiteral("Operating hours"),
+                  QStringLiteral("Pressurizations"), QStringLiteral("Service due")},
+                 QStringLiteral("instrumentTable"), 0, Qt::AscendingOrder);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(instrumentFilter, 1);
+    filterRow->addWidget(instrumentCount);
+    il->addLayout(filterRow);
+    il->addWidget(instrumentTable, 1);
+    pages->addTab(instruments, QStringLiteral("Instruments"));
+    connect(instrumentFilter, &QLineEdit::textChanged, this, &HistoryWindow::FilterInstruments);
+    // The keyboard starts in the filter when the tool is opened.
+    setFocusProxy(instrumentFilter);
+    // A double click or Enter on a row.
+    connect(instrumentTable, &QTableWidget::activated, this, [this](const QModelIndex& index) {
+        if (QTableWidgetItem* item = instrumentTable->item(index.row(), 0))
+            ShowInstrument(item->text());
+    });
+}
+
+void HistoryWindow::Refresh()
+{
+    Ask<Overview>(
+        [](HistoryRecorder& recorder) {
+            Overview o;
+            if (HistoryStore* store = OpenFor(recorder, o)) {
+                o.waiting = recorder.waiting();
+                o.instruments = store->instruments(&o.error);
+                CloseAfterFailure(recorder, o);
+            }
+            return o;
+        },
+        [this](const Overview& o) {
+            if (!o.opened) {
+                stateLabel->setText(o.error);
+                return;
+            }
+            const HistoryConfig& c = context_.worker->config();
+            stateLabel->setToolTip(c.address.display());
+            stateLabel->setText(
+                QStringLiteral("History: %1%2")
+                    .arg(c.address.display(),
+                         o.waiting > 0 ? QStringLiteral(" - %1 waiting")
+                                             .arg(CountText(o.waiting, QStringLiteral("record"),
+                                                            QStringLiteral("records")))
+                                       : QString()));
+            if (!o.error.isEmpty())
+                return;
+            FillInstruments(o.instruments);
+            if (!shownSerial_.isEmpty())
+                ShowInstrument(shownSerial_);
+            RefreshDue();
+            RefreshWearers();
+        });
+}
+
+void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
+{
+    const QDate today = context_.clock->today();
+    // Rows stay where they are put while the table is filled; then the heading sorts them.
+    instrumentTable->setSortingEnabled(false);
+    instrumentTable->setRowCount(0);
+    for (const InstrumentSummary& s : list) {
+        const int row = instrumentTable->rowCount();
+        instrumentTable->insertRow(row);
+        const bool overdue = s.overdue(today);
+        const QString word = ServiceStateWord(s, today);
+        const QString due = s.serviceDue ? DisplayDate(*s.serviceDue) : QStringLiteral("-");
+        const QList<QTableWidgetItem*> cells = {
+            Cell(s.serial),
+            ValueCell(s.type ? QString::number(*s.type) : QStringLiteral("-"),
+                      s.type ? QVariant(*s.type) : QVariant(), true),
+            Cell(s.firmware),
+            ValueCell(LocalTime(s.lastSeen), TimeValue(s.lastSeen)),
+            ValueCell(LocalTime(s.lastDownload) + FileTimeMark(s.lastDownloadFileTime),
+                      TimeValue(s.lastDownload)),
+            ValueCell(FigureText(s.sessions), s.sessions, true),
+            ValueCell(Hours(s.operatingMinutes), double(s.operatingMinutes), true),
+            ValueCell(FigureText(s.pressurizations), double(s.pressurizations), true),
+            ValueCell(word.isEmpty() ? due : due + u' ' + word,
+                      s.serviceDue ? QVariant(double(s.serviceDue->toJulianDay())) : QVariant())};
+        cells.last()->setData(kWordRole, word);
+        for (int c = 0; c < cells.size(); ++c) {
+            if (overdue) {
+                cells[c]->setBackground(QColor(255, 214, 204));
+                cells[c]->setForeground(QColor(150, 0, 0));
+            } else if (!word.isEmpty()) {
+                cells[c]->setBackground(QColor(255, 240, 200));
+            }
+            instrumentTable->setItem(row, c, cells[c]);
+        }
+    }
+    instrumentTable->setSortingEnabled(true);
+    instrumentTable->resizeColumnsToContents();
+    FilterInstruments();
+}
+
+void HistoryWindow::FilterInstruments()
+{
+    const QString f = instrumentFilter->text().trimmed();
+    const int all = instrumentTable->rowCount();
+    int shown = 0;
+    for (int row = 0; row < all; ++row) {
+        bool match = f.isEmpty();
+        for (int c = 0; c < 3 && !match; ++c)
+            match = instrumentTable->item(row, c)->text().contains(f, Qt::CaseInsensitive);
+        // The service state by its word ("due" finds the overdue too), not by its date: a serial
+        // typed would find every date that holds its digits.
+        if (!match)
+            match = instrumentTable->item(row, 8)->data(kWordRole).toString().contains(
+                f, Qt::CaseInsensitive);
+        instrumentTable->setRowHidden(row, !match);
+        shown += match ? 1 : 0;
+    }
+    instrumentCount->setText(
+        shown == all ? CountText(all, QStringLiteral("instrument"), QStringLiteral("instruments"))
+                     : QStringLiteral("%1 of %2")
+                           .arg(FigureText(shown), CountText(all, QStringLiteral("instrument"),
+                                                             QStringLiteral("instruments"))));
+}
+
+}  // namespace vek
