@@ -155,9 +155,7 @@ QList<SampleTimeLeft> TimeLeft(const QList<MinuteSample>& samples,
 
 std::optional<SessionStats> ComputeSessionStats(const Session& session, std::optional<int> ratedPsi)
 {
-    StatsOptions options;
-    options.ratedPsi = ratedPsi;
-    return ComputeSessionStats(session, options);
+    return ComputeSessionStats(session, StatsOptionsFor(ratedPsi));
 }
 
 std::optional<SessionStats> ComputeSessionStats(const Session& session, const StatsOptions& options)

@@ -10,6 +10,7 @@
 #include "viewer/chartexport.h"
 #include "datalog/datamemory.h"
 #include "viewer/printing.h"
+#include "datalog/sessionstats.h"
 #include "datalog/units.h"
 
 #include <QPageSize>
@@ -154,6 +155,8 @@ private:
     void ShowNotices();
     void BuildSummaryPane(QWidget* parent);
     void FillSummary();
+    // The file's cylinder type and the low-air share of the settings.
+    StatsOptions StatsOptionsOf() const;
     void SummaryRowClicked(int tableRow);
     // The Summary pane's height with room for that many rows; the split placed for the rows
     // there are (or as the technician left it).
@@ -172,6 +175,7 @@ private:
     bool debugTabs_ = false;
     bool withTemperature_ = true;  // Version 2: no temperature series
     Units units_ = Units::PsiF;
+    int lowAirPercent_ = kDefaultLowAirPercent;
     QPageSize::PageSizeId paper_ = QPageSize::A4;
     bool loaded_ = false;
     int rememberedSummary_ = 0;  // 0: none

@@ -208,7 +208,9 @@ void TestCliDecode::goldenJson()
           "lowBatteryAlarm": false,
           "temperatureAlarm": false,
           "manualAlarm": false,
-          "motionAlarm": false
+          "motionAlarm": false,
+          "toLowAirMin": null,
+          "toEmptyMin": null
         },
         {
           "minute": 1,
@@ -222,7 +224,9 @@ void TestCliDecode::goldenJson()
           "lowBatteryAlarm": false,
           "temperatureAlarm": false,
           "manualAlarm": false,
-          "motionAlarm": false
+          "motionAlarm": false,
+          "toLowAirMin": null,
+          "toEmptyMin": null
         }
       ],
       "stats": {

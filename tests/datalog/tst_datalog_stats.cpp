@@ -513,7 +513,8 @@ void TestStats::summaryWords()
     }
     const QDate today(2026, 6, 1);
     QCOMPARE(SessionHeading(s, oldFirmware, today), heading);
-    const QList<QList<SummaryCell>> rows = SummaryRows({s}, 4500, oldFirmware, today, Units::PsiF);
+    const QList<QList<SummaryCell>> rows =
+        SummaryRows({s}, Options(4500), oldFirmware, today, Units::PsiF);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().at(0).text, startCell);
     QCOMPARE(rows.first().at(1).text, durationCell);

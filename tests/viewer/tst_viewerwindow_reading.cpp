@@ -428,17 +428,19 @@ void TestViewerReading::csvOfSelectedAndAllSessions()
     QFile f(one);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(),
-             SessionCsv(form->content().walk.sessions.at(1), false, TheSystemClock().today()));
+             SessionCsv(form->content().walk.sessions.at(1), false, TheSystemClock().today(),
+                        StatsOptionsFor(form->content().ratedPressurePsi)));
     f.close();
     const QString all = dir_.filePath(QStringLiteral("all.csv"));
     QVERIFY(form->ExportTo(DataMemoryViewer::ExportKind::AllSessionsCsv, all, &error));
     QFile g(all);
     QVERIFY(g.open(QIODevice::ReadOnly));
     const QByteArray csv = g.readAll();
-    QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions, false, TheSystemClock().today()));
+    QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions, false, TheSystemClock().today(),
+                                 StatsOptionsFor(form->content().ratedPressurePsi)));
     QVERIFY(
         csv.contains("\r\n1,\"SMITH, \"\"JO\"\"\",2010-03-05T14:07:00,2010-03-05T14:07:00,0,3000,"
-                     "41,1,0,0,0,0,0,0,206.8,5.0\r\n"));
+                     "41,1,0,0,0,0,0,0,206.8,5.0,,\r\n"));
 }
 
 void TestViewerReading::nothingSelectedIsRefused()
