@@ -138,7 +138,7 @@ QStringList SummaryColumnTitles(Units units)
             QStringLiteral("Name"),     QStringLiteral("Start ") + p,
             QStringLiteral("End ") + p, QStringLiteral("Air used ") + p,
             p + QStringLiteral("/min"), QStringLiteral("Max. ") + TemperatureUnit(units),
-            QStringLiteral("Alarms"),   QStringLiteral("Low air")};
+            QStringLiteral("Low air"),  QStringLiteral("Alarms")};
 }
 
 bool SummaryColumnRightAligned(int column)
@@ -177,14 +177,14 @@ QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, const Stat
                               *st->meanRatePsiPerMin}
                 : SummaryCell{QStringLiteral("\u2013"), -1e9},
             {TemperatureNumber(st->maxTemperatureF, units), st->maxTemperatureF},
-            {alarms.isEmpty() ? QStringLiteral("none") : alarms.join(QStringLiteral(", ")),
-             qint64(alarms.size())},
             !st->lowAirPsi ? SummaryCell{QStringLiteral("\u2013"), qint64(-1)}
             : st->lowAirMinute
                 ? SummaryCell{session.start.addSecs(*st->lowAirMinute * 60)
                                   .toString(QStringLiteral("hh:mm")),
                               *st->lowAirMinute}
                 : SummaryCell{QStringLiteral("not reached"), std::numeric_limits<qint64>::max()},
+            {alarms.isEmpty() ? QStringLiteral("none") : alarms.join(QStringLiteral(", ")),
+             qint64(alarms.size())},
         });
     }
     return rows;

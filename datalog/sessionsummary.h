@@ -50,7 +50,7 @@ QStringList SummaryColumnTitles(Units units);
 // The figures' columns (start, end and air used, the rate, the highest temperature) stand
 // right-aligned, the texts left.
 bool SummaryColumnRightAligned(int column);
-// The last column is the clock time of low air: "14:35", "not reached", or "–" when the
+// Before the alarms, the clock time of low air: "14:35", "not reached", or "–" when the
 // cylinder type is unknown.
 QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, const StatsOptions& options,
                                       bool oldFirmware, const QDate& today, Units units);

@@ -254,6 +254,8 @@ private slots:
     void timeLeft();
     void airTexts_data();
     void airTexts();
+    void summaryLowAir_data();
+    void summaryLowAir();
     void summaryWords_data();
     void summaryWords();
 };
@@ -735,6 +737,32 @@ void TestStats::airTexts()
     QCOMPARE(CylinderChangeText(s, *st), change);
     QCOMPARE(LitresText(*st), litres);
     QLocale::setDefault(before);
+}
+
+// The Summary's low-air cell, before the alarms: the module's clock time (started at 14:07).
+void TestStats::summaryLowAir_data()
+{
+    QTest::addColumn<int>("ratedPsi");
+    QTest::addColumn<QString>("cell");
+    // 100 psi a minute from 3,000: 990 psi passed at minute 21, 14:28.
+    QTest::newRow("reached") << 3000 << "14:28";
+    // Low air at 1,485 psi of a 4,500 psi type: first passed at minute 16 (1,400 psi), 14:23.
+    QTest::newRow("another type") << 4500 << "14:23";
+    QTest::newRow("unknown type") << 0 << "\u2013";
+}
+
+void TestStats::summaryLowAir()
+{
+    QFETCH(int, ratedPsi);
+    QFETCH(QString, cell);
+    const QList<QList<SummaryCell>> rows =
+        SummaryRows({Built(Falling(0, 22, 3000, 100))}, Options(ratedPsi), false, QDate(2026, 6, 1),
+                    Units::PsiF);
+    QCOMPARE(SummaryColumnTitles(Units::PsiF).at(8), QStringLiteral("Low air"));
+    QCOMPARE(rows.value(0).value(8).text, cell);
+    const QList<QList<SummaryCell>> steady = SummaryRows(
+        {Built(Falling(0, 3, 3000, 100))}, Options(3000), false, QDate(2026, 6, 1), Units::PsiF);
+    QCOMPARE(steady.value(0).value(8).text, QStringLiteral("not reached"));
 }
 
 QTEST_GUILESS_MAIN(TestStats)
