@@ -256,6 +256,8 @@ private slots:
     void airTexts();
     void summaryLowAir_data();
     void summaryLowAir();
+    void airSentences_data();
+    void airSentences();
     void summaryWords_data();
     void summaryWords();
 };
@@ -763,6 +765,59 @@ void TestStats::summaryLowAir()
     const QList<QList<SummaryCell>> steady = SummaryRows(
         {Built(Falling(0, 3, 3000, 100))}, Options(3000), false, QDate(2026, 6, 1), Units::PsiF);
     QCOMPARE(steady.value(0).value(8).text, QStringLiteral("not reached"));
+}
+
+// The viewer's, decode's and the report's first lines of figures, with and without the session's
+// clock at hand.
+void TestStats::airSentences_data()
+{
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<StatsOptions>("options");
+    QTest::addColumn<bool>("withClock");
+    QTest::addColumn<QStringList>("lines");
+    // 2,270 + 1,390 psi over 20 + 16 minutes: 101.7 psi/min, 81.3 % of 4,500; 1,464 L of 1,800.
+    const Readings changed{{0, 4500}, {20, 2230}, {44, 4410}, {60, 3020}};
+    QTest::newRow("a change, litres")
+        << changed << Options(4500, 1800) << true
+        << QStringList{
+               "Air used: 3,660 psi (81.3 % of a 4,500 psi cylinder) in 61 minutes, "
+               "101.7 psi/min, about 1,460 L, 41 L/min; cylinder changed at 14:51",
+               "Air drawn from minute 20; low air (1,485 psi) not reached"};
+    QTest::newRow("a change by its minute")
+        << changed << Options(4500) << false
+        << QStringList{
+               "Air used: 3,660 psi (81.3 % of a 4,500 psi cylinder) in 61 minutes, "
+               "101.7 psi/min; cylinder changed at minute 44",
+               "Air drawn from minute 20; low air (1,485 psi) not reached"};
+    QTest::newRow("misfit, no air drawn")
+        << Readings{{0, 4500}, {1, 4480}} << Options(3000) << true
+        << QStringList{"Air used: 20 psi in 2 minutes, 20.0 psi/min",
+                       "The cylinder type set when the data was read (3,000 psi) does not fit "
+                       "this session (it starts at 4,500 psi).",
+                       "No air drawn (the pressure stayed above 98 % of its first reading)"};
+    QTest::newRow("low air reached")
+        << Falling(0, 22, 3000, 100) << Options(3000) << true
+        << QStringList{
+               "Air used: 2,200 psi (73.3 % of a 3,000 psi cylinder) in 23 minutes, "
+               "100.0 psi/min",
+               "Air drawn from minute 1; low air (990 psi) at minute 21, 20 minutes later"};
+}
+
+void TestStats::airSentences()
+{
+    QFETCH(Readings, readings);
+    QFETCH(StatsOptions, options);
+    QFETCH(bool, withClock);
+    QFETCH(QStringList, lines);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const Session s = Built(readings);
+    const std::optional<SessionStats> st = ComputeSessionStats(s, options);
+    QVERIFY(st);
+    const QStringList got =
+        withClock ? StatsSentences(s, *st, Units::PsiF) : StatsSentences(*st, Units::PsiF);
+    QLocale::setDefault(before);
+    QCOMPARE(got.mid(0, lines.size()), lines);
 }
 
 QTEST_GUILESS_MAIN(TestStats)

@@ -34,6 +34,7 @@ private slots:
     void cursorReadsTheNearestMinute();
     void cursorNamesTheListedDate_data();
     void cursorNamesTheListedDate();
+    void minutesLeftAndAirFigures();
     void zoomResetAndContextMenu();
     void keyboardReachesExportReportAndChart();
     void zoomLeavesNoCursorLine();
@@ -158,6 +159,39 @@ void TestViewerReading::cursorNamesTheListedDate()
     const QString reading = form.chart->ShowCursorAt(
         int(form.chart->TimeAxis()->coordToPixel(double(second.toSecsSinceEpoch()))));
     QCOMPARE(reading.section(QLatin1Char('\n'), 0, 0), firstLine);
+}
+
+// The cursor tells the minutes left and the figures name low air, both at the settings' share.
+// 3,000 psi type, 100 psi a minute, LowAirPercent 30: low air at 900 psi. At minute 10 (2,000
+// psi) the rate over minute 5 leaves (2,000 - 900) / 100 = 11 minutes (33 % would say 10).
+void TestViewerReading::minutesLeftAndAirFigures()
+{
+    DataMemoryFixture f;
+    f.header().statusByte(5, 0xBB).start(kMarch5th2010At1407);
+    for (int m = 0; m <= 12; ++m)
+        f.minute(m, 23, 0, 3000 - 100 * m);
+    const QString path = dir_.filePath(QStringLiteral("minutesleft.DataLog"));
+    QVERIFY(f.save(path));
+    VekSettings settings;
+    settings.lowAirPercent = 30;
+    DataMemoryViewer form{settings, Folders::At(dir_.path()), TheSystemClock()};
+    form.SetFileName(path);
+    form.resize(1100, 760);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.sessionList->setSelectedRow(0);
+    form.chart->replot();
+    const auto readingAt = [&form](int minute) {
+        const QDateTime t(QDate(2010, 3, 5), QTime(14, 7 + minute), Qt::UTC);
+        return form.chart->ShowCursorAt(
+            int(form.chart->TimeAxis()->coordToPixel(double(t.toSecsSinceEpoch()))));
+    };
+    QCOMPARE(readingAt(10).section(u'\n', -1), QStringLiteral("about 11 min to low air"));
+    // Nothing five minutes back yet: no estimate, the alarms' line ends the reading.
+    QCOMPARE(readingAt(3).section(u'\n', -1), QStringLiteral("Alarms: none"));
+    QVERIFY2(form.statsLabel->text().contains(
+                 QStringLiteral("Air drawn from minute 1; low air (900 psi) not reached")),
+             qPrintable(form.statsLabel->text()));
 }
 
 void TestViewerReading::zoomResetAndContextMenu()
