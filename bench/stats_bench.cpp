@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <random>
 
 using namespace vek;
 
@@ -91,17 +92,17 @@ Figures Measure(const QByteArray& file, int runs)
     return f;
 }
 
-// Small fixed generator: the same sessions on every run.
+// The standard's minimal generator with a fixed seed: the same sessions on every run and
+// every platform.
 class Noise {
 public:
     int next(int spread)  // -spread .. +spread
     {
-        state_ = state_ * 1103515245u + 12345u;
-        return int((state_ >> 16) % quint32(2 * spread + 1)) - spread;
+        return int(engine_() % quint32(2 * spread + 1)) - spread;
     }
 
 private:
-    quint32 state_ = 20270104u;
+    std::minstd_rand engine_{20270104u};
 };
 
 // A wearer on a 4,500 psi cylinder from full to 300 psi: `before` psi a minute for the first

@@ -183,6 +183,24 @@ QByteArray SimImage()
     return sim::GenerateDataMemoryImage();
 }
 
+// The first member of `want` that `got` holds otherwise, as "key: {"key":got}"; empty if none.
+QString FirstMismatch(const QJsonObject& got, const QJsonObject& want)
+{
+    for (auto it = want.begin(); it != want.end(); ++it)
+        if (got.value(it.key()) != it.value())
+            return it.key() + QStringLiteral(": ")
+                   + QString::fromUtf8(QJsonDocument(QJsonObject{{it.key(), got.value(it.key())}})
+                                           .toJson(QJsonDocument::Compact));
+    return QString();
+}
+
+// Figures as written in the US ("3,000 psi") while it lives, whatever the system's locale.
+struct UsFigures {
+    UsFigures() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    ~UsFigures() { QLocale::setDefault(before); }
+    const QLocale before;
+};
+
 // (minute, psi) pairs; the air figures look at nothing else.
 using Readings = QList<QPair<qint64, int>>;
 
@@ -363,11 +381,7 @@ void TestStats::rules()
         k.sort();
         return k;
     }());
-    for (auto it = want.begin(); it != want.end(); ++it)
-        QVERIFY2(got.value(it.key()) == it.value(),
-                 qPrintable(it.key() + QStringLiteral(": ")
-                            + QJsonDocument(QJsonObject{{it.key(), got.value(it.key())}})
-                                  .toJson(QJsonDocument::Compact)));
+    QCOMPARE(FirstMismatch(got, want), QString());
 }
 
 void TestStats::fixturesAgainstMinuteLines_data()
@@ -630,11 +644,7 @@ void TestStats::airRules()
     const std::optional<SessionStats> st = ComputeSessionStats(Built(readings), options);
     QVERIFY(st);
     const QJsonObject got = SessionStatsJson(*st);
-    for (auto it = want.begin(); it != want.end(); ++it)
-        QVERIFY2(got.value(it.key()) == it.value(),
-                 qPrintable(it.key() + QStringLiteral(": ")
-                            + QJsonDocument(QJsonObject{{it.key(), got.value(it.key())}})
-                                  .toJson(QJsonDocument::Compact)));
+    QCOMPARE(FirstMismatch(got, want), QString());
 }
 
 // Minutes left at each sample as "to low air/to empty", "-" for none. Rated 3,000: low air 990.
@@ -730,15 +740,13 @@ void TestStats::airTexts()
     QFETCH(QString, misfit);
     QFETCH(QString, change);
     QFETCH(QString, litres);
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const UsFigures figures;
     const Session s = Built(readings);
     const std::optional<SessionStats> st = ComputeSessionStats(s, options);
     QVERIFY(st);
     QCOMPARE(RatedPressureMisfitText(*st, Units(units)), misfit);
     QCOMPARE(CylinderChangeText(s, *st), change);
     QCOMPARE(LitresText(*st), litres);
-    QLocale::setDefault(before);
 }
 
 // The Summary's low-air cell, before the alarms: the module's clock time (started at 14:07).
@@ -809,14 +817,12 @@ void TestStats::airSentences()
     QFETCH(StatsOptions, options);
     QFETCH(bool, withClock);
     QFETCH(QStringList, lines);
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const UsFigures figures;
     const Session s = Built(readings);
     const std::optional<SessionStats> st = ComputeSessionStats(s, options);
     QVERIFY(st);
     const QStringList got =
         withClock ? StatsSentences(s, *st, Units::PsiF) : StatsSentences(*st, Units::PsiF);
-    QLocale::setDefault(before);
     QCOMPARE(got.mid(0, lines.size()), lines);
 }
 

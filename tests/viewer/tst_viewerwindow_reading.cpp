@@ -27,6 +27,23 @@ using namespace vek;
 using vek::test::DataMemoryFixture;
 using vek::test::kMarch5th2010At1407;
 
+namespace {
+
+// The viewer on a file, shown, with its first session charted.
+bool ShowFirstSession(DataMemoryViewer& form, const QString& path)
+{
+    form.SetFileName(path);
+    form.resize(1100, 760);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return false;
+    form.sessionList->setSelectedRow(0);
+    form.chart->replot();
+    return true;
+}
+
+}  // namespace
+
 class TestViewerReading : public QObject {
     Q_OBJECT
 private slots:
@@ -149,12 +166,7 @@ void TestViewerReading::cursorNamesTheListedDate()
     const QString path = dir_.filePath(QStringLiteral("firmware.DataLog"));
     QVERIFY(f.save(path));
     DataMemoryViewer form{VekSettings(), Folders::At(dir_.path()), clock};
-    form.SetFileName(path);
-    form.resize(1100, 760);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.sessionList->setSelectedRow(0);
-    form.chart->replot();
+    QVERIFY(ShowFirstSession(form, path));
     const QDateTime second(stored, QTime(14, 8), Qt::UTC);
     const QString reading = form.chart->ShowCursorAt(
         int(form.chart->TimeAxis()->coordToPixel(double(second.toSecsSinceEpoch()))));
@@ -175,12 +187,7 @@ void TestViewerReading::minutesLeftAndAirFigures()
     VekSettings settings;
     settings.lowAirPercent = 30;
     DataMemoryViewer form{settings, Folders::At(dir_.path()), TheSystemClock()};
-    form.SetFileName(path);
-    form.resize(1100, 760);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.sessionList->setSelectedRow(0);
-    form.chart->replot();
+    QVERIFY(ShowFirstSession(form, path));
     const auto readingAt = [&form](int minute) {
         const QDateTime t(QDate(2010, 3, 5), QTime(14, 7 + minute), Qt::UTC);
         return form.chart->ShowCursorAt(
