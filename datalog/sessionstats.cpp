@@ -175,7 +175,19 @@ std::optional<SessionStats> ComputeSessionStats(const Session& session, const St
     s.minPsi = s.maxPsi = first.pressurePsi;
     s.maxTemperatureF = first.temperatureF;
     s.ratedPsi = ratedPsi;
-    if (ratedPsi)
+    QList<qsizetype> cylinderStarts;
+    s.cylinders = CylinderRuns(samples, ratedPsi, &cylinderStarts);
+    qint64 cylinderMinutes = 0;
+    for (const CylinderRun& c : std::as_const(s.cylinders)) {
+        s.airUsedPsi += c.usedPsi();
+        cylinderMinutes += c.endMinute - c.startMinute;
+        if (ratedPsi && qint64(c.startPsi) * 10 > qint64(*ratedPsi) * 11)
+            s.ratedPsiFits = false;
+    }
+    if (cylinderMinutes != 0)
+        s.meanRatePsiPerMin = OneDecimal(double(s.airUsedPsi) / double(cylinderMinutes));
+    // A share of a cylinder that was not the one worn tells nothing of low air.
+    if (ratedPsi && s.ratedPsiFits)
         s.lowAirPsi = int(std::lround(double(*ratedPsi) * options.lowAirPercent / 100.0));
     std::optional<qsizetype> airDrawIndex;
     qint64 lowest = first.minute, highest = first.minute;
@@ -209,18 +221,6 @@ std::optional<SessionStats> ComputeSessionStats(const Session& session, const St
             s.lowAirMinute = m.minute;
     }
     s.gapMinutes = (highest - lowest + 1) - DistinctMinutes(samples);
-
-    QList<qsizetype> cylinderStarts;
-    s.cylinders = CylinderRuns(samples, ratedPsi, &cylinderStarts);
-    qint64 cylinderMinutes = 0;
-    for (const CylinderRun& c : std::as_const(s.cylinders)) {
-        s.airUsedPsi += c.usedPsi();
-        cylinderMinutes += c.endMinute - c.startMinute;
-        if (ratedPsi && qint64(c.startPsi) * 10 > qint64(*ratedPsi) * 11)
-            s.ratedPsiFits = false;
-    }
-    if (cylinderMinutes != 0)
-        s.meanRatePsiPerMin = OneDecimal(double(s.airUsedPsi) / double(cylinderMinutes));
 
     const auto& evac = s.alarm(SessionAlarm::Evacuation).firstMinute;
     const auto& confirmed = s.alarm(SessionAlarm::EvacuationConfirmed).firstMinute;

@@ -94,9 +94,10 @@ struct SessionStats {
     // is not the one worn.
     bool ratedPsiFits = true;
     std::optional<qint64> airDrawStartMinute;  // first minute at or below 98 % of the first
-    std::optional<int> lowAirPsi;              // ratedPsi x lowAirPercent / 100, rounded
-    std::optional<qint64> lowAirMinute;        // first minute at or below lowAirPsi
-    std::optional<qint64> minutesToLowAir;     // lowAirMinute - airDrawStartMinute
+    // ratedPsi x lowAirPercent / 100, rounded; none when the type does not fit.
+    std::optional<int> lowAirPsi;
+    std::optional<qint64> lowAirMinute;     // first minute at or below lowAirPsi
+    std::optional<qint64> minutesToLowAir;  // lowAirMinute - airDrawStartMinute
     // toLowAirMin ten minutes before low air less the minutes that really remained.
     std::optional<double> predictionErrorMin;
     std::optional<double> airUsedLitres, meanRateLitresPerMin;  // with the free-air capacity

@@ -171,7 +171,7 @@ void TestCliDecode::goldenJson()
     QCOMPARE(r.err,
              QByteArray("The file is shorter than a full data memory: 96 of 8,192 bytes.\n"));
     // The status block's cylinder byte 0 names 2,216 psi, which a session at 3,000 psi does not
-    // fit: no share of it.
+    // fit: no share of it and no low air.
     const QByteArray expected = QByteArray(R"({
   "header": false,
   "serial": "----",
@@ -283,7 +283,7 @@ void TestCliDecode::goldenJson()
         ],
         "ratedPsiFits": false,
         "airDrawStartMinute": null,
-        "lowAirPsi": 731,
+        "lowAirPsi": null,
         "lowAirMinute": null,
         "minutesToLowAir": null,
         "predictionErrorMin": null,

@@ -114,7 +114,7 @@ QJsonObject FromMinuteLines(const QStringList& lines, const QString& duration,
     }
     // The 2 % rule, low air at 33 %, and the estimate ten minutes ahead of it.
     std::optional<qsizetype> drawn, low;
-    const qint64 lowPsi = rated ? std::lround(*rated * 0.33) : -1;  // -1: none
+    const qint64 lowPsi = rated && fits ? std::lround(*rated * 0.33) : -1;  // -1: none
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!drawn && num(rows[i], 9) * 100 <= start * 98)
             drawn = i;
@@ -621,11 +621,13 @@ void TestStats::airRules_data()
         "lowAirMinute":null,"airUsedPsi":210,"meanRatePsiPerMin":52.5,"airUsedLitres":null,
         "cylinders":[{"startMinute":0,"endMinute":3,"startPsi":3000,"endPsi":2900,"usedPsi":100},
                      {"startMinute":4,"endMinute":5,"startPsi":3210,"endPsi":3100,"usedPsi":110}]})");
-    // 4,500 psi on a type of 3,000: above 3,300 (110 %), so no share and no litres.
+    // 4,500 psi on a type of 3,000: above 3,300 (110 %), so no share, no litres, and no low air
+    // (990 psi would be a third of a cylinder not worn).
     QTest::newRow("a misfit type")
-        << Readings{{0, 4500}, {1, 4400}, {2, 4300}} << Options(3000, 1200)
-        << QByteArray(R"({"ratedPsiFits":false,"usedPercent":null,"airUsedPsi":200,
-        "airUsedLitres":null,"meanRateLitresPerMin":null,"ratedPsi":3000})");
+        << Readings{{0, 4500}, {1, 4400}, {2, 4300}, {8, 900}} << Options(3000, 1200)
+        << QByteArray(R"({"ratedPsiFits":false,"usedPercent":null,"airUsedPsi":3600,
+        "airUsedLitres":null,"meanRateLitresPerMin":null,"ratedPsi":3000,"lowAirPsi":null,
+        "lowAirMinute":null,"minutesToLowAir":null,"predictionErrorMin":null})");
     QTest::newRow("110 % still fits") << Readings{{0, 3300}, {1, 3200}} << Options(3000)
                                       << QByteArray(R"({"ratedPsiFits":true,"usedPercent":3.3})");
     // 3,500 of 4,500 psi of 1,800 L: 1,400 L over 40 minutes, 35 L/min.
