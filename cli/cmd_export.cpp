@@ -81,12 +81,16 @@ int RunExport(const QStringList& args, CliContext& ctx)
                                 : e.output == Output::Png ? ExportFormat::Png
                                                           : ExportFormat::Pdf;
     // The chart as the viewer draws it, with or without temperature as set up.
-    const bool withTemperature =
-        format == ExportFormat::Csv || !ctx.Settings().chartWithoutTemperature;
+    const VekSettings settings = ctx.Settings();
+    const bool withTemperature = format == ExportFormat::Csv || !settings.chartWithoutTemperature;
+    // The CSV's minutes left count to low air at the setting's share.
+    if (const QString notice = settings.noticeFor(QStringLiteral("LowAirPercent"));
+        format == ExportFormat::Csv && !notice.isEmpty())
+        ctx.Err(QStringLiteral("veklink-cli: export: ") + notice);
     // Sessions count from 1 here; 0 and below name none (and never "all").
     const int index = e.all ? kAllSessions : e.session >= 1 ? e.session - 1 : kAllSessions - 1;
-    const ExportResult out =
-        ExportSessions(content, index, format, withTemperature, ctx.clock->today());
+    const ExportResult out = ExportSessions(content, index, format, withTemperature,
+                                            ctx.clock->today(), nullptr, settings.lowAirPercent);
     switch (out.problem) {
     case ExportProblem::None: break;
     case ExportProblem::NotRead: ctx.Err(content.error); return kExitInput;

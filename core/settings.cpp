@@ -128,6 +128,8 @@ std::span<const SettingKey> SettingKeys()
          "hoop-wrapped cylinders: months between tests"},
         {"Settings", "CylinderLifeYears", "15", "15", "a positive number of years",
          "hoop-wrapped and composite cylinders' life"},
+        {"Settings", "LowAirPercent", "33", "33", "a whole percent from 1 to 99",
+         "low air: this share of the cylinder's rated pressure"},
         {"Access", "Level1", "HASH", "none", "a line of veklink-cli hash-password --level 1",
          "password hash for the extended level"},
         {"Access", "Level2", "HASH", "none", "a line of veklink-cli hash-password --level 2",
@@ -297,6 +299,14 @@ VekSettings LoadSettings(const QString& iniPath, QString* error, const QLocale& 
         else
             notice(p.key, *v, QStringLiteral("a number of %1").arg(QLatin1String(p.unit)),
                    QStringLiteral("%1 %2 are").arg(p.fallback).arg(QLatin1String(p.unit)));
+    }
+    if (const QString* v = value("Settings", "LowAirPercent"); v && !v->trimmed().isEmpty()) {
+        const std::optional<int> n = TextToInt(*v);
+        if (n && *n >= 1 && *n <= 99)
+            s.lowAirPercent = *n;
+        else
+            notice("LowAirPercent", *v, QStringLiteral("a percent from 1 to 99"),
+                   QStringLiteral("%1 is").arg(kDefaultLowAirPercent));
     }
     if (const QString* v = value("Access", "Level1"))
         s.level1Hash = *v;

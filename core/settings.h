@@ -30,6 +30,9 @@ inline constexpr int kDefaultCylinderLifeYears = 15;
 inline constexpr char kDefaultServiceChecks[] =
     "visual inspection; pressure reading against reference gauge; alarm test; battery; "
     "clock set; self test";
+// The end-of-service alarm of the breathing-apparatus standard: a third of the cylinder (a
+// quarter before its 2013 edition).
+inline constexpr int kDefaultLowAirPercent = 33;
 
 struct VekSettings {
     bool debug = false;  // [Settings] Debug, TextToBool, default "False"
@@ -50,6 +53,8 @@ struct VekSettings {
     int cylinderTestMonths = kDefaultCylinderTestMonths;
     int hoopWrappedTestMonths = kDefaultHoopWrappedTestMonths;
     int cylinderLifeYears = kDefaultCylinderLifeYears;
+    // [Settings] LowAirPercent: the share of the rated pressure that is low air, 1 to 99.
+    int lowAirPercent = kDefaultLowAirPercent;
     QString level1Hash;  // [Access] Level1, libsodium crypto_pwhash_str line
     QString level2Hash;  // [Access] Level2
     // A value that is not used as written, once each, with the value used instead

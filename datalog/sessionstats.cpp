@@ -155,9 +155,7 @@ QList<SampleTimeLeft> TimeLeft(const QList<MinuteSample>& samples,
 
 std::optional<SessionStats> ComputeSessionStats(const Session& session, std::optional<int> ratedPsi)
 {
-    StatsOptions options;
-    options.ratedPsi = ratedPsi;
-    return ComputeSessionStats(session, options);
+    return ComputeSessionStats(session, StatsOptionsFor(ratedPsi));
 }
 
 std::optional<SessionStats> ComputeSessionStats(const Session& session, const StatsOptions& options)
@@ -177,7 +175,19 @@ std::optional<SessionStats> ComputeSessionStats(const Session& session, const St
     s.minPsi = s.maxPsi = first.pressurePsi;
     s.maxTemperatureF = first.temperatureF;
     s.ratedPsi = ratedPsi;
-    if (ratedPsi)
+    QList<qsizetype> cylinderStarts;
+    s.cylinders = CylinderRuns(samples, ratedPsi, &cylinderStarts);
+    qint64 cylinderMinutes = 0;
+    for (const CylinderRun& c : std::as_const(s.cylinders)) {
+        s.airUsedPsi += c.usedPsi();
+        cylinderMinutes += c.endMinute - c.startMinute;
+        if (ratedPsi && qint64(c.startPsi) * 10 > qint64(*ratedPsi) * 11)
+            s.ratedPsiFits = false;
+    }
+    if (cylinderMinutes != 0)
+        s.meanRatePsiPerMin = OneDecimal(double(s.airUsedPsi) / double(cylinderMinutes));
+    // A share of a cylinder that was not the one worn tells nothing of low air.
+    if (ratedPsi && s.ratedPsiFits)
         s.lowAirPsi = int(std::lround(double(*ratedPsi) * options.lowAirPercent / 100.0));
     std::optional<qsizetype> airDrawIndex;
     qint64 lowest = first.minute, highest = first.minute;
@@ -190,8 +200,12 @@ std::optional<SessionStats> ComputeSessionStats(const Session& session, const St
         highest = std::max(highest, m.minute);
         if (!m.radioLink)
             ++s.radioLostMinutes;
+        // In kSessionAlarms order; the fields themselves, for a long session's sake.
+        const std::array<bool, kSessionAlarmCount> on = {m.motionAlarm,      m.manualAlarm,
+                                                         m.temperatureAlarm, m.lowBatteryAlarm,
+                                                         m.evacuation,       m.evacuationConfirmed};
         for (int a = 0; a < kSessionAlarmCount; ++a) {
-            if (!SampleHasAlarm(m, kSessionAlarms[size_t(a)]))
+            if (!on[size_t(a)])
                 continue;
             AlarmStats& st = s.alarms[size_t(a)];
             ++st.minutes;
@@ -207,18 +221,6 @@ std::optional<SessionStats> ComputeSessionStats(const Session& session, const St
             s.lowAirMinute = m.minute;
     }
     s.gapMinutes = (highest - lowest + 1) - DistinctMinutes(samples);
-
-    QList<qsizetype> cylinderStarts;
-    s.cylinders = CylinderRuns(samples, ratedPsi, &cylinderStarts);
-    qint64 cylinderMinutes = 0;
-    for (const CylinderRun& c : std::as_const(s.cylinders)) {
-        s.airUsedPsi += c.usedPsi();
-        cylinderMinutes += c.endMinute - c.startMinute;
-        if (ratedPsi && qint64(c.startPsi) * 10 > qint64(*ratedPsi) * 11)
-            s.ratedPsiFits = false;
-    }
-    if (cylinderMinutes != 0)
-        s.meanRatePsiPerMin = OneDecimal(double(s.airUsedPsi) / double(cylinderMinutes));
 
     const auto& evac = s.alarm(SessionAlarm::Evacuation).firstMinute;
     const auto& confirmed = s.alarm(SessionAlarm::EvacuationConfirmed).firstMinute;

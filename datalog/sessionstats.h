@@ -3,6 +3,7 @@
 // each alarm came. Computed once from the typed samples; the viewer, the command line, the report
 // and the service history all read these same figures.
 #include "codec/codec.h"
+#include "core/settings.h"  // kDefaultLowAirPercent
 #include "datalog/sessions.h"
 #include "datalog/units.h"
 
@@ -54,14 +55,22 @@ struct SampleTimeLeft {
     std::optional<double> toLowAirMin, toEmptyMin;
 };
 
-inline constexpr int kDefaultLowAirPercent = 33;
-
 // What the figures take besides the samples.
 struct StatsOptions {
     std::optional<int> ratedPsi;                // from the cylinder type; none when unknown
     int lowAirPercent = kDefaultLowAirPercent;  // share of ratedPsi that is low air
     std::optional<double> freeAirLitres;        // the cylinder's free-air capacity
 };
+
+// A file's options: its cylinder type and the low-air setting, no capacity.
+inline StatsOptions StatsOptionsFor(std::optional<int> ratedPsi,
+                                    int lowAirPercent = kDefaultLowAirPercent)
+{
+    StatsOptions o;
+    o.ratedPsi = ratedPsi;
+    o.lowAirPercent = lowAirPercent;
+    return o;
+}
 
 struct SessionStats {
     qint64 durationMin = 0;  // the session's duration
@@ -85,9 +94,10 @@ struct SessionStats {
     // is not the one worn.
     bool ratedPsiFits = true;
     std::optional<qint64> airDrawStartMinute;  // first minute at or below 98 % of the first
-    std::optional<int> lowAirPsi;              // ratedPsi x lowAirPercent / 100, rounded
-    std::optional<qint64> lowAirMinute;        // first minute at or below lowAirPsi
-    std::optional<qint64> minutesToLowAir;     // lowAirMinute - airDrawStartMinute
+    // ratedPsi x lowAirPercent / 100, rounded; none when the type does not fit.
+    std::optional<int> lowAirPsi;
+    std::optional<qint64> lowAirMinute;     // first minute at or below lowAirPsi
+    std::optional<qint64> minutesToLowAir;  // lowAirMinute - airDrawStartMinute
     // toLowAirMin ten minutes before low air less the minutes that really remained.
     std::optional<double> predictionErrorMin;
     std::optional<double> airUsedLitres, meanRateLitresPerMin;  // with the free-air capacity
