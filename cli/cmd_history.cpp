@@ -1,4 +1,5 @@
 // veklink-cli history instruments|show|sessions|import|sync|datalog: the service history.
+#include "cli/cmd_incident.h"
 #include "cli/commands.h"
 #include "cli/jsonout.h"
 #include "core/csvtext.h"
@@ -591,6 +592,10 @@ QString HistoryHelpText()
                "      writes the records that wait in the queue file into the database\n"
                "  datalog DOWNLOAD_ID --out FILE\n"
                "      a stored download as a data log file\n"
+               "  incident --from ISO --until ISO [--number TEXT] [--title TEXT] [--place TEXT]\n"
+               "           [--officer TEXT] [--notes TEXT] (--pdf OUT | --json)\n"
+               "      every stored session running between the two local times\n"
+               "      (YYYY-MM-DDThh:mm) as one incident on one clock\n"
                "\n"
                "The database: --database ADDRESS, else the settings key HistoryDatabase, else\n"
                "History.sqlite in the data folder. ADDRESS is a file (SQLite),\n"
@@ -637,6 +642,10 @@ int RunHistory(const QStringList& argsIn, CliContext& ctx)
         return Sync(args, ctx, recorder);
     if (sub == QLatin1String("datalog"))
         return Datalog(args, ctx, recorder);
+    if (sub == QLatin1String("incident")) {
+        HistoryStore* store = OpenStore(ctx, recorder);
+        return store ? RunHistoryIncident(args, ctx, *store) : kExitFailed;
+    }
     return CliUsageError(ctx, QStringLiteral("history: unknown subcommand ") + sub);
 }
 

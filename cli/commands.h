@@ -85,6 +85,8 @@ int RunExport(const QStringList& args, CliContext& ctx);
 bool ExportDrawsChart(const QStringList& args);
 int RunHashPassword(const QStringList& args, CliContext& ctx);
 int RunHistory(const QStringList& args, CliContext& ctx);
+int RunIncident(const QStringList& args, CliContext& ctx);
+bool IncidentDrawsChart(const QStringList& args);
 int RunPorts(const QStringList& args, CliContext& ctx);
 int RunRead(const QStringList& args, CliContext& ctx);
 int RunWrite(const QStringList& args, CliContext& ctx);
