@@ -6,11 +6,40 @@
 #include "tagwriter/tagwriterwindow.h"
 #include "ui/msgdialog.h"
 #include "viewer/datamemoryviewer.h"
+#include "viewer/incidentwindow.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
 
 namespace vek {
+
+VekSettings RunSettings(const MainWindowOptions& options)
+{
+    return options.startup
+               ? options.startup->settings
+               : LoadSettings(options.iniPath.isEmpty() ? DefaultIniPath(options.folders)
+                                                        : options.iniPath);
+}
+
+QString ShownTechnician(const HistoryWorker& worker)
+{
+    const QString name = TechnicianName(worker.config().technicianFile);
+    return name.isEmpty() ? LoginName() : name;
+}
+
+void SetUpIncidents(const HistoryWorker& worker, MainWindowOptions& options, const Clock& clock)
+{
+    options.openIncident = [&options, &clock, &worker](QWidget* parent, const QStringList& paths) {
+        QStringList problems;
+        Incident incident;
+        incident.wearers = WearersOfDataLogs(paths, clock.today(), &problems);
+        if (!problems.isEmpty())
+            options.messages.show(problems.join(u'\r'), DialogKind::Warning, DialogButton::OK);
+        if (!incident.wearers.isEmpty())
+            ShowIncidentWindow(parent, incident, RunSettings(options), options.folders, clock,
+                               ShownTechnician(worker), options.messages);
+    };
+}
 
 void SyncHistoryAtStart(HistoryWorker& worker)
 {
@@ -48,13 +77,14 @@ void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock
     // The viewer on a stored download's copy, named by its instrument and time and with the
     // session asked for selected.
     context.openDataLog = [&options, &clock](QWidget* parent, const DataLogToShow& log) {
-        DataMemoryViewer viewer(options.startup ? options.startup->settings
-                                                : LoadSettings(options.iniPath.isEmpty()
-                                                                   ? DefaultIniPath(options.folders)
-                                                                   : options.iniPath),
-                                options.folders, clock, parent, options.messages);
+        DataMemoryViewer viewer(RunSettings(options), options.folders, clock, parent,
+                                options.messages);
         viewer.SetDataLog(log);
         viewer.ShowModal();
+    };
+    context.openIncident = [&options, &clock, &worker](QWidget* parent, const Incident& incident) {
+        ShowIncidentWindow(parent, incident, RunSettings(options), options.folders, clock,
+                           ShownTechnician(worker), options.messages);
     };
     options.tools.history = HistoryToolFactory(context);
 

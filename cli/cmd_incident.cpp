@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/textroutines.h"
+#include "history/historyincident.h"
 #include "history/historyrecord.h"
 #include "history/historyrecorder.h"
 #include "viewer/incidentreport.h"
@@ -179,9 +180,6 @@ QDateTime ParseLocalIso(const QString& text)
     return QDateTime();
 }
 
-// A session's start and end as stored are a day apart at most: a cylinder or a few.
-constexpr int kLongestSessionDays = 1;
-
 }  // namespace
 
 bool HistoryDrawsChart(const QStringList& args)
@@ -222,44 +220,15 @@ int RunHistoryIncident(const QStringList& args, CliContext& ctx, HistoryStore& s
         }
     }
 
-    SessionQuery query;
-    query.since = from.date().addDays(-kLongestSessionDays);
-    query.until = until.date();
-    QString error;
-    const QList<StoredSession> stored = store.sessions(query, &error);
-    if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
-        return kExitFailed;
-    }
     const QDate today = ctx.clock->today();
+    QList<StoredSessionPick> picks;
     Incident incident;
     incident.details = out.details;
-    for (const StoredSession& s : stored) {
-        const std::optional<QDateTime> shown = s.shownStart(today);
-        if (!shown || s.downloads.isEmpty())
-            continue;
-        const QDateTime start(shown->date(), shown->time(), QTimeZone::utc());
-        if (start >= until || start.addSecs(s.durationMin * 60) <= from)
-            continue;
-        QString fileName;
-        QByteArray bytes;
-        // The latest download holds the session as the module last gave it.
-        const qint64 download = s.downloads.last();
-        if (!store.datalog(download, &fileName, &bytes, &error)) {
-            ctx.Err(QStringLiteral("veklink-cli: ") + error);
-            return kExitFailed;
-        }
-        const DataMemoryContent content = LoadDataMemory(bytes, fileName);
-        int index = -1;
-        for (int i = 0; i < content.walk.sessions.size() && index < 0; ++i)
-            if (content.walk.sessions.at(i).startMinutes == quint32(s.startMinutes))
-                index = i;
-        std::optional<IncidentWearer> w = IncidentWearerOf(
-            content, index, today, QStringLiteral("download %1 (%2)").arg(download).arg(fileName));
-        if (!w)
-            continue;
-        w->start = start;
-        incident.wearers.append(std::move(*w));
+    QString error;
+    if (!SessionsRunningBetween(store, from, until, today, &picks, &error)
+        || !StoredIncidentWearers(store, picks, today, &incident.wearers, &error)) {
+        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        return kExitFailed;
     }
     if (incident.wearers.isEmpty()) {
         ctx.Err(QStringLiteral("veklink-cli: history incident: no stored session runs between "

@@ -2,6 +2,7 @@
 
 #include "core/textroutines.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <algorithm>
@@ -120,6 +121,47 @@ QStringList LoneWearers(const QList<IncidentWearer>& wearers)
             lone << w.label();
     }
     return lone;
+}
+
+QList<IncidentWearer> WearersOfDataLogs(const QStringList& paths, const QDate& today,
+                                        QStringList* problems)
+{
+    QList<QList<IncidentWearer>> perFile;
+    for (const QString& path : paths) {
+        QByteArray bytes;
+        QString error;
+        if (!ReadDataMemoryFile(path, &bytes, &error)) {
+            problems->append(error);
+            continue;
+        }
+        const DataMemoryContent content = LoadDataMemory(bytes, path);
+        if (!content.statusOk) {
+            problems->append(content.error);
+            continue;
+        }
+        QList<IncidentWearer> wearers;
+        for (int i = 0; i < content.walk.sessions.size(); ++i)
+            if (std::optional<IncidentWearer> w = IncidentWearerOf(
+                    content, i, today,
+                    QStringLiteral("%1:%2").arg(QDir::toNativeSeparators(path)).arg(i + 1)))
+                wearers.append(std::move(*w));
+        perFile.append(wearers);
+    }
+    QList<IncidentWearer> all, together;
+    for (qsizetype f = 0; f < perFile.size(); ++f)
+        for (const IncidentWearer& w : perFile.at(f)) {
+            all.append(w);
+            bool meets = false;
+            for (qsizetype g = 0; g < perFile.size() && !meets; ++g)
+                for (const IncidentWearer& other : perFile.at(g))
+                    if (g != f && other.start && WearerOverlaps(w, *other.start, other.end())) {
+                        meets = true;
+                        break;
+                    }
+            if (meets)
+                together.append(w);
+        }
+    return together.isEmpty() ? all : together;
 }
 
 QJsonObject IncidentJson(const Incident& incident)

@@ -71,6 +71,12 @@ bool WearerOverlaps(const IncidentWearer& wearer, const QDateTime& from, const Q
 // The wearers whose session overlaps none of the others' (an incident of one wearer has none).
 QStringList LoneWearers(const QList<IncidentWearer>& wearers);
 
+// The sessions of data log files as one incident: every session that runs at the same time as
+// a session of another of the files (all of them when none does). A file that cannot be read or
+// decoded is passed over, its reason in *problems.
+QList<IncidentWearer> WearersOfDataLogs(const QStringList& paths, const QDate& today,
+                                        QStringList* problems);
+
 // The incident as `incident --json` prints it; times ISO, local, as shown; null where none.
 QJsonObject IncidentJson(const Incident& incident);
 // Its keys in the order they are printed, at every depth.

@@ -1,4 +1,5 @@
 #include "history/historywindow.h"
+#include "history/historyincident.h"
 
 #include "core/datetimeformat.h"
 #include "core/numbertext.h"
@@ -406,6 +407,8 @@ void HistoryWindow::BuildControls()
     searchButton->setObjectName(QStringLiteral("searchButton"));
     searchButton->setDefault(true);
     auto* openSession = new QPushButton(QStringLiteral("Open in &Viewer"), search);
+    incidentButton = new QPushButton(QStringLiteral("In&cident\u2026"), search);
+    incidentButton->setObjectName(QStringLiteral("incidentButton"));
     form->addWidget(nameSearch, 2);
     form->addWidget(serialSearch, 1);
     form->addWidget(sinceSearch, 1);
@@ -423,6 +426,8 @@ void HistoryWindow::BuildControls()
     auto* below = new QHBoxLayout;
     below->addWidget(searchResult, 1);
     below->addWidget(openSession);
+    below->addWidget(incidentButton);
+    sessionTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sl->addWidget(sessionTable, 1);
     sl->addLayout(below);
     pages->addTab(search, QStringLiteral("Sessions"));
@@ -433,6 +438,7 @@ void HistoryWindow::BuildControls()
         connect(e, &QLineEdit::textEdited, this, [e] { MarkRefused(e, QString()); });
     connect(searchButton, &QPushButton::clicked, this, &HistoryWindow::SearchSessions);
     connect(openSession, &QPushButton::clicked, this, &HistoryWindow::OpenSelectedSession);
+    connect(incidentButton, &QPushButton::clicked, this, &HistoryWindow::OpenIncidentOfSelected);
     connect(sessionTable, &QTableWidget::cellDoubleClicked, this,
             [this](int, int) { OpenSelectedSession(); });
 }
@@ -902,6 +908,38 @@ void HistoryWindow::OpenSelectedSession()
     if (row >= 0)
         OpenDownload(sessionTable->item(row, 0)->data(kIdRole).toLongLong(),
                      SessionToShow(sessionTable, row));
+}
+
+void HistoryWindow::OpenIncidentOfSelected()
+{
+    QList<StoredSessionPick> picks;
+    for (const QModelIndex& index : sessionTable->selectionModel()->selectedRows())
+        if (const QTableWidgetItem* first = sessionTable->item(index.row(), 0))
+            picks.append(
+                {first->data(kIdRole).toLongLong(), quint32(first->data(kStartRole).toLongLong())});
+    if (picks.isEmpty() || !context_.openIncident)
+        return;
+    struct Wearers {
+        bool opened = false;
+        QString error;
+        QList<IncidentWearer> list;
+    };
+    const QDate today = context_.clock->today();
+    Ask<Wearers>(
+        [picks, today](HistoryRecorder& recorder) {
+            Wearers w;
+            if (HistoryStore* store = OpenFor(recorder, w)) {
+                StoredIncidentWearers(*store, picks, today, &w.list, &w.error);
+                CloseAfterFailure(recorder, w);
+            }
+            return w;
+        },
+        [this](const Wearers& w) {
+            if (!w.error.isEmpty())
+                Messenger().show(w.error, DialogKind::Error, DialogButton::OK);
+            else if (!w.list.isEmpty())
+                context_.openIncident(this, Incident{{}, w.list});
+        });
 }
 
 ToolFactory HistoryToolFactory(HistoryToolContext context)

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/paths.h"
 #include "datalog/datamemory.h"
+#include "datalog/incident.h"
 #include "history/historyworker.h"
 #include "ui/toolwindow.h"
 
@@ -35,6 +36,8 @@ struct HistoryToolContext {
     // Shows a data log file in the viewer: a stored download's copy, named by its instrument and
     // time, with the session it was opened for selected.
     std::function<void(QWidget* parent, const DataLogToShow& log)> openDataLog;
+    // Shows the sessions' wearers on one clock (the tool knows no viewer).
+    std::function<void(QWidget* parent, const Incident& incident)> openIncident;
 };
 
 // The import's one picker, for File > "Import Data Logs…" and the tool's button alike: data log
@@ -69,6 +72,8 @@ public:
     void OpenSelectedDownload();
     void SaveSelectedDownload();
     void OpenSelectedSession();
+    // "Incident…": the selected sessions' wearers on one clock.
+    void OpenIncidentOfSelected();
     // Questions asked and not answered yet.
     bool IsWaiting() const { return waiting_ > 0; }
 
@@ -92,6 +97,7 @@ public:
     QLineEdit* untilSearch = nullptr;
     QComboBox* alarmSearch = nullptr;
     QTableWidget* sessionTable = nullptr;
+    QPushButton* incidentButton = nullptr;
     QLabel* searchResult = nullptr;  // how many were found, how many are listed, or a refusal
     // The most sessions one search lists (the newest); tests set a small one.
     int sessionSearchLimit = kSessionSearchLimit;

@@ -32,6 +32,16 @@ const MinuteSample* SampleAt(const IncidentWearer& w, const QDateTime& time)
     return found;
 }
 
+// Sized in pixels, so that the PDF, drawn at its own resolution, keeps the window's proportions.
+QFont ChartFont(int pixels, bool bold = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
 bool IsEvacuation(const QString& alarmName)
 {
     return alarmName == SessionAlarmTitle(SessionAlarm::Evacuation)
@@ -48,6 +58,12 @@ IncidentChart::IncidentChart(QWidget* parent) : QCustomPlot(parent)
     xAxis->setTicker(ticker);
     xAxis->setLabel(tr("Time"));
     legend->setVisible(true);
+    setFont(ChartFont(12));
+    legend->setFont(ChartFont(12));
+    for (QCPAxis* axis : {xAxis, yAxis}) {
+        axis->setTickLabelFont(ChartFont(12));
+        axis->setLabelFont(ChartFont(12));
+    }
     axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
     cursor_ = new QCPItemStraightLine(this);
     cursor_->setPen(QPen(Qt::black, 1, Qt::DashLine));
@@ -115,6 +131,7 @@ void IncidentChart::SetIncident(const Incident& incident, Units units)
                 label->setText(a.name == SessionAlarmTitle(SessionAlarm::Evacuation) ? tr("Evac.")
                                                                                      : tr("Conf."));
                 label->setColor(WearerColor(i));
+                label->setFont(ChartFont(11, true));
             }
         }
     }

@@ -178,7 +178,7 @@ int DrawReport(QPdfWriter& pdf, const Incident& incident, const IncidentReportOp
     ok = ok && pages.chart(chart, chartSize);
     pages.space(0.5, body);
     ok = ok && pages.line(QStringLiteral("Wearers"), heading, 0.3);
-    const QList<double> shares{0.19, 0.09, 0.13, 0.08, 0.08, 0.11, 0.08, 0.12, 0.12};
+    const QList<double> shares{0.17, 0.08, 0.15, 0.08, 0.08, 0.12, 0.08, 0.12, 0.12};
     ok = ok && pages.row(IncidentTableHeadings(options.units), shares, smallBold);
     for (const QStringList& r : IncidentTableRows(incident, options.units))
         ok = ok && pages.row(r, shares, small);
@@ -260,7 +260,8 @@ QByteArray IncidentPdf(const Incident& incident, const IncidentReportOptions& op
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || incident.wearers.isEmpty())
         return QByteArray();
-    const QSize chartSize(1000, 560);
+    // 12-pixel labels come out at about 8 pt across the page width.
+    const QSize chartSize(760, 430);
     IncidentChart chart;
     chart.resize(chartSize);
     chart.SetIncident(incident, options.units);
