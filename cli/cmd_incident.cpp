@@ -132,7 +132,7 @@ int RunIncident(const QStringList& args, CliContext& ctx)
         QString placeError;
         if (!CheckOutputPlace(out.pdfPath, &placeError)) {
             ctx.Err(QStringLiteral("veklink-cli: incident: ") + placeError);
-            return kExitUsage;
+            return kExitInput;
         }
     }
 
@@ -216,7 +216,7 @@ int RunHistoryIncident(const QStringList& args, CliContext& ctx, HistoryStore& s
         QString placeError;
         if (!CheckOutputPlace(out.pdfPath, &placeError)) {
             ctx.Err(QStringLiteral("veklink-cli: history incident: ") + placeError);
-            return kExitUsage;
+            return kExitInput;
         }
     }
 
