@@ -4,6 +4,7 @@
 #include "core/textroutines.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QStringDecoder>
 
@@ -99,6 +100,10 @@ std::span<const SettingKey> SettingKeys()
          "bar-c: bar and \u00B0C in charts and reports"},
         {"Settings", "PaperSize", "", "Letter in the US and a few other countries, else A4",
          "A4 or Letter", "reports' paper: A4 or Letter (else locale's)"},
+        {"Settings", "ReportBrigade", "", "none", "any text",
+         "brigade's name at the top of each report page"},
+        {"Settings", "ReportLogo", "", "none", "a PNG or SVG file",
+         "brigade's logo (PNG or SVG) on each report page"},
         {"Settings", "HistoryDatabase", "", "History.sqlite in the data folder",
          "a file path, postgresql://host[:port]/database?user=NAME, or off",
          "service history: FILE, postgresql://… or off"},
@@ -210,6 +215,18 @@ VekSettings LoadSettings(const QString& iniPath, QString* error, const QLocale& 
         if (!p.isEmpty() && p != QLatin1String("a4") && p != QLatin1String("letter"))
             notice("PaperSize", *v, QStringLiteral("a paper size"),
                    UsualPaperSize(locale) + QStringLiteral(" is"));
+    }
+    if (const QString* v = value("Settings", "ReportBrigade"))
+        s.reportBrigade = WithoutControlCharacters(v->trimmed());
+    if (const QString* v = value("Settings", "ReportLogo"); v && !v->trimmed().isEmpty()) {
+        // Whether the picture can be read is told when a report is made; its kind is told here.
+        const QString path = v->trimmed();
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QLatin1String("png") || suffix == QLatin1String("svg"))
+            s.reportLogo = path;
+        else
+            notice("ReportLogo", *v, QStringLiteral("a PNG or SVG file"),
+                   QStringLiteral("no logo is"));
     }
     if (const QString* v = value("Settings", "HistoryDatabase"))
         s.historyDatabase = *v;

@@ -32,6 +32,8 @@ struct VekSettings {
     QString link;   // [Settings] Link: D2XX | Serial | Serial:PORT | Simulator; empty: not given
     QString units;  // [Settings] Units: psi-f | bar-c; empty: not given
     QString paperSize;        // [Settings] PaperSize: A4 | Letter; empty: not given
+    QString reportBrigade;    // [Settings] ReportBrigade: the name atop each report page
+    QString reportLogo;       // [Settings] ReportLogo: a .png or .svg file; empty: none
     QString historyDatabase;  // [Settings] HistoryDatabase: path | postgresql://… | off
     // [Settings] ServiceIntervalDays: a positive number of days.
     int serviceIntervalDays = kDefaultServiceIntervalDays;

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config
-          qt6-base-dev qt6-serialport-dev libqcustomplot-dev libsodium-dev
+          qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev libsodium-dev
           fonts-dejavu-core fonts-liberation2 xvfb xauth dpkg-dev poppler-utils
           libqt6sql6-sqlite libqt6sql6-psql postgresql)
 
