@@ -76,8 +76,11 @@ int WriteIncident(const QString& command, Incident incident, const IncidentOutpu
     options.units = UnitsFromSetting(settings.units);
     options.paper = PaperFromSetting(settings.paperSize);
     options.madeOn = ctx.clock->now();
-    if (options.madeOn.timeSpec() != Qt::UTC)
-        options.madeOn = options.madeOn.toTimeZone(QTimeZone::systemTimeZone());
+    options.brigade = settings.reportBrigade;
+    QString logoProblem;
+    options.logo = ReportLogo::Load(settings.reportLogo, &logoProblem);
+    if (!logoProblem.isEmpty())
+        ctx.Err(QStringLiteral("veklink-cli: %1: ").arg(command) + logoProblem);
     const QString technician = TechnicianName(DefaultTechnicianFile(ctx.folders));
     options.madeBy = technician.isEmpty() ? LoginName() : technician;
     const QByteArray pdf = IncidentPdf(incident, options);
@@ -151,7 +154,7 @@ int RunIncident(const QStringList& args, CliContext& ctx)
             ctx.Err(notice);
         const QString source = QStringLiteral("%1:%2").arg(QDir::toNativeSeparators(path)).arg(n);
         std::optional<IncidentWearer> w =
-            IncidentWearerOf(content, n - 1, ctx.clock->today(), source);
+            IncidentWearerOf(content, n - 1, ctx.clock->today(), source, path);
         if (!w) {
             ctx.Err(QStringLiteral("veklink-cli: incident: there is no session %1 in %2; the "
                                    "file holds %3.")

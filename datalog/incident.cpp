@@ -2,7 +2,9 @@
 
 #include "core/textroutines.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <algorithm>
@@ -72,7 +74,8 @@ std::optional<QDateTime> IncidentWearer::lowAir() const
 }
 
 std::optional<IncidentWearer> IncidentWearerOf(const DataMemoryContent& content, int session,
-                                               const QDate& today, const QString& source)
+                                               const QDate& today, const QString& source,
+                                               const QString& fileName)
 {
     if (session < 0 || session >= content.walk.sessions.size())
         return std::nullopt;
@@ -86,6 +89,10 @@ std::optional<IncidentWearer> IncidentWearerOf(const DataMemoryContent& content,
     w.serial = content.header.present ? Cleaned(content.header.serial) : QString();
     w.name = Cleaned(w.session.name);
     w.source = source;
+    w.fileName = QFileInfo(fileName).fileName();
+    w.sha256 = QString::fromLatin1(
+        QCryptographicHash::hash(content.walk.file, QCryptographicHash::Sha256).toHex());
+    w.notices = content.notices;
     w.start = ShownStart(w.session, content.oldFirmware, today);
     w.ratedPsi = content.ratedPressurePsi;
     return w;
@@ -143,7 +150,7 @@ QList<IncidentWearer> WearersOfDataLogs(const QStringList& paths, const QDate& t
         for (int i = 0; i < content.walk.sessions.size(); ++i)
             if (std::optional<IncidentWearer> w = IncidentWearerOf(
                     content, i, today,
-                    QStringLiteral("%1:%2").arg(QDir::toNativeSeparators(path)).arg(i + 1)))
+                    QStringLiteral("%1:%2").arg(QDir::toNativeSeparators(path)).arg(i + 1), path))
                 wearers.append(std::move(*w));
         perFile.append(wearers);
     }

@@ -28,10 +28,13 @@ struct IncidentAlarm {
 
 // One wearer's session with its figures, placed on the incident's clock.
 struct IncidentWearer {
-    QString serial;  // the module's serial, cleaned; empty when the file has none
-    QString set;     // the breathing apparatus set where it is known; empty otherwise
-    QString name;    // the wearer's name tag, cleaned and trimmed
-    QString source;  // where it came from: "FILE:N" or the stored download
+    QString serial;       // the module's serial, cleaned; empty when the file has none
+    QString set;          // the breathing apparatus set where it is known; empty otherwise
+    QString name;         // the wearer's name tag, cleaned and trimmed
+    QString source;       // where it came from: "FILE:N" or the stored download
+    QString fileName;     // the data log's name, without its folder
+    QString sha256;       // of the data log's bytes, lower-case hex
+    QStringList notices;  // what the file lacks: cut short, left by a failed download
     Session session;
     // The start as shown (old firmware's decades brought forward); none when no date is sound,
     // and then the wearer has no place on the clock.
@@ -59,9 +62,10 @@ struct Incident {
 };
 
 // The wearer of one session (an index into content.walk.sessions) of a decoded data log; none
-// when the index names no session with samples.
+// when the index names no session with samples. fileName: the data log's name, for the sources.
 std::optional<IncidentWearer> IncidentWearerOf(const DataMemoryContent& content, int session,
-                                               const QDate& today, const QString& source);
+                                               const QDate& today, const QString& source,
+                                               const QString& fileName);
 
 // Wearers in start order (those without a sound start last), ties by label.
 void SortWearers(QList<IncidentWearer>& wearers);

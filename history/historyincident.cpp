@@ -24,9 +24,9 @@ bool StoredIncidentWearers(HistoryStore& store, const QList<StoredSessionPick>& 
         for (int i = 0; i < content.walk.sessions.size() && index < 0; ++i)
             if (content.walk.sessions.at(i).startMinutes == pick.startMinutes)
                 index = i;
-        std::optional<IncidentWearer> w =
-            IncidentWearerOf(content, index, today,
-                             QStringLiteral("download %1 (%2)").arg(pick.download).arg(fileName));
+        std::optional<IncidentWearer> w = IncidentWearerOf(
+            content, index, today,
+            QStringLiteral("download %1 (%2)").arg(pick.download).arg(fileName), fileName);
         if (w)
             wearers->append(std::move(*w));
     }

@@ -2,11 +2,10 @@
 
 #include "core/numbertext.h"
 #include "viewer/incidentchart.h"
+#include "viewer/reportpage.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFontMetricsF>
-#include <QPdfWriter>
 #include <QRegularExpression>
 #include <algorithm>
 #include <qcustomplot.h>
@@ -14,15 +13,6 @@
 namespace vek {
 
 namespace {
-
-QFont PageFont(double points, bool bold = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 QString ClockOrDash(const std::optional<QDateTime>& t)
 {
@@ -34,168 +24,37 @@ QString OrDash(const QString& text)
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
-// Lines, tables and the chart down the page; a footer with "Page N of M" on each page. The
-// total is known only after a first pass, so the report is drawn twice.
-class IncidentPages {
-public:
-    IncidentPages(QPdfWriter& pdf, QCPPainter& painter, const QString& footer, int total)
-        : pdf_(pdf), painter_(painter), footer_(footer), total_(total)
-    {
-    }
-    bool begin()
-    {
-        if (!painter_.begin(&pdf_))
-            return false;
-        const double footerHeight = QFontMetricsF(PageFont(8), &pdf_).height() * 2;
-        area_ = QRectF(0, 0, pdf_.width(), pdf_.height() - footerHeight);
-        return true;
-    }
-    bool end()
-    {
-        drawFooter();
-        return painter_.end();
-    }
-    int pages() const { return page_; }
-    double width() const { return area_.width(); }
-    double left() const { return area_.height() - y_; }
-    bool ensure(double height)
-    {
-        if (left() >= height)
-            return true;
-        drawFooter();
-        if (!pdf_.newPage())
-            return false;
-        ++page_;
-        y_ = 0;
-        return true;
-    }
-    bool line(const QString& text, const QFont& font, double gapAfter = 0.2)
-    {
-        painter_.setFont(font);
-        painter_.setPen(Qt::black);
-        const QFontMetricsF m(font, &pdf_);
-        const QRectF box =
-            m.boundingRect(QRectF(0, 0, width(), 1e6), Qt::TextWordWrap | Qt::AlignLeft, text);
-        if (!ensure(box.height()))
-            return false;
-        painter_.drawText(QRectF(0, y_, width(), box.height()), Qt::TextWordWrap | Qt::AlignLeft,
-                          text);
-        y_ += box.height() + m.height() * gapAfter;
-        return true;
-    }
-    // One row of cells in columns of the given shares of the width.
-    bool row(const QStringList& cells, const QList<double>& shares, const QFont& font)
-    {
-        const QFontMetricsF m(font, &pdf_);
-        if (!ensure(m.height() * 1.3))
-            return false;
-        painter_.setFont(font);
-        painter_.setPen(Qt::black);
-        double x = 0;
-        for (qsizetype i = 0; i < cells.size() && i < shares.size(); ++i) {
-            const double w = width() * shares.at(i);
-            painter_.drawText(QRectF(x, y_, w - m.averageCharWidth(), m.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              m.elidedText(cells.at(i), Qt::ElideRight, w - m.averageCharWidth()));
-            x += w;
-        }
-        y_ += m.height() * 1.3;
-        return true;
-    }
-    void space(double lines, const QFont& font)
-    {
-        y_ += QFontMetricsF(font, &pdf_).height() * lines;
-    }
-    bool chart(QCustomPlot& plot, const QSize& layoutSize)
-    {
-        const double scale = width() / layoutSize.width();
-        const double height = layoutSize.height() * scale;
-        if (!ensure(height))
-            return false;
-        painter_.save();
-        painter_.translate(0, y_);
-        painter_.scale(scale, scale);
-        plot.toPainter(&painter_, layoutSize.width(), layoutSize.height());
-        painter_.restore();
-        y_ += height;
-        return true;
-    }
-
-private:
-    void drawFooter()
-    {
-        const QFont f = PageFont(8);
-        const QFontMetricsF m(f, &pdf_);
-        painter_.setFont(f);
-        painter_.setPen(Qt::black);
-        const QRectF box(0, pdf_.height() - m.height() * 1.2, width(), m.height());
-        painter_.drawText(box, Qt::AlignLeft, footer_);
-        painter_.drawText(box, Qt::AlignRight,
-                          QStringLiteral("Page %1 of %2").arg(page_).arg(std::max(total_, page_)));
-    }
-
-    QPdfWriter& pdf_;
-    QCPPainter& painter_;
-    QString footer_;
-    int total_ = 0;
-    int page_ = 1;
-    QRectF area_;
-    double y_ = 0;
-};
-
 QStringList DetailLines(const IncidentDetails& d)
 {
     QStringList lines;
     const QList<QPair<QString, QString>> fields{{QStringLiteral("Incident"), d.number},
                                                 {QStringLiteral("Title"), d.title},
                                                 {QStringLiteral("Place"), d.place},
-                                                {QStringLiteral("Officer"), d.officer},
-                                                {QStringLiteral("Notes"), d.notes}};
+                                                {QStringLiteral("Officer"), d.officer}};
     for (const auto& [label, value] : fields)
         if (!value.isEmpty())
             lines << label + QStringLiteral(": ") + value;
     return lines;
 }
 
-// Draws the whole report; the page count it reached, or 0 when drawing failed.
-int DrawReport(QPdfWriter& pdf, const Incident& incident, const IncidentReportOptions& options,
-               IncidentChart& chart, const QSize& chartSize, int total)
+// One row of cells in columns of the given shares of the width.
+bool TableRow(ReportPages& pages, const QStringList& cells, const QList<double>& shares,
+              const QFont& font)
 {
-    QString footer = QStringLiteral("Made on %1")
-                         .arg(options.madeOn.toString(QStringLiteral("yyyy-MM-dd hh:mm t")));
-    if (!options.madeBy.isEmpty())
-        footer += QStringLiteral(" by ") + options.madeBy;
-    QCPPainter painter;
-    IncidentPages pages(pdf, painter, footer, total);
-    if (!pages.begin())
-        return 0;
-    const QFont title = PageFont(14, true), heading = PageFont(11, true), body = PageFont(9.5);
-    const QFont small = PageFont(8.5), smallBold = PageFont(8.5, true);
-    bool ok = pages.line(QStringLiteral("Incident Report"), title, 0.4);
-    for (const QString& l : DetailLines(incident.details))
-        ok = ok && pages.line(l, body, 0.1);
-    pages.space(0.5, body);
-    ok = ok && pages.chart(chart, chartSize);
-    pages.space(0.5, body);
-    ok = ok && pages.line(QStringLiteral("Wearers"), heading, 0.3);
-    const QList<double> shares{0.17, 0.08, 0.15, 0.08, 0.08, 0.12, 0.08, 0.12, 0.12};
-    ok = ok && pages.row(IncidentTableHeadings(options.units), shares, smallBold);
-    for (const QStringList& r : IncidentTableRows(incident, options.units))
-        ok = ok && pages.row(r, shares, small);
-    pages.space(0.6, body);
-    ok = ok && pages.line(QStringLiteral("Alarm events"), heading, 0.3);
-    const QStringList alarms = IncidentAlarmLines(incident);
-    if (alarms.isEmpty())
-        ok = ok && pages.line(QStringLiteral("none"), body);
-    for (const QString& a : alarms)
-        ok = ok && pages.line(a, body, 0.05);
-    pages.space(0.6, body);
-    ok = ok && pages.line(QStringLiteral("Sources"), heading, 0.3);
-    for (const IncidentWearer& w : incident.wearers)
-        ok = ok && pages.line(w.label() + QStringLiteral(": ") + w.source, small, 0.05);
-    const int reached = pages.pages();
-    ok = pages.end() && ok;
-    return ok ? reached : 0;
+    const double height = font.pointSizeF() * pages.pixelsPerPoint() * 1.6;
+    return pages.box(height, [&](QPainter& p, const QRectF& r) {
+        p.setFont(font);
+        p.setPen(Qt::black);
+        const QFontMetricsF m(font, p.device());
+        double x = r.left();
+        for (qsizetype i = 0; i < cells.size() && i < shares.size(); ++i) {
+            const double w = r.width() * shares.at(i);
+            const double room = w - m.averageCharWidth();
+            p.drawText(QRectF(x, r.top(), room, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       m.elidedText(cells.at(i), Qt::ElideRight, room));
+            x += w;
+        }
+    });
 }
 
 }  // namespace
@@ -267,24 +126,56 @@ QByteArray IncidentPdf(const Incident& incident, const IncidentReportOptions& op
     chart.SetIncident(incident, options.units);
     chart.replot();
 
-    const auto draw = [&](int total, QByteArray* bytes) {
-        QBuffer buffer(bytes);
-        if (!buffer.open(QIODevice::WriteOnly))
-            return 0;
-        QPdfWriter pdf(&buffer);
-        pdf.setCreator(QStringLiteral("VekLink"));
-        pdf.setTitle(QStringLiteral("Incident Report"));
-        pdf.setResolution(300);
-        pdf.setPageSize(QPageSize(options.paper));
-        pdf.setPageOrientation(QPageLayout::Portrait);
-        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        return DrawReport(pdf, incident, options, chart, chartSize, total);
+    ReportFrame frame;
+    frame.title = QStringLiteral("Incident Report");
+    frame.brigade = options.brigade;
+    frame.logo = options.logo;
+    frame.headerLines = DetailLines(incident.details);
+    frame.madeOn = options.madeOn;
+    frame.madeBy = options.madeBy;
+    frame.paper = options.paper;
+    frame.signatures = {QStringLiteral("Technician"), QStringLiteral("Officer in charge")};
+    QStringList notices;
+    for (const IncidentWearer& w : incident.wearers) {
+        if (!w.fileName.isEmpty())
+            frame.sources.append({w.fileName, w.sha256.left(16)});
+        for (const QString& n : w.notices)
+            notices << w.label() + QStringLiteral(": ") + n;
+    }
+
+    const auto body = [&](ReportPages& pages) {
+        pages.setNotices(notices);
+        const QFont heading = ReportFont(11, true), text = ReportFont(9.5);
+        const QFont small = ReportFont(8.5), smallBold = ReportFont(8.5, true);
+        bool ok = true;
+        if (!incident.details.notes.isEmpty())
+            ok = pages.line(QStringLiteral("Notes: ") + incident.details.notes, text, 0.5);
+        const double height = pages.width() * chartSize.height() / chartSize.width();
+        ok = ok && pages.box(height, [&](QPainter& p, const QRectF& r) {
+            p.save();
+            p.translate(r.topLeft());
+            p.scale(r.width() / chartSize.width(), r.height() / chartSize.height());
+            // The painter is the chart's own kind: RenderReportPdf is handed one below.
+            chart.toPainter(static_cast<QCPPainter*>(&p), chartSize.width(), chartSize.height());
+            p.restore();
+        });
+        pages.space(0.5, text);
+        ok = ok && pages.line(QStringLiteral("Wearers"), heading, 0.3);
+        const QList<double> shares{0.17, 0.08, 0.15, 0.08, 0.08, 0.12, 0.08, 0.12, 0.12};
+        ok = ok && TableRow(pages, IncidentTableHeadings(options.units), shares, smallBold);
+        for (const QStringList& r : IncidentTableRows(incident, options.units))
+            ok = ok && TableRow(pages, r, shares, small);
+        pages.space(0.6, text);
+        ok = ok && pages.line(QStringLiteral("Alarm events"), heading, 0.3);
+        const QStringList alarms = IncidentAlarmLines(incident);
+        if (alarms.isEmpty())
+            ok = ok && pages.line(QStringLiteral("none"), text);
+        for (const QString& a : alarms)
+            ok = ok && pages.line(a, text, 0.05);
+        return ok;
     };
-    QByteArray first, bytes;
-    const int total = draw(0, &first);
-    if (total == 0 || draw(total, &bytes) != total)
-        return QByteArray();
-    return bytes;
+    QCPPainter painter;
+    return RenderReportPdf(frame, body, &painter);
 }
 
 }  // namespace vek

@@ -1,8 +1,10 @@
 #pragma once
-// The incident's PDF: what the officer wrote, every wearer's pressure on one clock, the wearers'
-// table and the crew's alarm events in time order, with page numbers on every page.
+// The incident's PDF in the frame of every report: what the officer wrote, every wearer's
+// pressure on one clock, the wearers' table and the crew's alarm events in time order; the
+// source files with their SHA-256 and the signature lines at the end.
 #include "datalog/incident.h"
 #include "datalog/units.h"
+#include "viewer/reportpage.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,6 +19,8 @@ struct IncidentReportOptions {
     QPageSize::PageSizeId paper = QPageSize::A4;
     QDateTime madeOn;  // with its zone
     QString madeBy;    // the technician; empty: not known
+    QString brigade;   // ReportBrigade; empty: none
+    ReportLogo logo;   // ReportLogo; null: none
 };
 
 // The wearers' table: its headings and one row of texts per wearer, as the window and the PDF

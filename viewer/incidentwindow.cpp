@@ -15,21 +15,18 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace vek {
 
-IncidentWindow::IncidentWindow(Incident incident, Units units, QPageSize::PageSizeId paper,
-                               const Folders& folders, const Clock& clock,
-                               const QString& technician, QWidget* parent, Messages messages)
+IncidentWindow::IncidentWindow(Incident incident, IncidentReportOptions report,
+                               const Folders& folders, const Clock& clock, QWidget* parent,
+                               Messages messages)
     : QDialog(parent),
       incident_(std::move(incident)),
-      units_(units),
-      paper_(paper),
+      report_(std::move(report)),
       folders_(folders),
       clock_(clock),
-      technician_(technician),
       messages_(std::move(messages))
 {
     SortWearers(incident_.wearers);
@@ -61,7 +58,7 @@ IncidentWindow::IncidentWindow(Incident incident, Units units, QPageSize::PageSi
 
     chart = new IncidentChart(this);
     chart->setObjectName(QStringLiteral("incidentChart"));
-    chart->SetIncident(incident_, units_);
+    chart->SetIncident(incident_, report_.units);
     reading = new QLabel(QStringLiteral("Move over the chart to read every wearer."), this);
     reading->setObjectName(QStringLiteral("reading"));
     reading->setWordWrap(true);
@@ -70,7 +67,7 @@ IncidentWindow::IncidentWindow(Incident incident, Units units, QPageSize::PageSi
             reading->setText(text);
     });
 
-    const QStringList headings = IncidentTableHeadings(units_);
+    const QStringList headings = IncidentTableHeadings(report_.units);
     wearerTable = new QTableWidget(0, int(headings.size()), this);
     wearerTable->setObjectName(QStringLiteral("wearerTable"));
     wearerTable->setHorizontalHeaderLabels(headings);
@@ -78,7 +75,7 @@ IncidentWindow::IncidentWindow(Incident incident, Units units, QPageSize::PageSi
     wearerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     wearerTable->verticalHeader()->setVisible(false);
     wearerTable->horizontalHeader()->setStretchLastSection(true);
-    const QList<QStringList> rows = IncidentTableRows(incident_, units_);
+    const QList<QStringList> rows = IncidentTableRows(incident_, report_.units);
     wearerTable->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows.at(r).size(); ++c) {
@@ -133,13 +130,8 @@ Incident IncidentWindow::CurrentIncident() const
 
 bool IncidentWindow::ReportTo(const QString& path, QString* error)
 {
-    IncidentReportOptions options;
-    options.units = units_;
-    options.paper = paper_;
+    IncidentReportOptions options = report_;
     options.madeOn = clock_.now();
-    if (options.madeOn.timeSpec() != Qt::UTC)
-        options.madeOn = options.madeOn.toTimeZone(QTimeZone::systemTimeZone());
-    options.madeBy = technician_;
     const QByteArray pdf = IncidentPdf(CurrentIncident(), options);
     if (pdf.isEmpty()) {
         if (error)
@@ -174,9 +166,16 @@ void ShowIncidentWindow(QWidget* parent, const Incident& incident, const VekSett
                         const Folders& folders, const Clock& clock, const QString& technician,
                         const Messages& messages)
 {
-    IncidentWindow window(incident, UnitsFromSetting(settings.units),
-                          PaperFromSetting(settings.paperSize), folders, clock, technician, parent,
-                          messages);
+    IncidentReportOptions report;
+    report.units = UnitsFromSetting(settings.units);
+    report.paper = PaperFromSetting(settings.paperSize);
+    report.madeBy = technician;
+    report.brigade = settings.reportBrigade;
+    QString problem;
+    report.logo = ReportLogo::Load(settings.reportLogo, &problem);
+    if (!problem.isEmpty())
+        messages.show(problem, DialogKind::Warning, DialogButton::OK);
+    IncidentWindow window(incident, std::move(report), folders, clock, parent, messages);
     window.ShowModal();
 }
 

@@ -8,6 +8,7 @@
 #include "datalog/incident.h"
 #include "datalog/units.h"
 #include "ui/msgdialog.h"
+#include "viewer/incidentreport.h"
 
 #include <QDialog>
 #include <QPageSize>
@@ -27,11 +28,11 @@ class IncidentChart;
 class IncidentWindow : public QDialog {
     Q_OBJECT
 public:
-    // folders: where the report is offered; clock: the report's "made on"; technician: its
-    // "by". The clock outlives the window.
-    IncidentWindow(Incident incident, Units units, QPageSize::PageSizeId paper,
-                   const Folders& folders, const Clock& clock, const QString& technician,
-                   QWidget* parent = nullptr, Messages messages = Messages());
+    // report: the units, paper, technician, brigade and logo of the report (its "made on" is
+    // the clock's time when written); folders: where the report is offered. The clock outlives
+    // the window.
+    IncidentWindow(Incident incident, IncidentReportOptions report, const Folders& folders,
+                   const Clock& clock, QWidget* parent = nullptr, Messages messages = Messages());
 
     int ShowModal() { return exec(); }
     // The incident with the details as the fields hold them now.
@@ -57,16 +58,15 @@ public:
 
 private:
     Incident incident_;
-    Units units_;
-    QPageSize::PageSizeId paper_;
+    IncidentReportOptions report_;
     Folders folders_;
     const Clock& clock_;
-    QString technician_;
     Messages messages_;
     SaveFileAsker saveFileAsker_;
 };
 
-// The window on the incident with the units and paper of the settings, shown modally.
+// The window on the incident with the units, paper, brigade and logo of the settings, shown
+// modally; a logo that cannot be read is said and left out.
 void ShowIncidentWindow(QWidget* parent, const Incident& incident, const VekSettings& settings,
                         const Folders& folders, const Clock& clock, const QString& technician,
                         const Messages& messages);

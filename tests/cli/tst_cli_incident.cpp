@@ -4,6 +4,7 @@
 #include "tests/support/datamemoryfixture.h"
 #include "tests/support/headlesscli.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -181,7 +182,9 @@ void TestCliIncident::reportHoldsEveryWearer()
           "OKAFOR J", "14:00 MILLER ANNA Motion Alarm", "14:02 OKAFOR J Manual Alarm",
           "14:10 MILLER ANNA Evacuation", "14:10 SCHMIDT K Evacuation",
           "14:12 MILLER ANNA Evacuation confirmed", "14:13 SCHMIDT K Evacuation confirmed",
-          "Page 1 of 1"})
+          // The built files are cut short: every page says so, and the sources close the last.
+          "MILLER ANNA: The file is shorter than a full data memory", "Page 1 of 2", "Page 2 of 2",
+          "anna.DataLog SHA-256 ", "Officer in charge"})
         QVERIFY2(text.contains(QLatin1String(expected)), qPrintable(expected + (": " + text)));
 }
 
