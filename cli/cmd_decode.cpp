@@ -49,11 +49,7 @@ JsonOut StatsJson(const Session& s, std::optional<int> ratedPsi)
     const std::optional<SessionStats> stats = ComputeSessionStats(s, ratedPsi);
     if (!stats)
         return JsonOut::Null();
-    QStringList order = SessionStatsKeys();
-    for (SessionAlarm a : kSessionAlarms)
-        order << SessionAlarmKey(a);
-    order << QStringLiteral("minutes") << QStringLiteral("firstMinute");
-    return JsonOut::FromJson(SessionStatsJson(*stats), order);
+    return JsonOut::FromJson(SessionStatsJson(*stats), SessionStatsMemberOrder());
 }
 
 }  // namespace

@@ -50,11 +50,8 @@ JsonOut StatsJson(const QString& stored)
 {
     if (stored.isEmpty())
         return JsonOut::Null();
-    QStringList order = SessionStatsKeys();
-    for (SessionAlarm a : kSessionAlarms)
-        order << SessionAlarmKey(a);
-    order << QStringLiteral("minutes") << QStringLiteral("firstMinute");
-    return JsonOut::FromJson(QJsonDocument::fromJson(stored.toUtf8()).object(), order);
+    return JsonOut::FromJson(QJsonDocument::fromJson(stored.toUtf8()).object(),
+                             SessionStatsMemberOrder());
 }
 
 JsonOut SessionJson(const StoredSession& s, const QDate& today)

@@ -2,6 +2,9 @@
 
 #include "datalog/datamemory.h"
 
+#include "core/numbertext.h"
+
+#include <QJsonArray>
 #include <QJsonValue>
 #include <algorithm>
 #include <cmath>
@@ -89,13 +92,83 @@ std::optional<int> RatedPressurePsi(Cylinder cylinder)
     return std::nullopt;
 }
 
+namespace {
+
+// Rises of more than a tenth of the rated pressure, or of 300 psi without one, start a cylinder.
+QList<CylinderRun> CylinderRuns(const QList<MinuteSample>& samples, std::optional<int> ratedPsi,
+                                QList<qsizetype>* firstIndex)
+{
+    const int tenTimesThreshold = ratedPsi ? *ratedPsi : 3000;
+    QList<CylinderRun> runs;
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        const MinuteSample& m = samples.at(i);
+        if (i == 0 || (m.pressurePsi - samples.at(i - 1).pressurePsi) * 10 > tenTimesThreshold) {
+            runs.append({m.minute, m.minute, m.pressurePsi, m.pressurePsi});
+            firstIndex->append(i);
+        } else {
+            runs.last().endMinute = m.minute;
+            runs.last().endPsi = m.pressurePsi;
+        }
+    }
+    return runs;
+}
+
+// The rate over the latest sample at least five minutes earlier on the same cylinder, from the
+// air-draw start on. Offsets never fall, so one pointer per cylinder finds that sample.
+QList<SampleTimeLeft> TimeLeft(const QList<MinuteSample>& samples,
+                               const QList<qsizetype>& cylinderStarts,
+                               std::optional<qsizetype> airDrawIndex, std::optional<int> lowAirPsi)
+{
+    constexpr qint64 kWindowMinutes = 5;
+    QList<SampleTimeLeft> left(samples.size());
+    if (!airDrawIndex)
+        return left;
+    for (qsizetype c = 0; c < cylinderStarts.size(); ++c) {
+        const qsizetype begin = cylinderStarts.at(c);
+        const qsizetype end =
+            c + 1 < cylinderStarts.size() ? cylinderStarts.at(c + 1) : samples.size();
+        std::optional<qsizetype> then;
+        for (qsizetype i = begin; i < end; ++i) {
+            const MinuteSample& now = samples.at(i);
+            qsizetype next = then ? *then + 1 : begin;
+            while (next < i && samples.at(next).minute <= now.minute - kWindowMinutes)
+                then = next++;
+            if (i < *airDrawIndex || !then)
+                continue;
+            const MinuteSample& earlier = samples.at(*then);
+            const qint64 minutes = now.minute - earlier.minute;
+            if (minutes < kWindowMinutes)
+                continue;
+            const double rate = double(earlier.pressurePsi - now.pressurePsi) / double(minutes);
+            if (rate <= 0)
+                continue;
+            SampleTimeLeft& l = left[i];
+            l.toEmptyMin = OneDecimal(now.pressurePsi / rate);
+            if (lowAirPsi && now.pressurePsi > *lowAirPsi)
+                l.toLowAirMin = OneDecimal((now.pressurePsi - *lowAirPsi) / rate);
+        }
+    }
+    return left;
+}
+
+}  // namespace
+
 std::optional<SessionStats> ComputeSessionStats(const Session& session, std::optional<int> ratedPsi)
+{
+    StatsOptions options;
+    options.ratedPsi = ratedPsi;
+    return ComputeSessionStats(session, options);
+}
+
+std::optional<SessionStats> ComputeSessionStats(const Session& session, const StatsOptions& options)
 {
     const QList<MinuteSample>& samples = session.samples;
     if (samples.isEmpty())
         return std::nullopt;
     const MinuteSample& first = samples.first();
     const MinuteSample& last = samples.last();
+    const std::optional<int> ratedPsi =
+        options.ratedPsi && *options.ratedPsi > 0 ? options.ratedPsi : std::nullopt;
 
     SessionStats s;
     s.durationMin = session.durationMinutes();
@@ -103,8 +176,13 @@ std::optional<SessionStats> ComputeSessionStats(const Session& session, std::opt
     s.endPsi = last.pressurePsi;
     s.minPsi = s.maxPsi = first.pressurePsi;
     s.maxTemperatureF = first.temperatureF;
+    s.ratedPsi = ratedPsi;
+    if (ratedPsi)
+        s.lowAirPsi = int(std::lround(double(*ratedPsi) * options.lowAirPercent / 100.0));
+    std::optional<qsizetype> airDrawIndex;
     qint64 lowest = first.minute, highest = first.minute;
-    for (const MinuteSample& m : samples) {
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        const MinuteSample& m = samples.at(i);
         s.minPsi = std::min(s.minPsi, m.pressurePsi);
         s.maxPsi = std::max(s.maxPsi, m.pressurePsi);
         s.maxTemperatureF = std::max(s.maxTemperatureF, m.temperatureF);
@@ -112,29 +190,66 @@ std::optional<SessionStats> ComputeSessionStats(const Session& session, std::opt
         highest = std::max(highest, m.minute);
         if (!m.radioLink)
             ++s.radioLostMinutes;
-        for (int i = 0; i < kSessionAlarmCount; ++i) {
-            if (!SampleHasAlarm(m, kSessionAlarms[size_t(i)]))
+        for (int a = 0; a < kSessionAlarmCount; ++a) {
+            if (!SampleHasAlarm(m, kSessionAlarms[size_t(a)]))
                 continue;
-            AlarmStats& a = s.alarms[size_t(i)];
-            ++a.minutes;
-            if (!a.firstMinute)
-                a.firstMinute = m.minute;
+            AlarmStats& st = s.alarms[size_t(a)];
+            ++st.minutes;
+            if (!st.firstMinute)
+                st.firstMinute = m.minute;
         }
+        // The 2 % rule: air is drawn once the pressure has fallen to 98 % of the first reading.
+        if (!airDrawIndex && qint64(m.pressurePsi) * 100 <= qint64(first.pressurePsi) * 98) {
+            airDrawIndex = i;
+            s.airDrawStartMinute = m.minute;
+        }
+        if (s.lowAirPsi && !s.lowAirMinute && m.pressurePsi <= *s.lowAirPsi)
+            s.lowAirMinute = m.minute;
     }
-    s.airUsedPsi = s.startPsi - s.endPsi;
-    const qint64 span = last.minute - first.minute;
-    if (span != 0)
-        s.meanRatePsiPerMin = OneDecimal(double(s.airUsedPsi) / double(span));
     s.gapMinutes = (highest - lowest + 1) - DistinctMinutes(samples);
+
+    QList<qsizetype> cylinderStarts;
+    s.cylinders = CylinderRuns(samples, ratedPsi, &cylinderStarts);
+    qint64 cylinderMinutes = 0;
+    for (const CylinderRun& c : std::as_const(s.cylinders)) {
+        s.airUsedPsi += c.usedPsi();
+        cylinderMinutes += c.endMinute - c.startMinute;
+        if (ratedPsi && qint64(c.startPsi) * 10 > qint64(*ratedPsi) * 11)
+            s.ratedPsiFits = false;
+    }
+    if (cylinderMinutes != 0)
+        s.meanRatePsiPerMin = OneDecimal(double(s.airUsedPsi) / double(cylinderMinutes));
 
     const auto& evac = s.alarm(SessionAlarm::Evacuation).firstMinute;
     const auto& confirmed = s.alarm(SessionAlarm::EvacuationConfirmed).firstMinute;
     if (evac && confirmed && *confirmed >= *evac)
         s.evacuationResponseMin = *confirmed - *evac;
 
-    s.ratedPsi = ratedPsi;
-    if (ratedPsi && *ratedPsi > 0)
+    if (ratedPsi && s.ratedPsiFits) {
         s.usedPercent = OneDecimal(double(s.airUsedPsi) / double(*ratedPsi) * 100.0);
+        if (options.freeAirLitres) {
+            const double litres = double(s.airUsedPsi) / double(*ratedPsi) * *options.freeAirLitres;
+            s.airUsedLitres = OneDecimal(litres);
+            if (cylinderMinutes != 0)
+                s.meanRateLitresPerMin = OneDecimal(litres / double(cylinderMinutes));
+        }
+    }
+
+    // Low air already at the air-draw start (or before it) leaves no time to count.
+    if (s.lowAirMinute && s.airDrawStartMinute && *s.lowAirMinute >= *s.airDrawStartMinute)
+        s.minutesToLowAir = *s.lowAirMinute - *s.airDrawStartMinute;
+
+    s.timeLeft = TimeLeft(samples, cylinderStarts, airDrawIndex, s.lowAirPsi);
+    if (s.lowAirMinute) {
+        // The estimate ten minutes ahead of low air, or the latest one before that.
+        const qint64 target = *s.lowAirMinute - 10;
+        std::optional<qsizetype> at;
+        for (qsizetype i = 0; i < samples.size() && samples.at(i).minute <= target; ++i)
+            at = i;
+        if (at && s.timeLeft.at(*at).toLowAirMin)
+            s.predictionErrorMin = OneDecimal(*s.timeLeft.at(*at).toLowAirMin
+                                              - double(*s.lowAirMinute - samples.at(*at).minute));
+    }
     return s;
 }
 
@@ -153,7 +268,29 @@ QStringList SessionStatsKeys()
             QStringLiteral("radioLostMinutes"),
             QStringLiteral("evacuationResponseMin"),
             QStringLiteral("ratedPsi"),
-            QStringLiteral("usedPercent")};
+            QStringLiteral("usedPercent"),
+            QStringLiteral("cylinders"),
+            QStringLiteral("ratedPsiFits"),
+            QStringLiteral("airDrawStartMinute"),
+            QStringLiteral("lowAirPsi"),
+            QStringLiteral("lowAirMinute"),
+            QStringLiteral("minutesToLowAir"),
+            QStringLiteral("predictionErrorMin"),
+            QStringLiteral("airUsedLitres"),
+            QStringLiteral("meanRateLitresPerMin")};
+}
+
+QStringList SessionStatsMemberOrder()
+{
+    QStringList order = SessionStatsKeys();
+    // The top level has none of these, so a cylinder's members come out in this order.
+    order.insert(1, QStringLiteral("startMinute"));
+    order.insert(2, QStringLiteral("endMinute"));
+    order.insert(order.indexOf(QStringLiteral("endPsi")) + 1, QStringLiteral("usedPsi"));
+    for (SessionAlarm a : kSessionAlarms)
+        order << SessionAlarmKey(a);
+    order << QStringLiteral("minutes") << QStringLiteral("firstMinute");
+    return order;
 }
 
 QJsonObject SessionStatsJson(const SessionStats& s)
@@ -165,6 +302,16 @@ QJsonObject SessionStatsJson(const SessionStats& s)
                       QJsonObject{{QStringLiteral("minutes"), QJsonValue(st.minutes)},
                                   {QStringLiteral("firstMinute"), OrNull(st.firstMinute)}});
     }
+    QJsonArray cylinders;
+    for (const CylinderRun& c : s.cylinders)
+        cylinders.append(QJsonObject{{QStringLiteral("startMinute"), QJsonValue(c.startMinute)},
+                                     {QStringLiteral("endMinute"), QJsonValue(c.endMinute)},
+                                     {QStringLiteral("startPsi"), c.startPsi},
+                                     {QStringLiteral("endPsi"), c.endPsi},
+                                     {QStringLiteral("usedPsi"), c.usedPsi()}});
+    const auto intOrNull = [](const std::optional<int>& v) {
+        return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+    };
     QJsonObject o;
     o.insert(QStringLiteral("durationMin"), QJsonValue(s.durationMin));
     o.insert(QStringLiteral("startPsi"), s.startPsi);
@@ -178,10 +325,73 @@ QJsonObject SessionStatsJson(const SessionStats& s)
     o.insert(QStringLiteral("alarms"), alarms);
     o.insert(QStringLiteral("radioLostMinutes"), QJsonValue(s.radioLostMinutes));
     o.insert(QStringLiteral("evacuationResponseMin"), OrNull(s.evacuationResponseMin));
-    o.insert(QStringLiteral("ratedPsi"),
-             s.ratedPsi ? QJsonValue(*s.ratedPsi) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("ratedPsi"), intOrNull(s.ratedPsi));
     o.insert(QStringLiteral("usedPercent"), OrNull(s.usedPercent));
+    o.insert(QStringLiteral("cylinders"), cylinders);
+    o.insert(QStringLiteral("ratedPsiFits"), s.ratedPsiFits);
+    o.insert(QStringLiteral("airDrawStartMinute"), OrNull(s.airDrawStartMinute));
+    o.insert(QStringLiteral("lowAirPsi"), intOrNull(s.lowAirPsi));
+    o.insert(QStringLiteral("lowAirMinute"), OrNull(s.lowAirMinute));
+    o.insert(QStringLiteral("minutesToLowAir"), OrNull(s.minutesToLowAir));
+    o.insert(QStringLiteral("predictionErrorMin"), OrNull(s.predictionErrorMin));
+    o.insert(QStringLiteral("airUsedLitres"), OrNull(s.airUsedLitres));
+    o.insert(QStringLiteral("meanRateLitresPerMin"), OrNull(s.meanRateLitresPerMin));
     return o;
+}
+
+QString RatedPressureMisfitText(const SessionStats& s, Units units)
+{
+    if (s.ratedPsiFits || !s.ratedPsi)
+        return QString();
+    int starts = s.startPsi;
+    for (const CylinderRun& c : s.cylinders)
+        if (qint64(c.startPsi) * 10 > qint64(*s.ratedPsi) * 11) {
+            starts = c.startPsi;
+            break;
+        }
+    return QStringLiteral(
+               "The cylinder type set when the data was read (%1) does not fit this "
+               "session (it starts at %2).")
+        .arg(PressureText(*s.ratedPsi, units), PressureText(starts, units));
+}
+
+QString CylinderChangeText(const Session& session, const SessionStats& s)
+{
+    QStringList clocks;
+    for (qsizetype i = 1; i < s.cylinders.size(); ++i)
+        clocks << session.start.addSecs(s.cylinders.at(i).startMinute * 60)
+                      .toString(QStringLiteral("hh:mm"));
+    if (clocks.isEmpty())
+        return QString();
+    const QString lastClock = clocks.takeLast();
+    return QStringLiteral("cylinder changed at ")
+           + (clocks.isEmpty()
+                  ? lastClock
+                  : clocks.join(QStringLiteral(", ")) + QStringLiteral(" and ") + lastClock);
+}
+
+QString LitresText(const SessionStats& s)
+{
+    if (!s.airUsedLitres)
+        return QString();
+    // "About": the capacity and the pressure steps of 10 psi allow no finer figure.
+    QString text = QStringLiteral("about %1 L")
+                       .arg(FigureText(qint64(std::lround(*s.airUsedLitres / 10.0) * 10)));
+    if (s.meanRateLitresPerMin)
+        text += QStringLiteral(", %1 L/min")
+                    .arg(FigureText(qint64(std::lround(*s.meanRateLitresPerMin))));
+    return text;
+}
+
+QString TimeLeftText(const SampleTimeLeft& left)
+{
+    if (left.toLowAirMin)
+        return QStringLiteral("about %1 min to low air")
+            .arg(FigureText(qint64(std::lround(*left.toLowAirMin))));
+    if (left.toEmptyMin)
+        return QStringLiteral("about %1 min to empty")
+            .arg(FigureText(qint64(std::lround(*left.toEmptyMin))));
+    return QString();
 }
 
 QList<AlarmRun> AlarmRuns(const Session& session)

@@ -167,6 +167,8 @@ void TestCliDecode::goldenJson()
     // Far less than a whole memory: said, and decoded all the same.
     QCOMPARE(r.err,
              QByteArray("The file is shorter than a full data memory: 96 of 8,192 bytes.\n"));
+    // The status block's cylinder byte 0 names 2,216 psi, which a session at 3,000 psi does not
+    // fit: no share of it.
     const QByteArray expected = QByteArray(R"({
   "header": false,
   "serial": "----",
@@ -262,7 +264,24 @@ void TestCliDecode::goldenJson()
         "radioLostMinutes": 0,
         "evacuationResponseMin": null,
         "ratedPsi": 2216,
-        "usedPercent": 0
+        "usedPercent": null,
+        "cylinders": [
+          {
+            "startMinute": 0,
+            "endMinute": 1,
+            "startPsi": 3000,
+            "endPsi": 3000,
+            "usedPsi": 0
+          }
+        ],
+        "ratedPsiFits": false,
+        "airDrawStartMinute": null,
+        "lowAirPsi": 731,
+        "lowAirMinute": null,
+        "minutesToLowAir": null,
+        "predictionErrorMin": null,
+        "airUsedLitres": null,
+        "meanRateLitresPerMin": null
       }
     }
   ],

@@ -6,6 +6,7 @@
 #include "datalog/sessionstats.h"
 #include "datalog/sessionsummary.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <QtTest>
@@ -15,6 +16,8 @@
 using namespace vek;
 using vek::test::DataMemoryFixture;
 using vek::test::kMarch5th2010At1407;
+
+Q_DECLARE_METATYPE(vek::StatsOptions)
 
 namespace {
 
@@ -81,16 +84,77 @@ QJsonObject FromMinuteLines(const QStringList& lines, const QString& duration,
     }
     const bool both = firsts.contains("evacuation") && firsts.contains("evacuationConfirmed")
                       && firsts["evacuationConfirmed"] >= firsts["evacuation"];
-    const double used = double(start - end);
+
+    // Cylinders: a rise above a tenth of the type (300 psi when unknown) starts one.
+    const qint64 step = rated ? *rated : 3000;
+    QJsonArray cylinders;
+    QList<int> cylinderOf;
+    qint64 used = 0, cylMinutes = 0;
+    bool fits = true;
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i <= rows.size(); ++i) {
+        if (i < rows.size() && (i == 0 || (num(rows[i], 9) - num(rows[i - 1], 9)) * 10 <= step)) {
+            cylinderOf << int(cylinders.size());
+            continue;
+        }
+        if (i > 0) {
+            const QStringList &b = rows[begin], &e = rows[i - 1];
+            cylinders.append(QJsonObject{{"startMinute", num(b, 0)},
+                                         {"endMinute", num(e, 0)},
+                                         {"startPsi", num(b, 9)},
+                                         {"endPsi", num(e, 9)},
+                                         {"usedPsi", num(b, 9) - num(e, 9)}});
+            used += num(b, 9) - num(e, 9);
+            cylMinutes += num(e, 0) - num(b, 0);
+            fits = fits && !(rated && num(b, 9) * 10 > *rated * 11);
+        }
+        begin = i;
+        if (i < rows.size())
+            cylinderOf << int(cylinders.size());
+    }
+    // The 2 % rule, low air at 33 %, and the estimate ten minutes ahead of it.
+    std::optional<qsizetype> drawn, low;
+    const qint64 lowPsi = rated ? std::lround(*rated * 0.33) : -1;  // -1: none
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!drawn && num(rows[i], 9) * 100 <= start * 98)
+            drawn = i;
+        if (!low && lowPsi >= 0 && num(rows[i], 9) <= lowPsi)
+            low = i;
+    }
+    QJsonValue error(QJsonValue::Null);
+    if (low) {
+        const qint64 lowMin = num(rows[*low], 0);
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (num(rows[i], 0) <= lowMin - 10)
+                at = i;
+        for (qsizetype j = at - 1; drawn && at >= *drawn && j >= 0; --j) {
+            if (cylinderOf[j] != cylinderOf[at])
+                break;
+            const qint64 dt = num(rows[at], 0) - num(rows[j], 0);
+            if (dt < 5)
+                continue;
+            const double rate = double(num(rows[j], 9) - num(rows[at], 9)) / double(dt);
+            if (rate > 0 && num(rows[at], 9) > lowPsi) {
+                const double left = std::round(double(num(rows[at], 9) - lowPsi) / rate * 10) / 10;
+                error = std::round((left - double(lowMin - num(rows[at], 0))) * 10) / 10;
+            }
+            break;
+        }
+    }
+    const auto minuteAt = [&](const std::optional<qsizetype>& i) {
+        return i ? QJsonValue(num(rows[*i], 0)) : QJsonValue(QJsonValue::Null);
+    };
+    const bool toLow = low && drawn && num(rows[*low], 0) >= num(rows[*drawn], 0);
     return QJsonObject{
         {"durationMin", duration.toLongLong()},
         {"startPsi", start},
         {"endPsi", end},
         {"minPsi", lo},
         {"maxPsi", hi},
-        {"airUsedPsi", start - end},
+        {"airUsedPsi", used},
         {"meanRatePsiPerMin",
-         OrNull(lastMin != firstMin, std::round(used / double(lastMin - firstMin) * 10) / 10)},
+         OrNull(cylMinutes != 0, std::round(double(used) / double(cylMinutes) * 10) / 10)},
         {"gapMinutes", lastMin - firstMin + 1 - distinct.size()},
         {"maxTemperatureF", hot},
         {"alarms", alarms},
@@ -99,14 +163,75 @@ QJsonObject FromMinuteLines(const QStringList& lines, const QString& duration,
          both ? QJsonValue(firsts["evacuationConfirmed"] - firsts["evacuation"])
               : QJsonValue(QJsonValue::Null)},
         {"ratedPsi", rated ? QJsonValue(*rated) : QJsonValue(QJsonValue::Null)},
-        {"usedPercent",
-         OrNull(rated.has_value(), std::round(used / (rated ? *rated : 1) * 1000) / 10)},
+        {"usedPercent", OrNull(rated.has_value() && fits,
+                               std::round(double(used) / (rated ? *rated : 1) * 1000) / 10)},
+        {"cylinders", cylinders},
+        {"ratedPsiFits", fits},
+        {"airDrawStartMinute", minuteAt(drawn)},
+        {"lowAirPsi", lowPsi >= 0 ? QJsonValue(lowPsi) : QJsonValue(QJsonValue::Null)},
+        {"lowAirMinute", minuteAt(low)},
+        {"minutesToLowAir", toLow ? QJsonValue(num(rows[*low], 0) - num(rows[*drawn], 0))
+                                  : QJsonValue(QJsonValue::Null)},
+        {"predictionErrorMin", error},
+        {"airUsedLitres", QJsonValue(QJsonValue::Null)},
+        {"meanRateLitresPerMin", QJsonValue(QJsonValue::Null)},
     };
 }
 
 QByteArray SimImage()
 {
     return sim::GenerateDataMemoryImage();
+}
+
+// (minute, psi) pairs; the air figures look at nothing else.
+using Readings = QList<QPair<qint64, int>>;
+
+// A session started at 14:07 holding those readings.
+Session Built(const Readings& readings)
+{
+    Session s;
+    s.startMinutes = kMarch5th2010At1407;
+    s.start = MinutesToDateTime(s.startMinutes);
+    for (const auto& [minute, psi] : readings) {
+        MinuteSample m;
+        m.minute = minute;
+        m.pressurePsi = psi;
+        m.temperatureF = 70;
+        m.radioLink = true;
+        s.samples.append(m);
+    }
+    return s;
+}
+
+// Readings from `from` to `to` falling by `perMinute` from `startPsi`.
+Readings Falling(qint64 from, qint64 to, int startPsi, int perMinute)
+{
+    Readings r;
+    for (qint64 m = from; m <= to; ++m)
+        r.append({m, startPsi - int(m - from) * perMinute});
+    return r;
+}
+
+StatsOptions Options(int ratedPsi, double freeAirLitres = 0)
+{
+    StatsOptions o;
+    if (ratedPsi > 0)
+        o.ratedPsi = ratedPsi;
+    if (freeAirLitres > 0)
+        o.freeAirLitres = freeAirLitres;
+    return o;
+}
+
+// "-" for none, else the value with one decimal: "15.1/25.0", "-/9.0", "-/-".
+QString TimeLeftCells(const SessionStats& st)
+{
+    const auto cell = [](const std::optional<double>& v) {
+        return v ? QString::number(*v, 'f', 1) : QStringLiteral("-");
+    };
+    QStringList cells;
+    for (const SampleTimeLeft& t : st.timeLeft)
+        cells << cell(t.toLowAirMin) + u'/' + cell(t.toEmptyMin);
+    return cells.join(u' ');
 }
 
 }  // namespace
@@ -123,6 +248,12 @@ private slots:
     void alarmRuns_data();
     void alarmRuns();
     void emptySessionHasNoFigures();
+    void airRules_data();
+    void airRules();
+    void timeLeft_data();
+    void timeLeft();
+    void airTexts_data();
+    void airTexts();
     void summaryWords_data();
     void summaryWords();
 };
@@ -149,8 +280,9 @@ void TestStats::rules_data()
                .minute(2, 23, 0, 4320)
                .minute(3, 23, 0, 4270)
                .bytes()
+        // A 3,000 psi type does not fit a session at 4,500 psi: no share (it read 7.7 %).
         << QByteArray(R"({"durationMin":4,"airUsedPsi":230,"meanRatePsiPerMin":76.7,
-        "minPsi":4270,"maxPsi":4500,"ratedPsi":3000,"usedPercent":7.7})");
+        "minPsi":4270,"maxPsi":4500,"ratedPsi":3000,"ratedPsiFits":false,"usedPercent":null})");
     // A counter pass followed by a jump: minutes 128 to 176 hold no record.
     QTest::newRow("gap") << Started().minutes(0, 127).minute(50, 23, 0, 2000).bytes()
                          << QByteArray(R"({"durationMin":178,"gapMinutes":49,"startPsi":3000,
@@ -206,9 +338,13 @@ void TestStats::rules_data()
     QTest::newRow("2216 psi cylinder")
         << Started(0x00).minute(0, 23, 0, 2200).minute(1, 23, 0, 1900).bytes()
         << QByteArray(R"({"ratedPsi":2216,"usedPercent":13.5,"meanRatePsiPerMin":300})");
-    QTest::newRow("refilled: air used below zero")
+    // 2,000 to 4,000 psi rises by more than 450 psi: two cylinders of one reading each, nothing
+    // used and no minute to rate (it read -2,000 psi as start - end).
+    QTest::newRow("refilled: a fresh cylinder")
         << Started().minute(0, 23, 0, 2000).minute(1, 23, 0, 4000).bytes()
-        << QByteArray(R"({"airUsedPsi":-2000,"meanRatePsiPerMin":-2000,"usedPercent":-44.4})");
+        << QByteArray(R"({"airUsedPsi":0,"meanRatePsiPerMin":null,"usedPercent":0,
+        "cylinders":[{"startMinute":0,"endMinute":0,"startPsi":2000,"endPsi":2000,"usedPsi":0},
+                     {"startMinute":1,"endMinute":1,"startPsi":4000,"endPsi":4000,"usedPsi":0}]})");
 }
 
 void TestStats::rules()
@@ -382,6 +518,221 @@ void TestStats::summaryWords()
     QCOMPARE(rows.first().at(0).text, startCell);
     QCOMPARE(rows.first().at(1).text, durationCell);
     QCOMPARE(rows.first().at(3).text, QStringLiteral("4,520"));
+    QLocale::setDefault(before);
+}
+
+// Every air rule on a small session, the figures worked by hand. Rated 3,000 psi: a change is a
+// rise of more than 300 psi, low air is 990 psi (33 %), air is drawn at 98 % of the first reading.
+void TestStats::airRules_data()
+{
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<StatsOptions>("options");
+    QTest::addColumn<QByteArray>("expected");  // the keys that matter for the case
+
+    // 4,500 rated: the rise of 600 psi at minute 3 is above 450. Used 600 + 200 = 800 psi over
+    // 2 + 1 minutes: 266.7 psi/min, 800 / 4,500 = 17.8 %. 98 % of 4,500 is 4,410: minute 1.
+    QTest::newRow("a change")
+        << Readings{{0, 4500}, {1, 4200}, {2, 3900}, {3, 4500}, {4, 4300}} << Options(4500)
+        << QByteArray(R"({"airUsedPsi":800,"meanRatePsiPerMin":266.7,"usedPercent":17.8,
+        "cylinders":[{"startMinute":0,"endMinute":2,"startPsi":4500,"endPsi":3900,"usedPsi":600},
+                     {"startMinute":3,"endMinute":4,"startPsi":4500,"endPsi":4300,"usedPsi":200}],
+        "ratedPsiFits":true,"airDrawStartMinute":1,"lowAirPsi":1485,"lowAirMinute":null,
+        "minutesToLowAir":null,"predictionErrorMin":null})");
+    // Rises of 900 and 500 psi: 1,000 + 400 + 200 = 1,600 psi over 3 minutes, 533.3 psi/min,
+    // 53.3 % (above the start - end of 200 psi by the two fresh cylinders).
+    QTest::newRow("two changes")
+        << Readings{{0, 3000}, {1, 2000}, {2, 2900}, {3, 2500}, {4, 3000}, {5, 2800}}
+        << Options(3000)
+        << QByteArray(R"({"airUsedPsi":1600,"meanRatePsiPerMin":533.3,"usedPercent":53.3,
+        "cylinders":[{"startMinute":0,"endMinute":1,"startPsi":3000,"endPsi":2000,"usedPsi":1000},
+                     {"startMinute":2,"endMinute":3,"startPsi":2900,"endPsi":2500,"usedPsi":400},
+                     {"startMinute":4,"endMinute":5,"startPsi":3000,"endPsi":2800,"usedPsi":200}]})");
+    // A rise of exactly 450 psi (10 % of 4,500) is no change: start - end as ever, 100 psi over
+    // 3 minutes. 98 % of 4,000 is 3,920, reached at minute 1.
+    QTest::newRow("a rise at the threshold")
+        << Readings{{0, 4000}, {1, 3600}, {2, 4050}, {3, 3900}} << Options(4500)
+        << QByteArray(R"({"airUsedPsi":100,"meanRatePsiPerMin":33.3,"usedPercent":2.2,
+        "cylinders":[{"startMinute":0,"endMinute":3,"startPsi":4000,"endPsi":3900,"usedPsi":100}],
+        "airDrawStartMinute":1})");
+    // 98 % of 4,500 is 4,410: 4,420 is not yet air drawn; nothing left to tell either.
+    QTest::newRow("no air drawn")
+        << Readings{{0, 4500}, {1, 4460}, {2, 4420}, {3, 4420}, {8, 4420}} << Options(4500)
+        << QByteArray(R"({"airDrawStartMinute":null,"lowAirMinute":null,"minutesToLowAir":null,
+        "predictionErrorMin":null,"airUsedPsi":80})");
+    // Exactly 98 % counts: 3,920 of 4,000 at minute 2.
+    QTest::newRow("air drawn at exactly 98 %")
+        << Readings{{0, 4000}, {1, 3930}, {2, 3920}} << Options(3000)
+        << QByteArray(R"({"airDrawStartMinute":2,"ratedPsiFits":false,"usedPercent":null})");
+    // 100 psi a minute from 3,000: 990 psi is passed at minute 21 (900 psi; 1,000 at minute 20).
+    // Drawn from minute 1 (2,900 <= 2,940): 20 minutes to low air. Ten minutes before, at
+    // minute 11 (1,900 psi), the rate over minute 6 is 100 psi/min: (1,900 - 990) / 100 = 9.1
+    // minutes against the 10 that remained: -0.9.
+    QTest::newRow("low air reached")
+        << Falling(0, 22, 3000, 100) << Options(3000)
+        << QByteArray(R"({"airUsedPsi":2200,"meanRatePsiPerMin":100,"usedPercent":73.3,
+        "airDrawStartMinute":1,"lowAirPsi":990,"lowAirMinute":21,"minutesToLowAir":20,
+        "predictionErrorMin":-0.9})");
+    // 50 psi a minute to minute 6, then 200 a minute: low air at minute 17 (800 psi). No sample
+    // at minute 7: the estimate of minute 6 (2,700 psi) counts, at the rate over minute 1
+    // (2,950): 50 psi/min, (2,700 - 990) / 50 = 34.2 minutes against the 11 that remained:
+    // 23.2, the estimate of a steady rate that then grew. Drawn from minute 2 (2,900 <= 2,940).
+    QTest::newRow("rate grew before low air: the latest estimate ten minutes ahead")
+        << (Falling(0, 6, 3000, 50)
+            + Readings{{11, 2000}, {12, 1800}, {13, 1600}, {14, 1400}, {15, 1200}, {17, 800}})
+        << Options(3000)
+        << QByteArray(R"({"lowAirMinute":17,"minutesToLowAir":15,"airDrawStartMinute":2,
+        "predictionErrorMin":23.2})");
+    // 4,500 rated: low air is 1,485 psi, below 1,400 at once. Drawn from minute 1 (1,350 <=
+    // 1,372), after low air: no minutes to tell.
+    QTest::newRow("low air at the first sample")
+        << Falling(0, 6, 1400, 50) << Options(4500)
+        << QByteArray(R"({"lowAirPsi":1485,"lowAirMinute":0,"minutesToLowAir":null,
+        "airDrawStartMinute":1,"predictionErrorMin":null})");
+    QTest::newRow("low air at 25 %") << Falling(0, 23, 3000, 100) << [] {
+        StatsOptions o = Options(3000);
+        o.lowAirPercent = 25;
+        return o;
+    }() << QByteArray(R"({"lowAirPsi":750,"lowAirMinute":23,"minutesToLowAir":22})");
+    // Unknown type: a change is a rise of more than 300 psi; a rise of 300 is none. Used 100 +
+    // 110 psi over 3 + 1 minutes.
+    QTest::newRow("unknown cylinder")
+        << Readings{{0, 3000}, {1, 2800}, {2, 3100}, {3, 2900}, {4, 3210}, {5, 3100}}
+        << Options(0, 1800)
+        << QByteArray(R"({"ratedPsi":null,"usedPercent":null,"ratedPsiFits":true,"lowAirPsi":null,
+        "lowAirMinute":null,"airUsedPsi":210,"meanRatePsiPerMin":52.5,"airUsedLitres":null,
+        "cylinders":[{"startMinute":0,"endMinute":3,"startPsi":3000,"endPsi":2900,"usedPsi":100},
+                     {"startMinute":4,"endMinute":5,"startPsi":3210,"endPsi":3100,"usedPsi":110}]})");
+    // 4,500 psi on a type of 3,000: above 3,300 (110 %), so no share and no litres.
+    QTest::newRow("a misfit type")
+        << Readings{{0, 4500}, {1, 4400}, {2, 4300}} << Options(3000, 1200)
+        << QByteArray(R"({"ratedPsiFits":false,"usedPercent":null,"airUsedPsi":200,
+        "airUsedLitres":null,"meanRateLitresPerMin":null,"ratedPsi":3000})");
+    QTest::newRow("110 % still fits") << Readings{{0, 3300}, {1, 3200}} << Options(3000)
+                                      << QByteArray(R"({"ratedPsiFits":true,"usedPercent":3.3})");
+    // 3,500 of 4,500 psi of 1,800 L: 1,400 L over 40 minutes, 35 L/min.
+    QTest::newRow("litres")
+        << Readings{{0, 4500}, {40, 1000}} << Options(4500, 1800)
+        << QByteArray(R"({"airUsedLitres":1400,"meanRateLitresPerMin":35,"usedPercent":77.8})");
+}
+
+void TestStats::airRules()
+{
+    QFETCH(Readings, readings);
+    QFETCH(StatsOptions, options);
+    QFETCH(QByteArray, expected);
+    const QJsonObject want = QJsonDocument::fromJson(expected).object();
+    QVERIFY2(!want.isEmpty(), "expected JSON does not parse");
+    const std::optional<SessionStats> st = ComputeSessionStats(Built(readings), options);
+    QVERIFY(st);
+    const QJsonObject got = SessionStatsJson(*st);
+    for (auto it = want.begin(); it != want.end(); ++it)
+        QVERIFY2(got.value(it.key()) == it.value(),
+                 qPrintable(it.key() + QStringLiteral(": ")
+                            + QJsonDocument(QJsonObject{{it.key(), got.value(it.key())}})
+                                  .toJson(QJsonDocument::Compact)));
+}
+
+// Minutes left at each sample as "to low air/to empty", "-" for none. Rated 3,000: low air 990.
+void TestStats::timeLeft_data()
+{
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<int>("ratedPsi");
+    QTest::addColumn<QString>("expected");
+    // Minute 5: the rate over minute 0 is 100 psi/min; (2,500 - 990) / 100 = 15.1, 2,500 / 100 =
+    // 25.0. At minute 10 the rate over minute 5 is still 100: 10.1 and 20.0.
+    QTest::newRow("steady")
+        << Falling(0, 10, 3000, 100) << 3000
+        << "-/- -/- -/- -/- -/- 15.1/25.0 14.1/24.0 13.1/23.0 12.1/22.0 11.1/21.0 10.1/20.0";
+    // Minute 8 goes back to minute 2 (the latest at least 5 earlier): 600 psi in 6 minutes.
+    // Minute 9 to minute 2 as well: 700 in 7. Minutes 1 and 2 have nothing 5 minutes back.
+    QTest::newRow("a gap inside the rate window")
+        << Readings{{0, 3000}, {1, 2900}, {2, 2800}, {8, 2200}, {9, 2100}} << 3000
+        << "-/- -/- -/- 12.1/22.0 11.1/21.0";
+    // Minutes 6 to 10 are on the second cylinder, which has nothing 5 minutes back; minute 11
+    // (2,400 psi) goes back to minute 6 (2,900): 100 psi/min again, 14.1 and 24.0. Minute 5 on
+    // the first (1,500 psi): 5.1 and 15.0.
+    QTest::newRow("the window stays on its cylinder")
+        << (Falling(0, 5, 2000, 100) + Falling(6, 11, 2900, 100)) << 3000
+        << "-/- -/- -/- -/- -/- 5.1/15.0 -/- -/- -/- -/- -/- 14.1/24.0";
+    // At or below low air only the time to empty: 900 / 100.
+    QTest::newRow("below low air")
+        << Falling(16, 21, 1400, 100) << 3000 << "-/- -/- -/- -/- -/- -/9.0";
+    // Not drawn (4,420 is above 98 % of 4,500), so no estimate though it falls.
+    QTest::newRow("not drawn") << Readings{{0, 4500}, {5, 4420}, {10, 4420}} << 4500
+                               << "-/- -/- -/-";
+    // Drawn at minute 1, but minute 6 holds the pressure of minute 1: no rate, no estimate.
+    QTest::newRow("steady pressure")
+        << Readings{{0, 3000}, {1, 2900}, {6, 2900}} << 3000 << "-/- -/- -/-";
+    QTest::newRow("unknown cylinder: time to empty only")
+        << Falling(0, 5, 3000, 100) << 0 << "-/- -/- -/- -/- -/- -/25.0";
+}
+
+void TestStats::timeLeft()
+{
+    QFETCH(Readings, readings);
+    QFETCH(int, ratedPsi);
+    QFETCH(QString, expected);
+    const std::optional<SessionStats> st = ComputeSessionStats(Built(readings), Options(ratedPsi));
+    QVERIFY(st);
+    QCOMPARE(TimeLeftCells(*st), expected);
+}
+
+// What the viewer and the report say of the air, in both units.
+void TestStats::airTexts_data()
+{
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<StatsOptions>("options");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<QString>("misfit");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("litres");
+    const Readings misfit{{0, 4500}, {1, 4400}};
+    QTest::newRow("misfit in psi")
+        << misfit << Options(3000) << int(Units::PsiF)
+        << "The cylinder type set when the data was read (3,000 psi) does not fit this session "
+           "(it starts at 4,500 psi)."
+        << ""
+        << "";
+    // 3,000 psi is 206.8 bar, 4,500 psi 310.3 bar.
+    QTest::newRow("misfit in bar")
+        << misfit << Options(3000) << int(Units::BarC)
+        << "The cylinder type set when the data was read (206.8 bar) does not fit this session "
+           "(it starts at 310.3 bar)."
+        << ""
+        << "";
+    // Started at 14:07: the fresh cylinders start at minutes 2 and 4.
+    QTest::newRow("two changes") << Readings{{0, 3000}, {1, 2000}, {2, 2900}, {3, 2500}, {4, 3000}}
+                                 << Options(3000) << int(Units::PsiF) << ""
+                                 << "cylinder changed at 14:09 and 14:11"
+                                 << "";
+    QTest::newRow("one change, litres")
+        << Readings{{0, 4500}, {20, 2230}, {44, 4410}, {60, 3020}} << Options(4500, 1800)
+        << int(Units::PsiF) << ""
+        << "cylinder changed at 14:51"
+        // 2,270 + 1,390 = 3,660 psi of 4,500 at 1,800 L: 1,464 L over 36 minutes, 40.7 L/min.
+        << "about 1,460 L, 41 L/min";
+    QTest::newRow("no litres without the capacity")
+        << Readings{{0, 4500}, {20, 2230}} << Options(4500) << int(Units::PsiF) << ""
+        << ""
+        << "";
+}
+
+void TestStats::airTexts()
+{
+    QFETCH(Readings, readings);
+    QFETCH(StatsOptions, options);
+    QFETCH(int, units);
+    QFETCH(QString, misfit);
+    QFETCH(QString, change);
+    QFETCH(QString, litres);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const Session s = Built(readings);
+    const std::optional<SessionStats> st = ComputeSessionStats(s, options);
+    QVERIFY(st);
+    QCOMPARE(RatedPressureMisfitText(*st, Units(units)), misfit);
+    QCOMPARE(CylinderChangeText(s, *st), change);
+    QCOMPARE(LitresText(*st), litres);
     QLocale::setDefault(before);
 }
 
