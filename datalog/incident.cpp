@@ -65,12 +65,12 @@ std::optional<QDateTime> IncidentWearer::firstTime(SessionAlarm alarm) const
 
 std::optional<QDateTime> IncidentWearer::airDrawStart() const
 {
-    return std::nullopt;
+    return TimeOf(*this, stats.airDrawStartMinute);
 }
 
 std::optional<QDateTime> IncidentWearer::lowAir() const
 {
-    return std::nullopt;
+    return TimeOf(*this, stats.lowAirMinute);
 }
 
 std::optional<IncidentWearer> IncidentWearerOf(const DataMemoryContent& content, int session,

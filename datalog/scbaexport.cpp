@@ -16,31 +16,18 @@ QJsonValue SecondsOrNull(const std::optional<double>& minutes)
                    : QJsonValue(QJsonValue::Null);
 }
 
-struct TimeLeftAt {
-    std::optional<double> toLowAirMin, toEmptyMin;
-};
-
-std::optional<qint64> AirDrawStart(const SessionStats&)
-{
-    return std::nullopt;
-}
-
-TimeLeftAt TimeLeft(const SessionStats&, qsizetype)
-{
-    return {};
-}
-
 }  // namespace
 
 QJsonArray ScbaSessionJson(const Session& session, const SessionStats& stats, bool oldFirmware,
                            const QDate& today)
 {
     const std::optional<QDateTime> shown = ShownStart(session, oldFirmware, today);
-    const std::optional<qint64> drawn = AirDrawStart(stats);
+    const std::optional<qint64>& drawn = stats.airDrawStartMinute;
     QJsonArray out;
     for (qsizetype i = 0; i < session.samples.size(); ++i) {
         const MinuteSample& m = session.samples.at(i);
-        const TimeLeftAt left = TimeLeft(stats, i);
+        const SampleTimeLeft left =
+            i < stats.timeLeft.size() ? stats.timeLeft.at(i) : SampleTimeLeft{};
         QJsonObject o;
         o[QStringLiteral("time")] = ShownTimeText(shown, session, m);
         o[QStringLiteral("moduleTime")] = IsoTimeText(session.SampleTime(m));

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 using vek::test::DataMemoryFixture;
 
@@ -47,7 +48,8 @@ QByteArray WearerLog(const QByteArray& serial, const QByteArray& name, const QDa
                      int minutes, int first, int fall, const QHash<int, quint8>& flags)
 {
     DataMemoryFixture f;
-    f.header("02.10.2026", "15:00", serial);
+    // A 4,500 psi cylinder (type byte 0xAA): low air at 33 %, 1,485 psi.
+    f.header("02.10.2026", "15:00", serial).statusByte(5, 0xAA);
     f.start(start).nameTag(name);
     for (int m = 0; m < minutes; ++m)
         f.minute(m, 23, flags.value(m), first - fall * m);
@@ -83,7 +85,7 @@ void TestCliIncident::initTestCase()
         {"anna.DataLog", WearerLog("11111", "MILLER ANNA", At(13, 40), 40, 4500, 60,
                                    {{20, 0x02}, {21, 0x02}, {30, 0x20}, {32, 0x40}})},
         {"kurt.DataLog",
-         WearerLog("22222", "SCHMIDT K", At(13, 45), 35, 4400, 80, {{25, 0x20}, {28, 0x40}})},
+         WearerLog("22222", "SCHMIDT K", At(13, 45), 40, 4400, 80, {{25, 0x20}, {28, 0x40}})},
         {"jo.DataLog", WearerLog("33333", "OKAFOR J", At(13, 50), 30, 4500, 50, {{12, 0x04}})},
         // The day after: overlaps none of the others.
         {"late.DataLog", WearerLog("44444", "LATE L", At(13, 40).addDays(1), 5, 4500, 10, {})}};
@@ -114,29 +116,39 @@ void TestCliIncident::wearersOnOneClock_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("serial");
     QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("airDraw");
+    QTest::addColumn<QString>("lowAir");
     QTest::addColumn<int>("minutes");
     QTest::addColumn<int>("used");
     QTest::addColumn<QString>("evacuation");
     QTest::addColumn<QString>("confirmed");
     QTest::addColumn<QString>("alarms");  // name@clock, in time order
     // 4500 - 60 x 39 = 2160 at the last minute: 2340 used; minute 20 is 14:00, 30 is 14:10.
-    QTest::newRow("first to start") << 0 << "MILLER ANNA"
-                                    << "11111"
-                                    << "2026-10-02T13:40:00" << 40 << 2340 << "2026-10-02T14:10:00"
-                                    << "2026-10-02T14:12:00"
-                                    << "Motion Alarm@14:00 Evacuation@14:10 "
-                                       "Evacuation confirmed@14:12";
-    // 4400 - 80 x 34 = 1680: 2720 used; minute 25 from 13:45 is 14:10, 28 is 14:13.
+    // 98 % of 4500 is 4410, first reached at minute 2 (4380); 1485 psi is never reached.
+    QTest::newRow("first to start")
+        << 0 << "MILLER ANNA"
+        << "11111"
+        << "2026-10-02T13:40:00"
+        << "2026-10-02T13:42:00" << QString() << 40 << 2340 << "2026-10-02T14:10:00"
+        << "2026-10-02T14:12:00"
+        << "Motion Alarm@14:00 Evacuation@14:10 "
+           "Evacuation confirmed@14:12";
+    // 4400 - 80 x 39 = 1280: 3120 used; minute 25 from 13:45 is 14:10, 28 is 14:13. 98 % of
+    // 4400 is 4312: minute 2 (4240); low air at minute 37 (1440 <= 1485), 14:22.
     QTest::newRow("second") << 1 << "SCHMIDT K"
                             << "22222"
-                            << "2026-10-02T13:45:00" << 35 << 2720 << "2026-10-02T14:10:00"
+                            << "2026-10-02T13:45:00"
+                            << "2026-10-02T13:47:00"
+                            << "2026-10-02T14:22:00" << 40 << 3120 << "2026-10-02T14:10:00"
                             << "2026-10-02T14:13:00"
                             << "Evacuation@14:10 Evacuation confirmed@14:13";
-    // 4500 - 50 x 29 = 3050: 1450 used; no evacuation call reached this set.
-    QTest::newRow("no evacuation")
-        << 2 << "OKAFOR J"
-        << "33333"
-        << "2026-10-02T13:50:00" << 30 << 1450 << QString() << QString() << "Manual Alarm@14:02";
+    // 4500 - 50 x 29 = 3050: 1450 used; no evacuation call reached this set. 4410 is first
+    // reached at minute 2 (4400).
+    QTest::newRow("no evacuation") << 2 << "OKAFOR J"
+                                   << "33333"
+                                   << "2026-10-02T13:50:00"
+                                   << "2026-10-02T13:52:00" << QString() << 30 << 1450 << QString()
+                                   << QString() << "Manual Alarm@14:02";
 }
 
 void TestCliIncident::wearersOnOneClock()
@@ -146,6 +158,8 @@ void TestCliIncident::wearersOnOneClock()
     QTEST(w.value("name").toString(), "name");
     QTEST(w.value("serial").toString(), "serial");
     QTEST(w.value("startIso").toString(), "start");
+    QTEST(w.value("airDrawStartIso").toString(), "airDraw");
+    QTEST(w.value("lowAirIso").toString(), "lowAir");
     QTEST(w.value("durationMin").toInt(), "minutes");
     QTEST(w.value("airUsedPsi").toInt(), "used");
     QTEST(w.value("evacuationIso").toString(), "evacuation");
@@ -182,6 +196,8 @@ void TestCliIncident::reportHoldsEveryWearer()
           "OKAFOR J", "14:00 MILLER ANNA Motion Alarm", "14:02 OKAFOR J Manual Alarm",
           "14:10 MILLER ANNA Evacuation", "14:10 SCHMIDT K Evacuation",
           "14:12 MILLER ANNA Evacuation confirmed", "14:13 SCHMIDT K Evacuation confirmed",
+          // SCHMIDT's row: start, air draw, minutes, air used, low air, evacuation, confirmed.
+          "SCHMIDT K 22222 2026-10-02 13:45 13:47 40 3,120 14:22 14:10 14:13",
           // The built files are cut short: every page says so, and the sources close the last.
           "MILLER ANNA: The file is shorter than a full data memory", "Page 1 of 2", "Page 2 of 2",
           "anna.DataLog SHA-256 ", "Officer in charge"})
@@ -204,7 +220,7 @@ void TestCliIncident::historyIncident()
             found << w["name"].toString();
         return QPair<int, QString>(r.code, found.join(','));
     };
-    // ANNA runs 13:40 to 14:20, SCHMIDT 13:45 to 14:20, OKAFOR 13:50 to 14:20.
+    // ANNA runs 13:40 to 14:20, SCHMIDT 13:45 to 14:25, OKAFOR 13:50 to 14:20.
     QCOMPARE(names("2026-10-02T14:00", "2026-10-02T14:05"),
              (QPair<int, QString>(0, "MILLER ANNA,SCHMIDT K,OKAFOR J")));
     // Ends before OKAFOR's start; the end is not inside.
@@ -212,7 +228,8 @@ void TestCliIncident::historyIncident()
              (QPair<int, QString>(0, "MILLER ANNA,SCHMIDT K")));
     QCOMPARE(names("2026-10-03 13:30", "2026-10-03 14:00"), (QPair<int, QString>(0, "LATE L")));
     // Nothing runs then: said, and no empty incident.
-    QCOMPARE(names("2026-10-02T14:20", "2026-10-02T15:00").first, 1);
+    QCOMPARE(names("2026-10-02T14:25", "2026-10-02T15:00").first, 1);
+    QCOMPARE(names("2026-10-02T14:20", "2026-10-02T15:00"), (QPair<int, QString>(0, "SCHMIDT K")));
     const Run bad = Cli({"--database", db, "history", "incident", "--from", "02.10.2026 14:00",
                          "--until", "2026-10-02T15:00", "--json"});
     QCOMPARE(bad.code, 2);
@@ -276,7 +293,28 @@ void TestCliIncident::scbaFileFitsItsSchema()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QJsonArray minutes = QJsonDocument::fromJson(f.readAll()).array();
     QCOMPARE(minutes.size(), 40);
-    // Motion at minutes 20 and 21 only; raw temperature 23 reads 41 °F, 5.0 °C.
+    // Motion at minutes 20 and 21 only; raw temperature 23 reads 41 °F, 5.0 °C. Air is drawn
+    // from minute 2 (4380 <= 98 % of 4500). The estimates need a sample 5 minutes back: none
+    // before minute 5; then 60 psi a minute: at minute 5 (4200 psi) 4200 / 60 = 70 min to empty
+    // and (4200 - 1485) / 60 = 45.25, one decimal 45.3 min to low air; at 20 (3300 psi) 55 min
+    // and 30.25, 30.3 min.
+    const QList<QList<QVariant>> times{{0, false, QVariant(), QVariant()},
+                                       {2, true, QVariant(), QVariant()},
+                                       {4, true, QVariant(), QVariant()},
+                                       {5, true, 45.3 * 60, 70 * 60},
+                                       {20, true, 30.3 * 60, 55 * 60}};
+    for (const QList<QVariant>& t : times) {
+        const QJsonObject o = minutes.at(t[0].toInt()).toObject();
+        QCOMPARE(o.value("ScbaStart").toBool(), t[1].toBool());
+        for (const auto& [key, seconds] :
+             {std::pair{"ScbaToAlarm", t[2]}, std::pair{"ScbaToZero", t[3]}}) {
+            const QJsonValue v = o.value(QLatin1String(key));
+            if (seconds.isValid())
+                QCOMPARE(v.toInteger(), qint64(std::llround(seconds.toDouble())));
+            else
+                QVERIFY2(v.isNull(), key);
+        }
+    }
     for (int m : {0, 19, 20, 21, 22}) {
         const QJsonObject o = minutes.at(m).toObject();
         QCOMPARE(o.value("ScbaPass").toBool(), m == 20 || m == 21);
