@@ -131,13 +131,6 @@ int RunIncident(const QStringList& args, CliContext& ctx)
     }
     if (!problem.isEmpty())
         return CliUsageError(ctx, problem);
-    if (!out.pdfPath.isEmpty()) {
-        QString placeError;
-        if (!CheckOutputPlace(out.pdfPath, &placeError)) {
-            ctx.Err(QStringLiteral("veklink-cli: incident: ") + placeError);
-            return kExitInput;
-        }
-    }
 
     Incident incident;
     incident.details = out.details;
@@ -215,13 +208,6 @@ int RunHistoryIncident(const QStringList& args, CliContext& ctx, HistoryStore& s
         problem = command + QStringLiteral(": --until must come after --from");
     if (!problem.isEmpty())
         return CliUsageError(ctx, problem);
-    if (!out.pdfPath.isEmpty()) {
-        QString placeError;
-        if (!CheckOutputPlace(out.pdfPath, &placeError)) {
-            ctx.Err(QStringLiteral("veklink-cli: history incident: ") + placeError);
-            return kExitInput;
-        }
-    }
 
     const QDate today = ctx.clock->today();
     QList<StoredSessionPick> picks;
