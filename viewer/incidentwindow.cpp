@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vek {
 
@@ -85,6 +86,12 @@ IncidentWindow::IncidentWindow(Incident incident, IncidentReportOptions report,
             wearerTable->setItem(r, c, item);
         }
     wearerTable->resizeColumnsToContents();
+    // Compact rows, so that a crew of five shows whole under the chart.
+    const int rowHeight = fontMetrics().height() + 6;
+    wearerTable->verticalHeader()->setDefaultSectionSize(rowHeight);
+    const int tableHeight = wearerTable->horizontalHeader()->sizeHint().height()
+                            + rowHeight * int(std::min<qsizetype>(rows.size(), 5))
+                            + 2 * wearerTable->frameWidth() + 2;
 
     auto* chartBox = new QWidget(this);
     auto* chartLayout = new QVBoxLayout(chartBox);
@@ -97,7 +104,8 @@ IncidentWindow::IncidentWindow(Incident incident, IncidentReportOptions report,
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
-    wearerTable->setMinimumHeight(90);
+    wearerTable->setMinimumHeight(std::min(tableHeight, 4 * rowHeight));
+    split->setSizes({600, tableHeight});
 
     reportButton = new QPushButton(QStringLiteral("&Report\u2026"), this);
     reportButton->setObjectName(QStringLiteral("reportButton"));

@@ -230,6 +230,13 @@ void TestCliIncident::historyIncident()
     // Nothing runs then: said, and no empty incident.
     QCOMPARE(names("2026-10-02T14:25", "2026-10-02T15:00").first, 1);
     QCOMPARE(names("2026-10-02T14:20", "2026-10-02T15:00"), (QPair<int, QString>(0, "SCHMIDT K")));
+    // The report needs no display either.
+    const QString pdf = file("history-incident.pdf");
+    const Run drawn = Cli({"--database", db, "history", "incident", "--from", "2026-10-02T14:00",
+                           "--until", "2026-10-02T14:05", "--pdf", pdf});
+    QVERIFY2(drawn.code == 0, drawn.err.constData());
+    QFile written(pdf);
+    QVERIFY(written.open(QIODevice::ReadOnly) && written.read(5) == "%PDF-");
     const Run bad = Cli({"--database", db, "history", "incident", "--from", "02.10.2026 14:00",
                          "--until", "2026-10-02T15:00", "--json"});
     QCOMPARE(bad.code, 2);
