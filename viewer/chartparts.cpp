@@ -8,6 +8,15 @@
 
 namespace vek {
 
+QFont ChartFont(int pixels, bool bold)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
 int TimeLabelStepMinutes(double secondsPerPixel, int minGapPixels)
 {
     static constexpr int kSteps[] = {1,   2,   5,   10,  15,   30,   60,  120,

@@ -11,6 +11,10 @@
 
 namespace vek {
 
+// The charts' font in pixels throughout, so that a printed page scales every text with the
+// chart.
+QFont ChartFont(int pixels, bool bold = false);
+
 // Steps of the time axis' labels, in minutes: round minutes of the clock (1, 2, 5, 10, 15, 30,
 // 60), then hours that divide a day, then whole days. The smallest step whose labels lie at
 // least minGapPixels apart at that many seconds per pixel.

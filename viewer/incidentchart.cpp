@@ -1,6 +1,7 @@
 #include "viewer/incidentchart.h"
 
 #include "datalog/units.h"
+#include "viewer/chartparts.h"
 
 #include <QMouseEvent>
 #include <QSharedPointer>
@@ -30,16 +31,6 @@ const MinuteSample* SampleAt(const IncidentWearer& w, const QDateTime& time)
             found = &m;
     }
     return found;
-}
-
-// Sized in pixels, so that the PDF, drawn at its own resolution, keeps the window's proportions.
-QFont ChartFont(int pixels, bool bold = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
 }
 
 bool IsEvacuation(const QString& alarmName)

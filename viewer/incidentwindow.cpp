@@ -6,7 +6,6 @@
 #include "viewer/report.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -153,15 +152,9 @@ void IncidentWindow::ReportWithDialog()
 {
     const QString suggested =
         QDir(folders_.dataLog()).filePath(SuggestedIncidentReportName(CurrentIncident()));
-    const QStringList filters{QStringLiteral("PDF documents (*.pdf)")};
-    QString chosen = filters.first();
-    QString path = saveFileAsker_
-                       ? saveFileAsker_(this, suggested, filters, &chosen)
-                       : QFileDialog::getSaveFileName(this, QStringLiteral("Report"), suggested,
-                                                      filters.first(), &chosen);
+    const QString path = AskReportPdfPath(this, suggested, saveFileAsker_);
     if (path.isEmpty())
         return;
-    path = WithExportSuffix(path, ExportFormat::Pdf);
     QString error;
     if (!ReportTo(path, &error)) {
         messages_.show(error, DialogKind::Error, DialogButton::OK);

@@ -8,6 +8,7 @@
 #include "datalog/incident.h"
 #include "datalog/units.h"
 #include "ui/msgdialog.h"
+#include "viewer/chartexport.h"
 #include "viewer/incidentreport.h"
 
 #include <QDialog>
@@ -41,8 +42,6 @@ public:
     bool ReportTo(const QString& path, QString* error);
     // Asks for the file name (or the test's asker does), then ReportTo; a failure is shown.
     void ReportWithDialog();
-    using SaveFileAsker = std::function<QString(QWidget* parent, const QString& suggested,
-                                                const QStringList& filters, QString* chosen)>;
     void setSaveFileAsker(SaveFileAsker asker) { saveFileAsker_ = std::move(asker); }
 
     IncidentChart* chart = nullptr;
