@@ -29,7 +29,12 @@ QString ShownTechnician(const HistoryWorker& worker)
 
 void SetUpIncidents(const HistoryWorker& worker, MainWindowOptions& options, const Clock& clock)
 {
-    options.openIncident = [&options, &clock, &worker](QWidget* parent, const QStringList& paths) {
+    options.openIncident = [&options, &clock, &worker](QWidget* parent) {
+        const QStringList paths = QFileDialog::getOpenFileNames(
+            parent, QStringLiteral("Incident from Data Logs"), options.folders.dataLog(),
+            QStringLiteral("Data log files (*.DataLog);;All files (*)"));
+        if (paths.isEmpty())
+            return;
         QStringList problems;
         Incident incident;
         incident.wearers = WearersOfDataLogs(paths, clock.today(), &problems);

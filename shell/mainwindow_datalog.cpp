@@ -36,14 +36,8 @@ void MainWindow::BuildDataLogMenu()
     openDataLogAction->setObjectName(QStringLiteral("openDataLogAction"));
     openDataLogAction->setShortcut(QKeySequence::Open);
     openDataLogAction->setEnabled(bool(openDataLog_));
-    incidentAction =
-        fileMenu->addAction(QStringLiteral("In&cident from Data Logs\u2026"), this, [this] {
-            const QStringList paths = QFileDialog::getOpenFileNames(
-                this, QStringLiteral("Incident from Data Logs"), options_.folders.dataLog(),
-                QStringLiteral("Data log files (*.DataLog);;All files (*)"));
-            if (!paths.isEmpty())
-                options_.openIncident(this, paths);
-        });
+    incidentAction = fileMenu->addAction(QStringLiteral("In&cident from Data Logs\u2026"), this,
+                                         [this] { options_.openIncident(this); });
     incidentAction->setObjectName(QStringLiteral("incidentAction"));
     incidentAction->setVisible(bool(options_.openIncident));
     for (int i = 0; i < RecentFiles::kMaxCount; ++i) {
