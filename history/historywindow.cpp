@@ -917,7 +917,11 @@ void HistoryWindow::OpenIncidentOfSelected()
         if (const QTableWidgetItem* first = sessionTable->item(index.row(), 0))
             picks.append(
                 {first->data(kIdRole).toLongLong(), quint32(first->data(kStartRole).toLongLong())});
-    if (picks.isEmpty() || !context_.openIncident)
+    if (picks.isEmpty()) {
+        searchResult->setText(QStringLiteral("Select the sessions of the incident."));
+        return;
+    }
+    if (!context_.openIncident)
         return;
     struct Wearers {
         bool opened = false;
