@@ -5,6 +5,7 @@
 #include "history/historyincident.h"
 #include "history/historywindow.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -83,6 +84,12 @@ private slots:
         window.SearchSessions();
         QTRY_VERIFY(!window.IsWaiting());
         QCOMPARE(window.sessionTable->rowCount(), 3);
+        // Nothing selected: said, and nothing opens.
+        window.sessionTable->clearSelection();
+        QTest::mouseClick(window.incidentButton, Qt::LeftButton);
+        QCOMPARE(window.searchResult->text(),
+                 QStringLiteral("Select the sessions of the incident."));
+        QVERIFY(shown.isEmpty());
         // Two of the three, picked as a technician would with Ctrl.
         window.sessionTable->selectRow(0);
         window.sessionTable->selectionModel()->select(
