@@ -1,5 +1,4 @@
 #include "history/historywindow.h"
-#include "history/historyincident.h"
 
 #include "core/datetimeformat.h"
 #include "core/numbertext.h"
@@ -910,40 +909,14 @@ void HistoryWindow::OpenSelectedSession()
                      SessionToShow(sessionTable, row));
 }
 
-void HistoryWindow::OpenIncidentOfSelected()
+QList<StoredSessionPick> HistoryWindow::SelectedSessionPicks() const
 {
     QList<StoredSessionPick> picks;
     for (const QModelIndex& index : sessionTable->selectionModel()->selectedRows())
         if (const QTableWidgetItem* first = sessionTable->item(index.row(), 0))
             picks.append(
                 {first->data(kIdRole).toLongLong(), quint32(first->data(kStartRole).toLongLong())});
-    if (picks.isEmpty()) {
-        searchResult->setText(QStringLiteral("Select the sessions of the incident."));
-        return;
-    }
-    if (!context_.openIncident)
-        return;
-    struct Wearers {
-        bool opened = false;
-        QString error;
-        QList<IncidentWearer> list;
-    };
-    const QDate today = context_.clock->today();
-    Ask<Wearers>(
-        [picks, today](HistoryRecorder& recorder) {
-            Wearers w;
-            if (HistoryStore* store = OpenFor(recorder, w)) {
-                StoredIncidentWearers(*store, picks, today, &w.list, &w.error);
-                CloseAfterFailure(recorder, w);
-            }
-            return w;
-        },
-        [this](const Wearers& w) {
-            if (!w.error.isEmpty())
-                Messenger().show(w.error, DialogKind::Error, DialogButton::OK);
-            else if (!w.list.isEmpty())
-                context_.openIncident(this, Incident{{}, w.list});
-        });
+    return picks;
 }
 
 ToolFactory HistoryToolFactory(HistoryToolContext context)

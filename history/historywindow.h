@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "datalog/datamemory.h"
 #include "datalog/incident.h"
+#include "history/historyincident.h"
 #include "history/historyworker.h"
 #include "ui/toolwindow.h"
 
@@ -74,6 +75,7 @@ public:
     void OpenSelectedSession();
     // "Incident…": the selected sessions' wearers on one clock.
     void OpenIncidentOfSelected();
+    QList<StoredSessionPick> SelectedSessionPicks() const;
     // Questions asked and not answered yet.
     bool IsWaiting() const { return waiting_ > 0; }
 
