@@ -1,5 +1,6 @@
 #include "viewer/incidentwindow.h"
 
+#include "core/numbertext.h"
 #include "viewer/chartexport.h"
 #include "viewer/incidentchart.h"
 #include "viewer/incidentreport.h"
@@ -30,7 +31,9 @@ IncidentWindow::IncidentWindow(Incident incident, IncidentReportOptions report,
       messages_(std::move(messages))
 {
     SortWearers(incident_.wearers);
-    setWindowTitle(QStringLiteral("Incident - %1 wearers").arg(incident_.wearers.size()));
+    setWindowTitle(
+        QStringLiteral("Incident - ")
+        + CountText(incident_.wearers.size(), QStringLiteral("wearer"), QStringLiteral("wearers")));
     setSizeGripEnabled(true);
 
     // The officer's details in two columns, so that the chart keeps the height.
