@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -199,9 +200,22 @@ void TestCliIncident::reportHoldsEveryWearer()
           // SCHMIDT's row: start, air draw, minutes, air used, low air, evacuation, confirmed.
           "SCHMIDT K 22222 2026-10-02 13:45 13:47 40 3,120 14:22 14:10 14:13",
           // The built files are cut short: every page says so, and the sources close the last.
-          "MILLER ANNA: The file is shorter than a full data memory", "Page 1 of 2", "Page 2 of 2",
-          "anna.DataLog SHA-256 ", "Officer in charge"})
+          "MILLER ANNA: The file is shorter than a full data memory", "Officer in charge"})
         QVERIFY2(text.contains(QLatin1String(expected)), qPrintable(expected + (": " + text)));
+    // Every page numbered, from the first to the last of them.
+    const QRegularExpressionMatch total =
+        QRegularExpression(QStringLiteral("Page 1 of (\\d+)")).match(text);
+    QVERIFY2(total.hasMatch(), qPrintable(text));
+    const int pages = total.captured(1).toInt();
+    for (int page = 1; page <= pages; ++page)
+        QVERIFY2(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)),
+                 qPrintable(text));
+    // The source file named with the first 16 hex digits of its SHA-256.
+    QFile anna(file("anna.DataLog"));
+    QVERIFY(anna.open(QIODevice::ReadOnly));
+    const QString sha = QString::fromLatin1(
+        QCryptographicHash::hash(anna.readAll(), QCryptographicHash::Sha256).toHex().left(16));
+    QVERIFY2(text.contains("anna.DataLog SHA-256 " + sha), qPrintable(text));
 }
 
 void TestCliIncident::historyIncident()
