@@ -1,6 +1,7 @@
 #include "app/historysetup.h"
 
 #include "core/paths.h"
+#include "core/technician.h"
 #include "history/historywindow.h"
 #include "instrument/instrumentwindow.h"
 #include "tagwriter/tagwriterwindow.h"
@@ -21,12 +22,6 @@ VekSettings RunSettings(const MainWindowOptions& options)
                                                         : options.iniPath);
 }
 
-QString ShownTechnician(const HistoryWorker& worker)
-{
-    const QString name = TechnicianName(worker.config().technicianFile);
-    return name.isEmpty() ? LoginName() : name;
-}
-
 void SetUpIncidents(const HistoryWorker& worker, MainWindowOptions& options, const Clock& clock)
 {
     options.openIncident = [&options, &clock, &worker](QWidget* parent) {
@@ -42,7 +37,7 @@ void SetUpIncidents(const HistoryWorker& worker, MainWindowOptions& options, con
             options.messages.show(problems.join(u'\r'), DialogKind::Warning, DialogButton::OK);
         if (!incident.wearers.isEmpty())
             ShowIncidentWindow(parent, incident, RunSettings(options), options.folders, clock,
-                               ShownTechnician(worker), options.messages);
+                               KnownTechnician(worker.config().technicianFile), options.messages);
     };
 }
 
@@ -89,7 +84,7 @@ void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock
     };
     context.openIncident = [&options, &clock, &worker](QWidget* parent, const Incident& incident) {
         ShowIncidentWindow(parent, incident, RunSettings(options), options.folders, clock,
-                           ShownTechnician(worker), options.messages);
+                           KnownTechnician(worker.config().technicianFile), options.messages);
     };
     options.tools.history = HistoryToolFactory(context);
 

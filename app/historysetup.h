@@ -14,8 +14,6 @@ namespace vek {
 void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock& clock);
 // The settings of the run: the start's, else the settings file.
 VekSettings RunSettings(const MainWindowOptions& options);
-// The technician as reports name them: the name set in the program, else the login.
-QString ShownTechnician(const HistoryWorker& worker);
 // File > "Incident from Data Logs…": several files' sessions on one clock. The worker (for the
 // technician's name), the options and the clock outlive the window.
 void SetUpIncidents(const HistoryWorker& worker, MainWindowOptions& options, const Clock& clock);

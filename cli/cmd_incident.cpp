@@ -7,6 +7,7 @@
 #include "cli/jsonout.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/technician.h"
 #include "core/textroutines.h"
 #include "history/historyincident.h"
 #include "history/historyrecord.h"
@@ -81,8 +82,7 @@ int WriteIncident(const QString& command, Incident incident, const IncidentOutpu
     options.logo = ReportLogo::Load(settings.reportLogo, &logoProblem);
     if (!logoProblem.isEmpty())
         ctx.Err(QStringLiteral("veklink-cli: %1: ").arg(command) + logoProblem);
-    const QString technician = TechnicianName(DefaultTechnicianFile(ctx.folders));
-    options.madeBy = technician.isEmpty() ? LoginName() : technician;
+    options.madeBy = KnownTechnician(DefaultTechnicianFile(ctx.folders));
     const QByteArray pdf = IncidentPdf(incident, options);
     if (pdf.isEmpty()) {
         ctx.Err(QStringLiteral("veklink-cli: %1: the report could not be drawn.").arg(command));

@@ -1,11 +1,14 @@
-// veklink-cli report FILE (--session N | --all) --pdf OUT [--units psi-f|bar-c]: the incident
-// report of sessions of a data memory file, as the viewer writes it.
+// veklink-cli report FILE (--session N | --all) --pdf OUT [--units psi-f|bar-c]
+// [--technician NAME]: the session report of a data memory file, as the viewer writes it.
 #include "cli/cmd_datalogsupport.h"
 #include "cli/commands.h"
 #include "core/datetimeformat.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/technician.h"
 #include "viewer/report.h"
+
+#include <QFileInfo>
 
 namespace vek {
 
@@ -14,6 +17,7 @@ namespace {
 struct ReportArgs : SessionArgs {
     QString outPath;
     std::optional<Units> units;
+    QString technician;  // empty: the name the program keeps, else the login
 };
 
 ReportArgs ParseReportArgs(const QStringList& args)
@@ -24,6 +28,10 @@ ReportArgs ParseReportArgs(const QStringList& args)
         [&r](const QString& option, const QString& value, QString* problem) {
             if (option == QLatin1String("--pdf")) {
                 r.outPath = value;
+            } else if (option == QLatin1String("--technician")) {
+                r.technician = value.trimmed();
+                if (r.technician.isEmpty())
+                    *problem = QStringLiteral("report: --technician takes a name");
             } else if (option == QLatin1String("--units")) {
                 r.units = ParseUnits(value);
                 if (!r.units)
@@ -73,16 +81,23 @@ int RunReport(const QStringList& args, CliContext& ctx)
     const VekSettings settings = ctx.Settings();
     ReportOptions options;
     options.units = r.units.value_or(UnitsFromSetting(settings.units));
-    options.paper = PaperFromSetting(settings.paperSize);
+    QString logoProblem;
+    TakeReportSettings(settings, &options, &logoProblem);
     // The keys this command uses, each said once when its value is replaced.
-    const QStringList keys{QStringLiteral("PaperSize"),
+    const QStringList keys{QStringLiteral("PaperSize"), QStringLiteral("ReportLogo"),
                            r.units ? QString() : QStringLiteral("Units")};
     for (const QString& key : keys)
         if (const QString notice = settings.noticeFor(key); !key.isEmpty() && !notice.isEmpty())
             ctx.Err(QStringLiteral("veklink-cli: report: ") + notice);
+    if (!logoProblem.isEmpty())
+        ctx.Err(QStringLiteral("veklink-cli: report: ") + logoProblem);
     options.withTemperature = !settings.chartWithoutTemperature;
     options.today = ctx.clock->today();
-    const QByteArray pdf = IncidentReportPdf(content, chosen, options);
+    options.madeOn = ctx.clock->now();
+    options.madeBy =
+        r.technician.isEmpty() ? KnownTechnician(DefaultTechnicianFile(ctx.folders)) : r.technician;
+    options.sourceName = QFileInfo(r.path).fileName();
+    const QByteArray pdf = SessionReportPdf(content, chosen, options);
     if (pdf.isEmpty()) {
         ctx.Err(QStringLiteral("veklink-cli: report: the report could not be drawn."));
         return kExitFailed;

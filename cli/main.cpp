@@ -70,11 +70,15 @@ const vek::CliCommandTable& Commands()
          RunPorts},
         {"read", "read [--json]",
          "\"Read Settings\": identity, clock and settings of the instrument", RunRead},
-        {"report", "report FILE (--session N | --all) --pdf OUT [--units psi-f|bar-c]",
-         "write the incident report of a session (numbered from 1 as listed) or "
-         "of all sessions as PDF: instrument, figures, alarm events with their "
-         "clock times and the chart with the alarms shaded (--units overrides "
-         "the Units setting)",
+        {"report",
+         "report FILE (--session N | --all) --pdf OUT [--units psi-f|bar-c] "
+         "[--technician NAME]",
+         "write the session report of a session (numbered from 1 as listed) or "
+         "of all sessions as PDF: instrument, figures, events in time order with "
+         "their clock times and the chart with the alarms shaded; every page numbered, "
+         "with the made-on line and the notice of a cut download; the source file's "
+         "SHA-256, remarks and signature lines (--units overrides the Units setting; "
+         "--technician the name the program keeps)",
          RunReport, [](const QStringList&) { return true; }},
         {"service", "service [--password-stdin] selftest|calibrate|reset|clear-log",
          "a service command to the instrument (level 2)", RunService},

@@ -60,24 +60,6 @@ QString SessionHeading(const Session& session, bool oldFirmware, const QDate& to
     return heading;
 }
 
-QString AlarmEvent::text() const
-{
-    return QStringLiteral("%1  %2, %3 (from minute %4)")
-        .arg(clock, SessionAlarmTitle(run.alarm), MinutesText(run.minutes()))
-        .arg(run.firstMinute);
-}
-
-QList<AlarmEvent> AlarmEvents(const Session& session)
-{
-    QList<AlarmEvent> events;
-    for (const AlarmRun& r : AlarmRuns(session)) {
-        // The time of day is the module's own; only an old module's date is in doubt.
-        const QDateTime at = session.start.addSecs(r.firstMinute * 60);
-        events.append({r, at.toString(QStringLiteral("hh:mm"))});
-    }
-    return events;
-}
-
 QStringList SummaryColumnTitles(Units units)
 {
     const QString p = PressureUnit(units);

@@ -1,6 +1,6 @@
 #pragma once
 // The words and rows in which the viewer's summary, the statistics under the chart and the
-// incident report tell a session's figures. Texts only; the windows and the report place them.
+// session report tell a session's figures. Texts only; the windows and the report place them.
 #include "datalog/sessions.h"
 #include "datalog/sessionstats.h"
 #include "datalog/units.h"
@@ -25,15 +25,6 @@ QStringList StatsSentences(const SessionStats& stats, Units units);
 // A session's heading in the report: "Session: 2026-10-02 13:40 - Duration: 41 minutes - Name:
 // MILLER ANNA", the start as shown (corrected for an old module) in ISO order.
 QString SessionHeading(const Session& session, bool oldFirmware, const QDate& today);
-
-// One run of an alarm with the clock time of its first minute.
-struct AlarmEvent {
-    AlarmRun run;
-    QString clock;  // "hh:mm" of the first minute
-    // "14:27  Motion Alarm, 3 minutes (from minute 20)"
-    QString text() const;
-};
-QList<AlarmEvent> AlarmEvents(const Session& session);
 
 // The summary table: one row per session, every cell with the text shown and the value it
 // sorts by.

@@ -3,7 +3,6 @@
 #include "core/datetimeformat.h"
 #include "core/paths.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QJsonDocument>
@@ -74,18 +73,6 @@ QString HistoryHostName()
 {
     const QString host = QSysInfo::machineHostName();
     return host.isEmpty() ? QStringLiteral("unknown") : host;
-}
-
-QString LoginName()
-{
-    for (const char* var : {"USER", "USERNAME", "LOGNAME"}) {
-        const QString v = qEnvironmentVariable(var).trimmed();
-        if (!v.isEmpty())
-            return v;
-    }
-    // Services and containers often run without a login variable; the home folder names the user.
-    const QString home = QDir::home().dirName();
-    return home.isEmpty() ? QStringLiteral("unknown") : home;
 }
 
 HistoryRecord NewHistoryRecord(HistoryKind kind, const QString& technician)

@@ -3,6 +3,7 @@
 // write, with who did it, where and when. The same record goes to the database or, when that
 // cannot be reached, to the queue file until a later sync writes it.
 #include "core/paths.h"
+#include "core/technician.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -78,9 +79,9 @@ struct HistoryRecord {
     static std::optional<HistoryRecord> fromJson(const QJsonObject& o);
 };
 
-// The workstation's host name and the technician: the name set in the program, else the login.
+// The workstation's host name; the technician is the name set in the program, else the login
+// (LoginName in core).
 QString HistoryHostName();
-QString LoginName();
 // A record of this kind, stamped now (UTC) with host and technician and a fresh key.
 HistoryRecord NewHistoryRecord(HistoryKind kind, const QString& technician);
 

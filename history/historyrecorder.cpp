@@ -33,11 +33,6 @@ QString FileIdentity(const QString& path)
 
 }  // namespace
 
-QString DefaultTechnicianFile(const Folders& folders)
-{
-    return UserFile(folders, QStringLiteral("technician.conf"));
-}
-
 HistoryConfig HistoryConfigFor(const QString& databaseOverride, const VekSettings& settings,
                                const Folders& folders, const QString& technicianFile)
 {
@@ -49,15 +44,6 @@ HistoryConfig HistoryConfigFor(const QString& databaseOverride, const VekSetting
     c.technicianFile = technicianFile.isEmpty() ? DefaultTechnicianFile(folders) : technicianFile;
     c.technician = TechnicianName(c.technicianFile);
     return c;
-}
-
-QString TechnicianName(const QString& file)
-{
-    QByteArray bytes;
-    QString error;
-    if (!ReadRegularFile(file, 4096, &bytes, &error))
-        return QString();
-    return QString::fromUtf8(bytes).section(u'\n', 0, 0).trimmed();
 }
 
 bool SaveTechnicianName(const QString& file, const QString& name, QString* error)

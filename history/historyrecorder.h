@@ -5,17 +5,14 @@
 #include "history/historyrecord.h"
 #include "history/historystore.h"
 #include "core/settings.h"
+#include "core/technician.h"
 
 #include <QString>
 #include <memory>
 
 namespace vek {
 
-// The name of Options > "Technician…" is kept in a file of the configuration root (not in the
-// settings file, which the program only reads).
-QString DefaultTechnicianFile(const Folders& folders);
-// The name kept in file; empty: none set.
-QString TechnicianName(const QString& file);
+// The name of Options > "Technician…" (DefaultTechnicianFile, TechnicianName in core).
 bool SaveTechnicianName(const QString& file, const QString& name, QString* error);
 
 struct HistoryConfig {

@@ -17,6 +17,31 @@ QFont ChartFont(int pixels, bool bold)
     return f;
 }
 
+namespace {
+
+double Linear(double channel)
+{
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+double ContrastOnWhite(const QColor& color)
+{
+    const double luminance = 0.2126 * Linear(color.redF()) + 0.7152 * Linear(color.greenF())
+                             + 0.0722 * Linear(color.blueF());
+    return 1.05 / (luminance + 0.05);
+}
+
+QColor ReadableOnWhite(const QColor& color)
+{
+    constexpr double kReadable = 4.5;
+    QColor c = color;
+    while (ContrastOnWhite(c) < kReadable)
+        c = QColor::fromRgbF(c.redF() * 0.95f, c.greenF() * 0.95f, c.blueF() * 0.95f);
+    return c;
+}
+
 int TimeLabelStepMinutes(double secondsPerPixel, int minGapPixels)
 {
     static constexpr int kSteps[] = {1,   2,   5,   10,  15,   30,   60,  120,

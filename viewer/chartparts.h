@@ -14,6 +14,12 @@ namespace vek {
 // The charts' font in pixels throughout, so that a printed page scales every text with the
 // chart.
 QFont ChartFont(int pixels, bool bold = false);
+// The contrast of a colour against white, as the web's accessibility rules measure it: 1 (white)
+// to 21 (black).
+double ContrastOnWhite(const QColor& color);
+// The colour darkened, its hue kept, until a text in it reads on white paper (a contrast of at
+// least 4.5); a dark enough colour as it is.
+QColor ReadableOnWhite(const QColor& color);
 
 // Steps of the time axis' labels, in minutes: round minutes of the clock (1, 2, 5, 10, 15, 30,
 // 60), then hours that divide a day, then whole days. The smallest step whose labels lie at

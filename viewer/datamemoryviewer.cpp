@@ -2,6 +2,7 @@
 
 #include "core/datetimeformat.h"
 #include "core/settings.h"
+#include "core/technician.h"
 #include "core/textroutines.h"
 #include "ui/colors.h"
 #include "ui/controls.h"
@@ -181,7 +182,8 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& f
       debugTabs_(settings.debug),
       withTemperature_(!settings.chartWithoutTemperature),
       units_(UnitsFromSetting(settings.units)),
-      paper_(PaperFromSetting(settings.paperSize))
+      paper_(PaperFromSetting(settings.paperSize)),
+      reportSettings_(settings)
 {
     setObjectName(QStringLiteral("dataMemoryViewer"));
     rememberedSummary_ = RememberedSummaryHeight(ViewerLayoutPath(folders_)).value_or(0);
@@ -885,11 +887,22 @@ bool DataMemoryViewer::ReportTo(bool allSessions, const QString& path, QString* 
         return false;
     }
     ReportOptions options;
+    QString logoProblem;
+    TakeReportSettings(reportSettings_, &options, &logoProblem);
+    // Said once a window, not with every report it writes.
+    if (!logoProblem.isEmpty() && !logoTold_) {
+        logoTold_ = true;
+        reportNote_ = logoProblem;
+    }
     options.units = units_;
     options.paper = paper_;
     options.withTemperature = withTemperature_;
     options.today = clock_.today();
-    const QByteArray pdf = IncidentReportPdf(content_, chosen, options);
+    options.madeOn = clock_.now();
+    // Read at each report: Options > "Technician…" may have named another meanwhile.
+    options.madeBy = KnownTechnician(DefaultTechnicianFile(folders_));
+    options.sourceName = QFileInfo(filePath_).fileName();
+    const QByteArray pdf = SessionReportPdf(content_, chosen, options);
     if (pdf.isEmpty()) {
         if (error)
             *error = QStringLiteral("The report could not be drawn.");
@@ -913,6 +926,8 @@ void DataMemoryViewer::ReportWithDialog(bool allSessions)
     }
     statusLine->showMessage(
         QStringLiteral("Report written to %1").arg(QDir::toNativeSeparators(path)));
+    if (const QString note = TakeReportNote(); !note.isEmpty())
+        messages_.show(note, DialogKind::Warning, DialogButton::OK);
 }
 
 void DataMemoryViewer::ShowTableRowMinutes()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -79,9 +80,12 @@ public:
     // The lines the printout and the PDF add under the session's title: serial and totals, and
     // what the file lacks when it is no whole download.
     QStringList PrintTitleLines() const;
-    // The incident report of the selected session (or of all) written to `path` without asking.
+    // The session report of the selected session (or of all) written to `path` without asking.
     bool ReportTo(bool allSessions, const QString& path, QString* error);
-    // Asks for the file name, then ReportTo; a failure is shown.
+    // What the technician should know of the last report that was written all the same (a logo
+    // that cannot be read, told once a window), taken so that it is told once; empty: nothing.
+    QString TakeReportNote() { return std::exchange(reportNote_, QString()); }
+    // Asks for the file name, then ReportTo; a failure is shown, and so is its note.
     void ReportWithDialog(bool allSessions);
     void ShowTableRowMinutes();
     void CloseWindow();
@@ -173,6 +177,9 @@ private:
     bool withTemperature_ = true;  // Version 2: no temperature series
     Units units_ = Units::PsiF;
     QPageSize::PageSizeId paper_ = QPageSize::A4;
+    VekSettings reportSettings_;  // the brigade and its logo
+    QString reportNote_;
+    bool logoTold_ = false;
     bool loaded_ = false;
     int rememberedSummary_ = 0;  // 0: none
     bool summaryMoved_ = false;

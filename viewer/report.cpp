@@ -1,125 +1,60 @@
 #include "viewer/report.h"
 
 #include "core/settings.h"
-#include "core/textroutines.h"
-#include "viewer/chart.h"
-#include "viewer/chartexport.h"
+#include "datalog/sessionevents.h"
 #include "datalog/sessionstats.h"
 #include "datalog/sessionsummary.h"
+#include "viewer/chart.h"
+#include "viewer/chartexport.h"
+#include "viewer/chartparts.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QFileInfo>
-#include <QPdfWriter>
 #include <qcustomplot.h>
 
 namespace vek {
 
 namespace {
 
-QFont ReportFont(double points, bool bold = false)
+// The chart's texts are sized in pixels (11 for the lane and axis labels); drawn this many
+// points high on paper, they stay legible.
+constexpr double kChartLabelPoints = 8.5;
+constexpr int kChartLabelPixels = 11;
+// The last chart shares its page with the closing block only when its lanes keep this much more
+// than their least height: squeezed to the least, the temperature's labels crowd.
+constexpr double kShareWithClosing = 1.3;
+
+// The chart as the report draws it: the series' names in the legend dark enough to read on
+// white paper, in their own hues.
+void ReadyForPaper(SessionChart& chart)
 {
-    QFont f(QStringLiteral("Arial"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
+    for (int i = 1; i <= SessionChart::kSeriesCount; ++i)
+        if (QCPPlottableLegendItem* item = chart.legend->itemWithPlottable(chart.Series(i)))
+            item->setTextColor(ReadableOnWhite(SessionChart::SeriesColor(i)));
 }
 
-// Lays out lines and pictures down the printable area, starting a new page when one is full.
-class PageFlow {
-public:
-    PageFlow(QPdfWriter& pdf, QCPPainter& painter, const QStringList& header)
-        : pdf_(pdf), painter_(painter), header_(header)
-    {
-    }
-    bool begin()
-    {
-        if (!painter_.begin(&pdf_))
-            return false;
-        area_ = QRectF(0, 0, pdf_.width(), pdf_.height());
-        drawHeader();
-        return true;
-    }
-    bool newPage()
-    {
-        if (!pdf_.newPage())
-            return false;
-        drawHeader();
-        return true;
-    }
-    double left() const { return area_.height() - y_; }
-    double width() const { return area_.width(); }
-    bool ensure(double height) { return left() >= height || newPage(); }
-    bool line(const QString& text, const QFont& font, double gapAfter = 0.25)
-    {
-        painter_.setFont(font);
-        const QFontMetricsF m(font, &pdf_);
-        const QRectF box =
-            m.boundingRect(QRectF(0, 0, width(), 1e6), Qt::TextWordWrap | Qt::AlignLeft, text);
-        if (!ensure(box.height()))
-            return false;
-        painter_.drawText(QRectF(0, y_, width(), box.height()), Qt::TextWordWrap | Qt::AlignLeft,
-                          text);
-        y_ += box.height() + m.height() * gapAfter;
-        return true;
-    }
-    void space(double lines, const QFont& font)
-    {
-        y_ += QFontMetricsF(font, &pdf_).height() * lines;
-    }
-    bool chart(SessionChart& chart, const QSize& layoutSize)
-    {
-        const double scale = width() / layoutSize.width();
-        const double height = layoutSize.height() * scale;
-        if (!ensure(height))
-            return false;
-        painter_.save();
-        painter_.translate(0, y_);
-        painter_.scale(scale, scale);
-        chart.toPainter(&painter_, layoutSize.width(), layoutSize.height());
-        painter_.restore();
-        y_ += height;
-        return true;
-    }
-
-private:
-    void drawHeader()
-    {
-        y_ = 0;
-        const QFont title = ReportFont(14, true);
-        const QFont body = ReportFont(9);
-        painter_.setPen(Qt::black);
-        painter_.setFont(title);
-        const QFontMetricsF tm(title, &pdf_);
-        painter_.drawText(QRectF(0, 0, width(), tm.height()), Qt::AlignLeft,
-                          QStringLiteral("Incident Report"));
-        y_ += tm.height() * 1.2;
-        painter_.setFont(body);
-        const QFontMetricsF bm(body, &pdf_);
-        // Two columns of instrument lines.
-        const qsizetype half = (header_.size() + 1) / 2;
-        for (qsizetype i = 0; i < half; ++i) {
-            painter_.drawText(QRectF(0, y_, width() / 2, bm.height()), Qt::AlignLeft,
-                              header_.at(i));
-            if (i + half < header_.size())
-                painter_.drawText(QRectF(width() / 2, y_, width() / 2, bm.height()), Qt::AlignLeft,
-                                  header_.at(i + half));
-            y_ += bm.height();
-        }
-        y_ += bm.height() * 0.4;
-        painter_.setPen(QPen(QColor(120, 120, 120), 2));
-        painter_.drawLine(QPointF(0, y_), QPointF(width(), y_));
-        painter_.setPen(Qt::black);
-        y_ += bm.height() * 0.8;
-    }
-
-    QPdfWriter& pdf_;
-    QCPPainter& painter_;
-    QStringList header_;
-    QRectF area_;
-    double y_ = 0;
-};
+// The chart across the page width in the height the page has left: the labels keep their
+// size on paper, and a page with too little room for every lane passes the chart to the next.
+// The last chart leaves room for the closing block where the lanes still have theirs.
+bool PlaceChart(ReportPages& pages, SessionChart& chart, QCPPainter& painter, bool withTemperature,
+                bool last)
+{
+    const double widthPoints = pages.width() / pages.pixelsPerPoint();
+    const int layoutWidth = int(widthPoints * kChartLabelPixels / kChartLabelPoints);
+    const double scale = pages.width() / layoutWidth;
+    const int least = SessionChart::MinimumChartHeight(withTemperature);
+    if (pages.left() / scale < least)
+        pages.newPage();
+    double free = pages.left();
+    if (last && (free - pages.closingHeight()) / scale >= least * kShareWithClosing)
+        free -= pages.closingHeight();
+    const int layoutHeight = std::max(least, int(free / scale) - 2);
+    return pages.box(layoutHeight * scale, [&](QPainter&, const QRectF& box) {
+        chart.resize(layoutWidth, layoutHeight);
+        painter.translate(box.topLeft());
+        painter.scale(scale, scale);
+        chart.toPainter(&painter, layoutWidth, layoutHeight);
+    });
+}
 
 }  // namespace
 
@@ -133,10 +68,22 @@ QPageSize::PageSizeId PaperFromSetting(const QString& value, const QLocale& loca
     return UsualPaperSize(locale) == QLatin1String("Letter") ? QPageSize::Letter : QPageSize::A4;
 }
 
-QStringList ReportInstrumentLines(const DataMemoryContent& content)
+void TakeReportSettings(const VekSettings& settings, ReportOptions* options, QString* logoProblem)
+{
+    options->paper = PaperFromSetting(settings.paperSize);
+    options->brigade = settings.reportBrigade;
+    options->logo = ReportLogo::Load(settings.reportLogo, logoProblem);
+}
+
+QStringList ReportInstrumentLines(const DataMemoryContent& content, Units units)
 {
     const UploadHeader& h = content.header;
-    const QString cylinder = CylinderText(content.cylinder);
+    QString cylinder = CylinderText(content.cylinder);
+    if (cylinder.isEmpty())
+        cylinder = QStringLiteral("unknown");
+    else if (units != Units::PsiF && content.ratedPressurePsi)
+        cylinder = PressureText(*content.ratedPressurePsi, units) + QStringLiteral(" (") + cylinder
+                   + QLatin1Char(')');
     return {
         QStringLiteral("Serial #: ") + (h.present ? h.serial : QStringLiteral("----")),
         QStringLiteral("Firmware: %1.%2").arg(content.status.fwMajor).arg(content.status.fwMinor),
@@ -145,8 +92,12 @@ QStringList ReportInstrumentLines(const DataMemoryContent& content)
         QStringLiteral("Cumulative Time: %1 minutes").arg(content.status.cumulativeTime),
         QStringLiteral("Cumulative pressurizations: %1")
             .arg(content.status.cumulativePressurizations),
-        QStringLiteral("Cylinder Type: ")
-            + (cylinder.isEmpty() ? QStringLiteral("unknown") : cylinder)};
+        QStringLiteral("Cylinder Type: ") + cylinder};
+}
+
+QStringList SessionReportSignatures()
+{
+    return {QStringLiteral("Technician"), QStringLiteral("Officer in charge")};
 }
 
 QString SuggestedReportName(const QString& base, int session)
@@ -157,8 +108,8 @@ QString SuggestedReportName(const QString& base, int session)
            + QStringLiteral(".pdf");
 }
 
-QByteArray IncidentReportPdf(const DataMemoryContent& content, const QList<int>& sessions,
-                             const ReportOptions& options)
+QByteArray SessionReportPdf(const DataMemoryContent& content, const QList<int>& sessions,
+                            const ReportOptions& options)
 {
     const QList<Session>& all = content.walk.sessions;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !content.statusOk
@@ -168,60 +119,72 @@ QByteArray IncidentReportPdf(const DataMemoryContent& content, const QList<int>&
         if (i < 0 || i >= all.size())
             return QByteArray();
 
-    const std::optional<int>& rated = content.ratedPressurePsi;
-    // Wide and low: across the page width, with room for the figures above it.
-    const QSize chartSize(1000, 820);
+    ReportFrame frame;
+    frame.title = QStringLiteral("Session Report");
+    frame.brigade = options.brigade;
+    frame.logo = options.logo;
+    frame.headerLines = ReportInstrumentLines(content, options.units);
+    frame.madeOn = options.madeOn;
+    frame.madeBy = options.madeBy;
+    frame.sources = {ReportSourceOf(
+        options.sourceName.isEmpty() ? QStringLiteral("data log") : options.sourceName,
+        content.walk.file)};
+    frame.signatures = SessionReportSignatures();
+    frame.paper = options.paper;
+
     SessionChart chart;
-    chart.resize(chartSize);
     chart.SetUnits(options.units);
     chart.SetSeriesActive(2, options.withTemperature);
     chart.SetupChartAxes(options.withTemperature);
-
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly))
-        return QByteArray();
-    bool ok = true;
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setCreator(QStringLiteral("VekLink"));
-        pdf.setTitle(QStringLiteral("Incident Report"));
-        pdf.setResolution(300);
-        pdf.setPageSize(QPageSize(options.paper));
-        pdf.setPageOrientation(QPageLayout::Portrait);
-        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        QCPPainter painter;
-        PageFlow flow(pdf, painter, ReportInstrumentLines(content));
-        ok = flow.begin();
-        const QFont heading = ReportFont(12, true);
-        const QFont body = ReportFont(9.5);
-        const QFont label = ReportFont(9.5, true);
-        for (qsizetype n = 0; ok && n < sessions.size(); ++n) {
+    ReadyForPaper(chart);
+    const std::optional<int>& rated = content.ratedPressurePsi;
+    const QFont heading = ReportFont(12, true);
+    const QFont body = ReportFont(9.5);
+    const QFont label = ReportFont(9.5, true);
+    QCPPainter painter;
+    const ReportBody layout = [&](ReportPages& pages) {
+        // Every session comes from this one file: what it lacks stands on every page.
+        pages.setNotices(content.notices);
+        for (qsizetype n = 0; n < sessions.size(); ++n) {
             const Session& s = all.at(sessions.at(n));
-            if (n > 0)
-                ok = flow.newPage();
-            const QString title = SessionHeading(s, content.oldFirmware, options.today);
-            ok = ok && flow.line(title, heading, 0.5);
-            if (const std::optional<SessionStats> st = ComputeSessionStats(s, rated))
+            pages.newPage();
+            if (!pages.line(SessionHeading(s, content.oldFirmware, options.today), heading, 0.5))
+                return false;
+            if (const std::optional<SessionStats> st = ComputeSessionStats(s, rated)) {
                 for (const QString& sentence : StatsSentences(*st, options.units))
-                    ok = ok && flow.line(sentence, body);
-            flow.space(0.4, body);
-            const QList<AlarmEvent> events = AlarmEvents(s);
-            ok = ok && flow.line(QStringLiteral("Alarm events"), label);
-            if (events.isEmpty())
-                ok = ok && flow.line(QStringLiteral("none"), body);
-            for (const AlarmEvent& e : events)
-                ok = ok && flow.line(e.text(), body, 0.1);
-            flow.space(0.6, body);
-            ShowSession(chart, s, QString());
-            chart.SetTitle({});
-            chart.replot();
-            ok = ok && flow.chart(chart, chartSize);
+                    if (!pages.line(sentence, body))
+                        return false;
+                if (QString change = CylinderChangeText(s, *st); !change.isEmpty()) {
+                    change[0] = change.at(0).toUpper();
+                    if (!pages.line(change, body))
+                        return false;
+                }
+                // The figures in per cent stand on a cylinder type that may not be the one worn.
+                if (const QString misfit = RatedPressureMisfitText(*st, options.units);
+                    !misfit.isEmpty() && !pages.line(misfit, label, 0.25, ReportWarningColor()))
+                    return false;
+            }
+            pages.space(0.4, body);
+            const QList<SessionEvent> events = SessionEvents(s);
+            if (!pages.line(QStringLiteral("Alarm events"), label))
+                return false;
+            if (events.isEmpty() && !pages.line(QStringLiteral("none"), body))
+                return false;
+            for (const SessionEvent& e : events)
+                if (!pages.line(e.text(), body, 0.1))
+                    return false;
+            pages.space(0.6, body);
+            if (pages.drawing()) {
+                ShowSession(chart, s, QString());
+                chart.SetTitle({});
+            }
+            if (!PlaceChart(pages, chart, painter, options.withTemperature,
+                            n + 1 == sessions.size()))
+                return false;
         }
-        if (painter.isActive())
-            ok = painter.end() && ok;
-    }
-    return ok ? bytes : QByteArray();
+        return true;
+    };
+    return RenderReportPdf(frame, layout, &painter);
 }
 
 }  // namespace vek

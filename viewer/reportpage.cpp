@@ -2,6 +2,7 @@
 
 #include "core/datetimeformat.h"
 #include "core/paths.h"
+#include "core/textroutines.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -26,7 +27,6 @@ constexpr double kMarginMm = 15;
 constexpr double kLogoHeightMm = 16;
 constexpr double kLogoWidthMm = 50;
 constexpr qint64 kLogoMaxBytes = 8 * 1024 * 1024;
-const QColor kNoticeColor(156, 0, 6);  // the viewer's notice, dark enough for print
 
 double MmToPixels(double mm)
 {
@@ -70,6 +70,8 @@ QFont ClosingHeadingFont()
 }
 
 constexpr int kRemarkLines = 4;
+constexpr double kRuledMm = 8;       // between the remarks' lines
+constexpr double kSignatureMm = 14;  // above a signature's line and its role
 
 }  // namespace
 
@@ -177,9 +179,14 @@ QString MadeOnText(const QDateTime& madeOn, const QString& madeBy)
                     .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
                     .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
     QString text = QStringLiteral("Made on %1 %2").arg(DisplayDateTime(madeOn), zone);
-    if (!madeBy.trimmed().isEmpty())
-        text += QStringLiteral(" by ") + madeBy.trimmed();
+    if (const QString by = WithoutControlCharacters(madeBy).trimmed(); !by.isEmpty())
+        text += QStringLiteral(" by ") + by;
     return text;
+}
+
+QColor ReportWarningColor()
+{
+    return QColor(156, 0, 6);  // the viewer's notice
 }
 
 QString PageNumberText(int page, int pages)
@@ -381,7 +388,7 @@ void ReportPages::drawHeader()
     p.drawLine(QPointF(0, y), QPointF(w, y));
     y += body.height() * 0.8;
     p.setFont(NoticeFont());
-    p.setPen(kNoticeColor);
+    p.setPen(ReportWarningColor());
     for (const QString& n : pageNotices_) {
         const double h = textHeight(n, NoticeFont(), w);
         p.drawText(QRectF(0, y, w, h), Qt::TextWordWrap | Qt::AlignLeft, n);
@@ -406,18 +413,26 @@ void ReportPages::drawFooter()
     p.restore();
 }
 
+double ReportPages::closingHeight() const
+{
+    const QFontMetricsF hm(ClosingHeadingFont(), &pdf_), bm(HeaderFont(), &pdf_);
+    const qsizetype signatureRows = (frame_.signatures.size() + 1) / 2;
+    double height = hm.height() * 2.3 + MmToPixels(kRuledMm) * kRemarkLines
+                    + signatureRows * (MmToPixels(kSignatureMm) + bm.height());
+    if (!frame_.sources.isEmpty())
+        height += hm.height() * 1.3 + frame_.sources.size() * bm.height() * 1.1 + bm.height();
+    return height;
+}
+
 bool ReportPages::closing()
 {
     const QFont heading = ClosingHeadingFont(), body = HeaderFont();
-    const QFontMetricsF hm(heading, &pdf_), bm(body, &pdf_);
-    const double ruled = MmToPixels(8);
-    const double signature = MmToPixels(14) + bm.height();
+    const QFontMetricsF bm(body, &pdf_);
+    const double ruled = MmToPixels(kRuledMm);
+    const double signature = MmToPixels(kSignatureMm) + bm.height();
     const qsizetype signatureRows = (frame_.signatures.size() + 1) / 2;
-    double height = hm.height() * 1.3 + ruled * kRemarkLines + signatureRows * signature;
-    if (!frame_.sources.isEmpty())
-        height += hm.height() * 1.3 + frame_.sources.size() * bm.height() * 1.1 + bm.height();
     // The block stays together: its signatures belong to what is above them.
-    if (!ensure(height + hm.height()))
+    if (!ensure(closingHeight()))
         return false;
     space(1.0, body);
     if (!frame_.sources.isEmpty()) {
@@ -446,7 +461,7 @@ bool ReportPages::closing()
                 const double column = r.width() / 2;
                 for (qsizetype i = 0; i < roles.size(); ++i) {
                     const double x = r.left() + column * i;
-                    const double lineY = r.top() + MmToPixels(12);
+                    const double lineY = r.top() + MmToPixels(kSignatureMm - 2);
                     p.setPen(QPen(Qt::black, 2));
                     p.drawLine(QPointF(x, lineY), QPointF(x + column - MmToPixels(10), lineY));
                     p.setFont(body);

@@ -6,6 +6,7 @@
 // body is laid out twice, once to count the pages and once to draw them, so it must lay out
 // the same both times. Qt GUI only: the caller hands in its own painter when it draws charts.
 #include <QByteArray>
+#include <QColor>
 #include <QDateTime>
 #include <QFont>
 #include <QImage>
@@ -77,6 +78,10 @@ QString MadeOnText(const QDateTime& madeOn, const QString& madeBy);
 // "Page 1 of 2".
 QString PageNumberText(int page, int pages);
 
+// The colour of what a reader must not miss (a cut download, a cylinder type that does not fit),
+// dark enough for print.
+QColor ReportWarningColor();
+
 // The font of every report text, in points.
 QFont ReportFont(double points, bool bold = false);
 
@@ -115,6 +120,9 @@ public:
     // Pages begun from now on (and this one when it holds nothing yet) carry these notices in
     // red under their header: what a cut or failed download lacks. Empty: none.
     void setNotices(const QStringList& notices);
+    // The height the closing block (sources, remarks, signatures) takes after the body: a body
+    // may leave that much room on its last page.
+    double closingHeight() const;
     // The page being drawn, counted from 1 (0 before the first).
     int page() const { return page_; }
 

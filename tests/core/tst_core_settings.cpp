@@ -217,6 +217,14 @@ void TestSettings::replacedValues_data()
         << QStringList{"Units=k is not psi-f or bar-c; psi-f is used.",
                        "PaperSize=B5 is not a paper size; A4 is used.",
                        "ServiceIntervalDays=x " + days};
+    // A logo is a PNG or an SVG file (in any letter case); whether it can be read is told by the
+    // report that draws it.
+    QTest::newRow("logo of another kind")
+        << QByteArray("[Settings]\nReportLogo=/srv/logo.gif\n") << "DE" << 365
+        << QStringList{"ReportLogo=/srv/logo.gif is not a PNG or SVG file; no logo is used."};
+    QTest::newRow("logos, any case")
+        << QByteArray("[Settings]\nReportLogo=/srv/missing/LOGO.SVG\nReportBrigade=Brigade\n")
+        << "DE" << 365 << QStringList();
     // The keys the original program reads are read as ever: no value of theirs is reported.
     QTest::newRow("lenient keys") << QByteArray(
         "[Settings]\nDebug=yes\nVersion=two\nReadPageCount=-3\n")
@@ -238,6 +246,8 @@ void TestSettings::replacedValues()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(s.serviceIntervalDays, days);
     QCOMPARE(s.noticeTexts(), notices);
+    // A logo that is no PNG or SVG file is not drawn, and only said once.
+    QCOMPARE(s.reportLogo.isEmpty(), !content.contains("LOGO.SVG"));
     for (const VekSettings::Notice& n : s.notices)
         QCOMPARE(s.noticeFor(n.key.toUpper()), n.text);
     QVERIFY(s.noticeFor(QStringLiteral("Debug")).isEmpty());

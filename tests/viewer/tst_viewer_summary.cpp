@@ -1,14 +1,18 @@
 // The viewer's summary of all sessions, the figures under the chart, the shaded alarm runs, the
-// metric units and the incident report from the window.
+// metric units and the session report from the window.
 #include "tests/support/datamemoryfixture.h"
+#include "tests/support/pdftext.h"
+#include "core/technician.h"
 #include "ui/controls.h"
 #include "viewer/chart.h"
 #include "viewer/datamemoryviewer.h"
 #include "viewer/report.h"
 #include "datalog/sessionstats.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QDir>
+#include <QTimeZone>
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,6 +69,7 @@ private slots:
     void reportFromWindow();
     void reportNamesItsFile_data();
     void reportNamesItsFile();
+    void reportNamesItsMakerAndSource();
     void suggestedReportName_data();
     void suggestedReportName();
     void paneFitsTheScreen_data();
@@ -241,6 +246,60 @@ void TestViewerSummary::reportNamesItsFile()
              QStringLiteral("Report written to ") + QDir::toNativeSeparators(path));
     f.close();
     QFile::remove(path);
+}
+
+// The window's report is made on the window's clock by the technician the program keeps, names
+// the file it shows by its hash and carries the brigade; a logo that cannot be read is told once
+// a window, not with every report.
+void TestViewerSummary::reportNamesItsMakerAndSource()
+{
+    if (vek::test::PdfToText().isEmpty())
+        QSKIP("pdftotext (poppler-utils) is needed to read the report");
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const Folders folders = Folders::At(root.path());
+    const QString technician = DefaultTechnicianFile(folders);
+    QVERIFY(QDir().mkpath(QFileInfo(technician).absolutePath()));
+    QFile t(technician);
+    QVERIFY(t.open(QIODevice::WriteOnly) && t.write("ANNA TECH\n") == 10);
+    t.close();
+    const QByteArray bytes = ThreeSessions();
+    const QString log = root.filePath(QStringLiteral("734001_20100305_1500.DataLog"));
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    VekSettings settings;
+    settings.reportBrigade = QStringLiteral("Brigade Example");
+    settings.reportLogo = root.filePath(QStringLiteral("missing.png"));
+    const FixedClock clock(QDateTime(QDate(2027, 1, 4), QTime(18, 2), QTimeZone(3600)));
+    MessageRecorder messages;
+    DataMemoryViewer form(settings, folders, clock, nullptr, messages.messages());
+    form.SetFileName(log);
+    form.show();
+    const QString pdf = root.filePath(QStringLiteral("made.pdf"));
+    form.setSaveFileAsker(
+        [&](QWidget*, const QString&, const QStringList&, QString*) { return pdf; });
+    for (int i = 0; i < 2; ++i)
+        form.ReportWithDialog(true);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, DialogKind::Warning);
+    QVERIFY2(messages.last().text.contains(QLatin1Char('"') + settings.reportLogo
+                                           + QStringLiteral("\" does not exist.")),
+             qPrintable(messages.last().text));
+    const QStringList pages = vek::test::PdfPageTexts(pdf);
+    QVERIFY(!pages.isEmpty());
+    const QString sha =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QString& page = pages.at(i);
+        QVERIFY2(page.contains(QStringLiteral("Made on 2027-01-04 18:02 UTC+01:00 by ANNA TECH")),
+                 qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())));
+        QVERIFY(page.contains(QStringLiteral("Brigade Example")));
+    }
+    QVERIFY2(pages.last().contains(QStringLiteral("734001_20100305_1500.DataLog SHA-256 ")
+                                   + sha.left(16)),
+             qPrintable(pages.last()));
 }
 
 void TestViewerSummary::suggestedReportName_data()
