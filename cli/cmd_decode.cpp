@@ -1,4 +1,5 @@
-// veklink-cli decode FILE [--json]: what the viewer shows of a data memory file.
+// veklink-cli decode FILE [--json] [--free-air-litres N]: what the viewer shows of a data memory
+// file.
 #include "cli/cmd_datalogsupport.h"
 #include "cli/commands.h"
 #include "cli/jsonout.h"
@@ -25,28 +26,38 @@ QString HeaderValue(bool present, const QString& value)
     return present ? value : QStringLiteral("----");
 }
 
-// "time" as the chart shows it, "moduleTime" as the module's clock stored it.
-JsonOut SamplesJson(const Session& s, const std::optional<QDateTime>& shownStart)
+JsonOut NumberOrNull(const std::optional<double>& v)
+{
+    return v ? JsonOut::Number(*v) : JsonOut::Null();
+}
+
+// "time" as the chart shows it, "moduleTime" as the module's clock stored it; the minutes left
+// from the figures' time left.
+JsonOut SamplesJson(const Session& s, const std::optional<QDateTime>& shownStart,
+                    const std::optional<SessionStats>& stats)
 {
     JsonOut samples = JsonOut::Array();
-    for (const MinuteSample& m : s.samples) {
+    for (qsizetype i = 0; i < s.samples.size(); ++i) {
+        const MinuteSample& m = s.samples.at(i);
+        const SampleTimeLeft left = stats ? stats->timeLeft.value(i) : SampleTimeLeft();
         JsonOut o = JsonOut::Object();
         o.add(QStringLiteral("minute"), JsonOut::Int(m.minute))
             .add(QStringLiteral("time"), JsonOut::String(ShownTimeText(shownStart, s, m)))
             .add(QStringLiteral("moduleTime"), JsonOut::String(IsoTimeText(s.SampleTime(m))))
             .add(QStringLiteral("pressurePsi"), JsonOut::Int(m.pressurePsi))
             .add(QStringLiteral("temperatureF"), JsonOut::Int(m.temperatureF));
-        for (int i = 0; i < kMinuteFlagCount; ++i)
-            o.add(MinuteFlagKey(i), JsonOut::Bool(MinuteFlag(m, i)));
+        for (int f = 0; f < kMinuteFlagCount; ++f)
+            o.add(MinuteFlagKey(f), JsonOut::Bool(MinuteFlag(m, f)));
+        o.add(QStringLiteral("toLowAirMin"), NumberOrNull(left.toLowAirMin))
+            .add(QStringLiteral("toEmptyMin"), NumberOrNull(left.toEmptyMin));
         samples.append(o);
     }
     return samples;
 }
 
 // The stats object with its members in the order they are documented.
-JsonOut StatsJson(const Session& s, std::optional<int> ratedPsi)
+JsonOut StatsJson(const std::optional<SessionStats>& stats)
 {
-    const std::optional<SessionStats> stats = ComputeSessionStats(s, ratedPsi);
     if (!stats)
         return JsonOut::Null();
     return JsonOut::FromJson(SessionStatsJson(*stats), SessionStatsMemberOrder());
@@ -59,10 +70,19 @@ int RunDecode(const QStringList& args, CliContext& ctx)
     QString path;
     bool json = false;
     std::optional<Units> units;
+    std::optional<double> freeAirLitres;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--json")) {
             json = true;
+        } else if (a == QLatin1String("--free-air-litres") && i + 1 < args.size()) {
+            bool ok = false;
+            const double litres = args.at(++i).toDouble(&ok);
+            if (!ok || !(litres > 0) || litres > 100000)
+                return CliUsageError(
+                    ctx, QStringLiteral("decode: --free-air-litres takes the cylinder's free-air "
+                                        "capacity in litres, such as 1800"));
+            freeAirLitres = litres;
         } else if (a == QLatin1String("--units") && i + 1 < args.size()) {
             units = ParseUnits(args.at(++i));
             if (!units)
@@ -122,11 +142,16 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,
         content.status.cumulativeTime, !sessions.isEmpty(), content.firstNameTag);
 
-    const std::optional<int>& ratedPsi = content.ratedPressurePsi;
+    const VekSettings& settings = ctx.Settings();
+    if (const QString notice = settings.noticeFor(QStringLiteral("LowAirPercent"));
+        !notice.isEmpty())
+        ctx.Err(QStringLiteral("veklink-cli: decode: ") + notice);
+    StatsOptions options = StatsOptionsFor(content.ratedPressurePsi, settings.lowAirPercent);
+    options.freeAirLitres = freeAirLitres;
     if (!json) {
-        const VekSettings settings = units ? VekSettings() : ctx.Settings();
         const Units shownUnits = units.value_or(UnitsFromSetting(settings.units));
-        if (const QString notice = settings.noticeFor(QStringLiteral("Units")); !notice.isEmpty())
+        if (const QString notice = settings.noticeFor(QStringLiteral("Units"));
+            !notice.isEmpty() && !units)
             ctx.Err(QStringLiteral("veklink-cli: decode: ") + notice);
         out(QStringLiteral("Serial #: ") + summary.serial);
         if (summary.tagVisible)
@@ -143,8 +168,8 @@ int RunDecode(const QStringList& args, CliContext& ctx)
             out(QString());
             out(SessionCaption(s, content.oldFirmware, ctx.clock->today()));
             out(QStringLiteral("  ") + SessionTitle(s, content.oldFirmware, ctx.clock->today()));
-            if (const auto stats = ComputeSessionStats(s, ratedPsi))
-                for (const QString& line : StatsSentences(*stats, shownUnits))
+            if (const auto stats = ComputeSessionStats(s, options))
+                for (const QString& line : StatsSentences(s, *stats, shownUnits))
                     out(QStringLiteral("  ") + line);
             for (const QString& m : MinuteLines(s))
                 out(QStringLiteral("    ") + m);
@@ -170,10 +195,11 @@ int RunDecode(const QStringList& args, CliContext& ctx)
             .add(QStringLiteral("startIso"), JsonOut::String(IsoTimeText(s.start)));
         const std::optional<QDateTime> shown =
             ShownStart(s, content.oldFirmware, ctx.clock->today());
+        const std::optional<SessionStats> stats = ComputeSessionStats(s, options);
         o.add(QStringLiteral("shownStartIso"),
               shown ? JsonOut::String(IsoTimeText(*shown)) : JsonOut::Null())
-            .add(QStringLiteral("samples"), SamplesJson(s, shown))
-            .add(QStringLiteral("stats"), StatsJson(s, ratedPsi));
+            .add(QStringLiteral("samples"), SamplesJson(s, shown, stats))
+            .add(QStringLiteral("stats"), StatsJson(stats));
         list.append(o);
     }
 

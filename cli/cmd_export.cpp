@@ -73,8 +73,8 @@ int WriteScba(const ExportArgs& e, const DataMemoryContent& content, CliContext&
         return kExitUsage;
     }
     const Session& session = content.walk.sessions.at(e.session - 1);
-    const std::optional<SessionStats> stats =
-        ComputeSessionStats(session, content.ratedPressurePsi);
+    const std::optional<SessionStats> stats = ComputeSessionStats(
+        session, StatsOptionsFor(content.ratedPressurePsi, ctx.Settings().lowAirPercent));
     const QJsonArray minutes = ScbaSessionJson(session, stats.value_or(SessionStats{}),
                                                content.oldFirmware, ctx.clock->today());
     const QByteArray bytes =
@@ -119,12 +119,12 @@ int RunExport(const QStringList& args, CliContext& ctx)
                                 : e.output == Output::Png ? ExportFormat::Png
                                                           : ExportFormat::Pdf;
     // The chart as the viewer draws it, with or without temperature as set up.
-    const bool withTemperature =
-        format == ExportFormat::Csv || !ctx.Settings().chartWithoutTemperature;
+    const VekSettings settings = ctx.Settings();
+    const bool withTemperature = format == ExportFormat::Csv || !settings.chartWithoutTemperature;
     // Sessions count from 1 here; 0 and below name none (and never "all").
     const int index = e.all ? kAllSessions : e.session >= 1 ? e.session - 1 : kAllSessions - 1;
-    const ExportResult out =
-        ExportSessions(content, index, format, withTemperature, ctx.clock->today());
+    const ExportResult out = ExportSessions(content, index, format, withTemperature,
+                                            ctx.clock->today(), nullptr, settings.lowAirPercent);
     switch (out.problem) {
     case ExportProblem::None: break;
     case ExportProblem::NotRead: ctx.Err(content.error); return kExitInput;

@@ -54,12 +54,25 @@ JsonOut StatsJson(const QString& stored)
                              SessionStatsMemberOrder());
 }
 
+// A minute of the session as the viewer shows its time; none without a sound date or a minute.
+QString AirIsoText(const std::optional<QDateTime>& shown, const std::optional<qint64>& minute)
+{
+    return shown && minute ? IsoTimeText(shown->addSecs(*minute * 60)) : QString();
+}
+
+JsonOut AirIso(const std::optional<QDateTime>& shown, const std::optional<qint64>& minute)
+{
+    const QString iso = AirIsoText(shown, minute);
+    return iso.isEmpty() ? JsonOut::Null() : JsonOut::String(iso);
+}
+
 JsonOut SessionJson(const StoredSession& s, const QDate& today)
 {
     JsonOut ids = JsonOut::Array();
     for (qint64 id : s.downloads)
         ids.append(JsonOut::Int(id));
     const std::optional<QDateTime> shown = s.shownStart(today);
+    const StoredAirFigures air = AirFiguresOf(s);
     JsonOut o = JsonOut::Object();
     o.add(QStringLiteral("serial"), JsonOut::String(s.serial))
         .add(QStringLiteral("startIso"), JsonOut::String(IsoTimeText(s.start)))
@@ -68,6 +81,8 @@ JsonOut SessionJson(const StoredSession& s, const QDate& today)
         .add(QStringLiteral("durationMin"), JsonOut::Int(s.durationMin))
         .add(QStringLiteral("name"), JsonOut::String(s.name))
         .add(QStringLiteral("downloads"), ids)
+        .add(QStringLiteral("airDrawStartIso"), AirIso(shown, air.airDrawStartMinute))
+        .add(QStringLiteral("lowAirIso"), AirIso(shown, air.lowAirMinute))
         .add(QStringLiteral("stats"), StatsJson(s.stats));
     return o;
 }
@@ -195,13 +210,15 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
     rows.clear();
     for (const StoredSession& s : sessions) {
         const SessionRowText text = SessionRowOf(s, today);
-        rows.append({text.start, FigureText(s.durationMin), OrDash(s.name), text.downloads,
-                     OrDash(text.alarms)});
+        rows.append({text.start, FigureText(s.durationMin), OrDash(s.name),
+                     OrDash(text.airDrawStart), OrDash(text.airUsed), OrDash(text.lowAir),
+                     text.downloads, OrDash(text.alarms)});
     }
     PrintColumns(ctx,
                  {QStringLiteral("Start"), QStringLiteral("Minutes"), QStringLiteral("Wearer"),
+                  QStringLiteral("Air from"), QStringLiteral("Air used"), QStringLiteral("Low air"),
                   QStringLiteral("Downloads"), QStringLiteral("Alarms")},
-                 rows, {1});
+                 rows, {1, 4});
 }
 
 // The store of this run, or the reason on stderr (exit 1).
@@ -445,16 +462,21 @@ int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& record
         QString csv;
         AppendCsvRow(csv, {QStringLiteral("serial"), QStringLiteral("startIso"),
                            QStringLiteral("shownStartIso"), QStringLiteral("durationMin"),
-                           QStringLiteral("name"), QStringLiteral("downloads")});
+                           QStringLiteral("name"), QStringLiteral("downloads"),
+                           QStringLiteral("airDrawStartIso"), QStringLiteral("airUsedPsi"),
+                           QStringLiteral("lowAirIso")});
         for (const StoredSession& s : list) {
             const std::optional<QDateTime> shown = s.shownStart(ctx.clock->today());
             QStringList ids;
             for (qint64 id : s.downloads)
                 ids << QString::number(id);
-            AppendCsvRow(csv,
-                         {CsvTextCell(s.serial), IsoTimeText(s.start),
-                          shown ? IsoTimeText(*shown) : QString(), QString::number(s.durationMin),
-                          CsvTextCell(s.name), ids.join(u' ')});
+            const StoredAirFigures air = AirFiguresOf(s);
+            AppendCsvRow(csv, {CsvTextCell(s.serial), IsoTimeText(s.start),
+                               shown ? IsoTimeText(*shown) : QString(),
+                               QString::number(s.durationMin), CsvTextCell(s.name), ids.join(u' '),
+                               AirIsoText(shown, air.airDrawStartMinute),
+                               air.airUsedPsi ? QString::number(*air.airUsedPsi) : QString(),
+                               AirIsoText(shown, air.lowAirMinute)});
         }
         if (!WriteFileAtomically(csvPath, csv.toUtf8(), &error)) {
             ctx.Err(QStringLiteral("veklink-cli: ") + error);
@@ -462,12 +484,17 @@ int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& record
         }
         return kExitOk;
     }
-    for (const StoredSession& s : list)
-        ctx.Out(QStringLiteral("%1  %2  %3 min.  %4")
+    for (const StoredSession& s : list) {
+        const SessionRowText row = SessionRowOf(s, ctx.clock->today());
+        ctx.Out(QStringLiteral("%1  %2  %3 min.  air from %4  %5 used  low air %6  %7")
                     .arg(VisibleText(s.serial), -10)
-                    .arg(SessionRowOf(s, ctx.clock->today()).start, -16)
+                    .arg(row.start, -16)
                     .arg(FigureText(s.durationMin), 5)
+                    .arg(OrDash(row.airDrawStart), 5)
+                    .arg(OrDash(row.airUsed), 9)
+                    .arg(OrDash(row.lowAir), -11)
                     .arg(VisibleText(s.name)));
+    }
     ctx.Out(CountText(list.size(), QStringLiteral("session"), QStringLiteral("sessions")));
     return kExitOk;
 }

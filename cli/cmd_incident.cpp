@@ -10,8 +10,6 @@
 #include "core/technician.h"
 #include "core/textroutines.h"
 #include "history/historyincident.h"
-#include "history/historyrecord.h"
-#include "history/historyrecorder.h"
 #include "viewer/incidentreport.h"
 #include "viewer/report.h"
 
@@ -62,6 +60,8 @@ QString IncidentOutputProblem(const QString& command, const IncidentOutput& out)
 int WriteIncident(const QString& command, Incident incident, const IncidentOutput& out,
                   CliContext& ctx)
 {
+    const VekSettings settings = ctx.Settings();
+    SetLowAirPercent(incident.wearers, settings.lowAirPercent);
     SortWearers(incident.wearers);
     for (const QString& lone : LoneWearers(incident.wearers))
         ctx.Err(QStringLiteral("veklink-cli: %1: the session of %2 overlaps none of the others.")
@@ -70,7 +70,6 @@ int WriteIncident(const QString& command, Incident incident, const IncidentOutpu
         ctx.Out(JsonOut::FromJson(IncidentJson(incident), IncidentJsonKeys()).toText());
         return kExitOk;
     }
-    const VekSettings settings = ctx.Settings();
     if (const QString notice = settings.noticeFor(QStringLiteral("PaperSize")); !notice.isEmpty())
         ctx.Err(QStringLiteral("veklink-cli: %1: ").arg(command) + notice);
     IncidentReportOptions options;

@@ -28,10 +28,11 @@ const vek::CliCommandTable& Commands()
     using namespace vek;
     static const CliCommandTable table{
         {"box-version", "box-version", "the interface box's firmware version", RunBoxVersion},
-        {"decode", "decode FILE [--json | --units psi-f|bar-c]",
+        {"decode", "decode FILE [--json | --units psi-f|bar-c] [--free-air-litres N]",
          "show a data memory file: header, totals and sessions with their figures "
          "(--units overrides the Units setting; --json: everything the viewer decodes, "
-         "as one JSON object, in psi and \u00B0F)",
+         "as one JSON object, in psi and \u00B0F; --free-air-litres: the cylinder's "
+         "free-air capacity, for the air used in litres)",
          RunDecode},
         {"download", "download [--pages P] [--out FILE]",
          "downloads the data memory into a data log file and prints its path", RunDownload},

@@ -109,6 +109,8 @@ std::span<const SettingKey> SettingKeys()
          "service history: FILE, postgresql://… or off"},
         {"Settings", "ServiceIntervalDays", "365", "365", "a positive number of days",
          "days from a passed self test to the service"},
+        {"Settings", "LowAirPercent", "33", "33", "a whole percent from 1 to 99",
+         "low air: this share of the cylinder's rated pressure"},
         {"Access", "Level1", "HASH", "none", "a line of veklink-cli hash-password --level 1",
          "password hash for the extended level"},
         {"Access", "Level2", "HASH", "none", "a line of veklink-cli hash-password --level 2",
@@ -237,6 +239,14 @@ VekSettings LoadSettings(const QString& iniPath, QString* error, const QLocale& 
         else
             notice("ServiceIntervalDays", *v, QStringLiteral("a number of days"),
                    QStringLiteral("%1 days are").arg(kDefaultServiceIntervalDays));
+    }
+    if (const QString* v = value("Settings", "LowAirPercent"); v && !v->trimmed().isEmpty()) {
+        const std::optional<int> n = TextToInt(*v);
+        if (n && *n >= 1 && *n <= 99)
+            s.lowAirPercent = *n;
+        else
+            notice("LowAirPercent", *v, QStringLiteral("a percent from 1 to 99"),
+                   QStringLiteral("%1 is").arg(kDefaultLowAirPercent));
     }
     if (const QString* v = value("Access", "Level1"))
         s.level1Hash = *v;

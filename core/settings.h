@@ -23,6 +23,9 @@ struct SettingKey {
 std::span<const SettingKey> SettingKeys();
 
 inline constexpr int kDefaultServiceIntervalDays = 365;
+// The end-of-service alarm of the breathing-apparatus standard: a third of the cylinder (a
+// quarter before its 2013 edition).
+inline constexpr int kDefaultLowAirPercent = 33;
 
 struct VekSettings {
     bool debug = false;  // [Settings] Debug, TextToBool, default "False"
@@ -37,6 +40,8 @@ struct VekSettings {
     QString historyDatabase;  // [Settings] HistoryDatabase: path | postgresql://… | off
     // [Settings] ServiceIntervalDays: a positive number of days.
     int serviceIntervalDays = kDefaultServiceIntervalDays;
+    // [Settings] LowAirPercent: the share of the rated pressure that is low air, 1 to 99.
+    int lowAirPercent = kDefaultLowAirPercent;
     QString level1Hash;  // [Access] Level1, libsodium crypto_pwhash_str line
     QString level2Hash;  // [Access] Level2
     // A value that is not used as written, once each, with the value used instead

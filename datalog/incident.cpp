@@ -98,6 +98,14 @@ std::optional<IncidentWearer> IncidentWearerOf(const DataMemoryContent& content,
     return w;
 }
 
+void SetLowAirPercent(QList<IncidentWearer>& wearers, int lowAirPercent)
+{
+    for (IncidentWearer& w : wearers)
+        if (const std::optional<SessionStats> stats =
+                ComputeSessionStats(w.session, StatsOptionsFor(w.ratedPsi, lowAirPercent)))
+            w.stats = *stats;
+}
+
 void SortWearers(QList<IncidentWearer>& wearers)
 {
     std::stable_sort(wearers.begin(), wearers.end(),

@@ -67,6 +67,10 @@ std::optional<IncidentWearer> IncidentWearerOf(const DataMemoryContent& content,
                                                const QDate& today, const QString& source,
                                                const QString& fileName);
 
+// The figures again with low air at this share of each wearer's rated pressure (the setting
+// LowAirPercent); the wearers are made with the default share.
+void SetLowAirPercent(QList<IncidentWearer>& wearers, int lowAirPercent);
+
 // Wearers in start order (those without a sound start last), ties by label.
 void SortWearers(QList<IncidentWearer>& wearers);
 

@@ -155,9 +155,7 @@ QList<SampleTimeLeft> TimeLeft(const QList<MinuteSample>& samples,
 
 std::optional<SessionStats> ComputeSessionStats(const Session& session, std::optional<int> ratedPsi)
 {
-    StatsOptions options;
-    options.ratedPsi = ratedPsi;
-    return ComputeSessionStats(session, options);
+    return ComputeSessionStats(session, StatsOptionsFor(ratedPsi));
 }
 
 std::optional<SessionStats> ComputeSessionStats(const Session& session, const StatsOptions& options)
@@ -190,8 +188,12 @@ std::optional<SessionStats> ComputeSessionStats(const Session& session, const St
         highest = std::max(highest, m.minute);
         if (!m.radioLink)
             ++s.radioLostMinutes;
+        // In kSessionAlarms order; the fields themselves, for a long session's sake.
+        const std::array<bool, kSessionAlarmCount> on = {m.motionAlarm,      m.manualAlarm,
+                                                         m.temperatureAlarm, m.lowBatteryAlarm,
+                                                         m.evacuation,       m.evacuationConfirmed};
         for (int a = 0; a < kSessionAlarmCount; ++a) {
-            if (!SampleHasAlarm(m, kSessionAlarms[size_t(a)]))
+            if (!on[size_t(a)])
                 continue;
             AlarmStats& st = s.alarms[size_t(a)];
             ++st.minutes;

@@ -3,6 +3,7 @@
 // each alarm came. Computed once from the typed samples; the viewer, the command line, the report
 // and the service history all read these same figures.
 #include "codec/codec.h"
+#include "core/settings.h"  // kDefaultLowAirPercent
 #include "datalog/sessions.h"
 #include "datalog/units.h"
 
@@ -54,14 +55,22 @@ struct SampleTimeLeft {
     std::optional<double> toLowAirMin, toEmptyMin;
 };
 
-inline constexpr int kDefaultLowAirPercent = 33;
-
 // What the figures take besides the samples.
 struct StatsOptions {
     std::optional<int> ratedPsi;                // from the cylinder type; none when unknown
     int lowAirPercent = kDefaultLowAirPercent;  // share of ratedPsi that is low air
     std::optional<double> freeAirLitres;        // the cylinder's free-air capacity
 };
+
+// A file's options: its cylinder type and the low-air setting, no capacity.
+inline StatsOptions StatsOptionsFor(std::optional<int> ratedPsi,
+                                    int lowAirPercent = kDefaultLowAirPercent)
+{
+    StatsOptions o;
+    o.ratedPsi = ratedPsi;
+    o.lowAirPercent = lowAirPercent;
+    return o;
+}
 
 struct SessionStats {
     qint64 durationMin = 0;  // the session's duration

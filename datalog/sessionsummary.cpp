@@ -3,6 +3,8 @@
 #include "core/datetimeformat.h"
 #include "core/numbertext.h"
 
+#include <limits>
+
 namespace vek {
 
 QString MinutesText(qint64 minutes)
@@ -10,7 +12,39 @@ QString MinutesText(qint64 minutes)
     return CountText(minutes, QStringLiteral("minute"), QStringLiteral("minutes"));
 }
 
-QStringList StatsSentences(const SessionStats& s, Units units)
+namespace {
+
+// "cylinder changed at minute 44 and minute 80" where no clock is at hand.
+QString CylinderChangeMinutes(const SessionStats& s)
+{
+    QStringList at;
+    for (qsizetype i = 1; i < s.cylinders.size(); ++i)
+        at << QStringLiteral("minute %1").arg(s.cylinders.at(i).startMinute);
+    if (at.isEmpty())
+        return QString();
+    const QString last = at.takeLast();
+    return QStringLiteral("cylinder changed at ")
+           + (at.isEmpty() ? last : at.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+}
+
+// "Air drawn from minute 1; low air (1,485 psi) at minute 28, 27 minutes later".
+QString AirDrawAndLowAir(const SessionStats& s, Units units)
+{
+    if (!s.airDrawStartMinute)
+        return QStringLiteral("No air drawn (the pressure stayed above 98 % of its first reading)");
+    QString text = QStringLiteral("Air drawn from minute %1").arg(*s.airDrawStartMinute);
+    if (!s.lowAirPsi)
+        return text;
+    text += QStringLiteral("; low air (%1) ").arg(PressureText(*s.lowAirPsi, units));
+    if (!s.lowAirMinute)
+        return text + QStringLiteral("not reached");
+    text += QStringLiteral("at minute %1").arg(*s.lowAirMinute);
+    if (s.minutesToLowAir)
+        text += QStringLiteral(", ") + MinutesText(*s.minutesToLowAir) + QStringLiteral(" later");
+    return text;
+}
+
+QStringList Sentences(const SessionStats& s, Units units, const QString& change)
 {
     QStringList lines;
     QString air = QStringLiteral("Air used: ") + PressureText(s.airUsedPsi, units);
@@ -20,7 +54,14 @@ QStringList StatsSentences(const SessionStats& s, Units units)
     air += QStringLiteral(" in ") + MinutesText(s.durationMin);
     if (s.meanRatePsiPerMin)
         air += QStringLiteral(", ") + RateText(*s.meanRatePsiPerMin, units);
+    if (const QString litres = LitresText(s); !litres.isEmpty())
+        air += QStringLiteral(", ") + litres;
+    if (!change.isEmpty())
+        air += QStringLiteral("; ") + change;
     lines << air;
+    if (const QString misfit = RatedPressureMisfitText(s, units); !misfit.isEmpty())
+        lines << misfit;
+    lines << AirDrawAndLowAir(s, units);
     lines << QStringLiteral("Pressure: %1 at the start, %2 at the end, lowest %3, highest %4")
                  .arg(PressureText(s.startPsi, units), PressureText(s.endPsi, units),
                       PressureText(s.minPsi, units), PressureText(s.maxPsi, units));
@@ -49,6 +90,18 @@ QStringList StatsSentences(const SessionStats& s, Units units)
     return lines;
 }
 
+}  // namespace
+
+QStringList StatsSentences(const Session& session, const SessionStats& stats, Units units)
+{
+    return Sentences(stats, units, CylinderChangeText(session, stats));
+}
+
+QStringList StatsSentences(const SessionStats& stats, Units units)
+{
+    return Sentences(stats, units, CylinderChangeMinutes(stats));
+}
+
 QString SessionHeading(const Session& session, bool oldFirmware, const QDate& today)
 {
     const std::optional<QDateTime> shown = ShownStart(session, oldFirmware, today);
@@ -67,7 +120,7 @@ QStringList SummaryColumnTitles(Units units)
             QStringLiteral("Name"),     QStringLiteral("Start ") + p,
             QStringLiteral("End ") + p, QStringLiteral("Air used ") + p,
             p + QStringLiteral("/min"), QStringLiteral("Max. ") + TemperatureUnit(units),
-            QStringLiteral("Alarms")};
+            QStringLiteral("Low air"),  QStringLiteral("Alarms")};
 }
 
 bool SummaryColumnRightAligned(int column)
@@ -75,12 +128,12 @@ bool SummaryColumnRightAligned(int column)
     return column >= 3 && column <= 7;
 }
 
-QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, std::optional<int> ratedPsi,
+QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, const StatsOptions& options,
                                       bool oldFirmware, const QDate& today, Units units)
 {
     QList<QList<SummaryCell>> rows;
     for (const Session& session : sessions) {
-        const std::optional<SessionStats> st = ComputeSessionStats(session, ratedPsi);
+        const std::optional<SessionStats> st = ComputeSessionStats(session, options);
         if (!st)
             continue;
         const std::optional<QDateTime> shown = ShownStart(session, oldFirmware, today);
@@ -106,6 +159,12 @@ QList<QList<SummaryCell>> SummaryRows(const QList<Session>& sessions, std::optio
                               *st->meanRatePsiPerMin}
                 : SummaryCell{QStringLiteral("\u2013"), -1e9},
             {TemperatureNumber(st->maxTemperatureF, units), st->maxTemperatureF},
+            !st->lowAirPsi ? SummaryCell{QStringLiteral("\u2013"), qint64(-1)}
+            : st->lowAirMinute
+                ? SummaryCell{session.start.addSecs(*st->lowAirMinute * 60)
+                                  .toString(QStringLiteral("hh:mm")),
+                              *st->lowAirMinute}
+                : SummaryCell{QStringLiteral("not reached"), std::numeric_limits<qint64>::max()},
             {alarms.isEmpty() ? QStringLiteral("none") : alarms.join(QStringLiteral(", ")),
              qint64(alarms.size())},
         });

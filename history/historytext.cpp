@@ -3,6 +3,10 @@
 #include "core/datetimeformat.h"
 #include "datalog/sessions.h"
 
+#include "core/numbertext.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QLocale>
 #include <QStringList>
@@ -82,7 +86,39 @@ SessionRowText SessionRowOf(const StoredSession& s, const QDate& today)
         ids << QString::number(id);
     row.downloads = ids.join(QStringLiteral(", "));
     row.alarms = SessionAlarmsText(s.alarms);
+    // The time of day is the module's own; only an old module's date is in doubt.
+    const StoredAirFigures air = AirFiguresOf(s);
+    const auto clock = [&s](qint64 minute) {
+        return s.start.addSecs(minute * 60).toString(QStringLiteral("hh:mm"));
+    };
+    if (air.airDrawStartMinute)
+        row.airDrawStart = clock(*air.airDrawStartMinute);
+    if (air.airUsedPsi)
+        row.airUsed = FigureText(qint64(*air.airUsedPsi)) + QStringLiteral(" psi");
+    if (air.lowAirMinute)
+        row.lowAir = clock(*air.lowAirMinute);
+    else if (air.lowAirPsi)
+        row.lowAir = QStringLiteral("not reached");
     return row;
+}
+
+StoredAirFigures AirFiguresOf(const StoredSession& s)
+{
+    StoredAirFigures air;
+    if (s.stats.isEmpty())
+        return air;
+    const QJsonObject o = QJsonDocument::fromJson(s.stats.toUtf8()).object();
+    const auto number = [&o](const char* key) -> std::optional<qint64> {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return v.isDouble() ? std::optional<qint64>(v.toInteger()) : std::nullopt;
+    };
+    air.airDrawStartMinute = number("airDrawStartMinute");
+    air.lowAirMinute = number("lowAirMinute");
+    if (const auto used = number("airUsedPsi"))
+        air.airUsedPsi = int(*used);
+    if (const auto low = number("lowAirPsi"))
+        air.lowAirPsi = int(*low);
+    return air;
 }
 
 QString SessionAlarmsText(const QString& alarms)

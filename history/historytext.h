@@ -19,11 +19,22 @@ QString SessionAlarmsText(const QString& alarms);
 // The cells of a stored session that the History tool's session lists and `history show` both
 // show; each adds the duration and the wearer in its own way.
 struct SessionRowText {
-    QString start;      // the start the viewer shows, "yyyy-MM-dd hh:mm"; "unavailable"
-    QString downloads;  // the ids of the downloads that hold it: "3, 7"
-    QString alarms;     // SessionAlarmsText
+    QString start;         // the start the viewer shows, "yyyy-MM-dd hh:mm"; "unavailable"
+    QString downloads;     // the ids of the downloads that hold it: "3, 7"
+    QString alarms;        // SessionAlarmsText
+    QString airDrawStart;  // the clock time air was first drawn, "14:02"; empty: none
+    QString airUsed;       // "4,510 psi"; empty without figures
+    QString lowAir;        // the clock time of low air, "14:35", or "not reached"; empty: unknown
 };
 SessionRowText SessionRowOf(const StoredSession& s, const QDate& today);
+
+// The air figures of the stored statistics, as minutes of the session; none where the figures
+// hold none (or the session was stored without them).
+struct StoredAirFigures {
+    std::optional<qint64> airDrawStartMinute, lowAirMinute;
+    std::optional<int> airUsedPsi, lowAirPsi;
+};
+StoredAirFigures AirFiguresOf(const StoredSession& s);
 
 // How many days before its due date an instrument's service counts as due.
 inline constexpr int kServiceDueSoonDays = 30;

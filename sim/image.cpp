@@ -67,6 +67,36 @@ void WriteSession(RecordWriter& w, const SessionPlan& s, Noise& noise, Flags fla
     }
 }
 
+// One cylinder of a session with a change: from one pressure to another over its minutes.
+struct CylinderLeg {
+    int fromPsi;
+    int toPsi;
+    int minutes;  // first to last sample
+};
+
+// A session whose wearer changes cylinders: each leg falls steadily (with a little noise, ends
+// exact) and the next starts full in the minute after.
+void WriteChangingSession(RecordWriter& w, const SessionPlan& s,
+                          std::initializer_list<CylinderLeg> legs, Noise& noise)
+{
+    w.sessionStart(s.date, s.time);
+    if (s.baseStationLogon)
+        w.put({kRecBaseStation, 0x10, 0x2A, 0x17});
+    if (!s.name.isEmpty())
+        w.nameTag(s.name);
+    int t = 0;
+    for (const CylinderLeg& leg : legs) {
+        for (int i = 0; i <= leg.minutes; ++i, ++t) {
+            int psi = leg.fromPsi - (leg.fromPsi - leg.toPsi) * i / leg.minutes;
+            if (i > 0 && i < leg.minutes)
+                psi += noise.next(5);
+            const int raw = Temperature(s, t, noise);
+            w.minute(t, raw, raw >= kThresholdRaw ? kMinuteTemperatureAlarm : 0,
+                     (psi + 5) / 10 * 10);
+        }
+    }
+}
+
 QString SizeMessage(qint64 size)
 {
     return QStringLiteral("%1 bytes; a data memory image holds %2 bytes, a data log file %3")
@@ -180,6 +210,10 @@ QByteArray GenerateDataMemoryImage()
     w.sessionStart(QDate(2005, 6, 13), QTime(16, 18));  // switched on and off at once
     WriteSession(w, {QDate(2005, 6, 13), QTime(16, 20), 27, 4500, 120, 44, 80, QByteArray(), true},
                  noise, [](int) -> quint8 { return 0; });
+    // A long watch at a steady pace: the cylinder is changed at 14:51, 2,220 to 4,410 psi.
+    WriteChangingSession(
+        w, {QDate(2005, 6, 20), QTime(13, 40), 140, 4500, 0, 44, 100, "SCHMIDT K", true},
+        {{4500, 2220, 70}, {4410, 2180, 68}}, noise);
     return image;
 }
 

@@ -5,6 +5,7 @@
 #include "viewer/alarmshading.h"
 #include "viewer/chartparts.h"
 
+#include <numeric>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -192,6 +193,8 @@ void SessionChart::ClearSeries()
         g->data()->clear();
     keys_.clear();
     samples_.clear();
+    sampleOrder_.clear();
+    timeLeft_.clear();
     start_ = QDateTime();
     if (cursor_)
         cursor_->hide();
@@ -219,11 +222,15 @@ void SessionChart::PlotSession(const Session& session)
         std::sort(keys_.begin(), keys_.end());
     for (int i = 0; i < kSeriesCount; ++i)
         series_[i]->data()->set(points[i], sorted);
-    samples_ = session.samples;
+    sampleOrder_.resize(n);
+    std::iota(sampleOrder_.begin(), sampleOrder_.end(), qsizetype(0));
     if (!sorted)
-        std::stable_sort(
-            samples_.begin(), samples_.end(),
-            [](const MinuteSample& a, const MinuteSample& b) { return a.minute < b.minute; });
+        std::stable_sort(sampleOrder_.begin(), sampleOrder_.end(), [&](qsizetype a, qsizetype b) {
+            return session.samples.at(a).minute < session.samples.at(b).minute;
+        });
+    samples_.reserve(n);
+    for (qsizetype i : std::as_const(sampleOrder_))
+        samples_.append(session.samples.at(i));
     start_ = session.start;
     readingStart_ = start_;
     shading_->SetRuns(AlarmRuns(session), startKey);
@@ -264,10 +271,15 @@ QString SessionChart::ShowCursorAt(int x)
     const MinuteSample& m = samples_.at(i);
     // Without the temperature series (Version 2) the reading leaves it out as well.
     const bool withTemperature = active_[1];
-    if (!readingStart_)
-        return SampleReadingText(SampleTime(m), m, false, withTemperature, units_ == Units::BarC);
-    return SampleReadingText(readingStart_->addSecs(qint64(m.minute) * 60), m, true,
-                             withTemperature, units_ == Units::BarC);
+    QString reading =
+        readingStart_
+            ? SampleReadingText(readingStart_->addSecs(qint64(m.minute) * 60), m, true,
+                                withTemperature, units_ == Units::BarC)
+            : SampleReadingText(SampleTime(m), m, false, withTemperature, units_ == Units::BarC);
+    if (const QString left = TimeLeftText(timeLeft_.value(sampleOrder_.value(i, -1)));
+        !left.isEmpty())
+        reading += QLatin1Char('\n') + left;
+    return reading;
 }
 
 void SessionChart::HideCursor()

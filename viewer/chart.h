@@ -77,6 +77,9 @@ public:
     // firmware's decades brought forward), or none when no date is sound, and then the reading
     // gives the time of day only. PlotSession sets the start as stored.
     void SetReadingStart(const std::optional<QDateTime>& start) { readingStart_ = start; }
+    // The minutes left at each sample, in the session's sample order, for the cursor's reading
+    // ("about 12 min to low air"). PlotSession clears them.
+    void SetTimeLeft(const QList<SampleTimeLeft>& left) { timeLeft_ = left; }
     // Point labels of a series, in point order: "hh:nn:ss" for pressure and temperature,
     // "hh:nn" for the flags.
     QStringList PointLabels(int number) const;
@@ -148,9 +151,11 @@ private:
     QCPRange Clamped(const QCPRange& wanted) const;
 
     std::array<QCPGraph*, kSeriesCount> series_{};
-    QList<double> keys_;           // of the plotted samples, ascending
-    QList<MinuteSample> samples_;  // in key order
-    QDateTime start_;              // of the plotted session
+    QList<double> keys_;              // of the plotted samples, ascending
+    QList<MinuteSample> samples_;     // in key order
+    QList<qsizetype> sampleOrder_;    // samples_[i] is the session's sample sampleOrder_[i]
+    QList<SampleTimeLeft> timeLeft_;  // in the session's order
+    QDateTime start_;                 // of the plotted session
     std::optional<QDateTime> readingStart_;
     CursorLine* cursor_ = nullptr;
     AlarmShading* shading_ = nullptr;

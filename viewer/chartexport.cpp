@@ -125,7 +125,8 @@ QStringList ContentPrintLines(const DataMemoryContent& content)
 }
 
 ExportResult ExportSessions(const DataMemoryContent& content, int session, ExportFormat format,
-                            bool withTemperature, const QDate& today, SessionChart* shown)
+                            bool withTemperature, const QDate& today, SessionChart* shown,
+                            int lowAirPercent)
 {
     ExportResult r;
     const QList<Session>& sessions = content.walk.sessions;
@@ -141,8 +142,9 @@ ExportResult ExportSessions(const DataMemoryContent& content, int session, Expor
     if (r.problem != ExportProblem::None)
         return r;
     if (format == ExportFormat::Csv) {
-        r.bytes = all ? AllSessionsCsv(sessions, content.oldFirmware, today)
-                      : SessionCsv(sessions.at(session), content.oldFirmware, today);
+        const StatsOptions options = StatsOptionsFor(content.ratedPressurePsi, lowAirPercent);
+        r.bytes = all ? AllSessionsCsv(sessions, content.oldFirmware, today, options)
+                      : SessionCsv(sessions.at(session), content.oldFirmware, today, options);
     } else if (shown && !all) {
         r.bytes = format == ExportFormat::Png ? ChartPngWithNotices(*shown, content.notices)
                                               : ChartPdf(*shown, ContentPrintLines(content));

@@ -2,6 +2,7 @@
 // The chart as a picture file: PNG as it is on the screen, PDF as the printed page.
 #include "datalog/datamemory.h"
 #include "datalog/sessions.h"
+#include "datalog/sessionstats.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -72,9 +73,10 @@ struct ExportResult {
     QByteArray bytes;
     ExportProblem problem = ExportProblem::None;
 };
+// lowAirPercent: the setting, for the CSV's minutes left.
 ExportResult ExportSessions(const DataMemoryContent& content, int session, ExportFormat format,
-                            bool withTemperature, const QDate& today,
-                            SessionChart* shown = nullptr);
+                            bool withTemperature, const QDate& today, SessionChart* shown = nullptr,
+                            int lowAirPercent = kDefaultLowAirPercent);
 
 // ".csv", ".png", ".pdf"; the path with it appended unless it ends so already (any letter
 // case); and the name an export is offered under, from the data log's base name (or the name

@@ -182,6 +182,7 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& f
       debugTabs_(settings.debug),
       withTemperature_(!settings.chartWithoutTemperature),
       units_(UnitsFromSetting(settings.units)),
+      lowAirPercent_(settings.lowAirPercent),
       paper_(PaperFromSetting(settings.paperSize)),
       reportSettings_(settings)
 {
@@ -469,6 +470,11 @@ void DataMemoryViewer::BuildSummaryPane(QWidget* parent)
     static_cast<QSplitter*>(parent)->addWidget(pane);
 }
 
+StatsOptions DataMemoryViewer::StatsOptionsOf() const
+{
+    return StatsOptionsFor(content_.ratedPressurePsi, lowAirPercent_);
+}
+
 void DataMemoryViewer::FillSummary()
 {
     summaryTable->setSortingEnabled(false);
@@ -476,9 +482,8 @@ void DataMemoryViewer::FillSummary()
     const QStringList titles = SummaryColumnTitles(units_);
     summaryTable->setColumnCount(int(titles.size()));
     summaryTable->setHorizontalHeaderLabels(titles);
-    const QList<QList<SummaryCell>> rows =
-        SummaryRows(content_.walk.sessions, content_.ratedPressurePsi, content_.oldFirmware,
-                    clock_.today(), units_);
+    const QList<QList<SummaryCell>> rows = SummaryRows(
+        content_.walk.sessions, StatsOptionsOf(), content_.oldFirmware, clock_.today(), units_);
     summaryTable->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows.at(r).size(); ++c) {
@@ -736,8 +741,9 @@ bool DataMemoryViewer::ExportTo(int session, ExportFormat format, const QString&
         return fail(QStringLiteral("There is no session to export."));
     // The chart on the screen shows the selected session: its picture is the one exported.
     const bool shown = session >= 0 && session == sessionList->selectedRow();
-    const ExportResult out = ExportSessions(content_, session, format, withTemperature_,
-                                            clock_.today(), shown ? chart : nullptr);
+    const ExportResult out =
+        ExportSessions(content_, session, format, withTemperature_, clock_.today(),
+                       shown ? chart : nullptr, lowAirPercent_);
     switch (out.problem) {
     case ExportProblem::None: break;
     case ExportProblem::NotRead: return fail(content_.error);
@@ -852,11 +858,11 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
         ShowSession(*chart, session, SessionTitle(session, content_.oldFirmware, clock_.today()));
         // The reading names the date the list and the title show.
         chart->SetReadingStart(ShownStart(session, content_.oldFirmware, clock_.today()));
-        const std::optional<SessionStats> stats =
-            ComputeSessionStats(session, content_.ratedPressurePsi);
+        const std::optional<SessionStats> stats = ComputeSessionStats(session, StatsOptionsOf());
         if (stats) {
-            statsLabel->setText(StatsSentences(*stats, units_).join(QStringLiteral("\n")));
+            statsLabel->setText(StatsSentences(session, *stats, units_).join(QStringLiteral("\n")));
             statsLabel->show();
+            chart->SetTimeLeft(stats->timeLeft);
         }
         for (int r = 0; r < summaryTable->rowCount(); ++r) {
             const QTableWidgetItem* item = summaryTable->item(r, 0);

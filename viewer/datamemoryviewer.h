@@ -10,6 +10,7 @@
 #include "viewer/chartexport.h"
 #include "datalog/datamemory.h"
 #include "viewer/printing.h"
+#include "datalog/sessionstats.h"
 #include "datalog/units.h"
 
 #include <QPageSize>
@@ -158,6 +159,8 @@ private:
     void ShowNotices();
     void BuildSummaryPane(QWidget* parent);
     void FillSummary();
+    // The file's cylinder type and the low-air share of the settings.
+    StatsOptions StatsOptionsOf() const;
     void SummaryRowClicked(int tableRow);
     // The Summary pane's height with room for that many rows; the split placed for the rows
     // there are (or as the technician left it).
@@ -176,6 +179,7 @@ private:
     bool debugTabs_ = false;
     bool withTemperature_ = true;  // Version 2: no temperature series
     Units units_ = Units::PsiF;
+    int lowAirPercent_ = kDefaultLowAirPercent;
     QPageSize::PageSizeId paper_ = QPageSize::A4;
     VekSettings reportSettings_;  // the brigade and its logo
     QString reportNote_;

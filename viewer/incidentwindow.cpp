@@ -179,7 +179,9 @@ void ShowIncidentWindow(QWidget* parent, const Incident& incident, const VekSett
     report.logo = ReportLogo::Load(settings.reportLogo, &problem);
     if (!problem.isEmpty())
         messages.show(problem, DialogKind::Warning, DialogButton::OK);
-    IncidentWindow window(incident, std::move(report), folders, clock, parent, messages);
+    Incident withSettings = incident;
+    SetLowAirPercent(withSettings.wearers, settings.lowAirPercent);
+    IncidentWindow window(withSettings, std::move(report), folders, clock, parent, messages);
     window.ShowModal();
 }
 

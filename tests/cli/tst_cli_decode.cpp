@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "codec/codec.h"
 #include "core/datetimeformat.h"
+#include "sim/device.h"
 #include "tests/support/datamemoryfixture.h"
 #include "tests/support/specialfiles.h"
 
@@ -129,6 +130,8 @@ private slots:
     void settingsFileNamed();
     void outputCannotBeWritten_data();
     void outputCannotBeWritten();
+    void airFigures_data();
+    void airFigures();
 
 private:
     QString save(const DataMemoryFixture& f, const QString& name)
@@ -208,7 +211,9 @@ void TestCliDecode::goldenJson()
           "lowBatteryAlarm": false,
           "temperatureAlarm": false,
           "manualAlarm": false,
-          "motionAlarm": false
+          "motionAlarm": false,
+          "toLowAirMin": null,
+          "toEmptyMin": null
         },
         {
           "minute": 1,
@@ -222,7 +227,9 @@ void TestCliDecode::goldenJson()
           "lowBatteryAlarm": false,
           "temperatureAlarm": false,
           "manualAlarm": false,
-          "motionAlarm": false
+          "motionAlarm": false,
+          "toLowAirMin": null,
+          "toEmptyMin": null
         }
       ],
       "stats": {
@@ -732,6 +739,12 @@ void TestCliDecode::badUsage_data()
     QTest::newRow("decode two files") << QStringList{"decode", "a", "b"} << 2;
     QTest::newRow("decode unknown option") << QStringList{"decode", "a", "--xml"} << 2;
     QTest::newRow("decode missing file") << QStringList{"decode", "/nonexistent/x.DataLog"} << 3;
+    QTest::newRow("free-air litres without value")
+        << QStringList{"decode", "a", "--free-air-litres"} << 2;
+    QTest::newRow("free-air litres not a number")
+        << QStringList{"decode", "a", "--free-air-litres", "lots"} << 2;
+    QTest::newRow("free-air litres not above 0")
+        << QStringList{"decode", "a", "--free-air-litres", "0"} << 2;
     QTest::newRow("global options before decode")
         << QStringList{"--link", "Simulator", "--log", "decode", "/nonexistent/y"} << 3;
 }
@@ -746,6 +759,93 @@ void TestCliDecode::badUsage()
     // A usage error points to the help instead of printing all of it.
     QCOMPARE(r.err.endsWith("Try 'veklink-cli --help'.\n"), rc == 2);
     QVERIFY(!r.err.contains("Usage: veklink-cli"));
+}
+
+// The air figures as decode --json gives them: a session's stats and one sample's minutes left,
+// with the settings file's LowAirPercent and the free-air capacity given.
+void TestCliDecode::airFigures_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("session");
+    QTest::addColumn<QByteArray>("stats");  // the keys that matter
+    QTest::addColumn<int>("sample");
+    QTest::addColumn<QByteArray>("left");  // toLowAirMin and toEmptyMin of that sample
+    // The simulator's watch of SCHMIDT K: 4,500 to 2,220 psi, a fresh cylinder at 14:51 (minute
+    // 71), 4,410 to 2,180 psi: 2,280 + 2,230 = 4,510 psi used (start - end said 2,320), 100.2 %
+    // of 4,500; 4,510 / 4,500 x 1,800 L = 1,804 L over 70 + 68 minutes, 13.1 L/min.
+    QTest::newRow("simulator: SCHMIDT K changes cylinders")
+        << vek::sim::GenerateDataMemoryImage() << QStringList{"--free-air-litres", "1800"}
+        << QByteArray() << 4
+        << QByteArray(R"({"airUsedPsi":4510,"usedPercent":100.2,"ratedPsiFits":true,
+        "cylinders":[{"startMinute":0,"endMinute":70,"startPsi":4500,"endPsi":2220,"usedPsi":2280},
+        {"startMinute":71,"endMinute":139,"startPsi":4410,"endPsi":2180,"usedPsi":2230}],
+        "airUsedLitres":1804,"meanRateLitresPerMin":13.1,"lowAirMinute":null})")
+        << 0 << QByteArray(R"({"toLowAirMin":null,"toEmptyMin":null})");
+    // 3,000 psi type, 100 psi a minute: at minute 5 (2,500 psi) the rate over minute 0 leaves
+    // (2,500 - 990) / 100 = 15.1 minutes to low air, 25.0 to empty.
+    DataMemoryFixture steady;
+    steady.statusByte(5, 0xBB).start(kMarch5th2010At1407);
+    for (int m = 0; m <= 6; ++m)
+        steady.minute(m, 23, 0, 3000 - 100 * m);
+    QTest::newRow("minutes left") << steady.bytes() << QStringList() << QByteArray() << 0
+                                  << QByteArray(R"({"lowAirPsi":990,"airUsedLitres":null})") << 5
+                                  << QByteArray(R"({"toLowAirMin":15.1,"toEmptyMin":25})");
+    // Low air at 25 %: 750 psi, (2,500 - 750) / 100 = 17.5 minutes.
+    QTest::newRow("LowAirPercent=25")
+        << steady.bytes() << QStringList() << QByteArray("[Settings]\nLowAirPercent=25\n") << 0
+        << QByteArray(R"({"lowAirPsi":750})") << 5
+        << QByteArray(R"({"toLowAirMin":17.5,"toEmptyMin":25})");
+    // A 3,000 psi type and a session at 4,500 psi: said, and no share.
+    DataMemoryFixture misfit;
+    misfit.statusByte(5, 0xBB)
+        .start(kMarch5th2010At1407)
+        .minute(0, 23, 0, 4500)
+        .minute(1, 23, 0, 4400);
+    QTest::newRow("misfit type") << misfit.bytes() << QStringList() << QByteArray() << 0
+                                 << QByteArray(R"({"ratedPsiFits":false,"usedPercent":null})") << 0
+                                 << QByteArray(R"({"toLowAirMin":null,"toEmptyMin":null})");
+}
+
+void TestCliDecode::airFigures()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, ini);
+    QFETCH(int, session);
+    QFETCH(QByteArray, stats);
+    QFETCH(int, sample);
+    QFETCH(QByteArray, left);
+    const QString path = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()).left(12)
+                                       + QStringLiteral(".bin"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+    out.close();
+    QStringList args;
+    if (!ini.isEmpty()) {
+        const QString iniPath = path + QStringLiteral(".ini");
+        QFile f(iniPath);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(ini) == ini.size());
+        args << QStringLiteral("--ini") << iniPath;
+    }
+    const Run r = RunCli(
+        args + QStringList{QStringLiteral("decode"), path, QStringLiteral("--json")} + options);
+    QCOMPARE(r.rc, 0);
+    const QJsonObject s =
+        QJsonDocument::fromJson(r.out).object().value("sessions").toArray().at(session).toObject();
+    const auto within = [](const QJsonObject& got, const QByteArray& wanted) {
+        const QJsonObject want = QJsonDocument::fromJson(wanted).object();
+        for (auto it = want.begin(); it != want.end(); ++it)
+            if (got.value(it.key()) != it.value())
+                return it.key() + QStringLiteral(": ")
+                       + QString::fromUtf8(
+                           QJsonDocument(QJsonObject{{it.key(), got.value(it.key())}})
+                               .toJson(QJsonDocument::Compact));
+        return want.isEmpty() ? QStringLiteral("expected JSON does not parse") : QString();
+    };
+    QCOMPARE(within(s.value("stats").toObject(), stats), QString());
+    QCOMPARE(within(s.value("samples").toArray().at(sample).toObject(), left), QString());
 }
 
 QTEST_GUILESS_MAIN(TestCliDecode)

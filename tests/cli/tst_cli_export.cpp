@@ -46,6 +46,7 @@ private:
     QTemporaryDir dir_;
     QString log_;
     QList<vek::Session> sessions_;
+    vek::StatsOptions options_;
 };
 
 void TestCliExport::initTestCase()
@@ -61,7 +62,9 @@ void TestCliExport::initTestCase()
         .minutes(0, 2);
     log_ = dir_.filePath(QStringLiteral("0815_20100305_1500.DataLog"));
     QVERIFY(f.save(log_));
-    sessions_ = vek::LoadDataMemory(f.bytes()).walk.sessions;
+    const vek::DataMemoryContent content = vek::LoadDataMemory(f.bytes());
+    sessions_ = content.walk.sessions;
+    options_ = vek::StatsOptionsFor(content.ratedPressurePsi);
     QCOMPARE(sessions_.size(), 2);
 }
 
@@ -75,20 +78,23 @@ void TestCliExport::writesTheViewersCsv()
              0);
     // The file is far from a whole memory: exported, and said.
     QCOMPARE(err, QByteArray("The file is shorter than a full data memory: 196 of 8,276 bytes.\n"));
-    QCOMPARE(ReadAll(one), vek::SessionCsv(sessions_[1], false, vek::TheSystemClock().today()));
+    QCOMPARE(ReadAll(one),
+             vek::SessionCsv(sessions_[1], false, vek::TheSystemClock().today(), options_));
     QCOMPARE(ReadAll(one).count("\r\n"), 4);  // header and three minutes
 
     const QString all = dir_.filePath(QStringLiteral("all.csv"));
     QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--all"),
                      QStringLiteral("--csv"), all}),
              0);
-    QCOMPARE(ReadAll(all), vek::AllSessionsCsv(sessions_, false, vek::TheSystemClock().today()));
+    QCOMPARE(ReadAll(all),
+             vek::AllSessionsCsv(sessions_, false, vek::TheSystemClock().today(), options_));
     QVERIFY(ReadAll(all).contains("1,\"SMITH, \"\"JO\"\"\","));
     // Written again over an older file.
     QCOMPARE(RunCli({QStringLiteral("export"), log_, QStringLiteral("--session"),
                      QStringLiteral("1"), QStringLiteral("--csv"), all}),
              0);
-    QCOMPARE(ReadAll(all), vek::SessionCsv(sessions_[0], false, vek::TheSystemClock().today()));
+    QCOMPARE(ReadAll(all),
+             vek::SessionCsv(sessions_[0], false, vek::TheSystemClock().today(), options_));
 }
 
 void TestCliExport::drawsTheViewersChart_data()

@@ -20,6 +20,8 @@ private slots:
     void unusableFile();
     void replacedValues_data();
     void replacedValues();
+    void lowAirPercent_data();
+    void lowAirPercent();
     void helpLines();
 
 private:
@@ -251,6 +253,41 @@ void TestSettings::replacedValues()
     for (const VekSettings::Notice& n : s.notices)
         QCOMPARE(s.noticeFor(n.key.toUpper()), n.text);
     QVERIFY(s.noticeFor(QStringLiteral("Debug")).isEmpty());
+}
+
+// Low air as a whole percent from 1 to 99; anything else is said once and 33 is used.
+void TestSettings::lowAirPercent_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("notice");
+    const QString used = QStringLiteral(" is not a percent from 1 to 99; 33 is used.");
+    QTest::newRow("missing") << QByteArray("[Settings]\n") << 33 << "";
+    QTest::newRow("empty") << QByteArray("[Settings]\nLowAirPercent= \n") << 33 << "";
+    QTest::newRow("the standard before 2013")
+        << QByteArray("[Settings]\nlowairpercent=25\n") << 25 << "";
+    QTest::newRow("lowest") << QByteArray("[Settings]\nLowAirPercent=1\n") << 1 << "";
+    QTest::newRow("highest") << QByteArray("[Settings]\nLowAirPercent=99\n") << 99 << "";
+    QTest::newRow("zero") << QByteArray("[Settings]\nLowAirPercent=0\n") << 33
+                          << "LowAirPercent=0" + used;
+    QTest::newRow("a whole cylinder")
+        << QByteArray("[Settings]\nLowAirPercent=100\n") << 33 << "LowAirPercent=100" + used;
+    QTest::newRow("with a sign") << QByteArray("[Settings]\nLowAirPercent=33%\n") << 33
+                                 << "LowAirPercent=33%" + used;
+    QTest::newRow("a fraction") << QByteArray("[Settings]\nLowAirPercent=33.3\n") << 33
+                                << "LowAirPercent=33.3" + used;
+}
+
+void TestSettings::lowAirPercent()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, percent);
+    QFETCH(QString, notice);
+    QString error;
+    const VekSettings s = LoadSettings(writeIni(content), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(s.lowAirPercent, percent);
+    QCOMPARE(s.noticeFor(QStringLiteral("LowAirPercent")), notice);
 }
 
 // One line a key; the lines of the keys the help always told read as they did.

@@ -14,7 +14,10 @@ namespace {
 const char* const kHeader =
     "time,module_time,minute,pressure_psi,temperature_f,Radio Link,Evacuation confirmed,"
     "Evacuation,Low Battery Alarm,Temperature Alarm,Manual Alarm,Motion Alarm,pressure_bar,"
-    "temperature_c";
+    "temperature_c,to_low_air_min,to_empty_min";
+
+// No cylinder type: no low air, and these short sessions have no five minutes to rate.
+const StatsOptions kNoType;
 
 // On this day the old firmware's decade window runs from 21.12.2016 to 21.12.2026.
 const QDate kToday(2026, 12, 14);
@@ -37,6 +40,7 @@ private slots:
     void timesAsShown_data();
     void timesAsShown();
     void allSessionsWithQuotedName();
+    void minutesLeft();
 };
 
 void TestSessionExport::csvField_data()
@@ -116,15 +120,15 @@ void TestSessionExport::oneSessionRowForRow()
         .minute(4, 23, 0x04 | 0x02, 2990);
     const QList<Session> sessions = Decode(f);
     QCOMPARE(sessions.size(), 1);
-    const QStringList rows =
-        QString::fromUtf8(SessionCsv(sessions[0], false, kToday)).split(QStringLiteral("\r\n"));
+    const QStringList rows = QString::fromUtf8(SessionCsv(sessions[0], false, kToday, kNoType))
+                                 .split(QStringLiteral("\r\n"));
     const QStringList expected{
         QString::fromLatin1(kHeader),
-        "2010-03-05T23:58:00,2010-03-05T23:58:00,0,5110,32,0,0,0,0,0,0,0,352.3,0.0",
-        "2010-03-05T23:59:00,2010-03-05T23:59:00,1,0,171,1,1,0,0,0,0,0,0.0,77.2",
-        "2010-03-06T00:00:00,2010-03-06T00:00:00,2,10,41,1,0,1,0,0,0,0,0.7,5.0",
-        "2010-03-06T00:01:00,2010-03-06T00:01:00,3,3000,41,1,0,0,1,1,0,0,206.8,5.0",
-        "2010-03-06T00:02:00,2010-03-06T00:02:00,4,2990,41,1,0,0,0,0,1,1,206.2,5.0",
+        "2010-03-05T23:58:00,2010-03-05T23:58:00,0,5110,32,0,0,0,0,0,0,0,352.3,0.0,,",
+        "2010-03-05T23:59:00,2010-03-05T23:59:00,1,0,171,1,1,0,0,0,0,0,0.0,77.2,,",
+        "2010-03-06T00:00:00,2010-03-06T00:00:00,2,10,41,1,0,1,0,0,0,0,0.7,5.0,,",
+        "2010-03-06T00:01:00,2010-03-06T00:01:00,3,3000,41,1,0,0,1,1,0,0,206.8,5.0,,",
+        "2010-03-06T00:02:00,2010-03-06T00:02:00,4,2990,41,1,0,0,0,0,1,1,206.2,5.0,,",
         "",  // the last row ends with CRLF as well
     };
     QCOMPARE(rows, expected);
@@ -155,12 +159,13 @@ void TestSessionExport::timesAsShown()
     QCOMPARE(content.oldFirmware, oldFirmware);
     const QString moduleTime = stored.addSecs(60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     const QString row =
-        shown + u',' + moduleTime + QStringLiteral(",1,3000,41,1,0,0,0,0,0,0,206.8,5.0");
-    QCOMPARE(QString::fromUtf8(SessionCsv(content.walk.sessions.at(0), oldFirmware, kToday))
-                 .split(QStringLiteral("\r\n"))
-                 .value(2),
-             row);
-    QCOMPARE(QString::fromUtf8(AllSessionsCsv(content.walk.sessions, oldFirmware, kToday))
+        shown + u',' + moduleTime + QStringLiteral(",1,3000,41,1,0,0,0,0,0,0,206.8,5.0,,");
+    QCOMPARE(
+        QString::fromUtf8(SessionCsv(content.walk.sessions.at(0), oldFirmware, kToday, kNoType))
+            .split(QStringLiteral("\r\n"))
+            .value(2),
+        row);
+    QCOMPARE(QString::fromUtf8(AllSessionsCsv(content.walk.sessions, oldFirmware, kToday, kNoType))
                  .split(QStringLiteral("\r\n"))
                  .value(2),
              QStringLiteral("1,,") + row);
@@ -179,23 +184,47 @@ void TestSessionExport::allSessionsWithQuotedName()
         .minute(0);
     const QList<Session> sessions = Decode(f);
     QCOMPARE(sessions.size(), 3);
-    const QByteArray csv = AllSessionsCsv(sessions, false, kToday);
+    const QByteArray csv = AllSessionsCsv(sessions, false, kToday, kNoType);
     const QStringList rows = QString::fromUtf8(csv).split(QStringLiteral("\r\n"));
     // Without the blanks that pad the record's 18 characters.
     const QString name = QString::fromUtf8("\"O\"\"NEIL, J\xC3\xBC\"");
     const QStringList expected{
         QStringLiteral("session,name,") + QString::fromLatin1(kHeader),
-        "1," + name + ",2010-03-05T14:07:00,2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0,206.8,5.0",
-        "1," + name + ",2010-03-05T14:08:00,2010-03-05T14:08:00,1,3000,41,1,0,0,0,0,0,0,206.8,5.0",
-        "2,,2010-03-05T15:07:00,2010-03-05T15:07:00,0,3000,41,1,0,0,0,0,0,0,206.8,5.0",
+        "1," + name
+            + ",2010-03-05T14:07:00,2010-03-05T14:07:00,0,3000,41,1,0,0,0,0,0,0,206.8,5.0,,",
+        "1," + name
+            + ",2010-03-05T14:08:00,2010-03-05T14:08:00,1,3000,41,1,0,0,0,0,0,0,206.8,5.0,,",
+        "2,,2010-03-05T15:07:00,2010-03-05T15:07:00,0,3000,41,1,0,0,0,0,0,0,206.8,5.0,,",
         // No formula, no NUL byte.
         "3,\"'=HYPERLINK(\"\"x\"\")\",2010-03-05T16:07:00,2010-03-05T16:07:00,0,3000,41,1,0,0,0,0,"
-        "0,0,206.8,5.0",
+        "0,0,206.8,5.0,,",
         "",
     };
     QCOMPARE(rows, expected);
     // UTF-8 on disk: the name's u-umlaut is two bytes.
     QVERIFY(csv.contains("J\xC3\xBC"));
+}
+
+// The minutes left at the rate over five minutes back: at minute 5 (2,500 psi) 100 psi/min
+// over minute 0 leaves (2,500 - 990) / 100 = 15.1 minutes to low air on a 3,000 psi type and
+// 25.0 to empty; at minute 6, 14.1 and 24.0. None before five minutes have passed.
+void TestSessionExport::minutesLeft()
+{
+    DataMemoryFixture f;
+    f.statusByte(5, 0xBB).start(kMarch5th2010At1407);
+    for (int m = 0; m <= 6; ++m)
+        f.minute(m, 23, 0, 3000 - 100 * m);
+    const DataMemoryContent content = LoadDataMemory(f.bytes());
+    StatsOptions options;
+    options.ratedPsi = content.ratedPressurePsi;
+    QCOMPARE(options.ratedPsi, std::optional<int>(3000));
+    QStringList tails;
+    for (const QString& row :
+         QString::fromUtf8(SessionCsv(content.walk.sessions.at(0), false, kToday, options))
+             .split(QStringLiteral("\r\n"))
+             .mid(1, 7))
+        tails << row.section(u',', -2);
+    QCOMPARE(tails, QStringList({",", ",", ",", ",", ",", "15.1,25.0", "14.1,24.0"}));
 }
 
 QTEST_GUILESS_MAIN(TestSessionExport)

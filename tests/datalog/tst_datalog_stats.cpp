@@ -183,6 +183,24 @@ QByteArray SimImage()
     return sim::GenerateDataMemoryImage();
 }
 
+// The first member of `want` that `got` holds otherwise, as "key: {"key":got}"; empty if none.
+QString FirstMismatch(const QJsonObject& got, const QJsonObject& want)
+{
+    for (auto it = want.begin(); it != want.end(); ++it)
+        if (got.value(it.key()) != it.value())
+            return it.key() + QStringLiteral(": ")
+                   + QString::fromUtf8(QJsonDocument(QJsonObject{{it.key(), got.value(it.key())}})
+                                           .toJson(QJsonDocument::Compact));
+    return QString();
+}
+
+// Figures as written in the US ("3,000 psi") while it lives, whatever the system's locale.
+struct UsFigures {
+    UsFigures() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    ~UsFigures() { QLocale::setDefault(before); }
+    const QLocale before;
+};
+
 // (minute, psi) pairs; the air figures look at nothing else.
 using Readings = QList<QPair<qint64, int>>;
 
@@ -254,6 +272,10 @@ private slots:
     void timeLeft();
     void airTexts_data();
     void airTexts();
+    void summaryLowAir_data();
+    void summaryLowAir();
+    void airSentences_data();
+    void airSentences();
     void summaryWords_data();
     void summaryWords();
 };
@@ -359,11 +381,7 @@ void TestStats::rules()
         k.sort();
         return k;
     }());
-    for (auto it = want.begin(); it != want.end(); ++it)
-        QVERIFY2(got.value(it.key()) == it.value(),
-                 qPrintable(it.key() + QStringLiteral(": ")
-                            + QJsonDocument(QJsonObject{{it.key(), got.value(it.key())}})
-                                  .toJson(QJsonDocument::Compact)));
+    QCOMPARE(FirstMismatch(got, want), QString());
 }
 
 void TestStats::fixturesAgainstMinuteLines_data()
@@ -513,7 +531,8 @@ void TestStats::summaryWords()
     }
     const QDate today(2026, 6, 1);
     QCOMPARE(SessionHeading(s, oldFirmware, today), heading);
-    const QList<QList<SummaryCell>> rows = SummaryRows({s}, 4500, oldFirmware, today, Units::PsiF);
+    const QList<QList<SummaryCell>> rows =
+        SummaryRows({s}, Options(4500), oldFirmware, today, Units::PsiF);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().at(0).text, startCell);
     QCOMPARE(rows.first().at(1).text, durationCell);
@@ -625,11 +644,7 @@ void TestStats::airRules()
     const std::optional<SessionStats> st = ComputeSessionStats(Built(readings), options);
     QVERIFY(st);
     const QJsonObject got = SessionStatsJson(*st);
-    for (auto it = want.begin(); it != want.end(); ++it)
-        QVERIFY2(got.value(it.key()) == it.value(),
-                 qPrintable(it.key() + QStringLiteral(": ")
-                            + QJsonDocument(QJsonObject{{it.key(), got.value(it.key())}})
-                                  .toJson(QJsonDocument::Compact)));
+    QCOMPARE(FirstMismatch(got, want), QString());
 }
 
 // Minutes left at each sample as "to low air/to empty", "-" for none. Rated 3,000: low air 990.
@@ -725,15 +740,90 @@ void TestStats::airTexts()
     QFETCH(QString, misfit);
     QFETCH(QString, change);
     QFETCH(QString, litres);
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const UsFigures figures;
     const Session s = Built(readings);
     const std::optional<SessionStats> st = ComputeSessionStats(s, options);
     QVERIFY(st);
     QCOMPARE(RatedPressureMisfitText(*st, Units(units)), misfit);
     QCOMPARE(CylinderChangeText(s, *st), change);
     QCOMPARE(LitresText(*st), litres);
-    QLocale::setDefault(before);
+}
+
+// The Summary's low-air cell, before the alarms: the module's clock time (started at 14:07).
+void TestStats::summaryLowAir_data()
+{
+    QTest::addColumn<int>("ratedPsi");
+    QTest::addColumn<QString>("cell");
+    // 100 psi a minute from 3,000: 990 psi passed at minute 21, 14:28.
+    QTest::newRow("reached") << 3000 << "14:28";
+    // Low air at 1,485 psi of a 4,500 psi type: first passed at minute 16 (1,400 psi), 14:23.
+    QTest::newRow("another type") << 4500 << "14:23";
+    QTest::newRow("unknown type") << 0 << "\u2013";
+}
+
+void TestStats::summaryLowAir()
+{
+    QFETCH(int, ratedPsi);
+    QFETCH(QString, cell);
+    const QList<QList<SummaryCell>> rows =
+        SummaryRows({Built(Falling(0, 22, 3000, 100))}, Options(ratedPsi), false, QDate(2026, 6, 1),
+                    Units::PsiF);
+    QCOMPARE(SummaryColumnTitles(Units::PsiF).at(8), QStringLiteral("Low air"));
+    QCOMPARE(rows.value(0).value(8).text, cell);
+    const QList<QList<SummaryCell>> steady = SummaryRows(
+        {Built(Falling(0, 3, 3000, 100))}, Options(3000), false, QDate(2026, 6, 1), Units::PsiF);
+    QCOMPARE(steady.value(0).value(8).text, QStringLiteral("not reached"));
+}
+
+// The viewer's, decode's and the report's first lines of figures, with and without the session's
+// clock at hand.
+void TestStats::airSentences_data()
+{
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<StatsOptions>("options");
+    QTest::addColumn<bool>("withClock");
+    QTest::addColumn<QStringList>("lines");
+    // 2,270 + 1,390 psi over 20 + 16 minutes: 101.7 psi/min, 81.3 % of 4,500; 1,464 L of 1,800.
+    const Readings changed{{0, 4500}, {20, 2230}, {44, 4410}, {60, 3020}};
+    QTest::newRow("a change, litres")
+        << changed << Options(4500, 1800) << true
+        << QStringList{
+               "Air used: 3,660 psi (81.3 % of a 4,500 psi cylinder) in 61 minutes, "
+               "101.7 psi/min, about 1,460 L, 41 L/min; cylinder changed at 14:51",
+               "Air drawn from minute 20; low air (1,485 psi) not reached"};
+    QTest::newRow("a change by its minute")
+        << changed << Options(4500) << false
+        << QStringList{
+               "Air used: 3,660 psi (81.3 % of a 4,500 psi cylinder) in 61 minutes, "
+               "101.7 psi/min; cylinder changed at minute 44",
+               "Air drawn from minute 20; low air (1,485 psi) not reached"};
+    QTest::newRow("misfit, no air drawn")
+        << Readings{{0, 4500}, {1, 4480}} << Options(3000) << true
+        << QStringList{"Air used: 20 psi in 2 minutes, 20.0 psi/min",
+                       "The cylinder type set when the data was read (3,000 psi) does not fit "
+                       "this session (it starts at 4,500 psi).",
+                       "No air drawn (the pressure stayed above 98 % of its first reading)"};
+    QTest::newRow("low air reached")
+        << Falling(0, 22, 3000, 100) << Options(3000) << true
+        << QStringList{
+               "Air used: 2,200 psi (73.3 % of a 3,000 psi cylinder) in 23 minutes, "
+               "100.0 psi/min",
+               "Air drawn from minute 1; low air (990 psi) at minute 21, 20 minutes later"};
+}
+
+void TestStats::airSentences()
+{
+    QFETCH(Readings, readings);
+    QFETCH(StatsOptions, options);
+    QFETCH(bool, withClock);
+    QFETCH(QStringList, lines);
+    const UsFigures figures;
+    const Session s = Built(readings);
+    const std::optional<SessionStats> st = ComputeSessionStats(s, options);
+    QVERIFY(st);
+    const QStringList got =
+        withClock ? StatsSentences(s, *st, Units::PsiF) : StatsSentences(*st, Units::PsiF);
+    QCOMPARE(got.mid(0, lines.size()), lines);
 }
 
 QTEST_GUILESS_MAIN(TestStats)

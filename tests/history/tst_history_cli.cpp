@@ -96,6 +96,79 @@ private:
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
+    // The air figures an officer asks for, through sessions, its CSV and show. Type 3,000 psi:
+    // low air at 990 psi, air drawn at 2,940 psi (98 % of the first reading).
+    void airFiguresListed_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");    // in the sessions line and the show table
+        QTest::addColumn<QByteArray>("csv");  // airDrawStartIso,airUsedPsi,lowAirIso
+        // 3,000 to 1,500 psi, a fresh cylinder at 3,000 to 900: 1,500 + 2,100 psi; drawn at
+        // 08:01 (2,900 psi), low air at 08:06 (900 psi).
+        QTest::newRow("a change and low air")
+            << 0 << "08:01|3,600 psi|08:06"
+            << QByteArray(",2026-03-02T08:01:00,3600,2026-03-02T08:06:00\r");
+        // 3,000 to 2,900 psi: drawn at 09:02, low air not reached.
+        QTest::newRow("low air not reached")
+            << 1 << "09:02|100 psi|not reached" << QByteArray(",2026-03-02T09:02:00,100,\r");
+    }
+    void airFiguresListed()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, csv);
+        const QString db = dir_.filePath(QStringLiteral("air%1/History.sqlite").arg(row));
+        const QString log =
+            dir_.filePath(QStringLiteral("air%1/1001_20260310_0915.DataLog").arg(row));
+        const quint32 day = quint32(QDate(2000, 1, 1).daysTo(QDate(2026, 3, 2))) * kDay;
+        DataMemoryFixture g;
+        g.header("10.03.2026", "09:15", "1001").setFirmware(0x03, 0x13).statusByte(5, 0xBB);
+        g.start(day + 8 * 60);
+        int c = 0;
+        for (const int psi : {3000, 2900, 2500, 1500, 3000, 2000, 900})
+            g.minute(c++, 23, 0, psi);
+        g.start(day + 9 * 60);
+        c = 0;
+        for (const int psi : {3000, 2950, 2900})
+            g.minute(c++, 23, 0, psi);
+        QVERIFY(WriteBytes(log, g.bytes()));
+        const QStringList base{QStringLiteral("--database"), db, QStringLiteral("history")};
+        QCOMPARE(RunCli(base + QStringList{QStringLiteral("import"), log}).code, 0);
+
+        const QStringList parts = text.split(u'|');
+        const CliRun listed = RunCli(base + QStringList{QStringLiteral("sessions")});
+        QCOMPARE(listed.code, 0);
+        const QString line = QString::fromUtf8(listed.out).split(u'\n').value(row);
+        QVERIFY2(line.contains(QStringLiteral("air from ") + parts[0])
+                     && line.contains(parts[1] + QStringLiteral(" used"))
+                     && line.contains(QStringLiteral("low air ") + parts[2]),
+                 qPrintable(line));
+
+        const QString out = dir_.filePath(QStringLiteral("air%1/sessions.csv").arg(row));
+        QCOMPARE(
+            RunCli(base + QStringList{QStringLiteral("sessions"), QStringLiteral("--csv"), out})
+                .code,
+            0);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray cells = file.readAll().split('\n').value(row + 1);
+        QVERIFY2(cells.endsWith(csv), cells.constData());
+
+        const CliRun shown =
+            RunCli(base + QStringList{QStringLiteral("show"), QStringLiteral("1001")});
+        QCOMPARE(shown.code, 0);
+        const QStringList lines = QString::fromUtf8(shown.out).split(u'\n');
+        const qsizetype at = lines.indexOf(QStringLiteral("Sessions (2)"));
+        QVERIFY(at > 0 && at + 3 < lines.size());
+        const QString header = lines[at + 1], cellsShown = lines[at + 2 + row];
+        for (const auto& [title, value] :
+             {std::pair{"Air from", parts[0]}, {"Air used", parts[1]}, {"Low air", parts[2]}}) {
+            const qsizetype col = header.indexOf(QLatin1String(title));
+            QVERIFY2(col > 0 && cellsShown.mid(col - 4, value.size() + 8).contains(value),
+                     qPrintable(header + u'\n' + cellsShown));
+        }
+    }
+
     void textFromTheModuleIsNeverRaw_data()
     {
         QTest::addColumn<QString>("text");
@@ -138,10 +211,10 @@ private slots:
         QVERIFY2(!HoldsControlBytes(QByteArray(bytes).replace("\r\n", "\n")), bytes.constData());
         const QList<QByteArray> lines = bytes.split('\n');
         QCOMPARE(lines.size(), 3);  // header, one session, the empty rest after the last CRLF
-        QCOMPARE(lines[0],
-                 QByteArray("serial,startIso,shownStartIso,durationMin,name,downloads\r"));
+        QCOMPARE(lines[0], QByteArray("serial,startIso,shownStartIso,durationMin,name,downloads,"
+                                      "airDrawStartIso,airUsedPsi,lowAirIso\r"));
         QVERIFY2(lines[1].startsWith(cell.toUtf8() + ','), lines[1].constData());
-        QVERIFY2(lines[1].contains(',' + cell.toUtf8() + ",1\r"), lines[1].constData());
+        QVERIFY2(lines[1].contains(',' + cell.toUtf8() + ",1,"), lines[1].constData());
 
         // At the terminal: control characters written out, as decode shows them.
         QList<QStringList> commands{{QStringLiteral("sessions")}, {QStringLiteral("instruments")}};

@@ -35,8 +35,9 @@ QList<Session> Walk(const QByteArray& image, int* endOfRecords)
     *endOfRecords = pos;
     while (pos + 4 <= image.size()) {
         const quint8 kind = ByteAt(image, pos);
-        if (kind == 0xFF)
-            break;  // erased memory
+        // Erased memory; a minute with counter 127 begins with 0xFF as well.
+        if (image.mid(pos, 4) == QByteArray(4, char(0xFF)))
+            break;
         int size = 4;
         if (kind == 0x01) {
             Session s;
@@ -97,24 +98,29 @@ void TestSimImage::sessionsAreRealistic()
     const QByteArray image = GenerateDataMemoryImage();
     int end = 0;
     const QList<Session> sessions = Walk(image, &end);
-    QCOMPARE(sessions.size(), 5);
+    QCOMPARE(sessions.size(), 6);
     QVERIFY(sessions.at(3).minutes.isEmpty());  // switched on and off again
     QCOMPARE(sessions.at(0).name, QByteArray("MILLER ANNA"));
     QCOMPARE(sessions.at(1).name, QByteArray("KOWALSKI PIOTR"));
     QVERIFY(sessions.at(4).name.isEmpty());
+    QCOMPARE(sessions.at(5).name, QByteArray("SCHMIDT K"));
     // Firmware 3.12 keeps its clock within 2000..2009.
     const quint32 from2010 = quint32(QDate(2000, 1, 1).daysTo(QDate(2010, 1, 1)) * 1440);
     quint8 allFlags = 0;
     quint32 previousStart = 0;
+    int changes = 0;
     for (const Session& s : sessions) {
         QVERIFY(s.startMinutes < from2010);
         QVERIFY(s.startMinutes > previousStart);
         previousStart = s.startMinutes;
         for (int i = 0; i < s.minutes.size(); ++i) {
             const Minute& m = s.minutes.at(i);
-            QCOMPARE(m.counter, i);  // one record a minute, first counter 0
+            // One record a minute, first counter 0; after 127 the counter runs 1..127 again.
+            QCOMPARE(m.counter, i == 0 ? 0 : (i - 1) % 127 + 1);
             if (i == 0)
                 QVERIFY(m.psi >= 4400 && m.psi <= 4500);
+            else if (m.psi > s.minutes.at(i - 1).psi + 450)  // a fresh cylinder, nearly full
+                QVERIFY(++changes && m.psi >= 4400);
             else
                 QVERIFY(m.psi < s.minutes.at(i - 1).psi);  // the cylinder empties
             QVERIFY(RawToFahrenheit(m.raw, 0) >= 60 && RawToFahrenheit(m.raw, 0) <= 170);
@@ -122,6 +128,7 @@ void TestSimImage::sessionsAreRealistic()
         }
     }
     QCOMPARE(allFlags, quint8(0xFE));  // radio lost and every alarm occur somewhere
+    QCOMPARE(changes, 1);              // SCHMIDT K's, at 14:51
     QVERIFY(end < kDataMemoryImageSize / 4);
     QCOMPARE(image.mid(end), QByteArray(kDataMemoryImageSize - end, char(0xFF)));
 }

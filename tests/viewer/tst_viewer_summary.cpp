@@ -117,9 +117,11 @@ void TestViewerSummary::summaryListsAndSorts()
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("2010-03-05 14:07"));
     QVERIFY(form->sessionList->caption(0).startsWith(QLatin1String("05.03.2010 14:07")));
     QCOMPARE(table->item(0, 5)->text(), QStringLiteral("600"));
-    QCOMPARE(table->item(0, 8)->text(),
+    QCOMPARE(table->item(0, 9)->text(),
              QStringLiteral("Motion Alarm, Evacuation, Evacuation confirmed"));
-    QCOMPARE(table->item(1, 8)->text(), QStringLiteral("none"));
+    QCOMPARE(table->item(1, 9)->text(), QStringLiteral("none"));
+    QCOMPARE(table->horizontalHeaderItem(8)->text(), QStringLiteral("Low air"));
+    QCOMPARE(table->item(0, 8)->text(), QStringLiteral("not reached"));  // 3,900 of 4,500 psi
     // The figures stand right, the texts left.
     for (int c = 0; c < table->columnCount(); ++c)
         QCOMPARE(bool(table->item(0, c)->textAlignment() & Qt::AlignRight), c >= 3 && c <= 7);

@@ -27,6 +27,23 @@ using namespace vek;
 using vek::test::DataMemoryFixture;
 using vek::test::kMarch5th2010At1407;
 
+namespace {
+
+// The viewer on a file, shown, with its first session charted.
+bool ShowFirstSession(DataMemoryViewer& form, const QString& path)
+{
+    form.SetFileName(path);
+    form.resize(1100, 760);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return false;
+    form.sessionList->setSelectedRow(0);
+    form.chart->replot();
+    return true;
+}
+
+}  // namespace
+
 class TestViewerReading : public QObject {
     Q_OBJECT
 private slots:
@@ -34,6 +51,7 @@ private slots:
     void cursorReadsTheNearestMinute();
     void cursorNamesTheListedDate_data();
     void cursorNamesTheListedDate();
+    void minutesLeftAndAirFigures();
     void zoomResetAndContextMenu();
     void keyboardReachesExportReportAndChart();
     void zoomLeavesNoCursorLine();
@@ -148,16 +166,39 @@ void TestViewerReading::cursorNamesTheListedDate()
     const QString path = dir_.filePath(QStringLiteral("firmware.DataLog"));
     QVERIFY(f.save(path));
     DataMemoryViewer form{VekSettings(), Folders::At(dir_.path()), clock};
-    form.SetFileName(path);
-    form.resize(1100, 760);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.sessionList->setSelectedRow(0);
-    form.chart->replot();
+    QVERIFY(ShowFirstSession(form, path));
     const QDateTime second(stored, QTime(14, 8), Qt::UTC);
     const QString reading = form.chart->ShowCursorAt(
         int(form.chart->TimeAxis()->coordToPixel(double(second.toSecsSinceEpoch()))));
     QCOMPARE(reading.section(QLatin1Char('\n'), 0, 0), firstLine);
+}
+
+// The cursor tells the minutes left and the figures name low air, both at the settings' share.
+// 3,000 psi type, 100 psi a minute, LowAirPercent 30: low air at 900 psi. At minute 10 (2,000
+// psi) the rate over minute 5 leaves (2,000 - 900) / 100 = 11 minutes (33 % would say 10).
+void TestViewerReading::minutesLeftAndAirFigures()
+{
+    DataMemoryFixture f;
+    f.header().statusByte(5, 0xBB).start(kMarch5th2010At1407);
+    for (int m = 0; m <= 12; ++m)
+        f.minute(m, 23, 0, 3000 - 100 * m);
+    const QString path = dir_.filePath(QStringLiteral("minutesleft.DataLog"));
+    QVERIFY(f.save(path));
+    VekSettings settings;
+    settings.lowAirPercent = 30;
+    DataMemoryViewer form{settings, Folders::At(dir_.path()), TheSystemClock()};
+    QVERIFY(ShowFirstSession(form, path));
+    const auto readingAt = [&form](int minute) {
+        const QDateTime t(QDate(2010, 3, 5), QTime(14, 7 + minute), Qt::UTC);
+        return form.chart->ShowCursorAt(
+            int(form.chart->TimeAxis()->coordToPixel(double(t.toSecsSinceEpoch()))));
+    };
+    QCOMPARE(readingAt(10).section(u'\n', -1), QStringLiteral("about 11 min to low air"));
+    // Nothing five minutes back yet: no estimate, the alarms' line ends the reading.
+    QCOMPARE(readingAt(3).section(u'\n', -1), QStringLiteral("Alarms: none"));
+    QVERIFY2(form.statsLabel->text().contains(
+                 QStringLiteral("Air drawn from minute 1; low air (900 psi) not reached")),
+             qPrintable(form.statsLabel->text()));
 }
 
 void TestViewerReading::zoomResetAndContextMenu()
@@ -428,17 +469,19 @@ void TestViewerReading::csvOfSelectedAndAllSessions()
     QFile f(one);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(),
-             SessionCsv(form->content().walk.sessions.at(1), false, TheSystemClock().today()));
+             SessionCsv(form->content().walk.sessions.at(1), false, TheSystemClock().today(),
+                        StatsOptionsFor(form->content().ratedPressurePsi)));
     f.close();
     const QString all = dir_.filePath(QStringLiteral("all.csv"));
     QVERIFY(form->ExportTo(DataMemoryViewer::ExportKind::AllSessionsCsv, all, &error));
     QFile g(all);
     QVERIFY(g.open(QIODevice::ReadOnly));
     const QByteArray csv = g.readAll();
-    QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions, false, TheSystemClock().today()));
+    QCOMPARE(csv, AllSessionsCsv(form->content().walk.sessions, false, TheSystemClock().today(),
+                                 StatsOptionsFor(form->content().ratedPressurePsi)));
     QVERIFY(
         csv.contains("\r\n1,\"SMITH, \"\"JO\"\"\",2010-03-05T14:07:00,2010-03-05T14:07:00,0,3000,"
-                     "41,1,0,0,0,0,0,0,206.8,5.0\r\n"));
+                     "41,1,0,0,0,0,0,0,206.8,5.0,,\r\n"));
 }
 
 void TestViewerReading::nothingSelectedIsRefused()
