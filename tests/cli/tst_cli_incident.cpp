@@ -65,6 +65,7 @@ private slots:
     void initTestCase();
     void wearersOnOneClock_data();
     void wearersOnOneClock();
+    void lowAirFollowsTheSetting();
     void loneWearerIsSaid();
     void reportHoldsEveryWearer();
     void historyIncident();
@@ -170,6 +171,22 @@ void TestCliIncident::wearersOnOneClock()
     for (const QJsonValue& a : w.value("alarms").toArray())
         alarms << a["name"].toString() + "@" + a["iso"].toString().mid(11, 5);
     QTEST(alarms.join(' '), "alarms");
+}
+
+void TestCliIncident::lowAirFollowsTheSetting()
+{
+    // LowAirPercent=50: 2250 psi of the 4500 psi cylinder. SCHMIDT's 4400 - 80 m first reaches it
+    // at minute 27 (2240), 14:12; ANNA's 4500 - 60 m at 38 (2220), 14:18.
+    const QString ini = file("half.ini");
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("[Settings]\nLowAirPercent=50\n") > 0);
+    f.close();
+    const Run r =
+        Cli({"--ini", ini, "incident", "--json", file("anna.DataLog:1"), file("kurt.DataLog:1")});
+    QVERIFY2(r.code == 0, r.err.constData());
+    const QJsonArray wearers = QJsonDocument::fromJson(r.out).object().value("wearers").toArray();
+    QCOMPARE(wearers.at(0)["lowAirIso"].toString(), QStringLiteral("2026-10-02T14:18:00"));
+    QCOMPARE(wearers.at(1)["lowAirIso"].toString(), QStringLiteral("2026-10-02T14:12:00"));
 }
 
 void TestCliIncident::loneWearerIsSaid()
