@@ -1,17 +1,46 @@
 #include "app/historysetup.h"
 
 #include "core/paths.h"
+#include "core/technician.h"
 #include "history/historywindow.h"
 #include "history/workshopstore.h"
 #include "instrument/instrumentwindow.h"
 #include "tagwriter/tagwriterwindow.h"
 #include "ui/msgdialog.h"
 #include "viewer/datamemoryviewer.h"
+#include "viewer/incidentwindow.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
 
 namespace vek {
+
+VekSettings RunSettings(const MainWindowOptions& options)
+{
+    return options.startup
+               ? options.startup->settings
+               : LoadSettings(options.iniPath.isEmpty() ? DefaultIniPath(options.folders)
+                                                        : options.iniPath);
+}
+
+void SetUpIncidents(const HistoryWorker& worker, MainWindowOptions& options, const Clock& clock)
+{
+    options.openIncident = [&options, &clock, &worker](QWidget* parent) {
+        const QStringList paths = QFileDialog::getOpenFileNames(
+            parent, QStringLiteral("Incident from Data Logs"), options.folders.dataLog(),
+            QStringLiteral("Data log files (*.DataLog);;All files (*)"));
+        if (paths.isEmpty())
+            return;
+        QStringList problems;
+        Incident incident;
+        incident.wearers = WearersOfDataLogs(paths, clock.today(), &problems);
+        if (!problems.isEmpty())
+            options.messages.show(problems.join(u'\r'), DialogKind::Warning, DialogButton::OK);
+        if (!incident.wearers.isEmpty())
+            ShowIncidentWindow(parent, incident, RunSettings(options), options.folders, clock,
+                               KnownTechnician(worker.config().technicianFile), options.messages);
+    };
+}
 
 void SyncHistoryAtStart(HistoryWorker& worker)
 {
@@ -62,13 +91,14 @@ void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock
     // The viewer on a stored download's copy, named by its instrument and time and with the
     // session asked for selected.
     context.openDataLog = [&options, &clock](QWidget* parent, const DataLogToShow& log) {
-        DataMemoryViewer viewer(options.startup ? options.startup->settings
-                                                : LoadSettings(options.iniPath.isEmpty()
-                                                                   ? DefaultIniPath(options.folders)
-                                                                   : options.iniPath),
-                                options.folders, clock, parent, options.messages);
+        DataMemoryViewer viewer(RunSettings(options), options.folders, clock, parent,
+                                options.messages);
         viewer.SetDataLog(log);
         viewer.ShowModal();
+    };
+    context.openIncident = [&options, &clock, &worker](QWidget* parent, const Incident& incident) {
+        ShowIncidentWindow(parent, incident, RunSettings(options), options.folders, clock,
+                           KnownTechnician(worker.config().technicianFile), options.messages);
     };
     options.tools.history = HistoryToolFactory(context);
 

@@ -77,6 +77,7 @@ int main(int argc, char* argv[])
     // Settings values that are replaced by another are said once, when the window is up.
     const QStringList notices = runSettings.noticeTexts();
     vek::SetUpHistory(history, options, clock);
+    vek::SetUpIncidents(history, options, clock);
     vek::SyncHistoryAtStart(history);
     vek::MainWindow mainForm(options);
     mainForm.UpdateHistoryStatus();

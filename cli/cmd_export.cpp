@@ -1,12 +1,16 @@
-// veklink-cli export FILE (--session N | --all) (--csv OUT | --png OUT | --pdf OUT): sessions of
-// a data memory file as CSV, or drawn as the viewer draws them.
+// veklink-cli export FILE (--session N | --all) (--csv OUT | --png OUT | --pdf OUT | --scba OUT):
+// sessions of a data memory file as CSV, drawn as the viewer draws them, or one session as the
+// public SCBA data object.
 #include "cli/cmd_datalogsupport.h"
 #include "cli/commands.h"
+#include "cli/jsonout.h"
 #include "core/datetimeformat.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "viewer/chartexport.h"
+#include "datalog/scbaexport.h"
 #include "datalog/sessionexport.h"
+#include "datalog/sessionstats.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +19,7 @@ namespace vek {
 
 namespace {
 
-enum class Output { None, Csv, Png, Pdf };
+enum class Output { None, Csv, Png, Pdf, Scba };
 
 struct ExportArgs : SessionArgs {
     QString outPath;
@@ -28,14 +32,15 @@ ExportArgs ParseExportArgs(const QStringList& args)
     static_cast<SessionArgs&>(e) = ParseSessionArgs(
         QStringLiteral("export"), args,
         [&e](const QString& option, const QString& value, QString* problem) {
-            const Output output = option == QLatin1String("--csv")   ? Output::Csv
-                                  : option == QLatin1String("--png") ? Output::Png
-                                  : option == QLatin1String("--pdf") ? Output::Pdf
-                                                                     : Output::None;
+            const Output output = option == QLatin1String("--csv")    ? Output::Csv
+                                  : option == QLatin1String("--png")  ? Output::Png
+                                  : option == QLatin1String("--pdf")  ? Output::Pdf
+                                  : option == QLatin1String("--scba") ? Output::Scba
+                                                                      : Output::None;
             if (output == Output::None)
                 return false;
             if (e.output != Output::None)
-                *problem = QStringLiteral("export: give one output: --csv, --png or --pdf");
+                *problem = QStringLiteral("export: give one output: --csv, --png, --pdf or --scba");
             e.output = output;
             e.outPath = value;
             return true;
@@ -43,12 +48,43 @@ ExportArgs ParseExportArgs(const QStringList& args)
     if (!e.problem.isEmpty())
         return e;
     if (e.output == Output::None || e.outPath.isEmpty())
-        e.problem = QStringLiteral("export: no output given (--csv OUT, --png OUT or --pdf OUT)");
+        e.problem = QStringLiteral(
+            "export: no output given (--csv OUT, --png OUT, --pdf OUT or --scba OUT)");
     else if (e.all && e.output == Output::Png)
         e.problem = QStringLiteral(
             "export: a PNG holds one session; give --session N "
             "(--all --pdf writes a page per session)");
+    else if (e.all && e.output == Output::Scba)
+        e.problem = QStringLiteral("export: an SCBA file holds one session; give --session N");
     return e;
+}
+
+int WriteScba(const ExportArgs& e, const DataMemoryContent& content, CliContext& ctx)
+{
+    if (!content.statusOk) {
+        ctx.Err(content.error);
+        return kExitInput;
+    }
+    const qsizetype count = content.walk.sessions.size();
+    if (e.session < 1 || e.session > count) {
+        ctx.Err(QStringLiteral("veklink-cli: export: there is no session %1; the file holds %2.")
+                    .arg(e.session)
+                    .arg(count));
+        return kExitUsage;
+    }
+    const Session& session = content.walk.sessions.at(e.session - 1);
+    const std::optional<SessionStats> stats = ComputeSessionStats(
+        session, StatsOptionsFor(content.ratedPressurePsi, ctx.Settings().lowAirPercent));
+    const QJsonArray minutes = ScbaSessionJson(session, stats.value_or(SessionStats{}),
+                                               content.oldFirmware, ctx.clock->today());
+    const QByteArray bytes =
+        (JsonOut::FromJson(minutes, ScbaJsonKeys()).toText() + QLatin1Char('\n')).toUtf8();
+    QString error;
+    if (!WriteFileAtomically(e.outPath, bytes, &error)) {
+        ctx.Err(QStringLiteral("veklink-cli: export: ") + error);
+        return kExitInput;
+    }
+    return kExitOk;
 }
 
 }  // namespace
@@ -77,6 +113,8 @@ int RunExport(const QStringList& args, CliContext& ctx)
     // Exported all the same; the PDF and PNG carry the notice on the page as well.
     for (const QString& notice : content.notices)
         ctx.Err(notice);
+    if (e.output == Output::Scba)
+        return WriteScba(e, content, ctx);
     const ExportFormat format = e.output == Output::Csv   ? ExportFormat::Csv
                                 : e.output == Output::Png ? ExportFormat::Png
                                                           : ExportFormat::Pdf;

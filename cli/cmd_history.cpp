@@ -1,6 +1,7 @@
 // veklink-cli history instruments|show|sessions|import|sync|datalog: the service history.
 #include "cli/cmd_historysupport.h"
 #include "cli/cmd_workshop.h"
+#include "cli/cmd_incident.h"
 #include "cli/commands.h"
 #include "cli/jsonout.h"
 #include "core/csvtext.h"
@@ -628,6 +629,10 @@ QString HistoryHelpText()
                "      writes the records that wait in the queue file into the database\n"
                "  datalog DOWNLOAD_ID --out FILE\n"
                "      a stored download as a data log file\n"
+               "  incident --from ISO --until ISO [--number TEXT] [--title TEXT] [--place TEXT]\n"
+               "           [--officer TEXT] [--notes TEXT] (--pdf OUT | --json)\n"
+               "      every stored session running between the two local times\n"
+               "      (YYYY-MM-DDThh:mm) as one incident on one clock\n"
                "%2"
                "\n"
                "The database: --database ADDRESS, else the settings key HistoryDatabase, else\n"
@@ -675,6 +680,10 @@ int RunHistory(const QStringList& argsIn, CliContext& ctx)
         return Sync(args, ctx, recorder);
     if (sub == QLatin1String("datalog"))
         return Datalog(args, ctx, recorder);
+    if (sub == QLatin1String("incident")) {
+        HistoryStore* store = OpenStore(ctx, recorder);
+        return store ? RunHistoryIncident(args, ctx, *store) : kExitFailed;
+    }
     for (std::span<const HistorySubcommand> table :
          {WorkshopSubcommands(), HistoryFileSubcommands()})
         for (const HistorySubcommand& c : table)

@@ -87,6 +87,8 @@ int RunHashPassword(const QStringList& args, CliContext& ctx);
 int RunHistory(const QStringList& args, CliContext& ctx);
 // history certificate and any history subcommand with --pdf draw a page.
 bool HistoryDrawsPdf(const QStringList& args);
+int RunIncident(const QStringList& args, CliContext& ctx);
+bool IncidentDrawsChart(const QStringList& args);
 int RunPorts(const QStringList& args, CliContext& ctx);
 int RunRead(const QStringList& args, CliContext& ctx);
 int RunWrite(const QStringList& args, CliContext& ctx);

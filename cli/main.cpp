@@ -1,4 +1,5 @@
 // veklink-cli [--link LINK] [--ini FILE] [--log] [--quiet] COMMAND ...
+#include "cli/cmd_incident.h"
 #include "cli/commands.h"
 #include "core/log.h"
 #include "core/paths.h"
@@ -35,11 +36,13 @@ const vek::CliCommandTable& Commands()
          RunDecode},
         {"download", "download [--pages P] [--out FILE]",
          "downloads the data memory into a data log file and prints its path", RunDownload},
-        {"export", "export FILE (--session N | --all) (--csv OUT | --png OUT | --pdf OUT)",
+        {"export",
+         "export FILE (--session N | --all) (--csv OUT | --png OUT | --pdf OUT | --scba OUT)",
          "write sessions of a data memory file (sessions numbered from 1 as "
          "listed) as CSV, or their chart as PNG or PDF as the viewer draws it "
          "(--all: every session in one CSV table, or one PDF page each; a PNG "
-         "holds one session)",
+         "holds one session), or one session as the public SCBA data object in JSON "
+         "(--scba)",
          RunExport, ExportDrawsChart},
         {"hash-password", "hash-password [--level 1|2]",
          "reads a password from stdin and prints its line for the section [Access]",
@@ -48,13 +51,24 @@ const vek::CliCommandTable& Commands()
          "history instruments [--json] | show SERIAL [--json] | sessions [--serial S] "
          "[--name TEXT] [--since DATE] [--until DATE] [--alarm NAME] [--json | --csv OUT] "
          "| import PATH... | sync | datalog DOWNLOAD_ID --out FILE | backup OUT.sqlite "
-         "| copy [--from ADDRESS] --to ADDRESS | certificate SERVICE_ID --pdf OUT",
+         "| copy [--from ADDRESS] --to ADDRESS | certificate SERVICE_ID --pdf OUT | incident "
+         "--from ISO "
+         "--until ISO [--number TEXT] ... (--pdf OUT | --json)",
          "the service history: instruments, one instrument's events, downloads and "
          "sessions, the session search, import of data log files, the queue's sync, a "
          "stored download as a data log file (import exits with 3 when any file "
          "could not be read, each listed with its reason), a backup as an SQLite file, "
-         "a copy of every record into another database, a service record's certificate",
+         "a copy of every record into another database, a service record's certificate, every "
+         "stored session running "
+         "in a time span as one incident",
          RunHistory, HistoryDrawsPdf},
+        {"incident",
+         "incident [--number TEXT] [--title TEXT] [--place TEXT] [--officer TEXT] "
+         "[--notes TEXT] (--pdf OUT | --json) FILE:N [FILE:N ...]",
+         "the sessions of several wearers (session N of each data log file, numbered "
+         "from 1 as listed) on one clock: the incident report as PDF, or the wearers' "
+         "times, air and alarms as JSON",
+         RunIncident, IncidentDrawsChart},
         {"ports", "ports",
          "the links there are to pick (--link): each serial port with its USB product "
          "string, the D2XX devices when the library loads, the simulator",

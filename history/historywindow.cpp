@@ -310,6 +310,8 @@ void HistoryWindow::BuildControls()
     searchButton->setObjectName(QStringLiteral("searchButton"));
     searchButton->setDefault(true);
     auto* openSession = new QPushButton(QStringLiteral("Open in &Viewer"), search);
+    incidentButton = new QPushButton(QStringLiteral("In&cident\u2026"), search);
+    incidentButton->setObjectName(QStringLiteral("incidentButton"));
     form->addWidget(nameSearch, 2);
     form->addWidget(serialSearch, 1);
     form->addWidget(sinceSearch, 1);
@@ -327,6 +329,8 @@ void HistoryWindow::BuildControls()
     auto* below = new QHBoxLayout;
     below->addWidget(searchResult, 1);
     below->addWidget(openSession);
+    below->addWidget(incidentButton);
+    sessionTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sl->addWidget(sessionTable, 1);
     sl->addLayout(below);
     pages->addTab(search, QStringLiteral("Sessions"));
@@ -337,6 +341,7 @@ void HistoryWindow::BuildControls()
         connect(e, &QLineEdit::textEdited, this, [e] { MarkRefused(e, QString()); });
     connect(searchButton, &QPushButton::clicked, this, &HistoryWindow::SearchSessions);
     connect(openSession, &QPushButton::clicked, this, &HistoryWindow::OpenSelectedSession);
+    connect(incidentButton, &QPushButton::clicked, this, &HistoryWindow::OpenIncidentOfSelected);
     connect(sessionTable, &QTableWidget::cellDoubleClicked, this,
             [this](int, int) { OpenSelectedSession(); });
 }
@@ -455,6 +460,16 @@ void HistoryWindow::OpenSelectedSession()
     if (row >= 0)
         OpenDownload(sessionTable->item(row, 0)->data(kIdRole).toLongLong(),
                      SessionToShow(sessionTable, row));
+}
+
+QList<StoredSessionPick> HistoryWindow::SelectedSessionPicks() const
+{
+    QList<StoredSessionPick> picks;
+    for (const QModelIndex& index : sessionTable->selectionModel()->selectedRows())
+        if (const QTableWidgetItem* first = sessionTable->item(index.row(), 0))
+            picks.append(
+                {first->data(kIdRole).toLongLong(), quint32(first->data(kStartRole).toLongLong())});
+    return picks;
 }
 
 ToolFactory HistoryToolFactory(HistoryToolContext context)

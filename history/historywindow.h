@@ -6,6 +6,8 @@
 #include "core/clock.h"
 #include "core/paths.h"
 #include "datalog/datamemory.h"
+#include "datalog/incident.h"
+#include "history/historyincident.h"
 #include "history/historyworker.h"
 #include "history/workshop.h"
 #include "ui/toolwindow.h"
@@ -47,6 +49,8 @@ struct HistoryToolContext {
     // Shows a data log file in the viewer: a stored download's copy, named by its instrument and
     // time, with the session it was opened for selected.
     std::function<void(QWidget* parent, const DataLogToShow& log)> openDataLog;
+    // Shows the sessions' wearers on one clock (the tool knows no viewer).
+    std::function<void(QWidget* parent, const Incident& incident)> openIncident;
 };
 
 // Where a file is saved or read from, asked of the user; empty when cancelled. The tool's own
@@ -98,6 +102,9 @@ public:
     void OpenSelectedDownload();
     void SaveSelectedDownload();
     void OpenSelectedSession();
+    // "Incident…": the selected sessions' wearers on one clock.
+    void OpenIncidentOfSelected();
+    QList<StoredSessionPick> SelectedSessionPicks() const;
     // Questions asked and not answered yet.
     bool IsWaiting() const { return waiting_ > 0; }
 
@@ -126,6 +133,7 @@ public:
     QLineEdit* untilSearch = nullptr;
     QComboBox* alarmSearch = nullptr;
     QTableWidget* sessionTable = nullptr;
+    QPushButton* incidentButton = nullptr;
     QLabel* searchResult = nullptr;  // how many were found, how many are listed, or a refusal
     // The most sessions one search lists (the newest); tests set a small one.
     int sessionSearchLimit = kSessionSearchLimit;

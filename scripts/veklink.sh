@@ -13,8 +13,9 @@ packages=(cmake g++ make pkg-config
           fonts-dejavu-core fonts-liberation2 xvfb xauth dpkg-dev poppler-utils
           libqt6sql6-sqlite libqt6sql6-psql postgresql)
 
-# The test command also checks the format: without clang-format source_format would be skipped.
-test_packages=(clang-format)
+# The test command also checks the format (without clang-format source_format would be skipped)
+# and validates the SCBA export against its schema with an independent validator.
+test_packages=(clang-format python3-jsonschema)
 
 install_missing() {
   local missing=()

@@ -41,6 +41,9 @@ struct MainWindowOptions {
     // Why a file is no data log ("it holds text."), empty when it is one; the program sets it
     // (the shell knows no data memory). Unset: every regular file is shown.
     std::function<QString(const QString& path)> dataLogProblem;
+    // File > "Incident from Data Logs…": picks data log files and shows their sessions on one
+    // clock; the program sets it (the shell knows no data memory). None: no such entry.
+    std::function<void(QWidget* parent)> openIncident;
     // The start read by the program (settings file and link), so that the file is read once a
     // run; none: the window reads it from iniPath, iniNamed and linkChoice.
     std::optional<Startup> startup;
@@ -134,6 +137,7 @@ public:
     QAction* importDataLogsAction = nullptr;
     QAction* technicianAction = nullptr;
     QAction* openDataLogAction = nullptr;
+    QAction* incidentAction = nullptr;  // "Incident from Data Logs…"
     QList<QAction*> recentFileActions;  // always kMaxCount, the unused ones hidden
     QAction* exitAction = nullptr;
     QMenu* optionsMenu = nullptr;

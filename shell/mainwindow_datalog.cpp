@@ -1,5 +1,5 @@
 // The main window's way to data log files without the box: File > "Open Data Log…", the recent
-// files under it, a file dropped on the window.
+// files under it, a file dropped on the window, and several files' sessions as one incident.
 #include "core/paths.h"
 #include "shell/mainwindow.h"
 #include "ui/msgdialog.h"
@@ -36,6 +36,10 @@ void MainWindow::BuildDataLogMenu()
     openDataLogAction->setObjectName(QStringLiteral("openDataLogAction"));
     openDataLogAction->setShortcut(QKeySequence::Open);
     openDataLogAction->setEnabled(bool(openDataLog_));
+    incidentAction = fileMenu->addAction(QStringLiteral("In&cident from Data Logs\u2026"), this,
+                                         [this] { options_.openIncident(this); });
+    incidentAction->setObjectName(QStringLiteral("incidentAction"));
+    incidentAction->setVisible(bool(options_.openIncident));
     for (int i = 0; i < RecentFiles::kMaxCount; ++i) {
         QAction* a = fileMenu->addAction(QString());
         a->setObjectName(QStringLiteral("recentFileAction%1").arg(i + 1));

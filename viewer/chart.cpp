@@ -34,16 +34,6 @@ const QColor kSeriesColors[SessionChart::kSeriesCount] = {
     QColor(128, 0, 0),    QColor(0, 128, 0), QColor(128, 0, 128),
     QColor(182, 99, 105), QColor(0, 0, 128), QColor(255, 0, 0)};
 
-QFont ChartFont(int pixels, bool bold = false)
-{
-    // Pixel sizes throughout, so that a printed page scales every text with the chart.
-    QFont f(QStringLiteral("Arial"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 double TimeKey(const QDateTime& t)
 {
     return double(t.toSecsSinceEpoch());

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPdfWriter>
@@ -204,6 +205,17 @@ QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartF
     if (kind == ChartFileKind::Pdf)
         return ChartPdf(chart, extra);
     return ChartPngWithNotices(chart, content.notices);
+}
+
+QString AskReportPdfPath(QWidget* parent, const QString& suggested, const SaveFileAsker& asker)
+{
+    const QStringList filters{QStringLiteral("PDF documents (*.pdf)")};
+    QString chosen = filters.first();
+    const QString path = asker ? asker(parent, suggested, filters, &chosen)
+                               : QFileDialog::getSaveFileName(parent, QStringLiteral("Report"),
+                                                              suggested, filters.first(), &chosen);
+    // The one type there is implies the extension, as with Export.
+    return path.isEmpty() ? path : WithExportSuffix(path, ExportFormat::Pdf);
 }
 
 }  // namespace vek

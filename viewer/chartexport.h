@@ -10,6 +10,9 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QWidget;
 
 namespace vek {
 
@@ -82,5 +85,12 @@ ExportResult ExportSessions(const DataMemoryContent& content, int session, Expor
 QString ExportSuffix(ExportFormat format);
 QString WithExportSuffix(const QString& path, ExportFormat format);
 QString SuggestedExportName(const QString& baseName, int session, ExportFormat format);
+
+// Answers a save dialog in a test's place: the file name and the chosen filter.
+using SaveFileAsker = std::function<QString(QWidget* parent, const QString& suggested,
+                                            const QStringList& filters, QString* chosen)>;
+// The PDF file a report goes to: asked with the asker when one is given, else with the save
+// dialog titled "Report"; ".pdf" added when missing. Empty when cancelled.
+QString AskReportPdfPath(QWidget* parent, const QString& suggested, const SaveFileAsker& asker);
 
 }  // namespace vek

@@ -8,6 +8,15 @@
 
 namespace vek {
 
+QFont ChartFont(int pixels, bool bold)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
 namespace {
 
 double Linear(double channel)

@@ -11,6 +11,9 @@
 
 namespace vek {
 
+// The charts' font in pixels throughout, so that a printed page scales every text with the
+// chart.
+QFont ChartFont(int pixels, bool bold = false);
 // The contrast of a colour against white, as the web's accessibility rules measure it: 1 (white)
 // to 21 (black).
 double ContrastOnWhite(const QColor& color);

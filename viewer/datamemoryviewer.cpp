@@ -922,16 +922,9 @@ void DataMemoryViewer::ReportWithDialog(bool allSessions)
     const int row = sessionList->selectedRow();
     const QString suggested =
         QDir(folders_.dataLog()).filePath(SuggestedReportName(nameBase_, allSessions ? -1 : row));
-    const QStringList filters{QStringLiteral("PDF documents (*.pdf)")};
-    QString chosen = filters.first();
-    QString path = saveFileAsker_
-                       ? saveFileAsker_(this, suggested, filters, &chosen)
-                       : QFileDialog::getSaveFileName(this, QStringLiteral("Report"), suggested,
-                                                      filters.first(), &chosen);
+    const QString path = AskReportPdfPath(this, suggested, saveFileAsker_);
     if (path.isEmpty())
         return;
-    // The one type there is implies the extension, as with Export.
-    path = WithExportSuffix(path, ExportFormat::Pdf);
     QString error;
     if (!ReportTo(allSessions, path, &error)) {
         messages_.show(error, DialogKind::Error, DialogButton::OK);

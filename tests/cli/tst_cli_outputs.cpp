@@ -93,12 +93,13 @@ Run TestCliOutputs::cli(const QStringList& args)
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-// The arguments with LOG, DB and OUT put in.
+// The arguments with LOG, DB and OUT put in (LOG:1 names the log's first session).
 QStringList TestCliOutputs::filled(const QStringList& args, const QString& out) const
 {
     QStringList full;
     for (const QString& a : args)
-        full << (a == QLatin1String("LOG")   ? log_
+        full << (a == QLatin1String("LOG:1") ? log_ + QStringLiteral(":1")
+                 : a == QLatin1String("LOG") ? log_
                  : a == QLatin1String("DB")  ? database_
                  : a == QLatin1String("OUT") ? out
                                              : a);
@@ -116,6 +117,7 @@ void TestCliOutputs::fullDisk_data()
     const QStringList exportPng{"export", "LOG", "--session", "1", "--png", "OUT"};
     const QStringList report{"report", "LOG", "--session", "1", "--pdf", "OUT"};
     const QStringList datalog{"--database", "DB", "history", "datalog", "1", "--out", "OUT"};
+    const QStringList incident{"incident", "--pdf", "OUT", "LOG:1"};
     for (const bool old : {false, true}) {
         const char* where = old ? ", over an old file" : "";
         QTest::addRow("download%s", where) << download << "12345.DataLog" << old;
@@ -123,6 +125,7 @@ void TestCliOutputs::fullDisk_data()
         QTest::addRow("export --png%s", where) << exportPng << "session.png" << old;
         QTest::addRow("report%s", where) << report << "report.pdf" << old;
         QTest::addRow("history datalog%s", where) << datalog << "stored.DataLog" << old;
+        QTest::addRow("incident%s", where) << incident << "incident.pdf" << old;
     }
 }
 
@@ -159,6 +162,7 @@ void TestCliOutputs::errorsNameThePath_data()
     const QStringList report{"report", "LOG", "--session", "1", "--pdf", "OUT"};
     const QStringList datalog{"--database", "DB", "history", "datalog", "1", "--out", "OUT"};
     const QStringList csv{"--database", "DB", "history", "sessions", "--csv", "OUT"};
+    const QStringList incident{"incident", "--pdf", "OUT", "LOG:1"};
     for (const char* place : {"missing folder", "dangling link"}) {
         const QString message = QLatin1String(place) == QLatin1String("missing folder")
                                     ? QStringLiteral("does not exist")
@@ -166,6 +170,7 @@ void TestCliOutputs::errorsNameThePath_data()
         QTest::addRow("report --pdf, %s", place) << report << place << message;
         QTest::addRow("history datalog --out, %s", place) << datalog << place << message;
         QTest::addRow("history sessions --csv, %s", place) << csv << place << message;
+        QTest::addRow("incident --pdf, %s", place) << incident << place << message;
     }
 }
 

@@ -40,6 +40,7 @@ private slots:
     void startUpFile();
     void startsWhateverSitsAtItsFiles_data();
     void startsWhateverSitsAtItsFiles();
+    void incidentEntryFollowsTheProgram();
 
 private:
     std::unique_ptr<MainWindow> makeForm();
@@ -394,6 +395,25 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
         QVERIFY(QDir(path).removeRecursively());
     else
         QVERIFY(QFile::remove(path));
+}
+
+// File > "Incident from Data Logs…" is there only when the program can show an incident, and
+// hands the window to it.
+void TestShellDataLog::incidentEntryFollowsTheProgram()
+{
+    const auto form = makeForm();
+    QVERIFY(!form->incidentAction->isVisible());
+    MainWindowOptions options(Folders::At(dir_->path()));
+    options.iniPath = WriteIni(*dir_, QString());
+    options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
+    options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
+    QList<QWidget*> asked;
+    options.openIncident = [&asked](QWidget* parent) { asked << parent; };
+    const auto withIncidents = makeFormWith(options);
+    QVERIFY(withIncidents->incidentAction->isVisible());
+    QVERIFY(withIncidents->fileMenu->actions().contains(withIncidents->incidentAction));
+    withIncidents->incidentAction->trigger();
+    QCOMPARE(asked, QList<QWidget*>{withIncidents.get()});
 }
 
 QTEST_MAIN(TestShellDataLog)
