@@ -69,6 +69,7 @@ void TakeReportSettings(const VekSettings& settings, ReportOptions* options, QSt
     options->paper = PaperFromSetting(settings.paperSize);
     options->brigade = settings.reportBrigade;
     options->logo = ReportLogo::Load(settings.reportLogo, logoProblem);
+    options->lowAirPercent = settings.lowAirPercent;
 }
 
 QStringList ReportInstrumentLines(const DataMemoryContent& content, Units units)
@@ -146,18 +147,15 @@ QByteArray SessionReportPdf(const DataMemoryContent& content, const QList<int>& 
             pages.newPage();
             if (!pages.line(SessionHeading(s, content.oldFirmware, options.today), heading, 0.5))
                 return false;
-            if (const std::optional<SessionStats> st = ComputeSessionStats(s, rated)) {
-                for (const QString& sentence : StatsSentences(*st, options.units))
-                    if (!pages.line(sentence, body))
+            if (const std::optional<SessionStats> st =
+                    ComputeSessionStats(s, StatsOptionsFor(rated, options.lowAirPercent))) {
+                // The figures in per cent stand on a cylinder type that may not be the one worn:
+                // that sentence stands out in red, once.
+                const QString misfit = RatedPressureMisfitText(*st, options.units);
+                for (const QString& sentence : StatsSentences(s, *st, options.units))
+                    if (sentence != misfit && !pages.line(sentence, body))
                         return false;
-                if (QString change = CylinderChangeText(s, *st); !change.isEmpty()) {
-                    change[0] = change.at(0).toUpper();
-                    if (!pages.line(change, body))
-                        return false;
-                }
-                // The figures in per cent stand on a cylinder type that may not be the one worn.
-                if (const QString misfit = RatedPressureMisfitText(*st, options.units);
-                    !misfit.isEmpty() && !pages.line(misfit, label, 0.25, ReportWarningColor()))
+                if (!misfit.isEmpty() && !pages.line(misfit, label, 0.25, ReportWarningColor()))
                     return false;
             }
             pages.space(0.4, body);

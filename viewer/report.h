@@ -28,13 +28,14 @@ QPageSize::PageSizeId PaperFromSetting(const QString& value,
 struct ReportOptions {
     Units units = Units::PsiF;
     QPageSize::PageSizeId paper = QPageSize::A4;
-    bool withTemperature = true;  // Version 2 charts without it
-    QDate today;                  // for old firmware's dates
-    QDateTime madeOn;             // now, in local time
-    QString madeBy;               // the technician
-    QString sourceName;           // the data log file's name; empty: "data log"
-    QString brigade;              // ReportBrigade
-    ReportLogo logo;              // ReportLogo, read once
+    bool withTemperature = true;                // Version 2 charts without it
+    QDate today;                                // for old firmware's dates
+    QDateTime madeOn;                           // now, in local time
+    QString madeBy;                             // the technician
+    QString sourceName;                         // the data log file's name; empty: "data log"
+    QString brigade;                            // ReportBrigade
+    ReportLogo logo;                            // ReportLogo, read once
+    int lowAirPercent = kDefaultLowAirPercent;  // LowAirPercent
 };
 
 // The report's parts the settings give: the paper, the brigade's name and its logo, read from

@@ -285,7 +285,7 @@ void TestCliReport::chartFillsThePage()
 
 // The module was set to 3000 PSI cylinders when the data was read: a session that starts above
 // 3,300 psi (110 %) was worn with another, and its report says so where the figures stand; a
-// change of cylinder is told with its clock time.
+// change of cylinder is told with its clock time, each once.
 void TestCliReport::cylinderThatDoesNotFit_data()
 {
     QTest::addColumn<int>("session");
@@ -295,11 +295,11 @@ void TestCliReport::cylinderThatDoesNotFit_data()
         "The cylinder type set when the data was read (3,000 "
         "psi) does not fit this session (it starts at %1).");
     QTest::newRow("starts above it")
-        << 1 << QStringList{misfit.arg(QStringLiteral("4,500 psi"))} << "Cylinder changed";
+        << 1 << QStringList{misfit.arg(QStringLiteral("4,500 psi"))} << "ylinder changed";
     // 2,200 psi fits; after the change at minute 3 (16:10) the second cylinder does not.
     QTest::newRow("changed to one above it")
         << 2
-        << QStringList{QStringLiteral("Cylinder changed at 16:10"),
+        << QStringList{QStringLiteral("cylinder changed at 16:10"),
                        misfit.arg(QStringLiteral("4,400 psi"))}
         << "starts at 2,200 psi";
 }
@@ -325,9 +325,11 @@ void TestCliReport::cylinderThatDoesNotFit()
                      QString::number(session), QStringLiteral("--pdf"), pdf}),
              0);
     const QString text = PdfText(pdf);
+    // Each once: the change by its clock time only, the misfit only in its red line.
     for (const QString& line : wanted)
-        QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" not in: ") + text));
+        QVERIFY2(text.count(line) == 1, qPrintable(line + QStringLiteral(" not once in: ") + text));
     QVERIFY2(!text.contains(unwanted), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("at minute")), qPrintable(text));
 }
 
 void TestCliReport::logoProblemSaidOnce_data()
