@@ -4,6 +4,7 @@
 // pg_virtualenv sets them), and folders of data log files of a few instruments.
 #include "tests/support/datamemoryfixture.h"
 #include "history/historydatabase.h"
+#include "history/historyrecord.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QtTest>
 
 namespace vek::test {
 
@@ -94,6 +96,59 @@ inline bool AdminStatement(const QString& sql, QString* error)
     }
     QSqlDatabase::removeDatabase(conn);
     return ok;
+}
+
+// The base of the test programs that run their cases on a fresh SQLite file each, or with the
+// argument "postgresql" on the PostgreSQL server of the run (see RunOnEngine).
+class EngineTest : public QObject {
+public:
+    explicit EngineTest(bool postgres) : postgres_(postgres) {}
+
+protected:
+    // From initTestCase: skips every case when the engine cannot be used in this run.
+    void skipWithoutEngine()
+    {
+        if (postgres_) {
+            const QString why = PostgresUnavailable();
+            if (!why.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("PostgreSQL tests skipped: ") + why));
+        }
+        QVERIFY(dir_.isValid());
+    }
+    // A fresh, empty database of the engine under test.
+    QString newAddress() { return NewTestDatabase(postgres_, dir_, &counter_); }
+    QString newFolder() { return dir_.filePath(QStringLiteral("logs%1").arg(++counter_)); }
+    static HistoryRecord stamp()
+    {
+        return NewHistoryRecord(HistoryKind::Download, QStringLiteral("tester"));
+    }
+    // The rows of a table, or the first figure a SELECT gives; -1 when it cannot be read.
+    static int countRows(HistoryDatabase& db, const QString& tableOrSelect)
+    {
+        QSqlQuery q(db.db());
+        q.exec(tableOrSelect.startsWith(QLatin1String("SELECT"))
+                   ? tableOrSelect
+                   : QStringLiteral("SELECT COUNT(*) FROM ") + tableOrSelect);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    const bool postgres_;
+    QTemporaryDir dir_;
+    int counter_ = 0;
+};
+
+// The main() of an EngineTest: "postgresql" as the first argument runs the same cases on the
+// PostgreSQL server of this run.
+template <class Test>
+int RunOnEngine(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    const bool postgres = args.size() > 1 && args[1] == QLatin1String("postgresql");
+    if (postgres)
+        args.removeAt(1);
+    Test test(postgres);
+    return QTest::qExec(&test, args);
 }
 
 struct SessionSpec {

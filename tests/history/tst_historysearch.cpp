@@ -12,17 +12,14 @@
 using namespace vek;
 using namespace vek::test;
 
-class HistorySearchTest : public QObject {
+class HistorySearchTest : public EngineTest {
     Q_OBJECT
 public:
-    explicit HistorySearchTest(bool postgres) : postgres_(postgres) {}
-
-private:
-    bool postgres_;
-    QTemporaryDir dir_;
-    int counter_ = 0;
+    using EngineTest::EngineTest;
 
 private slots:
+    void initTestCase() { skipWithoutEngine(); }
+
     void nameSearch_data()
     {
         QTest::addColumn<QString>("name");
@@ -41,7 +38,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, limit);
         // 45 wearers, each in two sessions of its own, on two instruments.
-        const QString folder = dir_.filePath(QStringLiteral("logs%1").arg(++counter_));
+        const QString folder = newFolder();
         QList<SessionSpec> first, second;
         for (int i = 0; i < 45; ++i) {
             const QByteArray n =
@@ -57,13 +54,11 @@ private slots:
 
         HistoryDatabase db;
         QString error;
-        QVERIFY2(db.open(ParseHistoryAddress(NewTestDatabase(postgres_, dir_, &counter_)), &error),
-                 qPrintable(error));
+        QVERIFY2(db.open(ParseHistoryAddress(newAddress()), &error), qPrintable(error));
         HistoryStore store(db);
         QStringList problems;
         const ImportSummary sum =
-            ImportDataLogs(store, CollectDataLogFiles({folder}, &problems),
-                           NewHistoryRecord(HistoryKind::Download, QStringLiteral("tester")));
+            ImportDataLogs(store, CollectDataLogFiles({folder}, &problems), stamp());
         QCOMPARE(sum.imported, 2);
 
         // What the search must find: every session whose name holds the text, in start order.
@@ -97,16 +92,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // "postgresql" as the first argument: the same cases on the PostgreSQL server of this run.
-    QStringList args = app.arguments();
-    bool postgres = false;
-    if (args.size() > 1 && args[1] == QLatin1String("postgresql")) {
-        postgres = true;
-        args.removeAt(1);
-    }
-    HistorySearchTest test(postgres);
-    return QTest::qExec(&test, args);
+    return RunOnEngine<HistorySearchTest>(argc, argv);
 }
 
 #include "tst_historysearch.moc"
