@@ -626,6 +626,7 @@ void HistoryWindow::ShowInstrument(const QString& serial)
                 SessionQuery q;
                 q.serial = serial;
                 q.newestFirst = true;
+                q.withStats = false;
                 p.sessions = store->sessions(q, &p.error);
             }
             CloseAfterFailure(recorder, p);
@@ -699,6 +700,7 @@ void HistoryWindow::SearchSessions()
     q.alarm = alarmSearch->currentData().toString();
     q.limit = sessionSearchLimit;
     q.newestFirst = true;
+    q.withStats = false;
     Ask<FoundSessions>(
         [q](HistoryRecorder& recorder) {
             FoundSessions f;
