@@ -2,20 +2,37 @@
 // The history tests' databases and data log folders: a fresh SQLite file or a fresh database on
 // the PostgreSQL server the run was given (PGHOST, PGPORT, PGUSER and PGPASSWORD, as
 // pg_virtualenv sets them), and folders of data log files of a few instruments.
+#include "history/historyrecord.h"
 #include "tests/support/datamemoryfixture.h"
 #include "history/historydatabase.h"
-#include "history/historyrecord.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
-#include <QtTest>
 
 namespace vek::test {
+
+// Runs the test class on SQLite, or with "postgresql" as the first argument the same cases on
+// the PostgreSQL server of this run. Test is constructed with whether it runs on PostgreSQL.
+template <typename Test>
+int RunOnEngine(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    bool postgres = false;
+    if (args.size() > 1 && args[1] == QLatin1String("postgresql")) {
+        postgres = true;
+        args.removeAt(1);
+    }
+    Test test(postgres);
+    return QTest::qExec(&test, args);
+}
 
 // Why PostgreSQL cannot be used in this run; empty when it can.
 inline QString PostgresUnavailable()
@@ -98,8 +115,8 @@ inline bool AdminStatement(const QString& sql, QString* error)
     return ok;
 }
 
-// The base of the test programs that run their cases on a fresh SQLite file each, or with the
-// argument "postgresql" on the PostgreSQL server of the run (see RunOnEngine).
+// The base of the test programs that run their cases on fresh SQLite files, or with the argument
+// "postgresql" on the PostgreSQL server of the run (main() is RunOnEngine).
 class EngineTest : public QObject {
 public:
     explicit EngineTest(bool postgres) : postgres_(postgres) {}
@@ -136,20 +153,6 @@ protected:
     QTemporaryDir dir_;
     int counter_ = 0;
 };
-
-// The main() of an EngineTest: "postgresql" as the first argument runs the same cases on the
-// PostgreSQL server of this run.
-template <class Test>
-int RunOnEngine(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    const bool postgres = args.size() > 1 && args[1] == QLatin1String("postgresql");
-    if (postgres)
-        args.removeAt(1);
-    Test test(postgres);
-    return QTest::qExec(&test, args);
-}
 
 struct SessionSpec {
     quint32 startMinutes;
