@@ -399,12 +399,16 @@ int main(int argc, char** argv)
     count.next();
     stored = count.value(0).toInt();
 
+    // As the History tool asks: the instrument's page, newest session first, without the
+    // statistics it does not show.
     auto history = [&] {
         store.instrument(QStringLiteral("100042"), &error);
         store.events(QStringLiteral("100042"), &error);
         store.downloads(QStringLiteral("100042"), &error);
         SessionQuery q;
         q.serial = QStringLiteral("100042");
+        q.newestFirst = true;
+        q.withStats = false;
         store.sessions(q, &error);
     };
     // As the History tool searches: the first rows and the number found in all.
@@ -414,6 +418,7 @@ int main(int argc, char** argv)
         q.name = QStringLiteral("kowalski");
         q.limit = kSessionSearchLimit;
         q.newestFirst = true;
+        q.withStats = false;
         shown = int(store.sessions(q, &error).size());
         found = store.sessionCount(q, &error);
     };

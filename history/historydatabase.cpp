@@ -602,6 +602,13 @@ QString HistoryDatabase::least() const
                                                       : QStringLiteral("MIN");
 }
 
+QString HistoryDatabase::commaList(const QString& column) const
+{
+    return address_.engine == HistoryEngine::Postgres
+               ? QStringLiteral("string_agg(%1::text, ',')").arg(column)
+               : QStringLiteral("group_concat(%1)").arg(column);
+}
+
 QString HistoryDatabase::idColumn() const
 {
     return address_.engine == HistoryEngine::Postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY")

@@ -97,6 +97,8 @@ public:
     // "MAX" on SQLite, "GREATEST" on PostgreSQL; "MIN" / "LEAST".
     QString greatest() const;
     QString least() const;
+    // An aggregate of a group's integer column as one text, comma separated in no set order.
+    QString commaList(const QString& column) const;
     // The column type of an auto-numbered key.
     QString idColumn() const;
     QString blobType() const;

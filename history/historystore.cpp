@@ -31,11 +31,23 @@ QVariant TextOrEmpty(const QString& s)
 }
 
 // "yyyy-MM-ddThh:mm:ss" as a calendar time, as the stored start: read as UTC, never through the
-// local zone (slow for a long list, and a stored time in a daylight-saving gap would move).
-QDateTime CalendarTime(const QString& iso)
+// local zone (slow for a long list, and a stored time in a daylight-saving gap would move). Read
+// digit by digit: a search reads a thousand of them.
+QDateTime CalendarTime(QStringView iso)
 {
-    return QDateTime(QDate::fromString(QStringView(iso).left(10), Qt::ISODate),
-                     QTime::fromString(QStringView(iso).mid(11), Qt::ISODate), Qt::UTC);
+    auto number = [&](int at, int digits) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i) {
+            const char16_t c = i < iso.size() ? iso[i].unicode() : u'x';
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), iso.size() > 16 ? number(17, 2) : 0);
+    return QDateTime(day, time, Qt::UTC);
 }
 
 // "%text%" for LIKE with the wildcards of the text escaped.
@@ -48,6 +60,28 @@ QString LikePattern(const QString& text)
         escaped += c;
     }
     return u'%' + escaped + u'%';
+}
+
+// The ids of a comma separated list, in ascending order.
+QList<qint64> IdsOfList(QStringView text)
+{
+    QList<qint64> ids;
+    qint64 id = 0;
+    bool inId = false;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            id = id * 10 + c.digitValue();
+            inId = true;
+        } else if (inId) {
+            ids.append(id);
+            id = 0;
+            inId = false;
+        }
+    }
+    if (inId)
+        ids.append(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 bool SerialLess(const QString& a, const QString& b)
@@ -512,7 +546,9 @@ bool HistoryStore::wearer(const QString& nameKey, qint64* id, QString* error)
 void HistoryStore::refreshStatistics()
 {
     QString ignored;
-    db_.exec(QStringLiteral("ANALYZE"), &ignored);
+    db_.exec(db_.engine() == HistoryEngine::Postgres ? QStringLiteral("VACUUM ANALYZE")
+                                                     : QStringLiteral("ANALYZE"),
+             &ignored);
 }
 
 bool HistoryStore::knownImage(const QString& sha256, bool* known, QString* error)
@@ -691,50 +727,45 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
     if (!MatchWearers(db_, query, &wearers, error) || (wearers.ids && wearers.ids->isEmpty()))
         return list;
     QVariantList values;
-    // The matching sessions' ids first, sorted and limited on the index alone, then their
-    // columns and downloads, so that a limit counts sessions and the sort moves no statistics.
+    // One row a session with its downloads listed, so that a limit counts sessions and the
+    // rows come in the index's order; the statistics (most of a row's bytes) only when asked.
     // Newest first for a capped list, so that the cap leaves out the oldest.
-    const QString order = query.newestFirst
-                              ? QStringLiteral("s.shown_iso DESC, i.serial, s.id DESC")
-                              : QStringLiteral("s.shown_iso, i.serial, s.id");
-    QString inner = QStringLiteral("SELECT s.id FROM sessions s ")
-                    + SessionFilter(query, wearers, true, &values) + QStringLiteral(" ORDER BY ")
-                    + order;
+    QString sql = QStringLiteral(
+                      "SELECT s.id, i.serial, s.start_minutes, s.shown_iso, s.old_firmware, "
+                      "s.duration_min, s.name, s.alarms, "
+                      "(SELECT %1 FROM session_downloads sd WHERE sd.session_id = s.id)%2 "
+                      "FROM sessions s ")
+                      .arg(db_.commaList(QStringLiteral("sd.download_id")),
+                           query.withStats ? QStringLiteral(", s.stats") : QString())
+                  + SessionFilter(query, wearers, true, &values) + QStringLiteral(" ORDER BY ")
+                  + (query.newestFirst ? QStringLiteral("s.shown_iso DESC, i.serial, s.id DESC")
+                                       : QStringLiteral("s.shown_iso, i.serial, s.id"));
     if (query.limit > 0) {
-        inner += QStringLiteral(" LIMIT ?");
+        sql += QStringLiteral(" LIMIT ?");
         values << query.limit;
     }
-    const QString sql = QStringLiteral(
-                            "SELECT s.id, i.serial, s.start_minutes, s.shown_iso, s.old_firmware, "
-                            "s.duration_min, s.name, s.alarms, s.stats, sd.download_id FROM (%1) t "
-                            "JOIN sessions s ON s.id = t.id "
-                            "JOIN instruments i ON i.id = s.instrument_id "
-                            "LEFT JOIN session_downloads sd ON sd.session_id = s.id "
-                            "ORDER BY %2, sd.download_id")
-                            .arg(inner, order);
-    QSqlQuery q(db_.db());
-    q.setForwardOnly(true);
+    // Prepared once for the connection: the tool asks the same few questions again and again.
+    QSqlQuery* q = nullptr;
     if (!db_.exec(q, sql, values, error))
         return list;
-    while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        if (list.isEmpty() || list.last().id != id) {
-            StoredSession s;
-            s.id = id;
-            s.serial = q.value(1).toString();
-            s.startMinutes = q.value(2).toLongLong();
-            s.start = MinutesToDateTime(s.startMinutes);
-            s.shown = CalendarTime(q.value(3).toString());
-            s.oldFirmware = q.value(4).toInt() != 0;
-            s.durationMin = q.value(5).toLongLong();
-            s.name = q.value(6).toString();
-            s.alarms = q.value(7).toString();
-            s.stats = q.value(8).toString();
-            list.append(s);
-        }
-        if (!q.value(9).isNull())
-            list.last().downloads.append(q.value(9).toLongLong());
+    if (query.limit > 0)
+        list.reserve(query.limit);
+    while (q->next()) {
+        StoredSession& s = list.emplaceBack();
+        s.id = q->value(0).toLongLong();
+        s.serial = q->value(1).toString();
+        s.startMinutes = q->value(2).toLongLong();
+        s.start = MinutesToDateTime(s.startMinutes);
+        s.shown = CalendarTime(q->value(3).toString());
+        s.oldFirmware = q->value(4).toInt() != 0;
+        s.durationMin = q->value(5).toLongLong();
+        s.name = q->value(6).toString();
+        s.alarms = q->value(7).toString();
+        s.downloads = IdsOfList(q->value(8).toString());
+        if (query.withStats)
+            s.stats = q->value(9).toString();
     }
+    q->finish();  // no read lock held after the search
     return list;
 }
 
@@ -748,11 +779,12 @@ int HistoryStore::sessionCount(const SessionQuery& query, QString* error)
     QVariantList values;
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM sessions s ")
                         + SessionFilter(query, wearers, false, &values);
-    QSqlQuery q(db_.db());
-    q.setForwardOnly(true);
-    if (!db_.exec(q, sql, values, error) || !q.next())
+    QSqlQuery* q = nullptr;
+    if (!db_.exec(q, sql, values, error) || !q->next())
         return -1;
-    return q.value(0).toInt();
+    const int count = q->value(0).toInt();
+    q->finish();
+    return count;
 }
 
 bool HistoryStore::datalog(qint64 downloadId, QString* fileName, QByteArray* bytes, QString* error)

@@ -99,6 +99,7 @@ struct SessionQuery {
     QString alarm;       // a flag's key or legend name ("temperatureAlarm", "Temperature Alarm")
     int limit = 0;       // 0: all
     bool newestFirst = false;  // a limit then keeps the newest
+    bool withStats = true;     // false: StoredSession::stats stays empty (lists show none)
 };
 
 // The alarm key stored for a flag: its JSON key in lower case.
@@ -132,8 +133,10 @@ public:
     // database (a known key adds nothing).
     bool writeRecords(const QList<HistoryRecord>& records, int* written, QString* error);
     // Brings the engine's planner statistics up to date after many rows came in at once, so that
-    // the next searches take the indexes at once instead of after the server's own analysis.
-    // A refusal (a user who does not own the tables) leaves the old statistics: nothing is lost.
+    // the next searches take the indexes at once instead of after the server's own analysis. On
+    // PostgreSQL the new rows are also marked visible to all (VACUUM), so that a count reads the
+    // index alone instead of every row it counts. A refusal (a user who does not own the
+    // tables) leaves things as they were: nothing is lost.
     void refreshStatistics();
     // Whether an image with this SHA-256 is stored.
     bool knownImage(const QString& sha256, bool* known, QString* error);

@@ -356,6 +356,8 @@ void HistoryWindow::SearchSessions()
     q.alarm = alarmSearch->currentData().toString();
     q.limit = sessionSearchLimit;
     q.newestFirst = true;
+    // The list shows no figures: the statistics stay on the server.
+    q.withStats = false;
     Ask<FoundSessions>(
         [q](HistoryRecorder& recorder) {
             FoundSessions f;

@@ -118,6 +118,7 @@ void HistoryWindow::ShowInstrument(const QString& serial)
                 SessionQuery q;
                 q.serial = serial;
                 q.newestFirst = true;
+                q.withStats = false;
                 p.sessions = store->sessions(q, &p.error);
                 WorkshopStore workshop(*store);
                 p.entry = workshop.registerEntry(serial, &p.error);

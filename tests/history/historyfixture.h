@@ -2,6 +2,7 @@
 // The history tests' databases and data log folders: a fresh SQLite file or a fresh database on
 // the PostgreSQL server the run was given (PGHOST, PGPORT, PGUSER and PGPASSWORD, as
 // pg_virtualenv sets them), and folders of data log files of a few instruments.
+#include "history/historyrecord.h"
 #include "tests/support/datamemoryfixture.h"
 #include "history/historydatabase.h"
 #include "history/workshopstore.h"
@@ -114,6 +115,45 @@ inline bool AdminStatement(const QString& sql, QString* error)
     QSqlDatabase::removeDatabase(conn);
     return ok;
 }
+
+// The base of the test programs that run their cases on fresh SQLite files, or with the argument
+// "postgresql" on the PostgreSQL server of the run (main() is RunOnEngine).
+class EngineTest : public QObject {
+public:
+    explicit EngineTest(bool postgres) : postgres_(postgres) {}
+
+protected:
+    // From initTestCase: skips every case when the engine cannot be used in this run.
+    void skipWithoutEngine()
+    {
+        if (postgres_) {
+            const QString why = PostgresUnavailable();
+            if (!why.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("PostgreSQL tests skipped: ") + why));
+        }
+        QVERIFY(dir_.isValid());
+    }
+    // A fresh, empty database of the engine under test.
+    QString newAddress() { return NewTestDatabase(postgres_, dir_, &counter_); }
+    QString newFolder() { return dir_.filePath(QStringLiteral("logs%1").arg(++counter_)); }
+    static HistoryRecord stamp()
+    {
+        return NewHistoryRecord(HistoryKind::Download, QStringLiteral("tester"));
+    }
+    // The rows of a table, or the first figure a SELECT gives; -1 when it cannot be read.
+    static int countRows(HistoryDatabase& db, const QString& tableOrSelect)
+    {
+        QSqlQuery q(db.db());
+        q.exec(tableOrSelect.startsWith(QLatin1String("SELECT"))
+                   ? tableOrSelect
+                   : QStringLiteral("SELECT COUNT(*) FROM ") + tableOrSelect);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    const bool postgres_;
+    QTemporaryDir dir_;
+    int counter_ = 0;
+};
 
 struct SessionSpec {
     quint32 startMinutes;

@@ -19,26 +19,12 @@
 using namespace vek;
 using namespace vek::test;
 
-class HistoryTest : public QObject {
+class HistoryTest : public EngineTest {
     Q_OBJECT
 public:
-    explicit HistoryTest(bool postgres) : postgres_(postgres) {}
+    using EngineTest::EngineTest;
 
 private:
-    bool postgres_;
-    QTemporaryDir dir_;
-    int counter_ = 0;
-
-    // A fresh, empty database of the engine under test.
-    QString newAddress() { return NewTestDatabase(postgres_, dir_, &counter_); }
-    QString newFolder() { return dir_.filePath(QStringLiteral("logs%1").arg(++counter_)); }
-    HistoryRecord stamp() const { return NewHistoryRecord(HistoryKind::Download, "tester"); }
-    int countRows(HistoryDatabase& db, const QString& table)
-    {
-        QSqlQuery q(db.db());
-        q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table);
-        return q.next() ? q.value(0).toInt() : -1;
-    }
     QProcess* startCli(const QStringList& args)
     {
         auto* p = new QProcess(this);
@@ -60,15 +46,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (postgres_) {
-            const QString why = PostgresUnavailable();
-            if (!why.isEmpty())
-                QSKIP(qPrintable(QStringLiteral("PostgreSQL tests skipped: ") + why));
-        }
-        QVERIFY(dir_.isValid());
-    }
+    void initTestCase() { skipWithoutEngine(); }
 
     void schemaIsCreatedOnceAndReopened()
     {

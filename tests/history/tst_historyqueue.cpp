@@ -56,17 +56,12 @@ QStringList RejectedKeys(const QString& path, QStringList* reasons = nullptr)
 
 }  // namespace
 
-class HistoryQueueTest : public QObject {
+class HistoryQueueTest : public EngineTest {
     Q_OBJECT
 public:
-    explicit HistoryQueueTest(bool postgres) : postgres_(postgres) {}
+    using EngineTest::EngineTest;
 
 private:
-    bool postgres_;
-    QTemporaryDir dir_;
-    int counter_ = 0;
-
-    QString newAddress() { return NewTestDatabase(postgres_, dir_, &counter_); }
     // A recorder on a fresh database (schema made) and a queue in a folder of its own.
     HistoryConfig newConfig(const QString& queueFolder = QString())
     {
@@ -184,12 +179,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (postgres_) {
-            const QString why = PostgresUnavailable();
-            if (!why.isEmpty())
-                QSKIP(qPrintable(QStringLiteral("PostgreSQL tests skipped: ") + why));
-        }
-        QVERIFY(dir_.isValid());
+        skipWithoutEngine();
         // A file made with the usual mask would be readable by everyone.
         ::umask(022);
     }

@@ -1,6 +1,7 @@
-// The session search by wearer on a real database (SQLite, and PostgreSQL with the argument
+// The session search on a real database (SQLite, and PostgreSQL with the argument
 // "postgresql"): a name that finds one wearer, a few, more than the search names one by one,
-// or none gives the same sessions and the same count as reading every session's name would.
+// or none gives the same sessions and the same count as reading every session's name would;
+// a list without the statistics holds the same sessions as one with them.
 #include "historyfixture.h"
 #include "history/historyimport.h"
 #include "history/historystore.h"
@@ -12,17 +13,14 @@
 using namespace vek;
 using namespace vek::test;
 
-class HistorySearchTest : public QObject {
+class HistorySearchTest : public EngineTest {
     Q_OBJECT
 public:
-    explicit HistorySearchTest(bool postgres) : postgres_(postgres) {}
-
-private:
-    bool postgres_;
-    QTemporaryDir dir_;
-    int counter_ = 0;
+    using EngineTest::EngineTest;
 
 private slots:
+    void initTestCase() { skipWithoutEngine(); }
+
     void nameSearch_data()
     {
         QTest::addColumn<QString>("name");
@@ -41,7 +39,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, limit);
         // 45 wearers, each in two sessions of its own, on two instruments.
-        const QString folder = dir_.filePath(QStringLiteral("logs%1").arg(++counter_));
+        const QString folder = newFolder();
         QList<SessionSpec> first, second;
         for (int i = 0; i < 45; ++i) {
             const QByteArray n =
@@ -57,13 +55,11 @@ private slots:
 
         HistoryDatabase db;
         QString error;
-        QVERIFY2(db.open(ParseHistoryAddress(NewTestDatabase(postgres_, dir_, &counter_)), &error),
-                 qPrintable(error));
+        QVERIFY2(db.open(ParseHistoryAddress(newAddress()), &error), qPrintable(error));
         HistoryStore store(db);
         QStringList problems;
         const ImportSummary sum =
-            ImportDataLogs(store, CollectDataLogFiles({folder}, &problems),
-                           NewHistoryRecord(HistoryKind::Download, QStringLiteral("tester")));
+            ImportDataLogs(store, CollectDataLogFiles({folder}, &problems), stamp());
         QCOMPARE(sum.imported, 2);
 
         // What the search must find: every session whose name holds the text, in start order.
@@ -92,6 +88,100 @@ private slots:
         }));
         QCOMPARE(int(store.sessions(q, &error).size()), onSecond);
         QCOMPARE(store.sessionCount(q, &error), onSecond);
+    }
+
+    void listWithoutStatistics_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("alarm");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("newestFirst");
+        QTest::newRow("all, oldest first") << ""
+                                           << ""
+                                           << "" << 0 << false;
+        QTest::newRow("all, newest first") << ""
+                                           << ""
+                                           << "" << 0 << true;
+        QTest::newRow("a wearer, newest under a cap") << ""
+                                                      << "crew"
+                                                      << "" << 3 << true;
+        QTest::newRow("an instrument's page") << "1003"
+                                              << ""
+                                              << "" << 0 << true;
+        QTest::newRow("an alarm, capped") << ""
+                                          << ""
+                                          << "lowBatteryAlarm" << 2 << false;
+    }
+
+    void listWithoutStatistics()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, name);
+        QFETCH(QString, alarm);
+        QFETCH(int, limit);
+        QFETCH(bool, newestFirst);
+        // Instrument 1003 read twelve times, each download adding a session: its first session
+        // is in twelve downloads, so that their ids pass 9 and must come in number order.
+        const QString folder = newFolder();
+        QList<SessionSpec> grown;
+        for (int k = 0; k < 12; ++k) {
+            grown.append({quint32(21000000 + k * 300), 3 + k % 4,
+                          "Crew " + QByteArray::number(k % 3), quint8(k % 2 ? 0x10 : 0)});
+            QVERIFY(WriteBytes(folder + QStringLiteral("/1003_202603%1_1030.DataLog").arg(k + 10),
+                               DataLogBytes("1003", grown, 9000 + quint32(k), 50)));
+        }
+        QVERIFY(WriteBytes(folder + QStringLiteral("/1004_20260320_1030.DataLog"),
+                           DataLogBytes("1004", {{21000000, 5, "Crew 1", 0x10}}, 9000, 50)));
+        HistoryDatabase db;
+        QString error;
+        QVERIFY2(db.open(ParseHistoryAddress(newAddress()), &error), qPrintable(error));
+        HistoryStore store(db);
+        QStringList problems;
+        QCOMPARE(ImportDataLogs(store, CollectDataLogFiles({folder}, &problems), stamp()).imported,
+                 13);
+
+        SessionQuery q;
+        q.serial = serial;
+        q.name = name;
+        q.alarm = alarm;
+        q.limit = limit;
+        q.newestFirst = newestFirst;
+        const QList<StoredSession> full = store.sessions(q, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        q.withStats = false;
+        const QList<StoredSession> list = store.sessions(q, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!full.isEmpty());
+        QCOMPARE(list.size(), full.size());
+        for (int i = 0; i < list.size(); ++i) {
+            const StoredSession &a = list[i], &b = full[i];
+            QCOMPARE(a.id, b.id);
+            QCOMPARE(a.serial, b.serial);
+            QCOMPARE(a.startMinutes, b.startMinutes);
+            QCOMPARE(a.start, b.start);
+            QCOMPARE(a.shown, b.shown);
+            QCOMPARE(a.oldFirmware, b.oldFirmware);
+            QCOMPARE(a.durationMin, b.durationMin);
+            QCOMPARE(a.name, b.name);
+            QCOMPARE(a.alarms, b.alarms);
+            QCOMPARE(a.downloads, b.downloads);
+            QVERIFY(std::is_sorted(a.downloads.begin(), a.downloads.end()));
+            QVERIFY(a.stats.isEmpty());
+            QVERIFY(!b.stats.isEmpty());
+        }
+        // The first session of 1003 was in every one of its downloads.
+        const auto first = std::find_if(full.begin(), full.end(), [](const StoredSession& s) {
+            return s.serial == QLatin1String("1003") && s.startMinutes == 21000000;
+        });
+        if (first != full.end()) {
+            QList<qint64> all;
+            for (const DownloadRow& d : store.downloads(QStringLiteral("1003"), &error))
+                all.append(d.id);
+            std::sort(all.begin(), all.end());
+            QCOMPARE(all.size(), 12);
+            QCOMPARE(first->downloads, all);
+        }
     }
 };
 

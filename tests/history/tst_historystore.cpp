@@ -52,27 +52,12 @@ quint32 MinutesAt(const QDate& day, int hour = 8)
 
 }  // namespace
 
-class HistoryStoreTest : public QObject {
+class HistoryStoreTest : public EngineTest {
     Q_OBJECT
 public:
-    explicit HistoryStoreTest(bool postgres) : postgres_(postgres) {}
+    using EngineTest::EngineTest;
 
 private:
-    bool postgres_;
-    QTemporaryDir dir_;
-    int counter_ = 0;
-
-    QString newAddress() { return NewTestDatabase(postgres_, dir_, &counter_); }
-    QString newFolder() { return dir_.filePath(QStringLiteral("logs%1").arg(++counter_)); }
-    HistoryRecord stamp() const { return NewHistoryRecord(HistoryKind::Download, "tester"); }
-    int countRows(HistoryDatabase& db, const QString& sql)
-    {
-        QSqlQuery q(db.db());
-        q.exec(sql.startsWith(QLatin1String("SELECT"))
-                   ? sql
-                   : QStringLiteral("SELECT COUNT(*) FROM ") + sql);
-        return q.next() ? q.value(0).toInt() : -1;
-    }
     // A plain connection to the database of the address, without the history's set-up.
     bool rawStatements(const HistoryAddress& a, const QStringList& statements, QString* error)
     {
@@ -119,12 +104,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (postgres_) {
-            const QString why = PostgresUnavailable();
-            if (!why.isEmpty())
-                QSKIP(qPrintable(QStringLiteral("PostgreSQL tests skipped: ") + why));
-        }
-        QVERIFY(dir_.isValid());
+        skipWithoutEngine();
         ::umask(022);
     }
 
