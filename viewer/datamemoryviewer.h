@@ -171,7 +171,7 @@ private:
     const Clock& clock_;
     QString filePath_;
     QString nameBase_;  // what suggested names begin with: the file's base name or the title
-    std::optional<quint32> selectStart_;  // the session to select after loading
+    std::optional<quint32> selectStart_;   // the session to select after loading
     SaveFileAsker saveFileAsker_;
     PrintHooks printHooks_;
     Messages messages_;
