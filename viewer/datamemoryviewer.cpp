@@ -401,7 +401,9 @@ void DataMemoryViewer::BuildSummaryPane(QWidget* parent)
 
 StatsOptions DataMemoryViewer::StatsOptionsOf() const
 {
-    return StatsOptionsFor(content_.ratedPressurePsi, lowAirPercent_);
+    StatsOptions options = StatsOptionsFor(content_.ratedPressurePsi, lowAirPercent_);
+    options.freeAirLitres = freeAirLitres_;
+    return options;
 }
 
 void DataMemoryViewer::FillSummary()
@@ -604,6 +606,7 @@ void DataMemoryViewer::SetFileName(const QString& path)
     filePath_ = path;
     nameBase_ = QFileInfo(path).completeBaseName();
     selectStart_.reset();
+    freeAirLitres_.reset();
     setWindowTitle(path.isEmpty() ? QStringLiteral("Data Memory")
                                   : QStringLiteral("Data Memory - ") + QFileInfo(path).fileName());
 }
@@ -616,6 +619,7 @@ void DataMemoryViewer::SetDataLog(const DataLogToShow& log)
         setWindowTitle(QStringLiteral("Data Memory - ") + log.title);
     }
     selectStart_ = log.sessionStart;
+    freeAirLitres_ = log.freeAirLitres;
     serialLabel->setText(log.serial);
     for (QLabel* label :
          {identifierLabel, uploadTimeLabel, pressurizationsLabel, cumulativeTimeLabel})
