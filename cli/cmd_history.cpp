@@ -12,12 +12,14 @@
 #include "history/historyimport.h"
 #include "history/historyrecorder.h"
 #include "history/historytext.h"
+#include "history/workshopstore.h"
 #include "datalog/sessions.h"
 #include "datalog/sessionstats.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <cstdio>
 
@@ -78,13 +80,20 @@ int WriteInstrumentsCsv(CliContext& ctx, const QList<InstrumentSummary>& list, c
     return SaveListCsv(ctx, out, csv, QStringLiteral("%1 instruments").arg(list.size()));
 }
 
-// The stats object as decode --json prints it: the same members in the same order.
-JsonOut StatsJson(const QString& stored)
+// The stats object as decode --json prints it: the same members in the same order, with the
+// litres of the register's capacity as decode --free-air-litres gives them.
+JsonOut StatsJson(const QString& stored, const StoredAirFigures& air)
 {
     if (stored.isEmpty())
         return JsonOut::Null();
-    return JsonOut::FromJson(QJsonDocument::fromJson(stored.toUtf8()).object(),
-                             SessionStatsMemberOrder());
+    QJsonObject o = QJsonDocument::fromJson(stored.toUtf8()).object();
+    if (air.airUsedLitres) {
+        o.insert(QStringLiteral("airUsedLitres"), *air.airUsedLitres);
+        o.insert(QStringLiteral("meanRateLitresPerMin"), air.meanRateLitresPerMin
+                                                             ? QJsonValue(*air.meanRateLitresPerMin)
+                                                             : QJsonValue(QJsonValue::Null));
+    }
+    return JsonOut::FromJson(o, SessionStatsMemberOrder());
 }
 
 // A minute of the session as the viewer shows its time; none without a sound date or a minute.
@@ -99,13 +108,14 @@ JsonOut AirIso(const std::optional<QDateTime>& shown, const std::optional<qint64
     return iso.isEmpty() ? JsonOut::Null() : JsonOut::String(iso);
 }
 
-JsonOut SessionJson(const StoredSession& s, const QDate& today)
+JsonOut SessionJson(const StoredSession& s, const QDate& today,
+                    std::optional<int> freeAirLitres = std::nullopt)
 {
     JsonOut ids = JsonOut::Array();
     for (qint64 id : s.downloads)
         ids.append(JsonOut::Int(id));
     const std::optional<QDateTime> shown = s.shownStart(today);
-    const StoredAirFigures air = AirFiguresOf(s);
+    const StoredAirFigures air = AirFiguresOf(s, freeAirLitres);
     JsonOut o = JsonOut::Object();
     o.add(QStringLiteral("serial"), JsonOut::String(s.serial))
         .add(QStringLiteral("startIso"), JsonOut::String(IsoTimeText(s.start)))
@@ -116,7 +126,7 @@ JsonOut SessionJson(const StoredSession& s, const QDate& today)
         .add(QStringLiteral("downloads"), ids)
         .add(QStringLiteral("airDrawStartIso"), AirIso(shown, air.airDrawStartMinute))
         .add(QStringLiteral("lowAirIso"), AirIso(shown, air.lowAirMinute))
-        .add(QStringLiteral("stats"), StatsJson(s.stats));
+        .add(QStringLiteral("stats"), StatsJson(s.stats, air));
     return o;
 }
 
@@ -139,7 +149,8 @@ QString OrDash(const QString& text)
 // history show SERIAL without --json: the instrument's fields and service state, then its time
 // line, downloads and sessions as columns, for a technician at the terminal.
 void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<HistoryEventRow>& events,
-              const QList<DownloadRow>& downloads, const QList<StoredSession>& sessions)
+              const QList<DownloadRow>& downloads, const QList<StoredSession>& sessions,
+              std::optional<int> freeAirLitres)
 {
     const QDate today = ctx.clock->today();
     QString due = QStringLiteral("now (") + QLatin1String(kNoServiceOnRecord) + u')';
@@ -207,17 +218,22 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
     ctx.Out(QString());
     ctx.Out(QStringLiteral("Sessions (%1)").arg(FigureText(sessions.size())));
     rows.clear();
+    // The litres only where the register knows the cylinder.
     for (const StoredSession& s : sessions) {
-        const SessionRowText text = SessionRowOf(s, today);
+        const SessionRowText text = SessionRowOf(s, today, freeAirLitres);
         rows.append({text.start, FigureText(s.durationMin), OrDash(s.name),
                      OrDash(text.airDrawStart), OrDash(text.airUsed), OrDash(text.lowAir),
                      text.downloads, OrDash(text.alarms)});
+        if (freeAirLitres)
+            rows.last().insert(5, OrDash(text.litres));
     }
-    PrintColumns(ctx,
-                 {QStringLiteral("Start"), QStringLiteral("Minutes"), QStringLiteral("Wearer"),
-                  QStringLiteral("Air from"), QStringLiteral("Air used"), QStringLiteral("Low air"),
-                  QStringLiteral("Downloads"), QStringLiteral("Alarms")},
-                 rows, {1, 4});
+    QStringList titles{QStringLiteral("Start"),     QStringLiteral("Minutes"),
+                       QStringLiteral("Wearer"),    QStringLiteral("Air from"),
+                       QStringLiteral("Air used"),  QStringLiteral("Low air"),
+                       QStringLiteral("Downloads"), QStringLiteral("Alarms")};
+    if (freeAirLitres)
+        titles.insert(5, QStringLiteral("Litres"));
+    PrintColumns(ctx, titles, rows, {1, 4});
 }
 
 int Instruments(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
@@ -319,6 +335,9 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     SessionQuery q;
     q.serial = serial;
     const QList<StoredSession> sessions = store->sessions(q, &error);
+    const std::optional<int> freeAirLitres =
+        error.isEmpty() ? WorkshopStore(*store).registerEntry(serial, &error).freeAirLitres
+                        : std::nullopt;
     if (!error.isEmpty()) {
         ctx.Err(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
@@ -357,7 +376,7 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         }
         JsonOut ss = JsonOut::Array();
         for (const StoredSession& s : sessions)
-            ss.append(SessionJson(s, ctx.clock->today()));
+            ss.append(SessionJson(s, ctx.clock->today(), freeAirLitres));
         JsonOut o = InstrumentJson(*inst, ctx.clock->today());
         o.add(QStringLiteral("events"), ev)
             .add(QStringLiteral("downloadList"), dl)
@@ -369,7 +388,7 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         ctx.Out(o.toText());
         return kExitOk;
     }
-    ShowText(ctx, *inst, events, downloads, sessions);
+    ShowText(ctx, *inst, events, downloads, sessions, freeAirLitres);
     if (!PrintWorkshopShow(ctx, *store, serial, trail, &error)) {
         ctx.Err(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;

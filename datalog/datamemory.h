@@ -27,6 +27,9 @@ struct DataLogToShow {
     QString serial;
     QString title;                        // empty: the file's name
     std::optional<quint32> sessionStart;  // the session's start minutes; none: none selected
+    // The instrument's cylinder capacity in free-air litres, from the workshop's register: the
+    // figures then tell the air used in litres. None: not known.
+    std::optional<double> freeAirLitres = std::nullopt;
 };
 
 // Why a file is no data log, as the end of "… is not a data log file: …" ("it is a folder.",

@@ -229,12 +229,8 @@ std::optional<SessionStats> ComputeSessionStats(const Session& session, const St
 
     if (ratedPsi && s.ratedPsiFits) {
         s.usedPercent = OneDecimal(double(s.airUsedPsi) / double(*ratedPsi) * 100.0);
-        if (options.freeAirLitres) {
-            const double litres = double(s.airUsedPsi) / double(*ratedPsi) * *options.freeAirLitres;
-            s.airUsedLitres = OneDecimal(litres);
-            if (cylinderMinutes != 0)
-                s.meanRateLitresPerMin = OneDecimal(litres / double(cylinderMinutes));
-        }
+        if (options.freeAirLitres)
+            SetLitres(&s, *ratedPsi, cylinderMinutes, *options.freeAirLitres);
     }
 
     // Low air already at the air-draw start (or before it) leaves no time to count.
@@ -370,6 +366,14 @@ QString CylinderChangeText(const Session& session, const SessionStats& s)
            + (clocks.isEmpty()
                   ? lastClock
                   : clocks.join(QStringLiteral(", ")) + QStringLiteral(" and ") + lastClock);
+}
+
+void SetLitres(SessionStats* s, int ratedPsi, qint64 cylinderMinutes, double freeAirLitres)
+{
+    const double litres = double(s->airUsedPsi) / double(ratedPsi) * freeAirLitres;
+    s->airUsedLitres = OneDecimal(litres);
+    if (cylinderMinutes != 0)
+        s->meanRateLitresPerMin = OneDecimal(litres / double(cylinderMinutes));
 }
 
 QString LitresText(const SessionStats& s)

@@ -122,6 +122,9 @@ QString RatedPressureMisfitText(const SessionStats& stats, Units units);
 // "cylinder changed at 14:51" (the module's clock), "cylinder changed at 14:51 and 15:40";
 // empty without a change.
 QString CylinderChangeText(const Session& session, const SessionStats& stats);
+// airUsedLitres and meanRateLitresPerMin from airUsedPsi as a share of a cylinder of ratedPsi
+// (which must fit) holding that much free air; the rate none without the cylinders' minutes.
+void SetLitres(SessionStats* stats, int ratedPsi, qint64 cylinderMinutes, double freeAirLitres);
 // "about 1,450 L, 35 L/min"; empty without the litres.
 QString LitresText(const SessionStats& stats);
 // "about 12 min to low air", or "about 4 min to empty" below it; empty when not known.

@@ -1,5 +1,7 @@
 #include "history/historyincident.h"
 
+#include "history/workshopstore.h"
+
 #include <QTimeZone>
 
 namespace vek {
@@ -30,6 +32,20 @@ bool StoredIncidentWearers(HistoryStore& store, const QList<StoredSessionPick>& 
         if (w)
             wearers->append(std::move(*w));
     }
+    // The set each wearer's instrument has in the workshop's register now; a file knows none.
+    QList<RegisterEntry> entries;
+    if (!wearers->isEmpty()) {
+        QString problem;
+        entries = WorkshopStore(store).registerEntries(&problem);
+        if (!problem.isEmpty()) {
+            *error = problem;
+            return false;
+        }
+    }
+    for (IncidentWearer& w : *wearers)
+        for (const RegisterEntry& e : entries)
+            if (!w.serial.isEmpty() && e.serial == w.serial && e.set)
+                w.set = *e.set;
     return true;
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/datetimeformat.h"
 #include "datalog/sessions.h"
+#include "datalog/sessionstats.h"
 
 #include "core/numbertext.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -79,7 +81,8 @@ QString HistoryEventWhat(const HistoryEventRow& e)
                              : changes.join(QStringLiteral("; "));
 }
 
-SessionRowText SessionRowOf(const StoredSession& s, const QDate& today)
+SessionRowText SessionRowOf(const StoredSession& s, const QDate& today,
+                            std::optional<int> freeAirLitres)
 {
     SessionRowText row;
     const std::optional<QDateTime> shown = s.shownStart(today);
@@ -90,7 +93,7 @@ SessionRowText SessionRowOf(const StoredSession& s, const QDate& today)
     row.downloads = ids.join(QStringLiteral(", "));
     row.alarms = SessionAlarmsText(s.alarms);
     // The time of day is the module's own; only an old module's date is in doubt.
-    const StoredAirFigures air = AirFiguresOf(s);
+    const StoredAirFigures air = AirFiguresOf(s, freeAirLitres);
     const auto clock = [&s](qint64 minute) {
         return s.start.addSecs(minute * 60).toString(QStringLiteral("hh:mm"));
     };
@@ -102,10 +105,16 @@ SessionRowText SessionRowOf(const StoredSession& s, const QDate& today)
         row.lowAir = clock(*air.lowAirMinute);
     else if (air.lowAirPsi)
         row.lowAir = QStringLiteral("not reached");
+    if (air.airUsedLitres) {
+        SessionStats litres;
+        litres.airUsedLitres = air.airUsedLitres;
+        litres.meanRateLitresPerMin = air.meanRateLitresPerMin;
+        row.litres = LitresText(litres);
+    }
     return row;
 }
 
-StoredAirFigures AirFiguresOf(const StoredSession& s)
+StoredAirFigures AirFiguresOf(const StoredSession& s, std::optional<int> freeAirLitres)
 {
     StoredAirFigures air;
     if (s.stats.isEmpty())
@@ -121,6 +130,19 @@ StoredAirFigures AirFiguresOf(const StoredSession& s)
         air.airUsedPsi = int(*used);
     if (const auto low = number("lowAirPsi"))
         air.lowAirPsi = int(*low);
+    const auto rated = number("ratedPsi");
+    if (freeAirLitres && air.airUsedPsi && rated && *rated > 0
+        && o.value(QLatin1String("ratedPsiFits")).toBool()) {
+        qint64 cylinderMinutes = 0;
+        for (const QJsonValue c : o.value(QLatin1String("cylinders")).toArray())
+            cylinderMinutes += c[QLatin1String("endMinute")].toInteger()
+                               - c[QLatin1String("startMinute")].toInteger();
+        SessionStats litres;
+        litres.airUsedPsi = *air.airUsedPsi;
+        SetLitres(&litres, int(*rated), cylinderMinutes, *freeAirLitres);
+        air.airUsedLitres = litres.airUsedLitres;
+        air.meanRateLitresPerMin = litres.meanRateLitresPerMin;
+    }
     return air;
 }
 

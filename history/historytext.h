@@ -4,6 +4,7 @@
 #include "history/historystore.h"
 
 #include <QString>
+#include <optional>
 
 namespace vek {
 
@@ -25,16 +26,22 @@ struct SessionRowText {
     QString airDrawStart;  // the clock time air was first drawn, "14:02"; empty: none
     QString airUsed;       // "4,510 psi"; empty without figures
     QString lowAir;        // the clock time of low air, "14:35", or "not reached"; empty: unknown
+    QString litres;        // "about 1,450 L, 35 L/min"; empty without the capacity or figures
 };
-SessionRowText SessionRowOf(const StoredSession& s, const QDate& today);
+// freeAirLitres: the instrument's cylinder capacity from the register, where it is known.
+SessionRowText SessionRowOf(const StoredSession& s, const QDate& today,
+                            std::optional<int> freeAirLitres = std::nullopt);
 
 // The air figures of the stored statistics, as minutes of the session; none where the figures
-// hold none (or the session was stored without them).
+// hold none (or the session was stored without them). The litres, with the free-air capacity, as
+// the figures of the file would tell them; none where the cylinder type is unknown or not worn.
 struct StoredAirFigures {
     std::optional<qint64> airDrawStartMinute, lowAirMinute;
     std::optional<int> airUsedPsi, lowAirPsi;
+    std::optional<double> airUsedLitres, meanRateLitresPerMin;
 };
-StoredAirFigures AirFiguresOf(const StoredSession& s);
+StoredAirFigures AirFiguresOf(const StoredSession& s,
+                              std::optional<int> freeAirLitres = std::nullopt);
 
 // How many days before its due date an instrument's service counts as due.
 inline constexpr int kServiceDueSoonDays = 30;

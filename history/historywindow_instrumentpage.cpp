@@ -191,12 +191,21 @@ void HistoryWindow::ShowInstrument(const QString& serial)
 
 namespace {
 
-StoredFile StoredDataLog(HistoryRecorder& recorder, qint64 id)
+StoredFile StoredDataLog(HistoryRecorder& recorder, qint64 id, const QString& serial = QString())
 {
     StoredFile f;
     if (HistoryStore* store = OpenFor(recorder, f)) {
         f.ok = store->datalog(id, &f.name, &f.bytes, &f.error);
         CloseAfterFailure(recorder, f);
+        // The register's capacity lets the viewer tell litres; a register that cannot be read
+        // only leaves them out.
+        if (f.ok && !serial.isEmpty()) {
+            QString registerError;
+            f.freeAirLitres =
+                WorkshopStore(*store).registerEntry(serial, &registerError).freeAirLitres;
+            if (!registerError.isEmpty())
+                recorder.closeConnection();
+        }
     }
     return f;
 }
@@ -208,7 +217,9 @@ void HistoryWindow::OpenDownload(qint64 id, DataLogToShow log)
     if (id <= 0)
         return;
     Ask<StoredFile>(
-        [id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
+        [id, serial = log.serial](HistoryRecorder& recorder) {
+            return StoredDataLog(recorder, id, serial);
+        },
         [this, id, log](const StoredFile& f) mutable {
             if (!f.opened) {
                 stateLabel->setText(f.error);
@@ -231,6 +242,8 @@ void HistoryWindow::OpenDownload(qint64 id, DataLogToShow log)
                 return;
             }
             log.path = path;
+            if (f.freeAirLitres)
+                log.freeAirLitres = *f.freeAirLitres;
             if (context_.openDataLog)
                 context_.openDataLog(this, log);
         });

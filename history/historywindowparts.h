@@ -73,6 +73,7 @@ struct StoredFile {
     QString error;
     QString name;
     QByteArray bytes;
+    std::optional<int> freeAirLitres;  // the instrument's register entry, when it knows it
 };
 
 struct DueAnswer {

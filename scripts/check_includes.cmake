@@ -39,7 +39,7 @@ set(unchecked tests fuzz)
 # Folder: its window side, a regular expression on the file's path inside the folder.
 set(window_ui ".")
 set(window_shell ".")
-set(window_viewer "^(datamemoryviewer|viewerlayout|incidentwindow)\\.")
+set(window_viewer "^(datamemoryviewer|viewerlayout|incidentwindow)[._]")
 set(window_history "^historywindow")
 set(window_instrument "^instrumentwindow")
 set(window_tagwriter "^tagwriterwindow")

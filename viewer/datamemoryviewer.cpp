@@ -2,7 +2,6 @@
 
 #include "core/datetimeformat.h"
 #include "core/settings.h"
-#include "core/technician.h"
 #include "core/textroutines.h"
 #include "ui/colors.h"
 #include "ui/controls.h"
@@ -11,7 +10,6 @@
 #include "core/paths.h"
 #include "viewer/chart.h"
 #include "viewer/chartexport.h"
-#include "datalog/sessionexport.h"
 #include "datalog/hexview.h"
 #include "viewer/printing.h"
 #include "viewer/report.h"
@@ -21,19 +19,13 @@
 #include "viewer/viewerlayout.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileDialog>
 #include <QMenu>
 #include <QToolButton>
 #include <QBoxLayout>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPrinter>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
@@ -66,69 +58,6 @@ QFont HeaderFont()
     f.setBold(true);
     return f;
 }
-
-QFont HexFont()
-{
-    // Courier New, or its metric twin where it is not installed.
-    QFont f(QStringLiteral("Courier New"));
-    f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                   QStringLiteral("Cousine")});
-    f.setStyleHint(QFont::Monospace);
-    f.setFixedPitch(true);
-    f.setPixelSize(16);
-    f.setBold(true);
-    return f;
-}
-
-// A page whose controls keep their designed distances to the edges they are anchored to.
-class AnchoredPage : public QWidget {
-public:
-    enum Anchor { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
-
-    AnchoredPage(const QSize& design, QWidget* parent) : QWidget(parent), design_(design)
-    {
-        resize(design);
-    }
-
-    void place(QWidget* control, const QRect& designRect, int anchors)
-    {
-        items_.append({control, designRect, anchors});
-        control->setGeometry(designRect);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        const int dx = width() - design_.width();
-        const int dy = height() - design_.height();
-        for (const Item& item : items_) {
-            QRect r = item.rect;
-            if (item.anchors & akRight) {
-                if (item.anchors & akLeft)
-                    r.setWidth(qMax(20, r.width() + dx));
-                else
-                    r.translate(dx, 0);
-            }
-            if (item.anchors & akBottom) {
-                if (item.anchors & akTop)
-                    r.setHeight(qMax(20, r.height() + dy));
-                else
-                    r.translate(0, dy);
-            }
-            item.control->setGeometry(r);
-        }
-    }
-
-private:
-    struct Item {
-        QWidget* control;
-        QRect rect;
-        int anchors;
-    };
-    QSize design_;
-    QList<Item> items_;
-};
 
 // A summary cell sorts by its value, not by its text ("9 minutes" before "10 minutes").
 constexpr int kSortRole = Qt::UserRole + 1;
@@ -472,7 +401,9 @@ void DataMemoryViewer::BuildSummaryPane(QWidget* parent)
 
 StatsOptions DataMemoryViewer::StatsOptionsOf() const
 {
-    return StatsOptionsFor(content_.ratedPressurePsi, lowAirPercent_);
+    StatsOptions options = StatsOptionsFor(content_.ratedPressurePsi, lowAirPercent_);
+    options.freeAirLitres = freeAirLitres_;
+    return options;
 }
 
 void DataMemoryViewer::FillSummary()
@@ -557,45 +488,6 @@ void DataMemoryViewer::SummaryRowClicked(int tableRow)
     if (!item)
         return;
     sessionList->setSelectedRow(item->data(Qt::UserRole).toInt());
-}
-
-void DataMemoryViewer::BuildDebugPage()
-{
-    auto* sheet = new AnchoredPage(QSize(1003, 692), nullptr);
-    debugPage = sheet;
-    debugPage->setObjectName(QStringLiteral("debugPage"));
-    pages->addPage(debugPage, QStringLiteral("Debug"));
-
-    hexView = new Memo(sheet);
-    hexView->setObjectName(QStringLiteral("hexView"));
-    hexView->setReadOnly(true);
-    hexView->setBorderVisible(false);
-    hexView->setFont(HexFont());
-    hexView->setBackgroundColor(Colors().fieldNormal);
-    hexView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    sheet->place(hexView, {12, 6, 817, 223}, AnchoredPage::akLeft | AnchoredPage::akTop);
-
-    recordLog = new Memo(sheet);
-    recordLog->setObjectName(QStringLiteral("recordLog"));
-    recordLog->setBorderVisible(true);
-    recordLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    sheet->place(recordLog, {6, 234, 967, 289},
-                 AnchoredPage::akLeft | AnchoredPage::akTop | AnchoredPage::akRight
-                     | AnchoredPage::akBottom);
-
-    sessionTable = new ListView(sheet);
-    sessionTable->setObjectName(QStringLiteral("sessionTable"));
-    sessionTable->addColumn(QStringLiteral("Date"), 100);
-    sessionTable->addColumn(QStringLiteral("incident"), 300);
-    sessionTable->addColumn(QString(), 150);
-    sessionTable->addColumn(QString(), 150);
-    sessionTable->addColumn(QString(), 70);
-    sessionTable->addColumn(QString(), 100);
-    sessionTable->setBorderVisible(false);
-    sessionTable->setBackgroundColor(Colors().fieldNormal);
-    sheet->place(sessionTable, {12, 534, 961, 150},
-                 AnchoredPage::akLeft | AnchoredPage::akRight | AnchoredPage::akBottom);
-    connect(sessionTable, &ListView::OnDblClick, this, [this](int) { ShowTableRowMinutes(); });
 }
 
 void DataMemoryViewer::BuildWindow()
@@ -709,120 +601,12 @@ void DataMemoryViewer::ShowNotices()
                                                                     "font-weight: bold; }"));
 }
 
-QStringList DataMemoryViewer::PrintTitleLines() const
-{
-    // From what the file holds, not from the labels: a creator's preset is no part of it.
-    return content_.statusOk ? ContentPrintLines(content_) : QStringList();
-}
-
-bool DataMemoryViewer::ExportTo(ExportKind kind, const QString& path, QString* error)
-{
-    const ExportFormat format = kind == ExportKind::Png   ? ExportFormat::Png
-                                : kind == ExportKind::Pdf ? ExportFormat::Pdf
-                                                          : ExportFormat::Csv;
-    const int row = sessionList->selectedRow();
-    if (kind != ExportKind::AllSessionsCsv && row < 0) {
-        if (error)
-            *error = QStringLiteral("Select a session to export.");
-        return false;
-    }
-    return ExportTo(kind == ExportKind::AllSessionsCsv ? -1 : row, format, path, error);
-}
-
-bool DataMemoryViewer::ExportTo(int session, ExportFormat format, const QString& path,
-                                QString* error)
-{
-    const auto fail = [error](const QString& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    if (session < -1 || (session == -1 && content_.walk.sessions.isEmpty()))
-        return fail(QStringLiteral("There is no session to export."));
-    // The chart on the screen shows the selected session: its picture is the one exported.
-    const bool shown = session >= 0 && session == sessionList->selectedRow();
-    const ExportResult out =
-        ExportSessions(content_, session, format, withTemperature_, clock_.today(),
-                       shown ? chart : nullptr, lowAirPercent_);
-    switch (out.problem) {
-    case ExportProblem::None: break;
-    case ExportProblem::NotRead: return fail(content_.error);
-    case ExportProblem::NoSuchSession: return fail(QStringLiteral("Select a session to export."));
-    case ExportProblem::NoSession: return fail(QStringLiteral("There is no session to export."));
-    case ExportProblem::PngOfAll:
-        return fail(QStringLiteral("A PNG picture holds one session; select one."));
-    case ExportProblem::NotDrawn: return fail(QStringLiteral("The diagram could not be drawn."));
-    }
-    return WriteFileAtomically(path, out.bytes, error);
-}
-
-void DataMemoryViewer::ExportWithDialog(ExportKind kind)
-{
-    const bool all = kind == ExportKind::AllSessionsCsv;
-    const int row = all ? -1 : sessionList->selectedRow();
-    // Before the file name is asked for: nothing to export is said at once.
-    const QString nothing =
-        all ? (content_.walk.sessions.isEmpty() ? QStringLiteral("There is no session to export.")
-                                                : QString())
-            : (row < 0 ? QStringLiteral("Select a session to export.") : QString());
-    if (!nothing.isEmpty()) {
-        messages_.show(nothing, DialogKind::Information, DialogButton::OK);
-        return;
-    }
-    // The dialog offers every format that fits; the menu item's own comes first.
-    struct Offer {
-        ExportFormat format;
-        const char* filter;
-    };
-    QList<Offer> offers{{ExportFormat::Csv, "CSV files (*.csv)"},
-                        {ExportFormat::Png, "PNG pictures (*.png)"},
-                        {ExportFormat::Pdf, "PDF documents (*.pdf)"}};
-    if (all)
-        offers.removeAt(1);  // a picture holds one session
-    const ExportFormat preferred = kind == ExportKind::Png   ? ExportFormat::Png
-                                   : kind == ExportKind::Pdf ? ExportFormat::Pdf
-                                                             : ExportFormat::Csv;
-    QStringList filters;
-    QString chosen;
-    for (const Offer& o : offers) {
-        filters << QLatin1String(o.filter);
-        if (o.format == preferred)
-            chosen = filters.last();
-    }
-    const QString suggested =
-        QDir(folders_.dataLog()).filePath(SuggestedExportName(nameBase_, row, preferred));
-    QString path;
-    if (saveFileAsker_) {
-        path = saveFileAsker_(this, suggested, filters, &chosen);
-    } else {
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), suggested,
-                                            filters.join(QStringLiteral(";;")), &chosen);
-    }
-    if (path.isEmpty())
-        return;
-    ExportFormat format = preferred;
-    for (const Offer& o : offers)
-        if (chosen == QLatin1String(o.filter))
-            format = o.format;
-    path = WithExportSuffix(path, format);
-    QString error;
-    if (!ExportTo(row, format, path, &error)) {
-        messages_.show(error, DialogKind::Error, DialogButton::OK);
-        return;
-    }
-    statusLine->showMessage(QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path)));
-}
-
-void DataMemoryViewer::ExportChooseKind()
-{
-    exportMenu->popup(QCursor::pos());
-}
-
 void DataMemoryViewer::SetFileName(const QString& path)
 {
     filePath_ = path;
     nameBase_ = QFileInfo(path).completeBaseName();
     selectStart_.reset();
+    freeAirLitres_.reset();
     setWindowTitle(path.isEmpty() ? QStringLiteral("Data Memory")
                                   : QStringLiteral("Data Memory - ") + QFileInfo(path).fileName());
 }
@@ -835,6 +619,7 @@ void DataMemoryViewer::SetDataLog(const DataLogToShow& log)
         setWindowTitle(QStringLiteral("Data Memory - ") + log.title);
     }
     selectStart_ = log.sessionStart;
+    freeAirLitres_ = log.freeAirLitres;
     serialLabel->setText(log.serial);
     for (QLabel* label :
          {identifierLabel, uploadTimeLabel, pressurizationsLabel, cumulativeTimeLabel})
@@ -875,106 +660,9 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
     chart->replot();
 }
 
-bool DataMemoryViewer::ReportTo(bool allSessions, const QString& path, QString* error)
-{
-    const QList<Session>& sessions = content_.walk.sessions;
-    const int row = sessionList->selectedRow();
-    QList<int> chosen;
-    if (allSessions) {
-        for (int i = 0; i < sessions.size(); ++i)
-            chosen << i;
-    } else if (row >= 0 && row < sessions.size()) {
-        chosen << row;
-    }
-    if (chosen.isEmpty()) {
-        if (error)
-            *error = allSessions ? QStringLiteral("There is no session to report.")
-                                 : QStringLiteral("Select a session to report.");
-        return false;
-    }
-    ReportOptions options;
-    QString logoProblem;
-    TakeReportSettings(reportSettings_, &options, &logoProblem);
-    // Said once a window, not with every report it writes.
-    if (!logoProblem.isEmpty() && !logoTold_) {
-        logoTold_ = true;
-        reportNote_ = logoProblem;
-    }
-    options.units = units_;
-    options.paper = paper_;
-    options.withTemperature = withTemperature_;
-    options.today = clock_.today();
-    options.madeOn = clock_.now();
-    // Read at each report: Options > "Technician…" may have named another meanwhile.
-    options.madeBy = KnownTechnician(DefaultTechnicianFile(folders_));
-    options.sourceName = QFileInfo(filePath_).fileName();
-    const QByteArray pdf = SessionReportPdf(content_, chosen, options);
-    if (pdf.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("The report could not be drawn.");
-        return false;
-    }
-    return WriteFileAtomically(path, pdf, error);
-}
-
-void DataMemoryViewer::ReportWithDialog(bool allSessions)
-{
-    const int row = sessionList->selectedRow();
-    const QString suggested =
-        QDir(folders_.dataLog()).filePath(SuggestedReportName(nameBase_, allSessions ? -1 : row));
-    const QString path = AskReportPdfPath(this, suggested, saveFileAsker_);
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!ReportTo(allSessions, path, &error)) {
-        messages_.show(error, DialogKind::Error, DialogButton::OK);
-        return;
-    }
-    statusLine->showMessage(
-        QStringLiteral("Report written to %1").arg(QDir::toNativeSeparators(path)));
-    if (const QString note = TakeReportNote(); !note.isEmpty())
-        messages_.show(note, DialogKind::Warning, DialogButton::OK);
-}
-
-void DataMemoryViewer::ShowTableRowMinutes()
-{
-    const int row = sessionTable->selectedRow();
-    if (row < 0)
-        return;
-    const QStringList lines = sessionTable->itemData(row).toStringList();
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
-                    lines.join(QLatin1Char('\n')), QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("MinuteLinesBox"));
-    box.exec();
-}
-
 void DataMemoryViewer::CloseWindow()
 {
     close();
-}
-
-void DataMemoryViewer::PrintSession()
-{
-    QPrinter printer(QPrinter::HighResolution);
-    // The set-up starts from the paper the settings name (or the locale's), as the report does.
-    printer.setPageSize(QPageSize(paper_));
-    printer.setPageOrientation(QPageLayout::Landscape);
-    // Cancel means cancel: nothing printed, nothing changed.
-    if (!printHooks_.setup || !printHooks_.setup(printer, this))
-        return;
-    const QStringList shown = chart->TitleLines();
-    for (const QString& line : PrintTitleLines())
-        chart->AppendTitleLine(line);
-    QString error;
-    const bool printed = printHooks_.printPage && printHooks_.printPage(printer, *chart, &error);
-    // The window stays as it was: the session line is still the chart's title.
-    chart->SetTitle(shown);
-    chart->replot();
-    if (!printed)
-        messages_.show(error.isEmpty()
-                           ? QStringLiteral("The diagram could not be printed.")
-                           : QStringLiteral("The diagram could not be printed. %1.").arg(error),
-                       DialogKind::Error, DialogButton::OK);
 }
 
 }  // namespace vek

@@ -159,7 +159,7 @@ private:
     void ShowNotices();
     void BuildSummaryPane(QWidget* parent);
     void FillSummary();
-    // The file's cylinder type and the low-air share of the settings.
+    // The file's cylinder type, the low-air share of the settings and the creator's capacity.
     StatsOptions StatsOptionsOf() const;
     void SummaryRowClicked(int tableRow);
     // The Summary pane's height with room for that many rows; the split placed for the rows
@@ -171,7 +171,8 @@ private:
     const Clock& clock_;
     QString filePath_;
     QString nameBase_;  // what suggested names begin with: the file's base name or the title
-    std::optional<quint32> selectStart_;  // the session to select after loading
+    std::optional<quint32> selectStart_;   // the session to select after loading
+    std::optional<double> freeAirLitres_;  // the creator's capacity; a file alone knows none
     SaveFileAsker saveFileAsker_;
     PrintHooks printHooks_;
     Messages messages_;

@@ -261,6 +261,18 @@ void TestCliIncident::historyIncident()
     // Nothing runs then: said, and no empty incident.
     QCOMPARE(names("2026-10-02T14:25", "2026-10-02T15:00").first, 1);
     QCOMPARE(names("2026-10-02T14:20", "2026-10-02T15:00"), (QPair<int, QString>(0, "SCHMIDT K")));
+    // Each wearer's set is the one the register gives the instrument; none without an entry.
+    const Run registered =
+        Cli({"--database", db, "history", "register", "11111", "--set", "BA-07"});
+    QVERIFY2(registered.code == 0, registered.err.constData());
+    const Run crew = Cli({"--database", db, "history", "incident", "--from", "2026-10-02T14:00",
+                          "--until", "2026-10-02T14:05", "--json"});
+    QVERIFY2(crew.code == 0, crew.err.constData());
+    QStringList sets;
+    for (const QJsonValue& w :
+         QJsonDocument::fromJson(crew.out).object().value("wearers").toArray())
+        sets << w["serial"].toString() + '=' + (w["set"].isNull() ? "null" : w["set"].toString());
+    QCOMPARE(sets, (QStringList{"11111=BA-07", "22222=null", "33333=null"}));
     // The report needs no display either.
     const QString pdf = file("history-incident.pdf");
     const Run drawn = Cli({"--database", db, "history", "incident", "--from", "2026-10-02T14:00",

@@ -5,6 +5,9 @@
 #include "core/csvtext.h"
 #include "core/textroutines.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -167,6 +170,64 @@ private slots:
             QVERIFY2(col > 0 && cellsShown.mid(col - 4, value.size() + 8).contains(value),
                      qPrintable(header + u'\n' + cellsShown));
         }
+    }
+
+    // With the register's free-air capacity, show tells each stored session's litres as decode
+    // --free-air-litres tells them from the file: in the stats and in a column of its own. A
+    // type that does not fit (4,500 psi worn, 3,000 set) leaves them out in both.
+    void litresFromTheRegister_data()
+    {
+        QTest::addColumn<QList<int>>("pressures");  // a minute each
+        QTest::addColumn<QString>("litres");        // the show table's cell
+        // 1,500 + 2,100 psi of a 3,000 psi type over 5 minutes: 2,160 L, 432 L/min.
+        QTest::newRow("a change") << QList<int>{3000, 2900, 2500, 1500, 3000, 2000, 900}
+                                  << "about 2,160 L, 432 L/min";
+        QTest::newRow("one cylinder") << QList<int>{3000, 2950, 2900} << "about 60 L, 30 L/min";
+        QTest::newRow("type does not fit") << QList<int>{4500, 4400} << "-";
+    }
+    void litresFromTheRegister()
+    {
+        QFETCH(QList<int>, pressures);
+        QFETCH(QString, litres);
+        const QString folder = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        const QString db = folder + QStringLiteral("/History.sqlite");
+        const QString log = folder + QStringLiteral("/1001_20260310_0915.DataLog");
+        DataMemoryFixture g;
+        g.header("10.03.2026", "09:15", "1001").setFirmware(0x03, 0x13).statusByte(5, 0xBB);
+        g.start(quint32(QDate(2000, 1, 1).daysTo(QDate(2026, 3, 2))) * kDay + 8 * 60);
+        int c = 0;
+        for (const int psi : pressures)
+            g.minute(c++, 23, 0, psi);
+        QVERIFY(WriteBytes(log, g.bytes()));
+        const QStringList base{QStringLiteral("--database"), db, QStringLiteral("history")};
+        QCOMPARE(RunCli(base + QStringList{QStringLiteral("import"), log}).code, 0);
+        QCOMPARE(RunCli(base + QStringList{"register", "1001", "--free-air-litres", "1800"}).code,
+                 0);
+
+        const CliRun decoded =
+            RunCli({QStringLiteral("decode"), log, "--json", "--free-air-litres", "1800"});
+        QCOMPARE(decoded.code, 0);
+        const QJsonObject fromFile =
+            QJsonDocument::fromJson(decoded.out).object()["sessions"][0]["stats"].toObject();
+        const CliRun json = RunCli(base + QStringList{"show", "1001", "--json"});
+        QCOMPARE(json.code, 0);
+        const QJsonObject stored =
+            QJsonDocument::fromJson(json.out).object()["sessionList"][0]["stats"].toObject();
+        for (const char* key : {"airUsedLitres", "meanRateLitresPerMin"})
+            QVERIFY2(stored[QLatin1String(key)] == fromFile[QLatin1String(key)],
+                     qPrintable(QString::fromLatin1(key) + u' '
+                                + QString::number(stored[QLatin1String(key)].toDouble()) + u' '
+                                + QString::number(fromFile[QLatin1String(key)].toDouble())));
+        QCOMPARE(stored["airUsedLitres"].isNull(), litres == QLatin1String("-"));
+
+        const CliRun shown = RunCli(base + QStringList{QStringLiteral("show"), "1001"});
+        QCOMPARE(shown.code, 0);
+        const QStringList lines = QString::fromUtf8(shown.out).split(u'\n');
+        const qsizetype at = lines.indexOf(QStringLiteral("Sessions (1)"));
+        QVERIFY(at > 0 && at + 2 < lines.size());
+        const qsizetype col = lines[at + 1].indexOf(QLatin1String("Litres"));
+        QVERIFY2(col > 0 && lines[at + 2].mid(col).startsWith(litres),
+                 qPrintable(lines[at + 1] + u'\n' + lines[at + 2]));
     }
 
     void textFromTheModuleIsNeverRaw_data()

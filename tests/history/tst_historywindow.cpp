@@ -1,6 +1,7 @@
 // The "History" tool on an SQLite file filled by an import: what the three pages show, the
-// overdue mark and count, and a stored download handed to the viewer byte for byte; the tables
-// sorted by value, the newest sessions under the cap, a From/To that is no date, the keyboard.
+// overdue mark and count, and a stored download handed to the viewer byte for byte with the
+// register's capacity; the tables sorted by value, the newest sessions under the cap, a From/To
+// that is no date, the keyboard.
 #include "historyfixture.h"
 #include "history/historyimport.h"
 #include "history/historywindow.h"
@@ -390,6 +391,61 @@ private slots:
         QCOMPARE(HistoryStatusText(*recorder_, TheSystemClock()),
                  QStringLiteral("History: 1 instrument overdue, 1 set aside in ")
                      + QDir::toNativeSeparators(queue.rejectedPath()));
+    }
+
+    // "Open in Viewer" hands the register's free-air capacity along, for a stored download and
+    // for a found session alike: the viewer tells litres from it. An entry without a capacity,
+    // or no entry, hands none.
+    void viewerGetsTheRegisteredCapacity_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("litres");  // 0: the entry names no capacity
+        QTest::newRow("capacity registered") << "1002" << 1800;
+        QTest::newRow("entry without capacity") << "1001" << 0;
+        QTest::newRow("no entry") << "20345" << 0;
+    }
+    void viewerGetsTheRegisteredCapacity()
+    {
+        QFETCH(QString, serial);
+        QFETCH(int, litres);
+        RegisterEntry entry;
+        entry.serial = serial;
+        if (litres > 0)
+            entry.freeAirLitres = litres;
+        else if (serial == QLatin1String("1001"))
+            entry.station = QStringLiteral("North");
+        if (!entry.empty()) {
+            const HistoryRecord r = RegisterChangeRecord(
+                recorder_->newRecord(HistoryKind::Register), entry, QStringList());
+            QVERIFY(recorder_->record(r).written);
+        }
+        DataLogToShow shownLog;
+        HistoryToolContext context = contextOf(*worker_);
+        context.openDataLog = [&](QWidget*, const DataLogToShow& log) { shownLog = log; };
+        HistoryWindow window(nullptr, context);
+        QTRY_VERIFY(!window.IsWaiting());
+        const std::optional<double> expected =
+            litres > 0 ? std::optional<double>(litres) : std::nullopt;
+
+        window.ShowInstrument(serial);
+        QTRY_VERIFY(!window.IsWaiting());
+        QVERIFY(window.downloadTable->rowCount() > 0);
+        window.downloadTable->selectRow(0);
+        window.OpenSelectedDownload();
+        QTRY_VERIFY(!window.IsWaiting());
+        QCOMPARE(shownLog.serial, serial);
+        QCOMPARE(shownLog.freeAirLitres, expected);
+
+        shownLog = DataLogToShow();
+        window.serialSearch->setText(serial);
+        window.SearchSessions();
+        QTRY_VERIFY(!window.IsWaiting());
+        QVERIFY(window.sessionTable->rowCount() > 0);
+        window.sessionTable->selectRow(0);
+        window.OpenSelectedSession();
+        QTRY_VERIFY(!window.IsWaiting());
+        QCOMPARE(shownLog.serial, serial);
+        QCOMPARE(shownLog.freeAirLitres, expected);
     }
 };
 

@@ -65,6 +65,8 @@ private slots:
     void pngAndPdfOpen();
     void openedFromTheHistory_data();
     void openedFromTheHistory();
+    void litresFromTheOpener_data();
+    void litresFromTheOpener();
 
 private:
     std::unique_ptr<DataMemoryViewer> open();
@@ -665,6 +667,53 @@ void TestViewerReading::openedFromTheHistory()
     form.ReportWithDialog(true);
     QCOMPARE(suggested,
              (QStringList{title + QStringLiteral(".csv"), title + QStringLiteral("_report.pdf")}));
+}
+
+void TestViewerReading::litresFromTheOpener_data()
+{
+    QTest::addColumn<double>("capacity");  // 0: the opener knows none
+    QTest::addColumn<QString>("litres");   // what the air line tells; empty: no litres
+    QTest::newRow("register knows the cylinder") << 1800.0 << "about 720 L, 60 L/min";
+    QTest::newRow("register knows nothing") << 0.0 << "";
+}
+
+// The History tool hands the register's capacity with the file: 1,200 of 3,000 psi in 12
+// minutes of a 1,800 L cylinder. A file opened by its path alone knows no capacity, even in a
+// window that showed one before.
+void TestViewerReading::litresFromTheOpener()
+{
+    QFETCH(double, capacity);
+    QFETCH(QString, litres);
+    DataMemoryFixture f;
+    f.header().statusByte(5, 0xBB).start(kMarch5th2010At1407);
+    for (int m = 0; m <= 12; ++m)
+        f.minute(m, 23, 0, 3000 - 100 * m);
+    const QString path = dir_.filePath(QStringLiteral("history-8-litres.DataLog"));
+    QVERIFY(f.save(path));
+    DataMemoryViewer form(VekSettings(), Folders::At(dir_.path()), TheSystemClock(), nullptr,
+                          messages_.messages());
+    DataLogToShow log;
+    log.path = path;
+    log.serial = QStringLiteral("123456");
+    log.sessionStart = quint32(kMarch5th2010At1407);
+    if (capacity > 0)
+        log.freeAirLitres = capacity;
+    form.SetDataLog(log);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.sessionList->selectedRow(), 0);
+    const QString air = form.statsLabel->text().section(u'\n', 0, 0);
+    QVERIFY2(air.startsWith(QLatin1String("Air used: 1,200 psi")), qPrintable(air));
+    QVERIFY2(litres.isEmpty() ? !air.contains(QLatin1String(" L")) : air.contains(litres),
+             qPrintable(air));
+
+    form.hide();
+    form.SetFileName(path);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.sessionList->setSelectedRow(0);
+    QVERIFY2(!form.statsLabel->text().contains(QLatin1String(" L")),
+             qPrintable(form.statsLabel->text()));
 }
 
 QTEST_MAIN(TestViewerReading)
