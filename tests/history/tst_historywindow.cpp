@@ -252,6 +252,9 @@ private slots:
         HistoryWindow window(nullptr, contextOf(*valuesWorker_));
         QTRY_VERIFY(!window.IsWaiting());
         QVERIFY(window.instrumentTable->item(1, 8)->text().endsWith(QLatin1String(" due")));
+        // Never serviced reads as the due list reads it, not as a missing date.
+        QCOMPARE(window.instrumentTable->item(2, 0)->text(), QStringLiteral("20345"));
+        QCOMPARE(window.instrumentTable->item(2, 8)->text(), QStringLiteral("now"));
         window.instrumentFilter->setText(filter);
         QCOMPARE(column(window.instrumentTable, 0), serials);
         QCOMPARE(window.instrumentCount->text(), count);
