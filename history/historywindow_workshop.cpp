@@ -44,7 +44,8 @@ QString RegisterLines(const RegisterEntry& e)
                    "<td>%3</td><td><b>%4</b></td></tr>")
             .arg(a, av, b, bv);
     };
-    return QStringLiteral("<table cellspacing=2>")
+    // Padding keeps each label clear of its value: spacing alone lets them touch.
+    return QStringLiteral("<table cellspacing=2 cellpadding=2>")
            + row(QStringLiteral("Set number:"), Or(e.set), QStringLiteral("Cylinder serial:"),
                  Or(e.cylinderSerial))
            + row(QStringLiteral("Station:"), Or(e.station), QStringLiteral("Cylinder kind:"),
