@@ -147,17 +147,14 @@ QByteArray SessionReportPdf(const DataMemoryContent& content, const QList<int>& 
             if (!pages.line(SessionHeading(s, content.oldFirmware, options.today), heading, 0.5))
                 return false;
             if (const std::optional<SessionStats> st = ComputeSessionStats(s, rated)) {
-                for (const QString& sentence : StatsSentences(*st, options.units))
-                    if (!pages.line(sentence, body))
+                // The figures as the viewer words them, a change of cylinder by its clock time,
+                // each told once; the misfit of the cylinder type stands out below them instead.
+                const QString misfit = RatedPressureMisfitText(*st, options.units);
+                for (const QString& sentence : StatsSentences(s, *st, options.units))
+                    if (sentence != misfit && !pages.line(sentence, body))
                         return false;
-                if (QString change = CylinderChangeText(s, *st); !change.isEmpty()) {
-                    change[0] = change.at(0).toUpper();
-                    if (!pages.line(change, body))
-                        return false;
-                }
                 // The figures in per cent stand on a cylinder type that may not be the one worn.
-                if (const QString misfit = RatedPressureMisfitText(*st, options.units);
-                    !misfit.isEmpty() && !pages.line(misfit, label, 0.25, ReportWarningColor()))
+                if (!misfit.isEmpty() && !pages.line(misfit, label, 0.25, ReportWarningColor()))
                     return false;
             }
             pages.space(0.4, body);

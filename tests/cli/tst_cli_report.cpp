@@ -299,7 +299,7 @@ void TestCliReport::cylinderThatDoesNotFit_data()
     // 2,200 psi fits; after the change at minute 3 (16:10) the second cylinder does not.
     QTest::newRow("changed to one above it")
         << 2
-        << QStringList{QStringLiteral("Cylinder changed at 16:10"),
+        << QStringList{QStringLiteral("cylinder changed at 16:10"),
                        misfit.arg(QStringLiteral("4,400 psi"))}
         << "starts at 2,200 psi";
 }
@@ -328,6 +328,9 @@ void TestCliReport::cylinderThatDoesNotFit()
     for (const QString& line : wanted)
         QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" not in: ") + text));
     QVERIFY2(!text.contains(unwanted), qPrintable(text));
+    // Each told once at most: a change by the clock, not again by the minute; the misfit once.
+    for (const char* once : {"changed at", "does not fit this session"})
+        QVERIFY2(text.count(QLatin1String(once), Qt::CaseInsensitive) <= 1, qPrintable(text));
 }
 
 void TestCliReport::logoProblemSaidOnce_data()
