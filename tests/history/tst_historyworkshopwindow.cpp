@@ -256,6 +256,16 @@ private slots:
             QVERIFY2(text.contains(QLatin1String(shown)), shown);
         QVERIFY2(LabelTouchingItsValue(*window.registerText).isEmpty(),
                  qPrintable(LabelTouchingItsValue(*window.registerText)));
+        // On a small screen every line of the entry can still be reached.
+        window.resize(1024, 560);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY2(window.registerText->height()
+                         >= window.registerText->heightForWidth(window.registerText->width()),
+                     qPrintable(QStringLiteral("%1 of %2 px shown")
+                                    .arg(window.registerText->height())
+                                    .arg(window.registerText->heightForWidth(
+                                        window.registerText->width()))));
         QVERIFY(window.instrumentTitle->text().contains(QLatin1String("1001 (BA-07)")));
 
         // The dialog starts from the entry; emptying a field clears it.
