@@ -62,6 +62,10 @@ public:
         painter_.setFont(f);
     }
     double lineHeight() const { return QFontMetricsF(painter_.font(), &pdf_).height(); }
+    double textWidth(const QString& s) const
+    {
+        return QFontMetricsF(painter_.font(), &pdf_).horizontalAdvance(VisibleText(s));
+    }
     // One line of text from (x, y) as its top, cut with "…" to the width.
     void text(double x, double y, double w, const QString& s, Qt::Alignment align = Qt::AlignLeft)
     {
@@ -180,10 +184,42 @@ QByteArray DueListPdf(const QList<DueItem>& items, const DueListOptions& options
         }
     }
 
-    const double cols[] = {0, 0.09, 0.18, 0.32, 0.45, 0.56};
     const QStringList heads = {QStringLiteral("Set"),    QStringLiteral("Serial"),
                                QStringLiteral("What"),   QStringLiteral("Due"),
                                QStringLiteral("Status"), QStringLiteral("Reason")};
+    const auto cellsOf = [](const DueItem& it) {
+        return QStringList{
+            OrDash(it.set),
+            it.serial,
+            WhatText(it.what),
+            it.due ? it.due->toString(Qt::ISODate) : QStringLiteral("now"),
+            it.status == DueStatus::Overdue ? QStringLiteral("OVERDUE") : QStringLiteral("due"),
+            it.reason};
+    };
+    // Each short column as wide as its widest text, the reason the rest of the line: fixed
+    // shares cut the long reasons ("... made 2012-01, no test on record") while the dates had
+    // room to spare. The short columns never take more than half the line.
+    double cols[6] = {0, 0, 0, 0, 0, 0};
+    {
+        double widest[5] = {0, 0, 0, 0, 0};
+        const auto widen = [&](int c, const QString& text, double points, bool bold) {
+            sheet.font(points, bold);
+            widest[c] = std::max(widest[c], sheet.textWidth(text));
+        };
+        for (int c = 0; c < 5; ++c)
+            widen(c, heads[c], 10, true);
+        for (const DueItem& it : items) {
+            const QStringList cells = cellsOf(it);
+            for (int c = 0; c < 5; ++c)
+                widen(c, cells[c], 9, c == 4 && it.status == DueStatus::Overdue);
+        }
+        double total = 0;
+        for (double& cw : widest)
+            total += (cw += sheet.mm(3));
+        const double scale = std::min(1.0, w * 0.5 / total);
+        for (int c = 0; c < 5; ++c)
+            cols[c + 1] = cols[c] + widest[c] * scale;
+    }
     for (int n = 0; n < pages.size(); ++n) {
         if (n > 0)
             sheet.newPage();
@@ -205,8 +241,8 @@ QByteArray DueListPdf(const QList<DueItem>& items, const DueListOptions& options
         y += row * 1.2;
         sheet.font(10, true);
         for (int c = 0; c < heads.size(); ++c) {
-            const double x = w * cols[c];
-            const double cw = (c + 1 < heads.size() ? w * cols[c + 1] : w) - x;
+            const double x = cols[c];
+            const double cw = (c + 1 < heads.size() ? cols[c + 1] : w) - x;
             sheet.text(x, y, cw - sheet.mm(1), heads[c]);
         }
         y += row * 1.1;
@@ -232,19 +268,18 @@ QByteArray DueListPdf(const QList<DueItem>& items, const DueListOptions& options
             }
             const DueItem& it = *line.item;
             const bool overdue = it.status == DueStatus::Overdue;
-            const QStringList cells = {
-                OrDash(it.set),
-                it.serial,
-                WhatText(it.what),
-                it.due ? it.due->toString(Qt::ISODate) : QStringLiteral("now"),
-                overdue ? QStringLiteral("OVERDUE") : QStringLiteral("due"),
-                it.reason};
+            const QStringList cells = cellsOf(it);
             for (int c = 0; c < cells.size(); ++c) {
                 const bool mark = c == 4 && overdue;
+                const double x = cols[c];
+                const double cw = (c + 1 < cells.size() ? cols[c + 1] : w) - x;
                 sheet.font(9, mark);
+                // A reason longer than its room is set smaller rather than cut.
+                for (double points = 8.5;
+                     c == 5 && points >= 7 && sheet.textWidth(cells[c]) > cw - sheet.mm(1);
+                     points -= 0.5)
+                    sheet.font(points);
                 p.setPen(mark ? kRed : Qt::black);
-                const double x = w * cols[c];
-                const double cw = (c + 1 < cells.size() ? w * cols[c + 1] : w) - x;
                 sheet.text(x, y, cw - sheet.mm(1), cells[c]);
             }
             p.setPen(Qt::black);

@@ -149,7 +149,8 @@ void HistoryWindow::ShowInstrument(const QString& serial)
                                   QStringLiteral("downloads")),
                         CountText(inst.sessions, QStringLiteral("session"),
                                   QStringLiteral("sessions")),
-                        inst.serviceDue ? DisplayDate(*inst.serviceDue) : QStringLiteral("-"),
+                        // No service on record: due now, as the due list says.
+                        inst.serviceDue ? DisplayDate(*inst.serviceDue) : QStringLiteral("now"),
                         overdue ? QStringLiteral(" OVERDUE") : QString()));
             timeLine->setSortingEnabled(false);
             timeLine->clear();

@@ -98,7 +98,10 @@ void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
         instrumentTable->insertRow(row);
         const bool overdue = s.overdue(today);
         const QString word = ServiceStateWord(s, today);
-        const QString due = s.serviceDue ? DisplayDate(*s.serviceDue) : QStringLiteral("-");
+        // No service on record: due now, in the due list's word; the filter still finds "due".
+        const QString due = !s.serviceDue    ? QStringLiteral("now")
+                            : word.isEmpty() ? DisplayDate(*s.serviceDue)
+                                             : DisplayDate(*s.serviceDue) + u' ' + word;
         const QList<QTableWidgetItem*> cells = {
             Cell(s.serial),
             ValueCell(s.type ? QString::number(*s.type) : QStringLiteral("-"),
@@ -110,7 +113,7 @@ void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
             ValueCell(FigureText(s.sessions), s.sessions, true),
             ValueCell(Hours(s.operatingMinutes), double(s.operatingMinutes), true),
             ValueCell(FigureText(s.pressurizations), double(s.pressurizations), true),
-            ValueCell(word.isEmpty() ? due : due + u' ' + word,
+            ValueCell(due,
                       s.serviceDue ? QVariant(double(s.serviceDue->toJulianDay())) : QVariant())};
         cells.last()->setData(kWordRole, word);
         for (int c = 0; c < cells.size(); ++c) {

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -40,10 +41,13 @@ QString RegisterLines(const RegisterEntry& e)
     };
     const auto row = [](const QString& a, const QString& av, const QString& b, const QString& bv) {
         return QStringLiteral(
-                   "<tr><td>%1</td><td><b>%2</b></td><td width=16></td>"
-                   "<td>%3</td><td><b>%4</b></td></tr>")
+                   "<tr><td style=\"padding-right:6px\">%1</td><td><b>%2</b></td>"
+                   "<td width=16></td><td style=\"padding-right:6px\">%3</td><td><b>%4</b></td>"
+                   "</tr>")
             .arg(a, av, b, bv);
     };
+    // The labels' padding keeps them clear of their values (spacing alone lets them touch)
+    // without a taller table on a small screen.
     return QStringLiteral("<table cellspacing=2>")
            + row(QStringLiteral("Set number:"), Or(e.set), QStringLiteral("Cylinder serial:"),
                  Or(e.cylinderSerial))
@@ -80,7 +84,14 @@ void HistoryWindow::BuildWorkshopPart(QSplitter* split)
 
     auto* reg = new QGroupBox(QStringLiteral("Register"), part);
     auto* rl = new QVBoxLayout(reg);
-    registerText = new QLabel(QStringLiteral("-"), reg);
+    // On a small screen the splitter leaves the register fewer lines than it has: they scroll
+    // rather than being cut off at the frame.
+    auto* registerScroll = new QScrollArea(reg);
+    registerScroll->setObjectName(QStringLiteral("registerScroll"));
+    registerScroll->setFrameShape(QFrame::NoFrame);
+    registerScroll->setWidgetResizable(true);
+    registerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    registerText = new QLabel(QStringLiteral("-"), registerScroll);
     registerText->setObjectName(QStringLiteral("registerText"));
     registerText->setWordWrap(true);
     registerText->setTextFormat(Qt::RichText);
@@ -92,7 +103,8 @@ void HistoryWindow::BuildWorkshopPart(QSplitter* split)
     auto* rb = new QHBoxLayout;
     rb->addStretch(1);
     rb->addWidget(editRegisterButton);
-    rl->addWidget(registerText, 1);
+    registerScroll->setWidget(registerText);
+    rl->addWidget(registerScroll, 1);
     rl->addLayout(rb);
 
     auto* svc = new QGroupBox(QStringLiteral("Services"), part);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QShowEvent>
 #include <QStandardItemModel>
+#include <QStyle>
 
 namespace vek {
 
@@ -249,6 +250,15 @@ void TagWriterWindow::SetWearers(const QList<TagWearer>& wearers)
         item->setEditable(false);
         wearers_->appendRow(item);
     }
+    // The popup is as wide as the field unless told otherwise, which cuts a long name with
+    // its id and station; it may reach past the field instead.
+    QAbstractItemView* popup = completer_->popup();
+    int widest = 0;
+    for (int r = 0; r < wearers_->rowCount(); ++r)
+        widest =
+            std::max(widest, popup->fontMetrics().horizontalAdvance(wearers_->item(r)->text()));
+    popup->setMinimumWidth(widest + 2 * popup->frameWidth()
+                           + popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12);
 }
 
 void TagWriterWindow::OfferWearers()

@@ -251,6 +251,44 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("no service on record")));
     }
 
+    // The longest reasons the due rules write, whole on the line: a cut reason hides what to do.
+    void dueListShowsTheWholeReason_data()
+    {
+        QTest::addColumn<QPageSize::PageSizeId>("paper");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("set");
+        for (const auto& [name, paper] :
+             {std::pair{"A4", QPageSize::A4}, std::pair{"Letter", QPageSize::Letter}}) {
+            QTest::addRow("%s, no test on record", name)
+                << paper << QStringLiteral("hoop-wrapped cylinder made 2012-01, no test on record")
+                << QStringLiteral("BA-07");
+            QTest::addRow("%s, life", name)
+                << paper << QStringLiteral("hoop-wrapped cylinder made 2012-01, life 15 years")
+                << QStringLiteral("BA-102");
+        }
+    }
+    void dueListShowsTheWholeReason()
+    {
+        QFETCH(QPageSize::PageSizeId, paper);
+        QFETCH(QString, reason);
+        QFETCH(QString, set);
+        DueItem it;
+        it.serial = QStringLiteral("20345");
+        it.set = set;
+        it.station = QStringLiteral("North");
+        it.what = DueWhat::CylinderLife;
+        it.status = DueStatus::Overdue;
+        it.due = QDate(2027, 1, 1);
+        it.reason = reason;
+        DueListOptions options;
+        options.paper = paper;
+        options.today = QDate(2027, 1, 4);
+        int pages = 0;
+        const QString text = textOf(DueListPdf({it}, options), &pages);
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(text.contains(set + u' '), qPrintable(text));
+    }
+
     void emptyDueListSaysSo()
     {
         DueListOptions options;

@@ -231,6 +231,20 @@ private slots:
         }
     }
 
+    // Never serviced reads as the due list reads it, not as a missing date: in the list and in
+    // the instrument page's title.
+    void neverServicedIsDueNow()
+    {
+        HistoryWindow window(nullptr, contextOf(*valuesWorker_));
+        QTRY_VERIFY(!window.IsWaiting());
+        QCOMPARE(window.instrumentTable->item(2, 0)->text(), QStringLiteral("20345"));
+        QCOMPARE(window.instrumentTable->item(2, 8)->text(), QStringLiteral("now"));
+        window.ShowInstrument(QStringLiteral("20345"));
+        QTRY_VERIFY(!window.IsWaiting());
+        QVERIFY2(window.instrumentTitle->text().endsWith(QLatin1String(" - service due now")),
+                 qPrintable(window.instrumentTitle->text()));
+    }
+
     // The service state as a word: the filter finds it, the count says how many are listed.
     void filterFindsTheServiceState_data()
     {

@@ -17,8 +17,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QAbstractTextDocumentLayout>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace vek;
@@ -40,6 +43,29 @@ private:
 };
 
 const QDate kToday(2026, 6, 15);
+
+// The rich text's cells as the label lays them out: each "Name:" cell must end clear of the
+// value beside it, else "Free-air capacity:1800 l" reads as one word.
+QString LabelTouchingItsValue(const QLabel& label)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(label.font());
+    doc.setHtml(label.text());
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextBlock value = b.next();
+        if (!value.isValid() || !b.text().endsWith(u':') || value.text().isEmpty())
+            continue;
+        const qreal end =
+            layout->blockBoundingRect(b).left() + b.layout()->lineAt(0).naturalTextWidth();
+        const qreal start = layout->blockBoundingRect(value).left();
+        if (start - end < 4)
+            return QStringLiteral("%1 %2 (%3 px apart)")
+                .arg(b.text(), value.text())
+                .arg(start - end);
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -228,6 +254,18 @@ private slots:
         const QString text = window.registerText->text();
         for (const char* shown : {"North", "hoop-wrapped", "2015-04", "1800"})
             QVERIFY2(text.contains(QLatin1String(shown)), shown);
+        QVERIFY2(LabelTouchingItsValue(*window.registerText).isEmpty(),
+                 qPrintable(LabelTouchingItsValue(*window.registerText)));
+        // On a small screen every line of the entry can still be reached.
+        window.resize(1024, 560);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY2(window.registerText->height()
+                         >= window.registerText->heightForWidth(window.registerText->width()),
+                     qPrintable(QStringLiteral("%1 of %2 px shown")
+                                    .arg(window.registerText->height())
+                                    .arg(window.registerText->heightForWidth(
+                                        window.registerText->width()))));
         QVERIFY(window.instrumentTitle->text().contains(QLatin1String("1001 (BA-07)")));
 
         // The dialog starts from the entry; emptying a field clears it.

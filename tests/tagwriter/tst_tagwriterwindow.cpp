@@ -11,6 +11,7 @@
 #include "ui/controls.h"
 #include "ui/msgdialog.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
 #include <QLabel>
@@ -472,6 +473,18 @@ private slots:
         QCOMPARE(completer->currentCompletion(), QStringLiteral("B. OKAFOR"));
         completer->setCompletionPrefix(QStringLiteral("lang"));
         QCOMPARE(completer->currentCompletion(), QStringLiteral("Bernd Lang"));
+        // Typed into the field, the popup shows each wearer whole, however narrow the field.
+        rig.form->SetWearers({{"Maximilian Mueller-Luedenscheidt", "W-104", "Central", ""}});
+        rig.form->tagDataEdit->setFocus();
+        QTest::keyClicks(rig.form->tagDataEdit, QStringLiteral("maxi"));
+        QAbstractItemView* popup = completer->popup();
+        QTRY_VERIFY(popup->isVisible());
+        const QString shown = QStringLiteral("Maximilian Mueller-Luedenscheidt (W-104, Central)");
+        QCOMPARE(popup->model()->index(0, 0).data().toString(), shown);
+        QVERIFY2(popup->viewport()->width() > popup->fontMetrics().horizontalAdvance(shown),
+                 qPrintable(QString::number(popup->viewport()->width())));
+        popup->hide();
+        rig.form->tagDataEdit->clear();
         // A team or a base station is no wearer.
         rig.click(rig.form->teamChoice);
         QVERIFY(!rig.form->tagDataEdit->completer());
