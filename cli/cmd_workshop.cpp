@@ -275,7 +275,7 @@ int Service(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     if (r.technician.isEmpty())
         r.technician = recorder.technician();
     if (!r.nextDue.isValid())
-        r.nextDue = r.date.addDays(recorder.config().serviceIntervalDays);
+        r.nextDue = ProposedNextDue(r.date, r.pass, recorder.config().serviceIntervalDays);
     HistoryStore* store = OpenStore(ctx, recorder);
     if (!store)
         return kExitFailed;

@@ -328,6 +328,7 @@ ServiceDialog::ServiceDialog(ServiceDialogSetup setup, QWidget* parent)
     connect(resultBox, &QComboBox::currentIndexChanged, this, [this] {
         if (!following_)
             resultSetByHand_ = true;
+        FollowDate();
     });
     connect(nextDueEdit, &QDateEdit::dateChanged, this, [this] {
         if (!following_)
@@ -356,7 +357,8 @@ void ServiceDialog::FollowDate()
     if (nextDueSetByHand_)
         return;
     following_ = true;
-    nextDueEdit->setDate(dateEdit->date().addDays(setup_.serviceIntervalDays));
+    nextDueEdit->setDate(ProposedNextDue(dateEdit->date(), resultBox->currentIndex() == 0,
+                                         setup_.serviceIntervalDays));
     following_ = false;
 }
 

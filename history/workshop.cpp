@@ -436,6 +436,11 @@ QLatin1String DueStatusText(DueStatus status)
     return status == DueStatus::Overdue ? QLatin1String("overdue") : QLatin1String("due");
 }
 
+QDate ProposedNextDue(const QDate& date, bool pass, int serviceIntervalDays)
+{
+    return pass ? date.addDays(serviceIntervalDays) : date;
+}
+
 std::optional<QDate> ServiceDueDate(const DueFacts& facts, const DueRules& rules)
 {
     if (!facts.lastService)

@@ -192,6 +192,9 @@ struct DueFacts {
 // then oldest first.
 QList<DueItem> DueItems(const QList<DueFacts>& instruments, const DueRules& rules,
                         const QDate& today, int withinDays);
+// The next due a service record proposes: a passed service the interval after its date; a failed
+// one its own date, since the set is out of use until it passes one.
+QDate ProposedNextDue(const QDate& date, bool pass, int serviceIntervalDays);
 // The service due date: the last service's next due (its date when it failed), else none: due
 // now.
 std::optional<QDate> ServiceDueDate(const DueFacts& facts, const DueRules& rules);

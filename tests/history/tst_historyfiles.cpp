@@ -370,7 +370,7 @@ private slots:
         for (const QString& expected :
              {QStringLiteral("Record ") + id, QStringLiteral("fingerprint ") + fp.captured(1),
               QStringLiteral("BA-07"), QStringLiteral("Central"), QStringLiteral("Anna Miller"),
-              QStringLiteral("Sounder weak"), QStringLiteral("2027-11-03")})
+              QStringLiteral("Sounder weak"), QStringLiteral("2026-11-03")})
             QVERIFY2(text.contains(expected),
                      qPrintable(expected + QStringLiteral(" in:\n") + text));
         QVERIFY2(

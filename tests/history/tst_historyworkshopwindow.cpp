@@ -165,12 +165,17 @@ private slots:
         QCOMPARE(dialog->checkRows.size(), 2);
         QCOMPARE(dialog->checkRows[1].name, QStringLiteral("alarm test"));
         QCOMPARE(dialog->nextDueEdit->date(), kToday.addDays(365));
-        // The result follows a failed check; the next due follows the date.
+        // The result follows a failed check, and a failed service is due on its own date; the
+        // next due follows the date and the result.
         dialog->checkRows[1].result->setCurrentIndex(1);
         QCOMPARE(dialog->resultBox->currentText(), QStringLiteral("fail"));
+        QCOMPARE(dialog->nextDueEdit->date(), kToday);
         dialog->checkRows[0].value->setText(QStringLiteral("no damage"));
         dialog->dateEdit->setDate(kToday.addDays(-10));
+        QCOMPARE(dialog->nextDueEdit->date(), kToday.addDays(-10));
+        dialog->checkRows[1].result->setCurrentIndex(0);
         QCOMPARE(dialog->nextDueEdit->date(), kToday.addDays(355));
+        dialog->checkRows[1].result->setCurrentIndex(1);
         dialog->kindBox->setCurrentIndex(dialog->kindBox->findText(QStringLiteral("repair")));
         dialog->remarksEdit->setPlainText(QStringLiteral("alarm whistle replaced"));
         dialog->okButton->click();

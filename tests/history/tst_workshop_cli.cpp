@@ -215,7 +215,8 @@ private slots:
         QCOMPARE(first.value("serial").toString(), QStringLiteral("1001"));
         QCOMPARE(first.value("technician").toString(), QStringLiteral("A. Miller"));
         QCOMPARE(first.value("result").toString(), QStringLiteral("fail"));  // a check failed
-        QCOMPARE(first.value("nextDue").toString(), QStringLiteral("2027-06-01"));
+        // Failed: due on its own date, as the due list says, not a year on.
+        QCOMPARE(first.value("nextDue").toString(), QStringLiteral("2026-06-01"));
         const QJsonArray checks = first.value("checks").toArray();
         QCOMPARE(checks.size(), 3);
         QCOMPARE(checks[1].toObject().value("value").toString(), QStringLiteral("298 bar"));
