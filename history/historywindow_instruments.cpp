@@ -17,6 +17,13 @@ namespace vek {
 
 using namespace historyparts;
 
+namespace {
+// The columns the filter reads: serial, set, station, type and firmware by their text, the
+// service state by its word.
+constexpr int kFilteredColumns = 5;
+constexpr int kServiceDueColumn = 10;
+}  // namespace
+
 void HistoryWindow::BuildInstrumentsPage()
 {
     auto* instruments = new QWidget(pages);
@@ -24,16 +31,17 @@ void HistoryWindow::BuildInstrumentsPage()
     instrumentFilter = new QLineEdit(instruments);
     instrumentFilter->setObjectName(QStringLiteral("instrumentFilter"));
     instrumentFilter->setPlaceholderText(
-        QStringLiteral("Filter: serial, type, firmware, \"overdue\" or \"due\""));
+        QStringLiteral("Filter: serial, set, station, type, firmware, \"overdue\" or \"due\""));
     instrumentFilter->setClearButtonEnabled(true);
     instrumentCount = new QLabel(instruments);
     instrumentCount->setObjectName(QStringLiteral("instrumentCount"));
     instrumentTable =
         NewTable(instruments,
-                 {QStringLiteral("Serial"), QStringLiteral("Type"), QStringLiteral("Firmware"),
-                  QStringLiteral("Last seen"), QStringLiteral("Last download"),
-                  QStringLiteral("Sessions"), QStringLiteral("Operating hours"),
-                  QStringLiteral("Pressurizations"), QStringLiteral("Service due")},
+                 {QStringLiteral("Serial"), QStringLiteral("Set"), QStringLiteral("Station"),
+                  QStringLiteral("Type"), QStringLiteral("Firmware"), QStringLiteral("Last seen"),
+                  QStringLiteral("Last download"), QStringLiteral("Sessions"),
+                  QStringLiteral("Operating hours"), QStringLiteral("Pressurizations"),
+                  QStringLiteral("Service due")},
                  QStringLiteral("instrumentTable"), 0, Qt::AscendingOrder);
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(instrumentFilter, 1);
@@ -104,6 +112,8 @@ void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
                                              : DisplayDate(*s.serviceDue) + u' ' + word;
         const QList<QTableWidgetItem*> cells = {
             Cell(s.serial),
+            Cell(s.set.isEmpty() ? QStringLiteral("-") : s.set),
+            Cell(s.station.isEmpty() ? QStringLiteral("-") : s.station),
             ValueCell(s.type ? QString::number(*s.type) : QStringLiteral("-"),
                       s.type ? QVariant(*s.type) : QVariant(), true),
             Cell(s.firmware),
@@ -138,13 +148,15 @@ void HistoryWindow::FilterInstruments()
     int shown = 0;
     for (int row = 0; row < all; ++row) {
         bool match = f.isEmpty();
-        for (int c = 0; c < 3 && !match; ++c)
+        for (int c = 0; c < kFilteredColumns && !match; ++c)
             match = instrumentTable->item(row, c)->text().contains(f, Qt::CaseInsensitive);
         // The service state by its word ("due" finds the overdue too), not by its date: a serial
         // typed would find every date that holds its digits.
         if (!match)
-            match = instrumentTable->item(row, 8)->data(kWordRole).toString().contains(
-                f, Qt::CaseInsensitive);
+            match = instrumentTable->item(row, kServiceDueColumn)
+                        ->data(kWordRole)
+                        .toString()
+                        .contains(f, Qt::CaseInsensitive);
         instrumentTable->setRowHidden(row, !match);
         shown += match ? 1 : 0;
     }

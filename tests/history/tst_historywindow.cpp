@@ -6,6 +6,7 @@
 #include "history/historyimport.h"
 #include "history/historywindow.h"
 #include "history/historyworker.h"
+#include "history/workshopstore.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -104,6 +105,14 @@ private slots:
                                             QString::fromLatin1(serial),
                                             QDate::currentDate().addDays(-daysAgo)))
                         .written);
+        RegisterEntry set;
+        set.serial = QStringLiteral("1000");
+        set.set = QStringLiteral("BA-07");
+        set.station = QStringLiteral("North");
+        QVERIFY(
+            recorder
+                .record(RegisterChangeRecord(recorder.newRecord(HistoryKind::Register), set, {}))
+                .written);
         valuesWorker_ = std::make_unique<HistoryWorker>(valuesConfig);
     }
 
@@ -122,12 +131,12 @@ private slots:
         QTRY_VERIFY(!window.IsWaiting());
         QCOMPARE(window.instrumentTable->rowCount(), 3);
         QCOMPARE(window.instrumentTable->item(0, 0)->text(), QStringLiteral("1001"));
-        QVERIFY(window.instrumentTable->item(0, 8)->text().endsWith(QLatin1String("overdue")));
-        QVERIFY(!window.instrumentTable->item(1, 8)->text().contains(QLatin1String("overdue")));
+        QVERIFY(window.instrumentTable->item(0, 10)->text().endsWith(QLatin1String("overdue")));
+        QVERIFY(!window.instrumentTable->item(1, 10)->text().contains(QLatin1String("overdue")));
         // Dates in ISO order, which no reader takes for another day.
         const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
-        QVERIFY2(isoDate.match(window.instrumentTable->item(0, 8)->text()).hasMatch(),
-                 qPrintable(window.instrumentTable->item(0, 8)->text()));
+        QVERIFY2(isoDate.match(window.instrumentTable->item(0, 10)->text()).hasMatch(),
+                 qPrintable(window.instrumentTable->item(0, 10)->text()));
         QCOMPARE(window.instrumentCount->text(), QStringLiteral("3 instruments"));
         QCOMPARE(HistoryStatusText(*recorder_, TheSystemClock()),
                  QStringLiteral("History: 1 instrument overdue"));
@@ -201,10 +210,10 @@ private slots:
         const QStringList byValue = {"999", "1000", "20345"};
         QTest::newRow("serial") << "instrumentTable" << 0 << byValue;
         QTest::newRow("operating hours")
-            << "instrumentTable" << 6 << QStringList{"20345", "999", "1000"};
-        QTest::newRow("pressurizations") << "instrumentTable" << 7 << byValue;
-        QTest::newRow("service due, none on record first")
             << "instrumentTable" << 8 << QStringList{"20345", "999", "1000"};
+        QTest::newRow("pressurizations") << "instrumentTable" << 9 << byValue;
+        QTest::newRow("service due, none on record first")
+            << "instrumentTable" << 10 << QStringList{"20345", "999", "1000"};
         QTest::newRow("session minutes") << "sessionTable" << 2 << byValue;
         QTest::newRow("session start")
             << "sessionTable" << 1 << QStringList{"20345", "999", "1000"};
@@ -238,7 +247,7 @@ private slots:
         HistoryWindow window(nullptr, contextOf(*valuesWorker_));
         QTRY_VERIFY(!window.IsWaiting());
         QCOMPARE(window.instrumentTable->item(2, 0)->text(), QStringLiteral("20345"));
-        QCOMPARE(window.instrumentTable->item(2, 8)->text(), QStringLiteral("now"));
+        QCOMPARE(window.instrumentTable->item(2, 10)->text(), QStringLiteral("now"));
         window.ShowInstrument(QStringLiteral("20345"));
         QTRY_VERIFY(!window.IsWaiting());
         QVERIFY2(window.instrumentTitle->text().endsWith(QLatin1String(" - service due now")),
@@ -257,6 +266,8 @@ private slots:
             << "Due" << QStringList{"999", "1000", "20345"} << "3 instruments";
         QTest::newRow("digits find serials, not dates")
             << "20" << QStringList{"20345"} << "1 of 3 instruments";
+        QTest::newRow("set number") << "ba-07" << QStringList{"1000"} << "1 of 3 instruments";
+        QTest::newRow("station") << "north" << QStringList{"1000"} << "1 of 3 instruments";
         QTest::newRow("none") << "" << QStringList{"999", "1000", "20345"} << "3 instruments";
     }
     void filterFindsTheServiceState()
@@ -266,7 +277,9 @@ private slots:
         QFETCH(QString, count);
         HistoryWindow window(nullptr, contextOf(*valuesWorker_));
         QTRY_VERIFY(!window.IsWaiting());
-        QVERIFY(window.instrumentTable->item(1, 8)->text().endsWith(QLatin1String(" due")));
+        QVERIFY(window.instrumentTable->item(1, 10)->text().endsWith(QLatin1String(" due")));
+        QCOMPARE(window.instrumentTable->item(1, 1)->text(), QStringLiteral("BA-07"));
+        QCOMPARE(window.instrumentTable->item(1, 2)->text(), QStringLiteral("North"));
         window.instrumentFilter->setText(filter);
         QCOMPARE(column(window.instrumentTable, 0), serials);
         QCOMPARE(window.instrumentCount->text(), count);
