@@ -131,7 +131,13 @@ RegisterDialog::RegisterDialog(const RegisterEntry& current, QWidget* parent)
     form->addRow(QStringLiteral("Cylinder &kind:"), cylinderKindBox);
     form->addRow(QStringLiteral("Cylinder &made:"), cylinderMadeEdit);
     form->addRow(QStringLiteral("Last &pressure test:"), cylinderTestedEdit);
-    form->addRow(QStringLiteral("&Free-air capacity:"), freeAirEdit);
+    // The unit stays in sight once a figure is typed, where the placeholder has gone.
+    auto* freeAirRow = new QHBoxLayout;
+    freeAirRow->addWidget(freeAirEdit, 1);
+    freeAirRow->addWidget(new QLabel(QStringLiteral("L"), this));
+    auto* freeAirLabel = new QLabel(QStringLiteral("&Free-air capacity:"), this);
+    freeAirLabel->setBuddy(freeAirEdit);
+    form->addRow(freeAirLabel, freeAirRow);
     form->addRow(QStringLiteral("&Notes:"), notesEdit);
     layout->addLayout(form);
     refusalLabel = NewRefusalLabel(this);
