@@ -48,19 +48,21 @@ const vek::CliCommandTable& Commands()
          "reads a password from stdin and prints its line for the section [Access]",
          RunHashPassword},
         {"history",
-         "history instruments [--json] | show SERIAL [--json] | sessions [--serial S] "
-         "[--name TEXT] [--since DATE] [--until DATE] [--alarm NAME] [--json | --csv OUT] "
-         "| import PATH... | sync | datalog DOWNLOAD_ID --out FILE | backup OUT.sqlite "
-         "| copy [--from ADDRESS] --to ADDRESS | certificate SERVICE_ID --pdf OUT | incident "
-         "--from ISO "
+         "history instruments [--due] [--json | --csv OUT] | show SERIAL|SET [--trail] [--json] "
+         "| sessions [--serial S] [--name TEXT] [--since DATE] [--until DATE] [--alarm NAME] "
+         "[--json | --csv OUT] | import PATH... | sync | datalog DOWNLOAD_ID --out FILE "
+         "| register SERIAL [--set TEXT] ... | service SERIAL --date YYYY-MM-DD "
+         "[--check NAME=pass|fail[:VALUE]]... | due [--within DAYS] [--json | --csv OUT | "
+         "--pdf OUT] | certificate SERVICE_ID --pdf OUT | roster [import FILE.csv] "
+         "| backup OUT.sqlite | copy [--from ADDRESS] --to ADDRESS | incident --from ISO "
          "--until ISO [--number TEXT] ... (--pdf OUT | --json)",
          "the service history: instruments, one instrument's events, downloads and "
          "sessions, the session search, import of data log files, the queue's sync, a "
          "stored download as a data log file (import exits with 3 when any file "
-         "could not be read, each listed with its reason), a backup as an SQLite file, "
-         "a copy of every record into another database, a service record's certificate, every "
-         "stored session running "
-         "in a time span as one incident",
+         "could not be read, each listed with its reason), the register of sets, service "
+         "records, the due list, a service record's certificate, the wearer roster, a backup "
+         "as an SQLite file, a copy of every record into another database, every stored "
+         "session running in a time span as one incident; history --help tells each",
          RunHistory, HistoryDrawsPdf},
         {"incident",
          "incident [--number TEXT] [--title TEXT] [--place TEXT] [--officer TEXT] "
