@@ -43,7 +43,7 @@ JsonOut SamplesJson(const Session& s, const std::optional<QDateTime>& shownStart
         JsonOut o = JsonOut::Object();
         o.add(QStringLiteral("minute"), JsonOut::Int(m.minute))
             .add(QStringLiteral("time"), JsonOut::String(ShownTimeText(shownStart, s, m)))
-            .add(QStringLiteral("moduleTime"), JsonOut::String(IsoTimeText(s.SampleTime(m))))
+            .add(QStringLiteral("moduleTime"), JsonOut::String(IsoTimeText(s.sampleTime(m))))
             .add(QStringLiteral("pressurePsi"), JsonOut::Int(m.pressurePsi))
             .add(QStringLiteral("temperatureF"), JsonOut::Int(m.temperatureF));
         for (int f = 0; f < kMinuteFlagCount; ++f)

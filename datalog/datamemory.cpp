@@ -136,26 +136,26 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
                 BigEndianAt(file, pos + kRecordOffsetStartMinutes, kRecordSizeStartMinutes);
             record.sessionStartMinutes = sessionStart;
             walk.records.append(record);
-            rules.StartSession(sessionStart, RecordLogLine(walk, record));
+            rules.startSession(sessionStart, RecordLogLine(walk, record));
             break;
         case kRecBaseStation:
         case kRecPositionTag: walk.records.append(record); break;
         case kRecNameTag:
             walk.records.append(record);
-            rules.NameTag(DecodeSingleByteText(file.mid(pos + kRecordOffsetName, kRecordSizeName)));
+            rules.nameTag(DecodeSingleByteText(file.mid(pos + kRecordOffsetName, kRecordSizeName)));
             break;
         case kRecError:
         case kRecCalibration:
             walk.records.append(record);
-            rules.Close();
+            rules.close();
             break;
         default:
             if (IsMinuteRecord(kind)) {
-                if (const auto offset = rules.Minute(kind)) {
+                if (const auto offset = rules.minute(kind)) {
                     record.minute = *offset;
                     record.sessionStartMinutes = sessionStart;
                     walk.records.append(record);
-                    rules.AppendSample(
+                    rules.appendSample(
                         DecodeMinuteSample(*offset, quint8(bytes[pos + kMinuteOffsetTemperature]),
                                            quint8(bytes[pos + kMinuteOffsetFlags]),
                                            quint8(bytes[pos + kMinuteOffsetPressure])));
@@ -165,7 +165,7 @@ RecordWalk DecodeDataMemory(const QByteArray& file, int dataStart)
         }
         pos += size;
     }
-    walk.sessions = rules.Finish();
+    walk.sessions = rules.finish();
     return walk;
 }
 

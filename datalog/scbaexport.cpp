@@ -30,7 +30,7 @@ QJsonArray ScbaSessionJson(const Session& session, const SessionStats& stats, bo
             i < stats.timeLeft.size() ? stats.timeLeft.at(i) : SampleTimeLeft{};
         QJsonObject o;
         o[QStringLiteral("time")] = ShownTimeText(shown, session, m);
-        o[QStringLiteral("moduleTime")] = IsoTimeText(session.SampleTime(m));
+        o[QStringLiteral("moduleTime")] = IsoTimeText(session.sampleTime(m));
         o[QStringLiteral("pressurePsi")] = m.pressurePsi;
         o[QStringLiteral("ScbaStart")] = drawn && m.minute >= *drawn;
         o[QStringLiteral("ScbaToAlarm")] = SecondsOrNull(left.toLowAirMin);

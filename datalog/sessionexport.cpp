@@ -31,7 +31,7 @@ QString MinutesCell(const std::optional<double>& minutes)
 QStringList SampleFields(const Session& s, const std::optional<QDateTime>& shownStart,
                          const MinuteSample& m, const SampleTimeLeft& left)
 {
-    QStringList fields{ShownTimeText(shownStart, s, m), IsoTimeText(s.SampleTime(m)),
+    QStringList fields{ShownTimeText(shownStart, s, m), IsoTimeText(s.sampleTime(m)),
                        QString::number(m.minute), QString::number(m.pressurePsi),
                        QString::number(m.temperatureF)};
     for (int i = 0; i < kMinuteFlagCount; ++i)

@@ -138,7 +138,7 @@ QString SampleReadingText(const QDateTime& time, const MinuteSample& m, bool wit
            + (active.isEmpty() ? QStringLiteral("none") : active.join(QStringLiteral(", ")));
 }
 
-void SessionRules::StartSession(quint32 startMinutes, const QString& startLogLine)
+void SessionRules::startSession(quint32 startMinutes, const QString& startLogLine)
 {
     start_ = MinutesToDateTime(startMinutes);
     Session s;
@@ -152,13 +152,13 @@ void SessionRules::StartSession(quint32 startMinutes, const QString& startLogLin
     previous_ = 0;
 }
 
-void SessionRules::NameTag(const QString& name)
+void SessionRules::nameTag(const QString& name)
 {
     if (open_ && !sessions_.isEmpty() && sessions_.last().name.isEmpty())
         sessions_.last().name = name;
 }
 
-std::optional<qint64> SessionRules::Minute(quint8 kind)
+std::optional<qint64> SessionRules::minute(quint8 kind)
 {
     if (!open_ || sessions_.isEmpty())
         return std::nullopt;
@@ -181,18 +181,18 @@ std::optional<qint64> SessionRules::Minute(quint8 kind)
     return offset;
 }
 
-QDateTime SessionRules::MinuteTime(qint64 offset) const
+QDateTime SessionRules::minuteTime(qint64 offset) const
 {
     return start_.addSecs(offset * 60);
 }
 
-void SessionRules::AppendSample(const MinuteSample& sample)
+void SessionRules::appendSample(const MinuteSample& sample)
 {
     if (!sessions_.isEmpty())
         sessions_.last().samples.append(sample);
 }
 
-QList<Session> SessionRules::Finish()
+QList<Session> SessionRules::finish()
 {
     for (qsizetype i = sessions_.size() - 1; i >= 0; --i)
         if (sessions_.at(i).samples.isEmpty())
@@ -261,7 +261,7 @@ QString ShownTimeText(const std::optional<QDateTime>& shownStart, const Session&
                       const MinuteSample& sample)
 {
     if (!shownStart)
-        return session.SampleTime(sample).toString(QStringLiteral("HH:mm:ss"));
+        return session.sampleTime(sample).toString(QStringLiteral("HH:mm:ss"));
     return IsoTimeText(shownStart->addSecs(sample.minute * 60));
 }
 

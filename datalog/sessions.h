@@ -58,7 +58,7 @@ struct Session {
     // Offset of the last accepted minute + 1; 0 until a minute.
     qint64 durationMinutes() const { return samples.isEmpty() ? 0 : samples.last().minute + 1; }
     // Time of a sample: the stored start plus its offset.
-    QDateTime SampleTime(const MinuteSample& sample) const
+    QDateTime sampleTime(const MinuteSample& sample) const
     {
         return start.addSecs(sample.minute * 60);
     }
@@ -80,25 +80,25 @@ QString SampleReadingText(const QDateTime& time, const MinuteSample& sample, boo
 std::optional<QDateTime> ShownStart(const Session& session, bool oldFirmware, const QDate& today);
 // A sample's time as the chart and the session list show it, from ShownStart:
 // "yyyy-MM-ddTHH:mm:ss", or only "HH:mm:ss" when no date is sound. The module's own clock is
-// IsoTimeText(SampleTime()).
+// IsoTimeText(sampleTime()).
 QString ShownTimeText(const std::optional<QDateTime>& shownStart, const Session& session,
                       const MinuteSample& sample);
 
 // Walk state and the sessions built so far.
 class SessionRules {
 public:
-    void StartSession(quint32 startMinutes, const QString& startLogLine);
+    void startSession(quint32 startMinutes, const QString& startLogLine);
     // Error and calibration records end the open session.
-    void Close() { open_ = false; }
-    void NameTag(const QString& name);
+    void close() { open_ = false; }
+    void nameTag(const QString& name);
     // A minute record's kind byte; the minute's offset when the rules accept it. Offsets are
     // 64-bit: every 0xFF record adds 127, and nothing bounds how many a walk may meet.
-    std::optional<qint64> Minute(quint8 kind);
+    std::optional<qint64> minute(quint8 kind);
     // Time of an accepted minute: the session's start plus its offset.
-    QDateTime MinuteTime(qint64 offset) const;
-    void AppendSample(const MinuteSample& sample);
+    QDateTime minuteTime(qint64 offset) const;
+    void appendSample(const MinuteSample& sample);
     // Clean-up after the walk: drops the sessions that gathered no minute.
-    QList<Session> Finish();
+    QList<Session> finish();
 
 private:
     bool open_ = false;

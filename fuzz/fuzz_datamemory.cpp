@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vek::SessionTitle(session, content.oldFirmware, QDate(2026, 12, 14), locale);
     for (const vek::Session& session : sessions)
         for (const vek::MinuteSample& sample : session.samples)
-            VEK_FUZZ_CHECK(session.SampleTime(sample).isValid());
+            VEK_FUZZ_CHECK(session.sampleTime(sample).isValid());
     return 0;
 }

@@ -105,7 +105,7 @@ void TestDataMemory::workedExample()
     QVERIFY(s.samples.last().evacuationConfirmed);
     QVERIFY(!s.samples.first().evacuationConfirmed);
     QCOMPARE(s.samples.last().pressurePsi, 3000);
-    QCOMPARE(s.SampleTime(s.samples.last()), QDateTime(QDate(2010, 3, 5), QTime(14, 12), Qt::UTC));
+    QCOMPARE(s.sampleTime(s.samples.last()), QDateTime(QDate(2010, 3, 5), QTime(14, 12), Qt::UTC));
 }
 
 void TestDataMemory::recordKinds_data()

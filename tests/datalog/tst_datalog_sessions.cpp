@@ -162,21 +162,21 @@ void TestSessions::longRunOfFullCounters()
     // themselves must stay right however long a walk is fed.
     constexpr qint64 kRun = (qint64(std::numeric_limits<qint32>::max()) / 127) + 1000;
     SessionRules rules;
-    rules.StartSession(kMarch5th2010At1407, QStringLiteral("start"));
+    rules.startSession(kMarch5th2010At1407, QStringLiteral("start"));
     for (int c = 0; c < 127; ++c)
-        QCOMPARE(rules.Minute(quint8(0x80 | c)), std::optional<qint64>(c));
+        QCOMPARE(rules.minute(quint8(0x80 | c)), std::optional<qint64>(c));
     std::optional<qint64> offset;
     for (qint64 i = 0; i < kRun; ++i)
-        offset = rules.Minute(0xFF);
+        offset = rules.minute(0xFF);
     const qint64 expected = kRun * 127;  // each 0xFF, the first one too, moves the base by 127
     QVERIFY(offset);
     QCOMPARE(*offset, expected);
     QVERIFY(*offset > std::numeric_limits<qint32>::max());
-    QCOMPARE(rules.Minute(0x80),
+    QCOMPARE(rules.minute(0x80),
              std::optional<qint64>(expected));  // after 127 the count starts again
-    QCOMPARE(rules.MinuteTime(*offset), MinutesToDateTime(kMarch5th2010At1407 + expected));
-    rules.AppendSample(DecodeMinuteSample(*offset, 23, 0, 100));
-    const QList<Session> sessions = rules.Finish();
+    QCOMPARE(rules.minuteTime(*offset), MinutesToDateTime(kMarch5th2010At1407 + expected));
+    rules.appendSample(DecodeMinuteSample(*offset, 23, 0, 100));
+    const QList<Session> sessions = rules.finish();
     QCOMPARE(sessions.size(), 1);
     QCOMPARE(sessions[0].samples[0].minute, expected);
     QCOMPARE(sessions[0].durationMinutes(), expected + 1);
@@ -391,9 +391,9 @@ void TestSessions::timeBase()
     s.start = base;
     MinuteSample m;
     m.minute = 5;
-    QCOMPARE(s.SampleTime(m).toString(u"hh:mm:ss"), QStringLiteral("14:12:00"));
+    QCOMPARE(s.sampleTime(m).toString(u"hh:mm:ss"), QStringLiteral("14:12:00"));
     m.minute = 1440;
-    QCOMPARE(s.SampleTime(m).date(), QDate(2010, 3, 6));
+    QCOMPARE(s.sampleTime(m).date(), QDate(2010, 3, 6));
     QCOMPARE(RecordTimeText(MinutesToDateTime(0)), QStringLiteral("01.01.2000 00:00"));
     QCOMPARE(RecordTimeText(MinutesToDateTime(0xFFFFFF)), QStringLiteral("24.11.2031 20:15"));
 }

@@ -70,7 +70,7 @@ void TestSessionChart::minutesLandAtTheirTimes()
     for (int number = 1; number <= SessionChart::kSeriesCount; ++number)
         QCOMPARE(chart.Series(number)->dataCount(), n);
     for (qsizetype i = 0; i < n; ++i) {
-        const QDateTime t = s.SampleTime(s.samples.at(i));
+        const QDateTime t = s.sampleTime(s.samples.at(i));
         QCOMPARE(chart.Series(1)->data()->at(int(i))->key, double(t.toSecsSinceEpoch()));
         QCOMPARE(chart.Series(1)->data()->at(int(i))->value, double(s.samples.at(i).pressurePsi));
         QCOMPARE(chart.Series(2)->data()->at(int(i))->value, double(s.samples.at(i).temperatureF));
@@ -83,7 +83,7 @@ void TestSessionChart::minutesLandAtTheirTimes()
     const QStringList pressureLabels = chart.PointLabels(1);
     const QStringList flagLabels = chart.PointLabels(9);
     QCOMPARE(pressureLabels.size(), n);
-    const QDateTime last = s.SampleTime(s.samples.last());
+    const QDateTime last = s.sampleTime(s.samples.last());
     QCOMPARE(pressureLabels.last(), last.toString(LongTimeFormat()));
     QCOMPARE(flagLabels.last(),
              last.toString(QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm")));
