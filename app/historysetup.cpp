@@ -110,7 +110,7 @@ void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock
         const QString text = ImportDataLogsWithProgress(parent, worker, picked, messages);
         // An open History tool shows what came in.
         if (auto* history = parent ? parent->findChild<HistoryWindow*>() : nullptr)
-            history->Refresh();
+            history->refresh();
         return text;
     };
     options.chooseTechnician = [&worker, messages = options.messages](QWidget* parent) {

@@ -250,13 +250,13 @@ HistoryWindow::HistoryWindow(ToolHost* host, HistoryToolContext context)
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(QStringLiteral("History"));
     resize(960, 600);
-    BuildControls();
-    BuildDuePage();
-    BuildWearersPage();
-    Refresh();
+    buildControls();
+    buildDuePage();
+    buildWearersPage();
+    refresh();
 }
 
-void HistoryWindow::BuildControls()
+void HistoryWindow::buildControls()
 {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -275,15 +275,15 @@ void HistoryWindow::BuildControls()
     top->addWidget(syncButton);
     top->addWidget(refreshButton);
     layout->addLayout(top);
-    connect(syncButton, &QPushButton::clicked, this, &HistoryWindow::SyncNow);
-    connect(importButton, &QPushButton::clicked, this, &HistoryWindow::ImportFolder);
-    connect(refreshButton, &QPushButton::clicked, this, &HistoryWindow::Refresh);
+    connect(syncButton, &QPushButton::clicked, this, &HistoryWindow::syncNow);
+    connect(importButton, &QPushButton::clicked, this, &HistoryWindow::importFolder);
+    connect(refreshButton, &QPushButton::clicked, this, &HistoryWindow::refresh);
 
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
     layout->addWidget(pages, 1);
-    BuildInstrumentsPage();
-    BuildInstrumentPage();
+    buildInstrumentsPage();
+    buildInstrumentPage();
 
     // Sessions across all instruments
     auto* search = new QWidget(pages);
@@ -335,21 +335,21 @@ void HistoryWindow::BuildControls()
     sl->addLayout(below);
     pages->addTab(search, QStringLiteral("Sessions"));
     for (QLineEdit* e : {nameSearch, serialSearch, sinceSearch, untilSearch})
-        connect(e, &QLineEdit::returnPressed, this, &HistoryWindow::SearchSessions);
+        connect(e, &QLineEdit::returnPressed, this, &HistoryWindow::searchSessions);
     // A refused date's mark goes with the first change to it.
     for (QLineEdit* e : {sinceSearch, untilSearch})
         connect(e, &QLineEdit::textEdited, this, [e] { MarkRefused(e, QString()); });
-    connect(searchButton, &QPushButton::clicked, this, &HistoryWindow::SearchSessions);
-    connect(openSession, &QPushButton::clicked, this, &HistoryWindow::OpenSelectedSession);
-    connect(incidentButton, &QPushButton::clicked, this, &HistoryWindow::OpenIncidentOfSelected);
+    connect(searchButton, &QPushButton::clicked, this, &HistoryWindow::searchSessions);
+    connect(openSession, &QPushButton::clicked, this, &HistoryWindow::openSelectedSession);
+    connect(incidentButton, &QPushButton::clicked, this, &HistoryWindow::openIncidentOfSelected);
     connect(sessionTable, &QTableWidget::cellDoubleClicked, this,
-            [this](int, int) { OpenSelectedSession(); });
+            [this](int, int) { openSelectedSession(); });
 }
 
-void HistoryWindow::SearchSessions()
+void HistoryWindow::searchSessions()
 {
     SessionQuery q;
-    if (!ReadSearchDates(&q))
+    if (!readSearchDates(&q))
         return;
     q.name = nameSearch->text();
     q.serial = serialSearch->text().trimmed();
@@ -358,7 +358,7 @@ void HistoryWindow::SearchSessions()
     q.newestFirst = true;
     // The list shows no figures: the statistics stay on the server.
     q.withStats = false;
-    Ask<FoundSessions>(
+    ask<FoundSessions>(
         [q](HistoryRecorder& recorder) {
             FoundSessions f;
             if (HistoryStore* store = OpenFor(recorder, f)) {
@@ -391,7 +391,7 @@ void HistoryWindow::SearchSessions()
         });
 }
 
-bool HistoryWindow::ReadSearchDates(SessionQuery* query)
+bool HistoryWindow::readSearchDates(SessionQuery* query)
 {
     QStringList refusals;
     QLineEdit* first = nullptr;
@@ -415,14 +415,14 @@ bool HistoryWindow::ReadSearchDates(SessionQuery* query)
     return false;
 }
 
-void HistoryWindow::SyncNow()
+void HistoryWindow::syncNow()
 {
     if (!context_.worker || IsBusy())
         return;
     // Busy until the history thread answers: the main window keeps its menus and closing back,
     // and reads the history's counts again when it ends.
     SetBusy(true);
-    Ask<SyncOutcome>(
+    ask<SyncOutcome>(
         [](HistoryRecorder& recorder) { return HistoryWorker::SyncQueue(recorder); },
         [this](const SyncOutcome& s) {
             const QString text = s.summary();
@@ -434,14 +434,14 @@ void HistoryWindow::SyncNow()
                     lines << s.message;
                 Messenger().show(lines.join(u'\r'), DialogKind::Error, DialogButton::OK);
             }
-            Refresh();
+            refresh();
             SetBusy(false);
             if (Host())
                 Host()->ReportOutcome(text);
         });
 }
 
-void HistoryWindow::ImportFolder()
+void HistoryWindow::importFolder()
 {
     if (!context_.worker || IsBusy())
         return;
@@ -450,21 +450,21 @@ void HistoryWindow::ImportFolder()
         return;
     SetBusy(true);
     const QString text = ImportDataLogsWithProgress(this, *context_.worker, picked, Messenger());
-    Refresh();
+    refresh();
     SetBusy(false);
     if (Host())
         Host()->ReportOutcome(text);
 }
 
-void HistoryWindow::OpenSelectedSession()
+void HistoryWindow::openSelectedSession()
 {
     const int row = sessionTable->currentRow();
     if (row >= 0)
-        OpenDownload(sessionTable->item(row, 0)->data(kIdRole).toLongLong(),
+        openDownload(sessionTable->item(row, 0)->data(kIdRole).toLongLong(),
                      SessionToShow(sessionTable, row));
 }
 
-QList<StoredSessionPick> HistoryWindow::SelectedSessionPicks() const
+QList<StoredSessionPick> HistoryWindow::selectedSessionPicks() const
 {
     QList<StoredSessionPick> picks;
     for (const QModelIndex& index : sessionTable->selectionModel()->selectedRows())

@@ -80,33 +80,33 @@ public:
 
     // Reads everything again from the database. This and the other questions below are asked on
     // the history thread; the pages are filled when the answer comes.
-    void Refresh();
+    void refresh();
     // Shows one instrument on the "Instrument" page.
-    void ShowInstrument(const QString& serial);
-    void SearchSessions();
-    void SyncNow();
-    void ImportFolder();
+    void showInstrument(const QString& serial);
+    void searchSessions();
+    void syncNow();
+    void importFolder();
     // The "Due" page's list again, for the days it is set to.
-    void RefreshDue();
-    void SaveDueCsv();
-    void SaveDuePdf();
-    void PrintDue();
+    void refreshDue();
+    void saveDueCsv();
+    void saveDuePdf();
+    void printDue();
     // The shown instrument's register entry in its dialog; a service in its dialog; the selected
     // service's certificate as a PDF.
-    void EditRegister();
-    void RecordService();
-    void SaveCertificate();
-    void RefreshWearers();
-    void ImportRoster();
+    void editRegister();
+    void recordService();
+    void saveCertificate();
+    void refreshWearers();
+    void importRoster();
     // The selected download in the viewer, or saved as a data log file byte for byte.
-    void OpenSelectedDownload();
-    void SaveSelectedDownload();
-    void OpenSelectedSession();
+    void openSelectedDownload();
+    void saveSelectedDownload();
+    void openSelectedSession();
     // "Incident…": the selected sessions' wearers on one clock.
-    void OpenIncidentOfSelected();
-    QList<StoredSessionPick> SelectedSessionPicks() const;
+    void openIncidentOfSelected();
+    QList<StoredSessionPick> selectedSessionPicks() const;
     // Questions asked and not answered yet.
-    bool IsWaiting() const { return waiting_ > 0; }
+    bool isWaiting() const { return waiting_ > 0; }
 
     QTabWidget* pages = nullptr;
     QLabel* stateLabel = nullptr;  // where the history lives, what waits
@@ -155,32 +155,32 @@ public:
     std::function<bool(QWidget* parent, QPrinter& printer)> printerSetup;
 
 private:
-    void BuildControls();
-    void BuildInstrumentsPage();
-    void BuildInstrumentPage();
+    void buildControls();
+    void buildInstrumentsPage();
+    void buildInstrumentPage();
     // The register entry and the services above the time line.
-    void BuildWorkshopPart(QSplitter* split);
-    void BuildDuePage();
-    void BuildWearersPage();
-    void FillWorkshop(const RegisterEntry& entry, const QList<ServiceRecord>& services);
+    void buildWorkshopPart(QSplitter* split);
+    void buildDuePage();
+    void buildWearersPage();
+    void fillWorkshop(const RegisterEntry& entry, const QList<ServiceRecord>& services);
     // Makes the file's bytes and writes them on the history thread; says where they went.
-    void WriteFileFromWorker(const QString& path, std::function<QByteArray()> bytes,
+    void writeFileFromWorker(const QString& path, std::function<QByteArray()> bytes,
                              const QString& saved);
-    QString AskSavePath(const QString& caption, const QString& name, const QString& filter);
-    void FillInstruments(const QList<InstrumentSummary>& list);
-    void FilterInstruments();
+    QString askSavePath(const QString& caption, const QString& name, const QString& filter);
+    void fillInstruments(const QList<InstrumentSummary>& list);
+    void filterInstruments();
     // The instrument of the selected row on the "Instrument" page, unless it is shown already.
-    void ShowSelectedInstrument();
+    void showSelectedInstrument();
     // From and To as the search takes them; false when one is no date (the field is marked and
     // searchResult says why).
-    bool ReadSearchDates(SessionQuery* query);
+    bool readSearchDates(SessionQuery* query);
     // Asks question on the history thread; answer gets its result here.
     template <typename Result>
-    void Ask(std::function<Result(HistoryRecorder&)> question,
+    void ask(std::function<Result(HistoryRecorder&)> question,
              std::function<void(const Result&)> answer);
     // The stored download's file: to the viewer, or saved where the user says.
-    void OpenDownload(qint64 id, DataLogToShow log);
-    void SaveDownload(qint64 id);
+    void openDownload(qint64 id, DataLogToShow log);
+    void saveDownload(qint64 id);
 
     HistoryToolContext context_;
     QString shownSerial_;

@@ -147,7 +147,7 @@ RegisterDialog::RegisterDialog(const RegisterEntry& current, QWidget* parent)
     setMinimumWidth(420);
 }
 
-bool RegisterDialog::ReadChange(RegisterEntry* change, QStringList* cleared, QString* refusal) const
+bool RegisterDialog::readChange(RegisterEntry* change, QStringList* cleared, QString* refusal) const
 {
     *change = RegisterEntry();
     change->serial = current_.serial;
@@ -213,7 +213,7 @@ bool RegisterDialog::ReadChange(RegisterEntry* change, QStringList* cleared, QSt
     return refusals.isEmpty();
 }
 
-void RegisterDialog::ShowRefusal(const QString& text)
+void RegisterDialog::showRefusal(const QString& text)
 {
     refusalLabel->setStyleSheet(kRefusalStyle);
     refusalLabel->setText(text);
@@ -225,8 +225,8 @@ void RegisterDialog::accept()
     RegisterEntry change;
     QStringList cleared;
     QString refusal;
-    if (!ReadChange(&change, &cleared, &refusal)) {
-        ShowRefusal(refusal);
+    if (!readChange(&change, &cleared, &refusal)) {
+        showRefusal(refusal);
         return;
     }
     // Nothing changed: nothing to record.
@@ -296,7 +296,7 @@ ServiceDialog::ServiceDialog(ServiceDialogSetup setup, QWidget* parent)
         grid->addWidget(label, r, 0);
         grid->addWidget(row.result, r, 1);
         grid->addWidget(row.value, r, 2);
-        connect(row.result, &QComboBox::currentIndexChanged, this, &ServiceDialog::FollowChecks);
+        connect(row.result, &QComboBox::currentIndexChanged, this, &ServiceDialog::followChecks);
         checkRows << row;
     }
     grid->setColumnStretch(0, 2);
@@ -329,12 +329,12 @@ ServiceDialog::ServiceDialog(ServiceDialogSetup setup, QWidget* parent)
     layout->addWidget(refusalLabel);
     layout->addWidget(NewButtons(this, &okButton));
 
-    FollowDate();
-    connect(dateEdit, &QDateEdit::dateChanged, this, &ServiceDialog::FollowDate);
+    followDate();
+    connect(dateEdit, &QDateEdit::dateChanged, this, &ServiceDialog::followDate);
     connect(resultBox, &QComboBox::currentIndexChanged, this, [this] {
         if (!following_)
             resultSetByHand_ = true;
-        FollowDate();
+        followDate();
     });
     connect(nextDueEdit, &QDateEdit::dateChanged, this, [this] {
         if (!following_)
@@ -343,7 +343,7 @@ ServiceDialog::ServiceDialog(ServiceDialogSetup setup, QWidget* parent)
     setMinimumWidth(480);
 }
 
-void ServiceDialog::FollowChecks()
+void ServiceDialog::followChecks()
 {
     if (resultSetByHand_)
         return;
@@ -358,7 +358,7 @@ void ServiceDialog::FollowChecks()
     following_ = false;
 }
 
-void ServiceDialog::FollowDate()
+void ServiceDialog::followDate()
 {
     if (nextDueSetByHand_)
         return;
@@ -368,7 +368,7 @@ void ServiceDialog::FollowDate()
     following_ = false;
 }
 
-bool ServiceDialog::ReadRecord(ServiceRecord* record, QString* refusal) const
+bool ServiceDialog::readRecord(ServiceRecord* record, QString* refusal) const
 {
     *record = ServiceRecord();
     record->serial = setup_.serial;
@@ -398,7 +398,7 @@ bool ServiceDialog::ReadRecord(ServiceRecord* record, QString* refusal) const
     return refusals.isEmpty();
 }
 
-void ServiceDialog::ShowRefusal(const QString& text)
+void ServiceDialog::showRefusal(const QString& text)
 {
     refusalLabel->setStyleSheet(kRefusalStyle);
     refusalLabel->setText(text);
@@ -409,8 +409,8 @@ void ServiceDialog::accept()
 {
     ServiceRecord record;
     QString refusal;
-    if (!ReadRecord(&record, &refusal)) {
-        ShowRefusal(refusal);
+    if (!readRecord(&record, &refusal)) {
+        showRefusal(refusal);
         return;
     }
     SubmitThenClose(this,

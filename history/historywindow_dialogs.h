@@ -29,7 +29,7 @@ public:
 
     // What the fields changed against the entry: the fields given anew, and the JSON names of
     // the fields emptied. False with the reason when a field holds no value of its kind.
-    bool ReadChange(RegisterEntry* change, QStringList* cleared, QString* refusal) const;
+    bool readChange(RegisterEntry* change, QStringList* cleared, QString* refusal) const;
     void accept() override;
 
     std::function<void(const RegisterEntry& change, const QStringList& cleared,
@@ -49,7 +49,7 @@ public:
     QPushButton* okButton = nullptr;
 
 private:
-    void ShowRefusal(const QString& text);
+    void showRefusal(const QString& text);
     RegisterEntry current_;
 };
 
@@ -70,7 +70,7 @@ public:
 
     // The record the fields make; false with the reason when it cannot be recorded (a date in
     // the future, no technician, a next due before the service).
-    bool ReadRecord(ServiceRecord* record, QString* refusal) const;
+    bool readRecord(ServiceRecord* record, QString* refusal) const;
     void accept() override;
 
     std::function<void(const ServiceRecord& record, SubmitAnswer answer)> submit;
@@ -93,11 +93,11 @@ public:
     QPushButton* okButton = nullptr;
 
 private:
-    void ShowRefusal(const QString& text);
+    void showRefusal(const QString& text);
     // The overall result and the next due follow the checks and the date until they are set by
     // hand.
-    void FollowChecks();
-    void FollowDate();
+    void followChecks();
+    void followDate();
 
     ServiceDialogSetup setup_;
     bool resultSetByHand_ = false;

@@ -80,7 +80,7 @@ QString DueListHtml(const QList<DueItem>& items, const QDate& today, int within)
 
 }  // namespace
 
-void HistoryWindow::BuildDuePage()
+void HistoryWindow::buildDuePage()
 {
     auto* page = new QWidget(pages);
     auto* layout = new QVBoxLayout(page);
@@ -114,21 +114,21 @@ void HistoryWindow::BuildDuePage()
     layout->addLayout(top);
     layout->addWidget(dueTable, 1);
     pages->addTab(page, QStringLiteral("Due"));
-    connect(dueWithin, &QSpinBox::valueChanged, this, &HistoryWindow::RefreshDue);
-    connect(dueCsvButton, &QPushButton::clicked, this, &HistoryWindow::SaveDueCsv);
-    connect(duePdfButton, &QPushButton::clicked, this, &HistoryWindow::SaveDuePdf);
-    connect(duePrintButton, &QPushButton::clicked, this, &HistoryWindow::PrintDue);
+    connect(dueWithin, &QSpinBox::valueChanged, this, &HistoryWindow::refreshDue);
+    connect(dueCsvButton, &QPushButton::clicked, this, &HistoryWindow::saveDueCsv);
+    connect(duePdfButton, &QPushButton::clicked, this, &HistoryWindow::saveDuePdf);
+    connect(duePrintButton, &QPushButton::clicked, this, &HistoryWindow::printDue);
     connect(dueTable, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (QTableWidgetItem* item = dueTable->item(row, kDueSerial))
-            ShowInstrument(item->text());
+            showInstrument(item->text());
     });
 }
 
-void HistoryWindow::RefreshDue()
+void HistoryWindow::refreshDue()
 {
     const QDate today = context_.clock->today();
     const int within = dueWithin->value();
-    Ask<DueAnswer>(
+    ask<DueAnswer>(
         [rules = context_.dueRules, today, within](HistoryRecorder& recorder) {
             DueAnswer d;
             if (HistoryStore* store = OpenFor(recorder, d)) {
@@ -185,28 +185,28 @@ void HistoryWindow::RefreshDue()
         });
 }
 
-void HistoryWindow::SaveDueCsv()
+void HistoryWindow::saveDueCsv()
 {
     const QDate today = context_.clock->today();
-    const QString path = AskSavePath(QStringLiteral("Save Due List"),
+    const QString path = askSavePath(QStringLiteral("Save Due List"),
                                      QStringLiteral("Due %1.csv").arg(today.toString(Qt::ISODate)),
                                      QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
-    WriteFileFromWorker(
+    writeFileFromWorker(
         path, [items = dueItems_] { return DueListCsv(items).toUtf8(); },
         QStringLiteral("Due list saved to %1"));
 }
 
-void HistoryWindow::SaveDuePdf()
+void HistoryWindow::saveDuePdf()
 {
     const QDate today = context_.clock->today();
-    const QString path = AskSavePath(QStringLiteral("Save Due List"),
+    const QString path = askSavePath(QStringLiteral("Save Due List"),
                                      QStringLiteral("Due %1.pdf").arg(today.toString(Qt::ISODate)),
                                      QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    WriteFileFromWorker(
+    writeFileFromWorker(
         path,
         [items = dueItems_, options = DueListOptions{PrintPaper(context_.paperSize), today,
                                                      dueWithin->value(), QDateTime()}] {
@@ -215,7 +215,7 @@ void HistoryWindow::SaveDuePdf()
         QStringLiteral("Due list saved to %1"));
 }
 
-void HistoryWindow::PrintDue()
+void HistoryWindow::printDue()
 {
     const QDate today = context_.clock->today();
     QPrinter printer(QPrinter::HighResolution);
@@ -239,7 +239,7 @@ void HistoryWindow::PrintDue()
 
 // ---- Wearers
 
-void HistoryWindow::BuildWearersPage()
+void HistoryWindow::buildWearersPage()
 {
     auto* page = new QWidget(pages);
     auto* layout = new QVBoxLayout(page);
@@ -257,12 +257,12 @@ void HistoryWindow::BuildWearersPage()
     layout->addLayout(top);
     layout->addWidget(wearerTable, 1);
     pages->addTab(page, QStringLiteral("Wearers"));
-    connect(importRosterButton, &QPushButton::clicked, this, &HistoryWindow::ImportRoster);
+    connect(importRosterButton, &QPushButton::clicked, this, &HistoryWindow::importRoster);
 }
 
-void HistoryWindow::RefreshWearers()
+void HistoryWindow::refreshWearers()
 {
-    Ask<RosterAnswer>(
+    ask<RosterAnswer>(
         [](HistoryRecorder& recorder) {
             RosterAnswer r;
             if (HistoryStore* store = OpenFor(recorder, r)) {
@@ -293,7 +293,7 @@ void HistoryWindow::RefreshWearers()
         });
 }
 
-void HistoryWindow::ImportRoster()
+void HistoryWindow::importRoster()
 {
     if (!context_.worker || IsBusy())
         return;
@@ -306,7 +306,7 @@ void HistoryWindow::ImportRoster()
         return;
     SetBusy(true);
     const HistoryRecord stamp = context_.worker->newRecord(HistoryKind::Wearer);
-    Ask<RosterFileImport>(
+    ask<RosterFileImport>(
         [path, stamp](HistoryRecorder& recorder) {
             RosterFileImport r;
             if (HistoryStore* store = OpenFor(recorder, r)) {
@@ -330,7 +330,7 @@ void HistoryWindow::ImportRoster()
                 DialogButton::OK);
             if (Host())
                 Host()->ReportOutcome(text.section(u'\r', 0, 0));
-            RefreshWearers();
+            refreshWearers();
         });
 }
 

@@ -6,9 +6,9 @@
 
 namespace vek {
 
-void HistoryWindow::OpenIncidentOfSelected()
+void HistoryWindow::openIncidentOfSelected()
 {
-    const QList<StoredSessionPick> picks = SelectedSessionPicks();
+    const QList<StoredSessionPick> picks = selectedSessionPicks();
     if (picks.isEmpty()) {
         searchResult->setText(QStringLiteral("Select the sessions of the incident."));
         return;

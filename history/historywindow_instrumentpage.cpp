@@ -26,7 +26,7 @@ namespace vek {
 
 using namespace historyparts;
 
-void HistoryWindow::BuildInstrumentPage()
+void HistoryWindow::buildInstrumentPage()
 {
     auto* one = new QWidget(pages);
     auto* ol = new QVBoxLayout(one);
@@ -65,8 +65,8 @@ void HistoryWindow::BuildInstrumentPage()
     dlButtons->addWidget(saveDl);
     dl->addWidget(downloadTable, 1);
     dl->addLayout(dlButtons);
-    connect(openDl, &QPushButton::clicked, this, &HistoryWindow::OpenSelectedDownload);
-    connect(saveDl, &QPushButton::clicked, this, &HistoryWindow::SaveSelectedDownload);
+    connect(openDl, &QPushButton::clicked, this, &HistoryWindow::openSelectedDownload);
+    connect(saveDl, &QPushButton::clicked, this, &HistoryWindow::saveSelectedDownload);
     instrumentSessions =
         NewTable(lower,
                  {QStringLiteral("Start"), QStringLiteral("Minutes"), QStringLiteral("Name"),
@@ -74,7 +74,7 @@ void HistoryWindow::BuildInstrumentPage()
                  QStringLiteral("instrumentSessions"), 0, Qt::DescendingOrder);
     ll->addWidget(dlBox, 2);
     ll->addWidget(instrumentSessions, 3);
-    BuildWorkshopPart(split);
+    buildWorkshopPart(split);
     split->addWidget(timeLine);
     split->addWidget(lower);
     // The time line takes most of a small screen; the register and the downloads keep a part.
@@ -85,27 +85,27 @@ void HistoryWindow::BuildInstrumentPage()
     pages->addTab(one, QStringLiteral("Instrument"));
     connect(pages, &QTabWidget::currentChanged, this, [this](int page) {
         if (page == 1)
-            ShowSelectedInstrument();
+            showSelectedInstrument();
     });
     connect(instrumentSessions, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (QTableWidgetItem* item = instrumentSessions->item(row, 0))
-            OpenDownload(item->data(kIdRole).toLongLong(), SessionToShow(instrumentSessions, row));
+            openDownload(item->data(kIdRole).toLongLong(), SessionToShow(instrumentSessions, row));
     });
 }
 
-void HistoryWindow::ShowSelectedInstrument()
+void HistoryWindow::showSelectedInstrument()
 {
     const QModelIndexList rows = instrumentTable->selectionModel()->selectedRows();
     if (rows.isEmpty() || instrumentTable->isRowHidden(rows.first().row()))
         return;
     const QString serial = instrumentTable->item(rows.first().row(), 0)->text();
     if (serial != shownSerial_)
-        ShowInstrument(serial);
+        showInstrument(serial);
 }
 
-void HistoryWindow::ShowInstrument(const QString& serial)
+void HistoryWindow::showInstrument(const QString& serial)
 {
-    Ask<InstrumentPage>(
+    ask<InstrumentPage>(
         [serial](HistoryRecorder& recorder) {
             InstrumentPage p;
             HistoryStore* store = OpenFor(recorder, p);
@@ -185,7 +185,7 @@ void HistoryWindow::ShowInstrument(const QString& serial)
             downloadTable->setSortingEnabled(true);
             downloadTable->resizeColumnsToContents();
             FillSessionRows(instrumentSessions, p.sessions, false, context_.clock->today());
-            FillWorkshop(p.entry, p.services);
+            fillWorkshop(p.entry, p.services);
             pages->setCurrentIndex(1);
         });
 }
@@ -213,11 +213,11 @@ StoredFile StoredDataLog(HistoryRecorder& recorder, qint64 id, const QString& se
 
 }  // namespace
 
-void HistoryWindow::OpenDownload(qint64 id, DataLogToShow log)
+void HistoryWindow::openDownload(qint64 id, DataLogToShow log)
 {
     if (id <= 0)
         return;
-    Ask<StoredFile>(
+    ask<StoredFile>(
         [id, serial = log.serial](HistoryRecorder& recorder) {
             return StoredDataLog(recorder, id, serial);
         },
@@ -250,9 +250,9 @@ void HistoryWindow::OpenDownload(qint64 id, DataLogToShow log)
         });
 }
 
-void HistoryWindow::SaveDownload(qint64 id)
+void HistoryWindow::saveDownload(qint64 id)
 {
-    Ask<StoredFile>(
+    ask<StoredFile>(
         [id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
         [this](const StoredFile& f) {
             if (!f.opened) {
@@ -282,7 +282,7 @@ void HistoryWindow::SaveDownload(qint64 id)
         });
 }
 
-void HistoryWindow::OpenSelectedDownload()
+void HistoryWindow::openSelectedDownload()
 {
     const int row = downloadTable->currentRow();
     if (row < 0)
@@ -292,14 +292,14 @@ void HistoryWindow::OpenSelectedDownload()
     log.serial = shownSerial_;
     log.title =
         ViewerTitle(shownSerial_, downloadTable->item(row, 0)->data(kTitleRole).toDateTime());
-    OpenDownload(downloadTable->item(row, 0)->data(kIdRole).toLongLong(), log);
+    openDownload(downloadTable->item(row, 0)->data(kIdRole).toLongLong(), log);
 }
 
-void HistoryWindow::SaveSelectedDownload()
+void HistoryWindow::saveSelectedDownload()
 {
     const int row = downloadTable->currentRow();
     if (row >= 0)
-        SaveDownload(downloadTable->item(row, 0)->data(kIdRole).toLongLong());
+        saveDownload(downloadTable->item(row, 0)->data(kIdRole).toLongLong());
 }
 
 }  // namespace vek

@@ -24,7 +24,7 @@ constexpr int kFilteredColumns = 5;
 constexpr int kServiceDueColumn = 10;
 }  // namespace
 
-void HistoryWindow::BuildInstrumentsPage()
+void HistoryWindow::buildInstrumentsPage()
 {
     auto* instruments = new QWidget(pages);
     auto* il = new QVBoxLayout(instruments);
@@ -49,19 +49,19 @@ void HistoryWindow::BuildInstrumentsPage()
     il->addLayout(filterRow);
     il->addWidget(instrumentTable, 1);
     pages->addTab(instruments, QStringLiteral("Instruments"));
-    connect(instrumentFilter, &QLineEdit::textChanged, this, &HistoryWindow::FilterInstruments);
+    connect(instrumentFilter, &QLineEdit::textChanged, this, &HistoryWindow::filterInstruments);
     // The keyboard starts in the filter when the tool is opened.
     setFocusProxy(instrumentFilter);
     // A double click or Enter on a row.
     connect(instrumentTable, &QTableWidget::activated, this, [this](const QModelIndex& index) {
         if (QTableWidgetItem* item = instrumentTable->item(index.row(), 0))
-            ShowInstrument(item->text());
+            showInstrument(item->text());
     });
 }
 
-void HistoryWindow::Refresh()
+void HistoryWindow::refresh()
 {
-    Ask<Overview>(
+    ask<Overview>(
         [](HistoryRecorder& recorder) {
             Overview o;
             if (HistoryStore* store = OpenFor(recorder, o)) {
@@ -87,15 +87,15 @@ void HistoryWindow::Refresh()
                                        : QString()));
             if (!o.error.isEmpty())
                 return;
-            FillInstruments(o.instruments);
+            fillInstruments(o.instruments);
             if (!shownSerial_.isEmpty())
-                ShowInstrument(shownSerial_);
-            RefreshDue();
-            RefreshWearers();
+                showInstrument(shownSerial_);
+            refreshDue();
+            refreshWearers();
         });
 }
 
-void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
+void HistoryWindow::fillInstruments(const QList<InstrumentSummary>& list)
 {
     const QDate today = context_.clock->today();
     // Rows stay where they are put while the table is filled; then the heading sorts them.
@@ -138,10 +138,10 @@ void HistoryWindow::FillInstruments(const QList<InstrumentSummary>& list)
     }
     instrumentTable->setSortingEnabled(true);
     instrumentTable->resizeColumnsToContents();
-    FilterInstruments();
+    filterInstruments();
 }
 
-void HistoryWindow::FilterInstruments()
+void HistoryWindow::filterInstruments()
 {
     const QString f = instrumentFilter->text().trimmed();
     const int all = instrumentTable->rowCount();

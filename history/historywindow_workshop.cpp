@@ -76,7 +76,7 @@ QString SetOrSerial(const RegisterEntry& e)
 
 }  // namespace
 
-void HistoryWindow::BuildWorkshopPart(QSplitter* split)
+void HistoryWindow::buildWorkshopPart(QSplitter* split)
 {
     auto* part = new QWidget(split);
     auto* row = new QHBoxLayout(part);
@@ -131,16 +131,16 @@ void HistoryWindow::BuildWorkshopPart(QSplitter* split)
     split->addWidget(part);
     for (QPushButton* b : {editRegisterButton, recordServiceButton})
         b->setEnabled(false);
-    connect(editRegisterButton, &QPushButton::clicked, this, &HistoryWindow::EditRegister);
-    connect(recordServiceButton, &QPushButton::clicked, this, &HistoryWindow::RecordService);
-    connect(certificateButton, &QPushButton::clicked, this, &HistoryWindow::SaveCertificate);
+    connect(editRegisterButton, &QPushButton::clicked, this, &HistoryWindow::editRegister);
+    connect(recordServiceButton, &QPushButton::clicked, this, &HistoryWindow::recordService);
+    connect(certificateButton, &QPushButton::clicked, this, &HistoryWindow::saveCertificate);
     connect(serviceTable, &QTableWidget::itemSelectionChanged, this,
             [this] { certificateButton->setEnabled(serviceTable->currentRow() >= 0); });
     connect(serviceTable, &QTableWidget::cellDoubleClicked, this,
-            [this](int, int) { SaveCertificate(); });
+            [this](int, int) { saveCertificate(); });
 }
 
-void HistoryWindow::FillWorkshop(const RegisterEntry& entry, const QList<ServiceRecord>& services)
+void HistoryWindow::fillWorkshop(const RegisterEntry& entry, const QList<ServiceRecord>& services)
 {
     shownEntry_ = entry;
     shownServices_ = services;
@@ -175,7 +175,7 @@ void HistoryWindow::FillWorkshop(const RegisterEntry& entry, const QList<Service
     certificateButton->setEnabled(serviceTable->currentRow() >= 0);
 }
 
-void HistoryWindow::EditRegister()
+void HistoryWindow::editRegister()
 {
     if (shownSerial_.isEmpty() || !context_.worker)
         return;
@@ -185,7 +185,7 @@ void HistoryWindow::EditRegister()
     // change into the queue as every record.
     dialog->submit = [this](const RegisterEntry& change, const QStringList& cleared,
                             SubmitAnswer answer) {
-        Ask<CheckAnswer>(
+        ask<CheckAnswer>(
             [change](HistoryRecorder& recorder) {
                 CheckAnswer c;
                 if (HistoryStore* store = OpenFor(recorder, c)) {
@@ -205,13 +205,13 @@ void HistoryWindow::EditRegister()
                 if (Host())
                     Host()->ReportOutcome(
                         QStringLiteral("Register of %1 recorded").arg(change.serial));
-                Refresh();
+                refresh();
             });
     };
     dialog->open();
 }
 
-void HistoryWindow::RecordService()
+void HistoryWindow::recordService()
 {
     if (shownSerial_.isEmpty() || !context_.worker)
         return;
@@ -229,7 +229,7 @@ void HistoryWindow::RecordService()
     auto* dialog = new ServiceDialog(setup, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->submit = [this, today = setup.today](const ServiceRecord& record, SubmitAnswer answer) {
-        Ask<CheckAnswer>(
+        ask<CheckAnswer>(
             [record, today](HistoryRecorder& recorder) {
                 CheckAnswer c;
                 if (HistoryStore* store = OpenFor(recorder, c)) {
@@ -251,13 +251,13 @@ void HistoryWindow::RecordService()
                 if (Host())
                     Host()->ReportOutcome(QStringLiteral("Service of %1 on %2 recorded")
                                               .arg(record.serial, DisplayDate(record.date)));
-                Refresh();
+                refresh();
             });
     };
     dialog->open();
 }
 
-void HistoryWindow::SaveCertificate()
+void HistoryWindow::saveCertificate()
 {
     const int row = serviceTable->currentRow();
     if (row < 0)
@@ -269,13 +269,13 @@ void HistoryWindow::SaveCertificate()
         return;
     const ServiceRecord record = *found;
     const QString path =
-        AskSavePath(QStringLiteral("Save Certificate"),
+        askSavePath(QStringLiteral("Save Certificate"),
                     QStringLiteral("Certificate %1 %2.pdf")
                         .arg(SetOrSerial(shownEntry_), record.date.toString(Qt::ISODate)),
                     QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    WriteFileFromWorker(
+    writeFileFromWorker(
         path,
         [record, entry = shownEntry_,
          options = CertificateOptions{PrintPaper(context_.paperSize), QDateTime()}] {
@@ -284,7 +284,7 @@ void HistoryWindow::SaveCertificate()
         QStringLiteral("Certificate saved to %1"));
 }
 
-QString HistoryWindow::AskSavePath(const QString& caption, const QString& name,
+QString HistoryWindow::askSavePath(const QString& caption, const QString& name,
                                    const QString& filter)
 {
     const QString suggested = QDir(context_.folders.work()).filePath(name);
@@ -295,10 +295,10 @@ QString HistoryWindow::AskSavePath(const QString& caption, const QString& name,
     return path.isEmpty() ? path : WithFilterSuffix(path, filter);
 }
 
-void HistoryWindow::WriteFileFromWorker(const QString& path, std::function<QByteArray()> bytes,
+void HistoryWindow::writeFileFromWorker(const QString& path, std::function<QByteArray()> bytes,
                                         const QString& saved)
 {
-    Ask<WrittenFile>(
+    ask<WrittenFile>(
         [path, bytes = std::move(bytes)](HistoryRecorder&) {
             WrittenFile w;
             w.ok = WriteFileAtomically(path, bytes(), &w.error);

@@ -121,7 +121,7 @@ void CloseAfterFailure(HistoryRecorder& recorder, const Answer& answer)
 namespace vek {
 
 template <typename Result>
-void HistoryWindow::Ask(std::function<Result(HistoryRecorder&)> question,
+void HistoryWindow::ask(std::function<Result(HistoryRecorder&)> question,
                         std::function<void(const Result&)> answer)
 {
     ++waiting_;

@@ -79,10 +79,10 @@ private slots:
         QList<Incident> shown;
         context.openIncident = [&](QWidget*, const Incident& incident) { shown << incident; };
         HistoryWindow window(nullptr, context);
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         window.sinceSearch->setText(QStringLiteral("2026-10-02"));
-        window.SearchSessions();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.searchSessions();
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.sessionTable->rowCount(), 3);
         // Nothing selected: said, and nothing opens.
         window.sessionTable->clearSelection();
@@ -98,7 +98,7 @@ private slots:
         QStringList picked{window.sessionTable->item(0, 3)->text(),
                            window.sessionTable->item(2, 3)->text()};
         QTest::mouseClick(window.incidentButton, Qt::LeftButton);
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(shown.size(), 1);
         QStringList names;
         for (const IncidentWearer& w : shown.first().wearers)

@@ -111,7 +111,7 @@ private slots:
         HistoryWindow* history = historyOf(*form);
         QVERIFY(history);
         QVERIFY(history->isVisible());
-        QTRY_VERIFY(!history->IsWaiting());
+        QTRY_VERIFY(!history->isWaiting());
         QCOMPARE(history->instrumentTable->rowCount(), 0);
 
         // File > "Import Data Logs…" while the tool is open: the tool shows what came in.
@@ -149,7 +149,7 @@ private slots:
         form->historyAction->trigger();
         HistoryWindow* history = historyOf(*form);
         QVERIFY(history);
-        QTRY_VERIFY(!history->IsWaiting());
+        QTRY_VERIFY(!history->isWaiting());
         QVERIFY(form->minimumSizeHint().width() <= 1024);
         QVERIFY(form->minimumSize().height() <= size.height());
         form->resize(size);
@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(lastAction(),
                  QStringLiteral("Imported 0 data logs: 0 new sessions, 6 already known, "
                                 "1 unreadable"));
-        QTRY_VERIFY(!history->IsWaiting());
+        QTRY_VERIFY(!history->isWaiting());
         QTRY_COMPARE(history->instrumentTable->rowCount(), 3);
     }
 };

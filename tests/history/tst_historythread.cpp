@@ -150,17 +150,17 @@ private slots:
         form.HistoryClicked();
         auto* history = qobject_cast<HistoryWindow*>(form.historyTool());
         QVERIFY(history);
-        QVERIFY(history->IsWaiting());
+        QVERIFY(history->isWaiting());
 
         // From here on the window records, syncs and asks while the thread waits on the server.
         LoopMeter meter;
         worker.record(ReadRecord(worker, QStringLiteral("4711")));
         QTest::mouseClick(history->syncButton, Qt::LeftButton);
         QVERIFY(history->IsBusy());
-        history->SearchSessions();
+        history->searchSessions();
         form.UpdateHistoryStatus();
         QTRY_VERIFY_WITH_TIMEOUT(
-            worker.recordsInFlight() == 0 && !history->IsBusy() && !history->IsWaiting(), 180000);
+            worker.recordsInFlight() == 0 && !history->IsBusy() && !history->isWaiting(), 180000);
         meter.timer.stop();
         // Waiting on the server would stop the loop for the connect time-out (seconds). Idle, the
         // largest gap is about 16 ms, with both cores busy elsewhere about 90 ms: the bound leaves

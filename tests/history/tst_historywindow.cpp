@@ -128,7 +128,7 @@ private slots:
         };
         HistoryWindow window(nullptr, context);
 
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.instrumentTable->rowCount(), 3);
         QCOMPARE(window.instrumentTable->item(0, 0)->text(), QStringLiteral("1001"));
         QVERIFY(window.instrumentTable->item(0, 10)->text().endsWith(QLatin1String("overdue")));
@@ -145,8 +145,8 @@ private slots:
         QVERIFY(!window.instrumentTable->isRowHidden(2));
         QCOMPARE(window.instrumentCount->text(), QStringLiteral("1 of 3 instruments"));
 
-        window.ShowInstrument(QStringLiteral("1001"));
-        QTRY_VERIFY(!window.IsWaiting());
+        window.showInstrument(QStringLiteral("1001"));
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.timeLine->topLevelItemCount(), 3);
         QCOMPARE(window.timeLine->topLevelItem(0)->text(1), QStringLiteral("Service Record"));
         QVERIFY2(window.instrumentTitle->text().endsWith(QLatin1String(" OVERDUE")),
@@ -164,8 +164,8 @@ private slots:
         QVERIFY2(times.contains(QStringLiteral("2026-03-20 10:30")), qPrintable(times.join(u'|')));
 
         window.downloadTable->selectRow(1);
-        window.OpenSelectedDownload();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.openSelectedDownload();
+        QTRY_VERIFY(!window.isWaiting());
         QFile shown(opened), original(folder_ + QStringLiteral("/1001_20260320_1030.DataLog"));
         QVERIFY(shown.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
         QCOMPARE(shown.readAll(), original.readAll());
@@ -175,16 +175,16 @@ private slots:
         QVERIFY(!shownLog.sessionStart);
 
         window.nameSearch->setText(QStringLiteral("JONES"));
-        window.SearchSessions();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.searchSessions();
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.sessionTable->rowCount(), 3);
         QCOMPARE(window.sessionTable->item(0, 3)->text(), QStringLiteral("Jones"));
         QCOMPARE(window.searchResult->text(), QStringLiteral("3 sessions"));
         // "Open in Viewer" opens that session selected, named by its instrument and start.
         window.sessionTable->selectRow(1);
         opened.clear();
-        window.OpenSelectedSession();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.openSelectedSession();
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY(!opened.isEmpty());
         QCOMPARE(shownLog.serial, QStringLiteral("1002"));
         QCOMPARE(shownLog.title, QStringLiteral("1002 2026-03-11 08-00"));
@@ -193,8 +193,8 @@ private slots:
         window.nameSearch->clear();
         window.alarmSearch->setCurrentIndex(
             window.alarmSearch->findData(QStringLiteral("temperatureAlarm")));
-        window.SearchSessions();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.searchSessions();
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.sessionTable->rowCount(), 3);
         QVERIFY(
             window.sessionTable->item(0, 5)->text().contains(QLatin1String("Temperature Alarm")));
@@ -224,9 +224,9 @@ private slots:
         QFETCH(int, col);
         QFETCH(QStringList, ascending);
         HistoryWindow window(nullptr, contextOf(*valuesWorker_));
-        QTRY_VERIFY(!window.IsWaiting());
-        window.SearchSessions();
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
+        window.searchSessions();
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(column(window.sessionTable, 0), (QStringList{"1000", "999", "20345"}));
         auto* t = window.findChild<QTableWidget*>(table);
         QVERIFY(t);
@@ -245,11 +245,11 @@ private slots:
     void neverServicedIsDueNow()
     {
         HistoryWindow window(nullptr, contextOf(*valuesWorker_));
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.instrumentTable->item(2, 0)->text(), QStringLiteral("20345"));
         QCOMPARE(window.instrumentTable->item(2, 10)->text(), QStringLiteral("now"));
-        window.ShowInstrument(QStringLiteral("20345"));
-        QTRY_VERIFY(!window.IsWaiting());
+        window.showInstrument(QStringLiteral("20345"));
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY2(window.instrumentTitle->text().endsWith(QLatin1String(" - service due now")),
                  qPrintable(window.instrumentTitle->text()));
     }
@@ -276,7 +276,7 @@ private slots:
         QFETCH(QStringList, serials);
         QFETCH(QString, count);
         HistoryWindow window(nullptr, contextOf(*valuesWorker_));
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY(window.instrumentTable->item(1, 10)->text().endsWith(QLatin1String(" due")));
         QCOMPARE(window.instrumentTable->item(1, 1)->text(), QStringLiteral("BA-07"));
         QCOMPARE(window.instrumentTable->item(1, 2)->text(), QStringLiteral("North"));
@@ -289,18 +289,18 @@ private slots:
     void newestSessionsUnderTheCap()
     {
         HistoryWindow window(nullptr, contextOf(*worker_));
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         window.sessionSearchLimit = 2;
-        window.SearchSessions();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.searchSessions();
+        QTRY_VERIFY(!window.isWaiting());
         // The workshop's newest: 20345's on 18 and 17 March; 1001's start on 2 March.
         QCOMPARE(column(window.sessionTable, 1),
                  (QStringList{"2026-03-18 08:00", "2026-03-17 08:00"}));
         QCOMPARE(window.searchResult->text(),
                  QStringLiteral(
                      "Showing the newest 2 of 9 sessions; narrow the search to see the rest."));
-        window.ShowInstrument(QStringLiteral("1001"));
-        QTRY_VERIFY(!window.IsWaiting());
+        window.showInstrument(QStringLiteral("1001"));
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(column(window.instrumentSessions, 0),
                  (QStringList{"2026-03-04 08:00", "2026-03-03 08:00", "2026-03-02 08:00"}));
     }
@@ -335,15 +335,15 @@ private slots:
         QFETCH(QString, until);
         QFETCH(QString, said);
         HistoryWindow window(nullptr, contextOf(*worker_));
-        QTRY_VERIFY(!window.IsWaiting());
-        window.SearchSessions();
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
+        window.searchSessions();
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.sessionTable->rowCount(), 9);
 
         window.sinceSearch->setText(since);
         window.untilSearch->setText(until);
-        window.SearchSessions();
-        QVERIFY(!window.IsWaiting());  // nothing asked
+        window.searchSessions();
+        QVERIFY(!window.isWaiting());  // nothing asked
         QCOMPARE(window.searchResult->text(), said);
         QCOMPARE(window.sessionTable->rowCount(), 0);
         QCOMPARE(window.sinceSearch->property("refused").toBool(), !since.isEmpty());
@@ -352,8 +352,8 @@ private slots:
         // Corrected: the search runs, the marks are gone.
         window.sinceSearch->setText(QStringLiteral("2026-03-17"));
         window.untilSearch->clear();
-        window.SearchSessions();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.searchSessions();
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.sessionTable->rowCount(), 2);
         QCOMPARE(window.searchResult->text(), QStringLiteral("2 sessions"));
         QVERIFY(!window.sinceSearch->property("refused").toBool());
@@ -367,11 +367,11 @@ private slots:
         HistoryWindow window(nullptr, contextOf(*worker_));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         window.instrumentTable->setFocus();
         window.instrumentTable->selectRow(1);
         QTest::keyClick(window.instrumentTable, Qt::Key_Return);
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.pages->currentIndex(), 1);
         QVERIFY2(window.instrumentTitle->text().startsWith(QLatin1String("Serial # 1002 ")),
                  qPrintable(window.instrumentTitle->text()));
@@ -380,7 +380,7 @@ private slots:
         window.pages->setCurrentIndex(0);
         window.instrumentTable->selectRow(2);
         window.pages->setCurrentIndex(1);
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY2(window.instrumentTitle->text().startsWith(QLatin1String("Serial # 20345 ")),
                  qPrintable(window.instrumentTitle->text()));
 
@@ -450,27 +450,27 @@ private slots:
         HistoryToolContext context = contextOf(*worker_);
         context.openDataLog = [&](QWidget*, const DataLogToShow& log) { shownLog = log; };
         HistoryWindow window(nullptr, context);
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         const std::optional<double> expected =
             litres > 0 ? std::optional<double>(litres) : std::nullopt;
 
-        window.ShowInstrument(serial);
-        QTRY_VERIFY(!window.IsWaiting());
+        window.showInstrument(serial);
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY(window.downloadTable->rowCount() > 0);
         window.downloadTable->selectRow(0);
-        window.OpenSelectedDownload();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.openSelectedDownload();
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(shownLog.serial, serial);
         QCOMPARE(shownLog.freeAirLitres, expected);
 
         shownLog = DataLogToShow();
         window.serialSearch->setText(serial);
-        window.SearchSessions();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.searchSessions();
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY(window.sessionTable->rowCount() > 0);
         window.sessionTable->selectRow(0);
-        window.OpenSelectedSession();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.openSelectedSession();
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(shownLog.serial, serial);
         QCOMPARE(shownLog.freeAirLitres, expected);
     }

@@ -112,9 +112,9 @@ class HistoryWorkshopWindowTest : public QObject {
 
     static void showInstrument(HistoryWindow& window, const QString& serial)
     {
-        QTRY_VERIFY(!window.IsWaiting());
-        window.ShowInstrument(serial);
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
+        window.showInstrument(serial);
+        QTRY_VERIFY(!window.isWaiting());
         QTRY_VERIFY(window.recordServiceButton->isEnabled());
     }
 
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(host.outcomes.last().startsWith(QLatin1String("Service of 1001")));
 
         // A failed service leaves the set due at once.
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         const QList<QTableWidgetItem*> found =
             window.dueTable->findItems(QStringLiteral("1001"), Qt::MatchExactly);
         QVERIFY(!found.isEmpty());
@@ -231,10 +231,10 @@ private slots:
         QVERIFY(dialog->refusalLabel->isVisible());
         QVERIFY2(dialog->refusalLabel->text().contains(refusal),
                  qPrintable(dialog->refusalLabel->text()));
-        QVERIFY(!window.IsWaiting());
+        QVERIFY(!window.isWaiting());
         dialog->reject();
-        window.Refresh();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.refresh();
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.serviceTable->rowCount(), 0);
     }
 
@@ -282,7 +282,7 @@ private slots:
         RegisterEntry change;
         QStringList cleared;
         QString refusal;
-        QVERIFY(dialog->ReadChange(&change, &cleared, &refusal));
+        QVERIFY(dialog->readChange(&change, &cleared, &refusal));
         QCOMPARE(cleared, QStringList{QStringLiteral("station")});
         QVERIFY(!change.set);
         dialog->okButton->click();
@@ -339,8 +339,8 @@ private slots:
                      qPrintable(dialog->refusalLabel->text()));
         QVERIFY(window.findChild<RegisterDialog*>());
         dialog->reject();
-        window.Refresh();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.refresh();
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY(!window.registerText->text().contains(text));
     }
 
@@ -363,8 +363,8 @@ private slots:
         dialog->dateEdit->setDate(kToday.addDays(-400));
         dialog->okButton->click();
         QTRY_VERIFY(!window.findChild<ServiceDialog*>());
-        window.Refresh();
-        QTRY_VERIFY(!window.IsWaiting());
+        window.refresh();
+        QTRY_VERIFY(!window.isWaiting());
 
         const int serial = 4, status = 0, due = 1, reason = 6;
         QStringList serials = column(window.dueTable, serial);
@@ -391,12 +391,12 @@ private slots:
         // A folder that is not there: the message names the file.
         savedTo = dir_.filePath(QStringLiteral("gone/due-list"));
         window.dueCsvButton->click();
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY2(host.recorder.last().text.contains(QDir::toNativeSeparators(savedTo)),
                  qPrintable(host.recorder.last().text));
         savedTo = dir_.filePath(QStringLiteral("due-list"));
         window.dueCsvButton->click();
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QFile csv(savedTo + QStringLiteral(".csv"));
         QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(csv.fileName()));
         const QString text = QString::fromUtf8(csv.readAll());
@@ -410,7 +410,7 @@ private slots:
         const bool reads = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
         savedTo = dir_.filePath(QStringLiteral("due-list"));
         window.duePdfButton->click();
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY(QFile::exists(savedTo + QStringLiteral(".pdf")));
         const QString printed = dir_.filePath(QStringLiteral("printed.pdf"));
         window.printerSetup = [&](QWidget*, QPrinter& printer) {
@@ -457,18 +457,18 @@ private slots:
         dialog->okButton->click();
         QTRY_COMPARE(window.serviceTable->rowCount(), 1);
         // Passed today: due in a year, on the due list once its span reaches that far.
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         const auto listed = [&] {
             return !window.dueTable->findItems(QStringLiteral("1001"), Qt::MatchExactly).isEmpty();
         };
         QVERIFY(!listed());
         window.dueWithin->setValue(365);
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY(listed());
         window.serviceTable->selectRow(0);
         QVERIFY(window.certificateButton->isEnabled());
         window.certificateButton->click();
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(suggested, QStringLiteral("Certificate BA-07 2026-06-15.pdf"));
         QVERIFY2(host.outcomes.last().startsWith(QLatin1String("Certificate saved to")),
                  qPrintable(host.outcomes.last()));
@@ -491,13 +491,13 @@ private slots:
         window.openFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
             return file;
         };
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
 
         // A bad row: nothing of the file is imported, the line is named.
         file = dir_.filePath(QStringLiteral("bad.csv"));
         WriteBytes(file, "name,id,station\r\nAnna Berg,W-1,North\r\nNo Id,,North\r\n");
         window.importRosterButton->click();
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY2(host.recorder.last().text.contains(QLatin1String("line 3")),
                  qPrintable(host.recorder.last().text));
         QCOMPARE(window.wearerTable->rowCount(), 0);
@@ -507,7 +507,7 @@ private slots:
                    "name,id,station,tag_name\r\nAnna Berg,W-1,North,\r\n"
                    "Ben Okafor,W-2,South,B. OKAFOR\r\n");
         window.importRosterButton->click();
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY2(
             host.recorder.last().text.endsWith(QLatin1String(": 2 new, 0 changed, 0 unchanged.")),
             qPrintable(host.recorder.last().text));
@@ -518,7 +518,7 @@ private slots:
                  (QStringList{QStringLiteral("Anna Berg"), QStringLiteral("B. OKAFOR")}));
         // The same file again adds nothing.
         window.importRosterButton->click();
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY2(
             host.recorder.last().text.endsWith(QLatin1String(": 0 new, 0 changed, 2 unchanged.")),
             qPrintable(host.recorder.last().text));
@@ -527,7 +527,7 @@ private slots:
         // A file that cannot be read is named with the reason.
         file = dir_.filePath(QStringLiteral("missing.csv"));
         window.importRosterButton->click();
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
         QVERIFY(host.recorder.last().text.contains(QDir::toNativeSeparators(file)));
     }
 
@@ -565,9 +565,9 @@ private slots:
         service->okButton->click();
         QTRY_VERIFY(!window.findChild<ServiceDialog*>());
         window.importRosterButton->click();
-        QTRY_VERIFY(!window.IsWaiting());
-        window.Refresh();
-        QTRY_VERIFY(!window.IsWaiting());
+        QTRY_VERIFY(!window.isWaiting());
+        window.refresh();
+        QTRY_VERIFY(!window.isWaiting());
         for (const QSize size : {QSize(1400, 900), QSize(1024, 600)}) {
             const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
             window.resize(size);
