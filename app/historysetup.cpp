@@ -93,8 +93,8 @@ void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock
     context.openDataLog = [&options, &clock](QWidget* parent, const DataLogToShow& log) {
         DataMemoryViewer viewer(RunSettings(options), options.folders, clock, parent,
                                 options.messages);
-        viewer.SetDataLog(log);
-        viewer.ShowModal();
+        viewer.setDataLog(log);
+        viewer.showModal();
     };
     context.openIncident = [&options, &clock, &worker](QWidget* parent, const Incident& incident) {
         ShowIncidentWindow(parent, incident, RunSettings(options), options.folders, clock,

@@ -66,8 +66,8 @@ int main(int argc, char* argv[])
     options.openDataLog = [&folders, &clock, &messages](QWidget* parent, const QString& path,
                                                         const vek::VekSettings& settings) {
         vek::DataMemoryViewer viewer(settings, folders, clock, parent, messages);
-        viewer.SetFileName(path);
-        viewer.ShowModal();
+        viewer.setFileName(path);
+        viewer.showModal();
     };
     options.dataLogProblem = [](const QString& path) { return vek::DataLogFileProblem(path); };
     // The history works on a thread of its own, so that the window never waits on the database;

@@ -92,8 +92,8 @@ int main(int argc, char* argv[])
     chart.resize(1000, 650);
     chart.show();
     auto draw = [&chart](const Session& s) {
-        chart.PlotSession(s);
-        chart.UndoZoom();
+        chart.plotSession(s);
+        chart.undoZoom();
         chart.replot(QCustomPlot::rpImmediateRefresh);
     };
     const double openMs = MedianMs(runs, [&] {

@@ -498,8 +498,8 @@ void InstrumentWindow::OpenViewer(const QString& path)
     // A top-level window of its own, not a child of this one; freed as soon as it closes.
     auto* form =
         new DataMemoryViewer(settings_, flows_.folders(), flows_.clock(), nullptr, Messenger());
-    form->SetDataLog(log);
-    form->ShowModal();
+    form->setDataLog(log);
+    form->showModal();
     delete form;
 }
 

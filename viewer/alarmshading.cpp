@@ -38,7 +38,7 @@ void AlarmShading::draw(QCPPainter* painter)
         const double right = x->coordToPixel(startKey_ + (double(r.lastMinute) + 0.5) * 60.0);
         const double top = y->coordToPixel(lane + 0.45);
         const double bottom = y->coordToPixel(lane - 0.45);
-        QColor fill = SessionChart::SeriesColor(flag + 3);
+        QColor fill = SessionChart::seriesColor(flag + 3);
         fill.setAlpha(70);
         QColor edge = fill;
         edge.setAlpha(160);

@@ -101,8 +101,8 @@ SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
     for (int i = 0; i < kSeriesCount; ++i) {
         QCPGraph* g = addGraph(initial->axis(QCPAxis::atBottom), initial->axis(QCPAxis::atLeft));
         g->setObjectName(QStringLiteral("Series%1").arg(i + 1));
-        g->setName(SeriesTitle(i + 1));
-        const QColor color = SeriesColor(i + 1);
+        g->setName(seriesTitle(i + 1));
+        const QColor color = seriesColor(i + 1);
         g->setPen(QPen(color, i < 2 ? 3 : 5));
         g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(color, 1), QBrush(color),
                                            i < 2 ? 6 : 8));
@@ -112,8 +112,8 @@ SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
             item->setTextColor(color);
     }
     shading_ = new AlarmShading(this);
-    SetupChartAxes(true);
-    connect(this, &QCustomPlot::beforeReplot, this, &SessionChart::UpdateTickDensity);
+    setupChartAxes(true);
+    connect(this, &QCustomPlot::beforeReplot, this, &SessionChart::updateTickDensity);
     cursor_ = new CursorLine(this);
     setMouseTracking(true);
     // Reached by Tab as well, so that Home and the context menu key work without a mouse.
@@ -122,19 +122,19 @@ SessionChart::SessionChart(QWidget* parent) : QCustomPlot(parent)
 
 SessionChart::~SessionChart() = default;
 
-QString SessionChart::SeriesTitle(int number)
+QString SessionChart::seriesTitle(int number)
 {
     return QString::fromUtf8(kSeriesTitles[number - 1]);
 }
 
-QColor SessionChart::SeriesColor(int number)
+QColor SessionChart::seriesColor(int number)
 {
     return kSeriesColors[number - 1];
 }
 
-void SessionChart::SetSeriesActive(int number, bool active)
+void SessionChart::setSeriesActive(int number, bool active)
 {
-    QCPGraph* g = Series(number);
+    QCPGraph* g = series(number);
     active_[number - 1] = active;
     g->setVisible(active);
     if (active) {
@@ -152,41 +152,41 @@ void SessionChart::SetSeriesActive(int number, bool active)
         }
         for (int i = 0; i < kSeriesCount; ++i)
             if (QCPPlottableLegendItem* item = legend->itemWithPlottable(series_[i]))
-                item->setTextColor(SeriesColor(i + 1));
+                item->setTextColor(seriesColor(i + 1));
     } else {
         g->removeFromLegend();
     }
 }
 
-bool SessionChart::SeriesActive(int number) const
+bool SessionChart::seriesActive(int number) const
 {
     return active_[number - 1];
 }
 
-void SessionChart::SetTitle(const QStringList& lines)
+void SessionChart::setTitle(const QStringList& lines)
 {
     titleLines_ = lines;
     title_->setText(lines.join(QLatin1Char('\n')));
 }
 
-void SessionChart::AppendTitleLine(const QString& line)
+void SessionChart::appendTitleLine(const QString& line)
 {
-    SetTitle(titleLines_ + QStringList{line});
+    setTitle(titleLines_ + QStringList{line});
 }
 
-void SessionChart::SetUnits(Units units)
+void SessionChart::setUnits(Units units)
 {
     units_ = units;
     series_[0]->setName(QStringLiteral("Pressure ") + PressureUnit(units));
     series_[1]->setName(QStringLiteral("Temperature ") + TemperatureUnit(units));
 }
 
-const QList<AlarmRun>& SessionChart::ShadedRuns() const
+const QList<AlarmRun>& SessionChart::shadedRuns() const
 {
     return shading_->Runs();
 }
 
-void SessionChart::ClearSeries()
+void SessionChart::clearSeries()
 {
     shading_->Clear();
     for (QCPGraph* g : series_)
@@ -200,9 +200,9 @@ void SessionChart::ClearSeries()
         cursor_->hide();
 }
 
-void SessionChart::PlotSession(const Session& session)
+void SessionChart::plotSession(const Session& session)
 {
-    ClearSeries();
+    clearSeries();
     const qsizetype n = session.samples.size();
     std::array<QVector<QCPGraphData>, kSeriesCount> points;
     for (QVector<QCPGraphData>& p : points)
@@ -236,7 +236,7 @@ void SessionChart::PlotSession(const Session& session)
     shading_->SetRuns(AlarmRuns(session), startKey);
 }
 
-QStringList SessionChart::PointLabels(int number) const
+QStringList SessionChart::pointLabels(int number) const
 {
     const QString format = number <= 2
                                ? LongTimeFormat()
@@ -244,20 +244,20 @@ QStringList SessionChart::PointLabels(int number) const
     QStringList labels;
     labels.reserve(samples_.size());
     for (const MinuteSample& m : samples_)
-        labels.append(SampleTime(m).toString(format));
+        labels.append(sampleTime(m).toString(format));
     return labels;
 }
 
-QDateTime SessionChart::SampleTime(const MinuteSample& sample) const
+QDateTime SessionChart::sampleTime(const MinuteSample& sample) const
 {
     return start_.addSecs(qint64(sample.minute) * 60);
 }
 
-QString SessionChart::ShowCursorAt(int x)
+QString SessionChart::showCursorAt(int x)
 {
-    QCPAxis* axis = TimeAxis();
+    QCPAxis* axis = timeAxis();
     if (keys_.isEmpty() || !axis) {
-        HideCursor();
+        hideCursor();
         return QString();
     }
     const double key = axis->pixelToCoord(x);
@@ -275,14 +275,14 @@ QString SessionChart::ShowCursorAt(int x)
         readingStart_
             ? SampleReadingText(readingStart_->addSecs(qint64(m.minute) * 60), m, true,
                                 withTemperature, units_ == Units::BarC)
-            : SampleReadingText(SampleTime(m), m, false, withTemperature, units_ == Units::BarC);
+            : SampleReadingText(sampleTime(m), m, false, withTemperature, units_ == Units::BarC);
     if (const QString left = TimeLeftText(timeLeft_.value(sampleOrder_.value(i, -1)));
         !left.isEmpty())
         reading += QLatin1Char('\n') + left;
     return reading;
 }
 
-void SessionChart::HideCursor()
+void SessionChart::hideCursor()
 {
     if (!cursor_ || !cursor_->shown())
         return;
@@ -290,26 +290,26 @@ void SessionChart::HideCursor()
     layer(QStringLiteral("overlay"))->replot();
 }
 
-bool SessionChart::CursorVisible() const
+bool SessionChart::cursorVisible() const
 {
     return cursor_ && cursor_->shown();
 }
 
-double SessionChart::CursorKey() const
+double SessionChart::cursorKey() const
 {
     return cursor_ ? cursor_->key() : 0.0;
 }
 
 void SessionChart::mousePressEvent(QMouseEvent* event)
 {
-    rangeAtPress_ = TimeAxis() ? TimeAxis()->range() : QCPRange();
+    rangeAtPress_ = timeAxis() ? timeAxis()->range() : QCPRange();
     pressAt_ = event->position().toPoint();
     const bool pan =
         event->button() == Qt::RightButton || event->button() == Qt::MiddleButton
         || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
     if (!pan) {
         // The left button draws the zoom band; the cursor would stand still meanwhile.
-        HideCursor();
+        hideCursor();
         QToolTip::hideText();
         QCustomPlot::mousePressEvent(event);
         return;
@@ -318,7 +318,7 @@ void SessionChart::mousePressEvent(QMouseEvent* event)
     panMoved_ = false;
     panButton_ = event->button();
     panLast_ = pressAt_;
-    HideCursor();
+    hideCursor();
     event->accept();
 }
 
@@ -328,33 +328,33 @@ void SessionChart::mouseReleaseEvent(QMouseEvent* event)
         panning_ = false;
         // A right click that did not drag opens the menu.
         if (panButton_ == Qt::RightButton && !panMoved_)
-            ShowContextMenu(event->globalPosition().toPoint());
+            showContextMenu(event->globalPosition().toPoint());
         else if (panMoved_)
             emit navigated();
         event->accept();
         return;
     }
     QCustomPlot::mouseReleaseEvent(event);
-    if (TimeAxis() && TimeAxis()->range() != rangeAtPress_)
+    if (timeAxis() && timeAxis()->range() != rangeAtPress_)
         emit navigated();
 }
 
 void SessionChart::wheelEvent(QWheelEvent* event)
 {
-    const QCPRange before = TimeAxis() ? TimeAxis()->range() : QCPRange();
+    const QCPRange before = timeAxis() ? timeAxis()->range() : QCPRange();
     QCustomPlot::wheelEvent(event);
-    if (TimeAxis() && TimeAxis()->range() != before)
+    if (timeAxis() && timeAxis()->range() != before)
         emit navigated();
 }
 
-void SessionChart::PanByPixels(int dx)
+void SessionChart::panByPixels(int dx)
 {
-    QCPAxis* axis = TimeAxis();
+    QCPAxis* axis = timeAxis();
     if (!axis || dx == 0)
         return;
     const double width = qMax(1, axis->axisRect()->width());
     const double shift = double(dx) * axis->range().size() / width;
-    SyncTimeRange(QCPRange(axis->range().lower + shift, axis->range().upper + shift));
+    syncTimeRange(QCPRange(axis->range().lower + shift, axis->range().upper + shift));
 }
 
 void SessionChart::mouseMoveEvent(QMouseEvent* event)
@@ -365,7 +365,7 @@ void SessionChart::mouseMoveEvent(QMouseEvent* event)
             panMoved_ = true;
         if (panMoved_) {
             // Dragged to the right, earlier times come into view.
-            PanByPixels(panLast_.x() - at.x());
+            panByPixels(panLast_.x() - at.x());
             panLast_ = at;
         }
         event->accept();
@@ -378,9 +378,9 @@ void SessionChart::mouseMoveEvent(QMouseEvent* event)
     bool inLane = false;
     for (const LaneAxis& lane : lanes_)
         inLane = inLane || (lane.rect && lane.rect->rect().contains(at));
-    const QString reading = inLane ? ShowCursorAt(at.x()) : QString();
+    const QString reading = inLane ? showCursorAt(at.x()) : QString();
     if (reading.isEmpty()) {
-        HideCursor();
+        hideCursor();
         QToolTip::hideText();
     } else {
         QToolTip::showText(event->globalPosition().toPoint() + QPoint(16, 16), reading, this);
@@ -390,20 +390,20 @@ void SessionChart::mouseMoveEvent(QMouseEvent* event)
 void SessionChart::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QCustomPlot::mouseDoubleClickEvent(event);
-    UndoZoom();
+    undoZoom();
     replot();
 }
 
 void SessionChart::leaveEvent(QEvent* event)
 {
     QCustomPlot::leaveEvent(event);
-    HideCursor();
+    hideCursor();
 }
 
 void SessionChart::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Home) {
-        UndoZoom();
+        undoZoom();
         replot();
         return;
     }
@@ -418,17 +418,17 @@ void SessionChart::contextMenuEvent(QContextMenuEvent* event)
         return;
     // From the keyboard: at the cursor line when there is one, else in the middle of the chart.
     QPoint at = rect().center();
-    if (CursorVisible() && TimeAxis())
-        at.setX(int(TimeAxis()->coordToPixel(CursorKey())));
-    ShowContextMenu(mapToGlobal(at));
+    if (cursorVisible() && timeAxis())
+        at.setX(int(timeAxis()->coordToPixel(cursorKey())));
+    showContextMenu(mapToGlobal(at));
 }
 
-void SessionChart::ShowContextMenu(const QPoint& globalPos)
+void SessionChart::showContextMenu(const QPoint& globalPos)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("chartMenu"));
     QAction* reset = menu.addAction(QStringLiteral("Reset Zoom"), this, [this] {
-        UndoZoom();
+        undoZoom();
         replot();
     });
     // The menu names the key that does the same.
@@ -445,23 +445,23 @@ void SessionChart::ShowContextMenu(const QPoint& globalPos)
     menu.exec(globalPos);
 }
 
-int SessionChart::ValueCount(int number) const
+int SessionChart::valueCount(int number) const
 {
     int n = 0;
-    const QSharedPointer<QCPGraphDataContainer> points = Series(number)->data();
+    const QSharedPointer<QCPGraphDataContainer> points = series(number)->data();
     for (auto it = points->constBegin(); it != points->constEnd(); ++it)
         n += std::isnan(it->value) ? 0 : 1;
     return n;
 }
 
-void SessionChart::UndoZoom()
+void SessionChart::undoZoom()
 {
-    const QCPRange extent = Extent();
-    if (extent.size() > 0)
-        SyncTimeRange(extent);
+    const QCPRange whole = extent();
+    if (whole.size() > 0)
+        syncTimeRange(whole);
 }
 
-QCPRange SessionChart::Extent() const
+QCPRange SessionChart::extent() const
 {
     const QSharedPointer<QCPGraphDataContainer> points = series_[0]->data();
     if (points->isEmpty())
@@ -472,26 +472,26 @@ QCPRange SessionChart::Extent() const
     return QCPRange(first - pad, last + pad);
 }
 
-QCPRange SessionChart::Clamped(const QCPRange& wanted) const
+QCPRange SessionChart::clamped(const QCPRange& wanted) const
 {
-    const QCPRange extent = Extent();
-    if (extent.size() <= 0)
+    const QCPRange whole = extent();
+    if (whole.size() <= 0)
         return wanted;
-    if (wanted.size() >= extent.size())
-        return extent;
+    if (wanted.size() >= whole.size())
+        return whole;
     QCPRange r = wanted;
-    const double minimum = qMin(kMinimumSpanSeconds, extent.size());
+    const double minimum = qMin(kMinimumSpanSeconds, whole.size());
     if (r.size() < minimum)
         r = QCPRange(r.center() - minimum / 2, r.center() + minimum / 2);
     // Shifted back inside, keeping its span: neither zoom nor pan leaves the session.
-    if (r.lower < extent.lower)
-        r += extent.lower - r.lower;
-    if (r.upper > extent.upper)
-        r -= r.upper - extent.upper;
+    if (r.lower < whole.lower)
+        r += whole.lower - r.lower;
+    if (r.upper > whole.upper)
+        r -= r.upper - whole.upper;
     return r;
 }
 
-const LaneAxis* SessionChart::Lane(LaneAxis::Kind kind) const
+const LaneAxis* SessionChart::lane(LaneAxis::Kind kind) const
 {
     for (const LaneAxis& lane : lanes_)
         if (lane.kind == kind)
@@ -499,9 +499,9 @@ const LaneAxis* SessionChart::Lane(LaneAxis::Kind kind) const
     return nullptr;
 }
 
-QCPAxis* SessionChart::TimeAxis() const
+QCPAxis* SessionChart::timeAxis() const
 {
-    const LaneAxis* lowest = Lane(LaneAxis::Pressure);
+    const LaneAxis* lowest = lane(LaneAxis::Pressure);
     return lowest ? lowest->rect->axis(QCPAxis::atBottom) : nullptr;
 }
 
@@ -535,7 +535,7 @@ void SetMetricLane(QCPAxis* axis, int top, double from, double step,
 
 }  // namespace
 
-int SessionChart::LaneMinimumHeight(LaneAxis::Kind kind)
+int SessionChart::laneMinimumHeight(LaneAxis::Kind kind)
 {
     // Label pitches a lane's range spans: 4500 psi and its margins in steps of 500, 180 °F in
     // steps of 30, the flags' 0 to 8; the metric labels are fewer.
@@ -546,16 +546,16 @@ int SessionChart::LaneMinimumHeight(LaneAxis::Kind kind)
     return int(std::ceil(pitches * pitch));
 }
 
-int SessionChart::MinimumChartHeight(bool withTemperature)
+int SessionChart::minimumChartHeight(bool withTemperature)
 {
     // The title, the gaps between the lanes and the time axis' labels, above and below them.
     const int around = QFontMetrics(ChartFont(16, true)).height() + 6
                        + 2 * (QFontMetrics(ChartFont(11)).height() + 8) + 20;
-    return around + LaneMinimumHeight(LaneAxis::Flags) + LaneMinimumHeight(LaneAxis::Pressure)
-           + (withTemperature ? LaneMinimumHeight(LaneAxis::Temperature) : 0);
+    return around + laneMinimumHeight(LaneAxis::Flags) + laneMinimumHeight(LaneAxis::Pressure)
+           + (withTemperature ? laneMinimumHeight(LaneAxis::Temperature) : 0);
 }
 
-QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
+QCPAxisRect* SessionChart::createLaneRect(LaneAxis::Kind kind)
 {
     auto* rect = new QCPAxisRect(this, true);
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
@@ -572,7 +572,7 @@ QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
         x->setSubTickPen(Qt::NoPen);
         x->setTickLabels(false);
     }
-    const QCPAxis* current = TimeAxis();
+    const QCPAxis* current = timeAxis();
     if (current)
         x->setRange(current->range());
 
@@ -587,7 +587,7 @@ QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
         else
             SetValueLane(y, 4500, 500);
         y->setLabel(series_[0]->name());
-        y->setBasePen(QPen(SeriesColor(1), 1));
+        y->setBasePen(QPen(seriesColor(1), 1));
         break;
     case LaneAxis::Temperature:
         if (units_ == Units::BarC)
@@ -596,14 +596,14 @@ QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
         else
             SetValueLane(y, 180, 30);
         y->setLabel(series_[1]->name());
-        y->setBasePen(QPen(SeriesColor(2), 1));
+        y->setBasePen(QPen(seriesColor(2), 1));
         break;
     case LaneAxis::Flags: {
         y->setRange(0, 8);
-        y->setBasePen(QPen(SeriesColor(1), 1));
+        y->setBasePen(QPen(seriesColor(1), 1));
         auto ticker = QSharedPointer<QCPAxisTickerText>::create();
         for (int lane = 1; lane <= 7; ++lane)
-            ticker->addTick(lane, SeriesTitle(lane + 2));
+            ticker->addTick(lane, seriesTitle(lane + 2));
         y->setTicker(ticker);
         break;
     }
@@ -614,17 +614,17 @@ QCPAxisRect* SessionChart::CreateLaneRect(LaneAxis::Kind kind)
     rect->setRangeDragAxes(x, nullptr);
     rect->setRangeZoomAxes(x, nullptr);
     connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
-            &SessionChart::SyncTimeRange);
+            &SessionChart::syncTimeRange);
 
     // Never so low that its labels run into each other: the chart scrolls instead.
-    rect->setMinimumSize(0, LaneMinimumHeight(kind));
+    rect->setMinimumSize(0, laneMinimumHeight(kind));
     rect->setAutoMargins(bottomLane ? (QCP::msLeft | QCP::msBottom) : QCP::msLeft);
     rect->setMargins(QMargins(0, 6, 12, bottomLane ? 0 : 2));
     bands_.append(new GridBands(rect));
     return rect;
 }
 
-void SessionChart::SetupChartAxes(bool withTemperature)
+void SessionChart::setupChartAxes(bool withTemperature)
 {
     struct Placement {
         LaneAxis::Kind kind;
@@ -647,14 +647,14 @@ void SessionChart::SetupChartAxes(bool withTemperature)
         lane.kind = p.kind;
         lane.startPercent = p.start;
         lane.endPercent = p.end;
-        lane.rect = CreateLaneRect(p.kind);
+        lane.rect = createLaneRect(p.kind);
         fresh.append(lane);
     }
     lanes_ = fresh;
 
     auto axesOf = [this](LaneAxis::Kind kind) {
-        const LaneAxis* lane = Lane(kind);
-        return lane ? lane->rect : nullptr;
+        const LaneAxis* found = lane(kind);
+        return found ? found->rect : nullptr;
     };
     QCPAxisRect* pressure = axesOf(LaneAxis::Pressure);
     QCPAxisRect* temperature = axesOf(LaneAxis::Temperature);
@@ -688,16 +688,16 @@ void SessionChart::SetupChartAxes(bool withTemperature)
         lane.rect->setMarginGroup(QCP::msLeft | QCP::msRight, marginGroup_);
         previousEnd = lane.endPercent;
     }
-    setMinimumHeight(MinimumChartHeight(withTemperature));
-    UpdateTickDensity();
+    setMinimumHeight(minimumChartHeight(withTemperature));
+    updateTickDensity();
     replot(QCustomPlot::rpQueuedReplot);
 }
 
-void SessionChart::SyncTimeRange(const QCPRange& wanted)
+void SessionChart::syncTimeRange(const QCPRange& wanted)
 {
     if (syncing_)
         return;
-    const QCPRange range = Clamped(wanted);
+    const QCPRange range = clamped(wanted);
     // A line left where the minute was before the zoom would name the wrong time.
     if (cursor_ && cursor_->shown()) {
         cursor_->hide();
@@ -710,11 +710,11 @@ void SessionChart::SyncTimeRange(const QCPRange& wanted)
     replot(QCustomPlot::rpQueuedReplot);
 }
 
-void SessionChart::UpdateTickDensity()
+void SessionChart::updateTickDensity()
 {
     // About one time label per 110 pixels of axis, and never two closer than a label is wide.
     timeTicker_->setTickCount(qMax(2, width() / 110));
-    const QCPAxis* axis = TimeAxis();
+    const QCPAxis* axis = timeAxis();
     // The axis as last laid out; before that a width surely below it, so that labels are
     // rather thinned too much than too little.
     const int axisPixels =
@@ -729,7 +729,7 @@ void SessionChart::UpdateTickDensity()
 
 void SessionChart::resizeEvent(QResizeEvent* event)
 {
-    UpdateTickDensity();
+    updateTickDensity();
     QCustomPlot::resizeEvent(event);
 }
 

@@ -21,7 +21,7 @@ class GridBands;
 class CursorLine;
 class AlarmShading;
 
-// One vertical axis as placed by SetupChartAxes.
+// One vertical axis as placed by setupChartAxes.
 struct LaneAxis {
     enum Kind { Pressure, Temperature, Flags };
     Kind kind = Pressure;
@@ -47,79 +47,79 @@ public:
     ~SessionChart() override;
 
     // Series1 (pressure) to Series9 (motion alarm).
-    QCPGraph* Series(int number) const { return series_[number - 1]; }
-    static QString SeriesTitle(int number);
-    static QColor SeriesColor(int number);
+    QCPGraph* series(int number) const { return series_[number - 1]; }
+    static QString seriesTitle(int number);
+    static QColor seriesColor(int number);
 
     // A switched-off series is neither drawn nor listed in the legend.
-    void SetSeriesActive(int number, bool active);
-    bool SeriesActive(int number) const;
+    void setSeriesActive(int number, bool active);
+    bool seriesActive(int number) const;
 
     // Title lines, drawn left-aligned above the plot; empty: no title.
-    void SetTitle(const QStringList& lines);
-    void AppendTitleLine(const QString& line);
-    QStringList TitleLines() const { return titleLines_; }
-    QCPTextElement* TitleElement() const { return title_; }
+    void setTitle(const QStringList& lines);
+    void appendTitleLine(const QString& line);
+    QStringList titleLines() const { return titleLines_; }
+    QCPTextElement* titleElement() const { return title_; }
 
     // Units of the axes, the two value series' names and the cursor's reading; the data stay in
-    // psi and °F. Takes effect with the next SetupChartAxes.
-    void SetUnits(Units units);
+    // psi and °F. Takes effect with the next setupChartAxes.
+    void setUnits(Units units);
     Units units() const { return units_; }
     // The alarm runs shaded in the flag lane for the plotted session.
-    const QList<AlarmRun>& ShadedRuns() const;
+    const QList<AlarmRun>& shadedRuns() const;
 
     // Empties all nine series.
-    void ClearSeries();
+    void clearSeries();
     // All samples of a session, replacing what the series held: one point to each series per
     // minute, at the sample's time.
-    void PlotSession(const Session& session);
+    void plotSession(const Session& session);
     // The date the cursor's reading names: the start as the session list shows it (old
     // firmware's decades brought forward), or none when no date is sound, and then the reading
-    // gives the time of day only. PlotSession sets the start as stored.
-    void SetReadingStart(const std::optional<QDateTime>& start) { readingStart_ = start; }
+    // gives the time of day only. plotSession sets the start as stored.
+    void setReadingStart(const std::optional<QDateTime>& start) { readingStart_ = start; }
     // The minutes left at each sample, in the session's sample order, for the cursor's reading
-    // ("about 12 min to low air"). PlotSession clears them.
-    void SetTimeLeft(const QList<SampleTimeLeft>& left) { timeLeft_ = left; }
+    // ("about 12 min to low air"). plotSession clears them.
+    void setTimeLeft(const QList<SampleTimeLeft>& left) { timeLeft_ = left; }
     // Point labels of a series, in point order: "hh:nn:ss" for pressure and temperature,
     // "hh:nn" for the flags.
-    QStringList PointLabels(int number) const;
+    QStringList pointLabels(int number) const;
     // Count of points of a series that are not null.
-    int ValueCount(int number) const;
+    int valueCount(int number) const;
     // The time axis back to the extent of the points.
-    void UndoZoom();
+    void undoZoom();
     // The time range the points span with a small margin: the limit of every zoom and pan;
     // empty (size 0) while nothing is plotted.
-    QCPRange Extent() const;
+    QCPRange extent() const;
     // Zooming never goes below this span (or the extent when that is shorter).
     static constexpr double kMinimumSpanSeconds = 120.0;
     // Moves the time axis by a number of pixels (positive: later times come into view), as a
     // drag with the right or middle button, or with Shift, does.
-    void PanByPixels(int dx);
+    void panByPixels(int dx);
 
     // The cursor: a vertical line at the plotted minute nearest to a widget x position, and
     // the reading of that minute (SampleReadingText); empty and no line when nothing is plotted.
-    QString ShowCursorAt(int x);
-    void HideCursor();
-    bool CursorVisible() const;
+    QString showCursorAt(int x);
+    void hideCursor();
+    bool cursorVisible() const;
     // Key (seconds since the epoch) of the minute under the cursor.
-    double CursorKey() const;
+    double cursorKey() const;
 
     // Removes all lane axes and creates them again: the pressure axis (65..100 %, or 25..100 %
     // without temperature; 0..4500 psi ticked every 500), the temperature axis (25..60 %;
     // 0..180 F ticked every 30) unless withTemperature is false, and the flag lane axis
     // (0..20 %). Each series is moved onto its axis.
-    void SetupChartAxes(bool withTemperature);
-    const QList<LaneAxis>& LaneAxes() const { return lanes_; }
+    void setupChartAxes(bool withTemperature);
+    const QList<LaneAxis>& laneAxes() const { return lanes_; }
     // The least plot height of a lane at which its labels stay apart, and the least chart height
     // that gives every lane that much (a window shorter than that scrolls the chart).
-    static int LaneMinimumHeight(LaneAxis::Kind kind);
-    static int MinimumChartHeight(bool withTemperature);
-    const LaneAxis* Lane(LaneAxis::Kind kind) const;
+    static int laneMinimumHeight(LaneAxis::Kind kind);
+    static int minimumChartHeight(bool withTemperature);
+    const LaneAxis* lane(LaneAxis::Kind kind) const;
     // The visible time axis (bottom of the lowest lane).
-    QCPAxis* TimeAxis() const;
+    QCPAxis* timeAxis() const;
 
     // Print margins in percent of the page: left, top, right, bottom.
-    static QMarginsF PrintMarginsPercent() { return QMarginsF(15, 26, 15, 26); }
+    static QMarginsF printMarginsPercent() { return QMarginsF(15, 26, 15, 26); }
 
 signals:
     // The context menu's "Export…" and "Print…" (and Ctrl+P); the window does the work.
@@ -142,13 +142,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    QCPAxisRect* CreateLaneRect(LaneAxis::Kind kind);
-    void SyncTimeRange(const QCPRange& range);
-    void UpdateTickDensity();
+    QCPAxisRect* createLaneRect(LaneAxis::Kind kind);
+    void syncTimeRange(const QCPRange& range);
+    void updateTickDensity();
 
-    QDateTime SampleTime(const MinuteSample& sample) const;
-    void ShowContextMenu(const QPoint& globalPos);
-    QCPRange Clamped(const QCPRange& wanted) const;
+    QDateTime sampleTime(const MinuteSample& sample) const;
+    void showContextMenu(const QPoint& globalPos);
+    QCPRange clamped(const QCPRange& wanted) const;
 
     std::array<QCPGraph*, kSeriesCount> series_{};
     QList<double> keys_;              // of the plotted samples, ascending

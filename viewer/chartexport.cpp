@@ -36,7 +36,7 @@ QByteArray WritePdf(SessionChart& chart, int pageCount, const std::function<void
         QCPPainter painter;
         for (int page = 0; page < pageCount; ++page) {
             showPage(page);
-            const QStringList shown = chart.TitleLines();
+            const QStringList shown = chart.titleLines();
             if (page == 0)
                 pdf.setTitle(shown.value(0));  // before begin(): it goes into the file's head
             if (page == 0 && !painter.begin(&pdf))
@@ -44,9 +44,9 @@ QByteArray WritePdf(SessionChart& chart, int pageCount, const std::function<void
             if (page > 0 && !pdf.newPage())
                 break;
             for (const QString& line : extraTitleLines)
-                chart.AppendTitleLine(line);
+                chart.appendTitleLine(line);
             PaintChartPage(painter, QRectF(0, 0, pdf.width(), pdf.height()), chart);
-            chart.SetTitle(shown);
+            chart.setTitle(shown);
             drawn = page + 1 == pageCount;
         }
         if (painter.isActive())
@@ -60,9 +60,9 @@ QByteArray WritePdf(SessionChart& chart, int pageCount, const std::function<void
 
 void ShowSession(SessionChart& chart, const Session& session, const QString& title)
 {
-    chart.SetTitle({title});
-    chart.PlotSession(session);
-    chart.UndoZoom();
+    chart.setTitle({title});
+    chart.plotSession(session);
+    chart.undoZoom();
 }
 
 QStringList PrintHeaderLines(const QString& serial, const QString& cumulativePressurizations,
@@ -89,11 +89,11 @@ QByteArray ChartPngWithNotices(SessionChart& chart, const QStringList& notices)
 {
     if (notices.isEmpty())
         return ChartPng(chart);
-    const QStringList shown = chart.TitleLines();
+    const QStringList shown = chart.titleLines();
     for (const QString& notice : notices)
-        chart.AppendTitleLine(notice);
+        chart.appendTitleLine(notice);
     const QByteArray bytes = ChartPng(chart);
-    chart.SetTitle(shown);
+    chart.setTitle(shown);
     chart.replot();
     return bytes;
 }
@@ -196,8 +196,8 @@ QByteArray DetachedChartFile(const DataMemoryContent& content, int index, ChartF
 
     SessionChart chart;
     chart.resize(kDetachedChartSize);
-    chart.SetSeriesActive(2, withTemperature);
-    chart.SetupChartAxes(withTemperature);
+    chart.setSeriesActive(2, withTemperature);
+    chart.setupChartAxes(withTemperature);
     const QStringList extra = ContentPrintLines(content);
     if (all)
         return SessionsPdf(chart, sessions, titles, extra);

@@ -130,11 +130,11 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& f
     closeAction = new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close"), this);
     closeAction->setObjectName(QStringLiteral("closeAction"));
     closeAction->setToolTip(QStringLiteral("Close window"));
-    connect(closeAction, &QAction::triggered, this, &DataMemoryViewer::CloseWindow);
+    connect(closeAction, &QAction::triggered, this, &DataMemoryViewer::closeWindow);
     printAction = new QAction(DrawToolImage(ToolImage::Print), QStringLiteral("Print"), this);
     printAction->setObjectName(QStringLiteral("printAction"));
     printAction->setToolTip(QStringLiteral("Print diagram"));
-    connect(printAction, &QAction::triggered, this, &DataMemoryViewer::PrintSession);
+    connect(printAction, &QAction::triggered, this, &DataMemoryViewer::printSession);
     toolBar->addButton(closeAction);
     toolBar->addSeparatorItem();
     toolBar->addButton(printAction);
@@ -144,13 +144,13 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& f
     exportMenu = new QMenu(this);
     exportMenu->setObjectName(QStringLiteral("exportMenu"));
     exportMenu->addAction(QStringLiteral("Session as CSV\u2026"), this,
-                          [this] { ExportWithDialog(ExportKind::SessionCsv); });
+                          [this] { exportWithDialog(ExportKind::SessionCsv); });
     exportMenu->addAction(QStringLiteral("All Sessions as CSV\u2026"), this,
-                          [this] { ExportWithDialog(ExportKind::AllSessionsCsv); });
+                          [this] { exportWithDialog(ExportKind::AllSessionsCsv); });
     exportMenu->addAction(QStringLiteral("Diagram as PNG\u2026"), this,
-                          [this] { ExportWithDialog(ExportKind::Png); });
+                          [this] { exportWithDialog(ExportKind::Png); });
     exportMenu->addAction(QStringLiteral("Diagram as PDF\u2026"), this,
-                          [this] { ExportWithDialog(ExportKind::Pdf); });
+                          [this] { exportWithDialog(ExportKind::Pdf); });
     exportAction = new QAction(QStringLiteral("Export"), this);
     exportAction->setObjectName(QStringLiteral("exportAction"));
     exportAction->setToolTip(QStringLiteral("Export the session or all sessions (Ctrl+E)"));
@@ -161,9 +161,9 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& f
     reportMenu = new QMenu(this);
     reportMenu->setObjectName(QStringLiteral("reportMenu"));
     reportMenu->addAction(QStringLiteral("Selected Session\u2026"), this,
-                          [this] { ReportWithDialog(false); });
+                          [this] { reportWithDialog(false); });
     reportMenu->addAction(QStringLiteral("All Sessions\u2026"), this,
-                          [this] { ReportWithDialog(true); });
+                          [this] { reportWithDialog(true); });
     reportAction = new QAction(QStringLiteral("Report\u2026"), this);
     reportAction->setObjectName(QStringLiteral("reportAction"));
     reportAction->setToolTip(
@@ -182,8 +182,8 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& f
     pages = new PageControl(this);
     pages->setObjectName(QStringLiteral("pages"));
     layout->addWidget(pages, 1);
-    BuildDiagramPage();
-    BuildDebugPage();
+    buildDiagramPage();
+    buildDebugPage();
     // What a cut file lacks stands on its own line, so that no export message hides it.
     noticeLabel = new QLabel(this);
     noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
@@ -197,12 +197,12 @@ DataMemoryViewer::DataMemoryViewer(const VekSettings& settings, const Folders& f
     statusLine->setSizeGripEnabled(false);
     layout->addWidget(statusLine);
 
-    BuildWindow();
+    buildWindow();
 }
 
 DataMemoryViewer::~DataMemoryViewer() = default;
 
-void DataMemoryViewer::BuildDiagramPage()
+void DataMemoryViewer::buildDiagramPage()
 {
     diagramPage = new QWidget;
     diagramPage->setObjectName(QStringLiteral("diagramPage"));
@@ -272,7 +272,7 @@ void DataMemoryViewer::BuildDiagramPage()
     chartScroll->setBackgroundRole(QPalette::Base);
     chartScroll->setMinimumHeight(80);
     chart = new SessionChart;
-    chart->SetUnits(units_);
+    chart->setUnits(units_);
     chartScroll->setWidget(chart);
     chartLayout->addWidget(chartScroll, 1);
     // Until the technician has zoomed or panned once, a line says how.
@@ -314,7 +314,7 @@ void DataMemoryViewer::BuildDiagramPage()
     statsBox->setFixedHeight(kFigureLines * statsLabel->fontMetrics().lineSpacing() + 10 + 2);
     chartLayout->addWidget(statsBox);
     chartSplitter->addWidget(chartColumn);
-    BuildSummaryPane(chartSplitter);
+    buildSummaryPane(chartSplitter);
     // The Summary keeps its height as the window changes; the chart takes the rest. It keeps at
     // least two rows.
     chartSplitter->setChildrenCollapsible(false);
@@ -325,8 +325,8 @@ void DataMemoryViewer::BuildDiagramPage()
         rememberedSummary_ = chartSplitter->sizes().value(1);
         summaryMoved_ = true;
     });
-    connect(chart, &SessionChart::printRequested, this, &DataMemoryViewer::PrintSession);
-    connect(chart, &SessionChart::exportRequested, this, &DataMemoryViewer::ExportChooseKind);
+    connect(chart, &SessionChart::printRequested, this, &DataMemoryViewer::printSession);
+    connect(chart, &SessionChart::exportRequested, this, &DataMemoryViewer::exportChooseKind);
     connect(chart, &SessionChart::reportRequested, this,
             [this] { reportMenu->popup(QCursor::pos()); });
 
@@ -360,10 +360,10 @@ void DataMemoryViewer::BuildDiagramPage()
     listFont.setPixelSize(12);
     sessionList->setFont(listFont);
     side->addWidget(sessionList, 1);
-    connect(sessionList, &ListView::OnSelectItem, this, &DataMemoryViewer::SelectSession);
+    connect(sessionList, &ListView::OnSelectItem, this, &DataMemoryViewer::selectSession);
 }
 
-void DataMemoryViewer::BuildSummaryPane(QWidget* parent)
+void DataMemoryViewer::buildSummaryPane(QWidget* parent)
 {
     auto* pane = new QWidget(parent);
     pane->setObjectName(QStringLiteral("summaryPane"));
@@ -393,20 +393,20 @@ void DataMemoryViewer::BuildSummaryPane(QWidget* parent)
     palette.setColor(QPalette::Base, Colors().fieldNormal);
     summaryTable->setPalette(palette);
     layout->addWidget(summaryTable, 1);
-    pane->setMinimumHeight(SummaryHeightFor(kSummaryLeastRows));
+    pane->setMinimumHeight(summaryHeightFor(kSummaryLeastRows));
     connect(summaryTable, &QTableWidget::cellClicked, this,
-            [this](int tableRow, int) { SummaryRowClicked(tableRow); });
+            [this](int tableRow, int) { summaryRowClicked(tableRow); });
     static_cast<QSplitter*>(parent)->addWidget(pane);
 }
 
-StatsOptions DataMemoryViewer::StatsOptionsOf() const
+StatsOptions DataMemoryViewer::statsOptionsOf() const
 {
     StatsOptions options = StatsOptionsFor(content_.ratedPressurePsi, lowAirPercent_);
     options.freeAirLitres = freeAirLitres_;
     return options;
 }
 
-void DataMemoryViewer::FillSummary()
+void DataMemoryViewer::fillSummary()
 {
     summaryTable->setSortingEnabled(false);
     summaryTable->clear();
@@ -414,7 +414,7 @@ void DataMemoryViewer::FillSummary()
     summaryTable->setColumnCount(int(titles.size()));
     summaryTable->setHorizontalHeaderLabels(titles);
     const QList<QList<SummaryCell>> rows = SummaryRows(
-        content_.walk.sessions, StatsOptionsOf(), content_.oldFirmware, clock_.today(), units_);
+        content_.walk.sessions, statsOptionsOf(), content_.oldFirmware, clock_.today(), units_);
     summaryTable->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows.at(r).size(); ++c) {
@@ -435,7 +435,7 @@ void DataMemoryViewer::FillSummary()
     summaryTable->sortByColumn(-1, Qt::AscendingOrder);
 }
 
-int DataMemoryViewer::SummaryHeightFor(int rows) const
+int DataMemoryViewer::summaryHeightFor(int rows) const
 {
     const QHeaderView* header = summaryTable->horizontalHeader();
     int height = summaryTitleBar->height() + header->sizeHint().height()
@@ -447,15 +447,15 @@ int DataMemoryViewer::SummaryHeightFor(int rows) const
     return height;
 }
 
-void DataMemoryViewer::PlaceSummarySplit()
+void DataMemoryViewer::placeSummarySplit()
 {
     const int total = chartSplitter->height();
     if (total <= 0)
         return;
     const int rows = qBound(kSummaryLeastRows, summaryTable->rowCount(), kSummaryRows);
-    const int least = SummaryHeightFor(kSummaryLeastRows);
+    const int least = summaryHeightFor(kSummaryLeastRows);
     summaryTable->parentWidget()->setMinimumHeight(least);
-    int wanted = rememberedSummary_ > 0 ? rememberedSummary_ : SummaryHeightFor(rows);
+    int wanted = rememberedSummary_ > 0 ? rememberedSummary_ : summaryHeightFor(rows);
     // Unless the technician chose otherwise, the chart comes first: on a low screen the
     // Summary gives up rows (down to two) before the chart has to scroll.
     const int chartWanted =
@@ -471,7 +471,7 @@ bool DataMemoryViewer::eventFilter(QObject* watched, QEvent* event)
     // The window manager may size the window more than once as it shows it (placed, then
     // maximised): the split follows each size until the technician moves it.
     if (watched == chartSplitter && event->type() == QEvent::Resize && !summaryMoved_)
-        PlaceSummarySplit();
+        placeSummarySplit();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -482,7 +482,7 @@ void DataMemoryViewer::done(int result)
     QDialog::done(result);
 }
 
-void DataMemoryViewer::SummaryRowClicked(int tableRow)
+void DataMemoryViewer::summaryRowClicked(int tableRow)
 {
     const QTableWidgetItem* item = summaryTable->item(tableRow, 0);
     if (!item)
@@ -490,7 +490,7 @@ void DataMemoryViewer::SummaryRowClicked(int tableRow)
     sessionList->setSelectedRow(item->data(Qt::UserRole).toInt());
 }
 
-void DataMemoryViewer::BuildWindow()
+void DataMemoryViewer::buildWindow()
 {
     pages->setTabsVisible(debugTabs_);
     // Hidden tabs take no focus: Tab would stop at them and go no further.
@@ -504,24 +504,24 @@ void DataMemoryViewer::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        LoadFile();
+        loadFile();
 }
 
 void DataMemoryViewer::keyPressEvent(QKeyEvent* event)
 {
     // Escape closes the window as its close button does.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        CloseWindow();
+        closeWindow();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void DataMemoryViewer::LoadFile()
+void DataMemoryViewer::loadFile()
 {
-    chart->ClearSeries();
-    chart->SetTitle({});
-    chart->SetSeriesActive(2, withTemperature_);
+    chart->clearSeries();
+    chart->setTitle({});
+    chart->setSeriesActive(2, withTemperature_);
     hexView->clear();
     // A second showing starts from scratch as well.
     recordLog->clear();
@@ -533,7 +533,7 @@ void DataMemoryViewer::LoadFile()
     pressurizationsLabel->clear();
     cumulativeTimeLabel->clear();
     content_ = DataMemoryContent();
-    ShowNotices();
+    showNotices();
     statsLabel->clear();
     statsLabel->hide();
     summaryTable->setRowCount(0);
@@ -548,7 +548,7 @@ void DataMemoryViewer::LoadFile()
     }
 
     content_ = LoadDataMemory(bytes, filePath_);
-    ShowNotices();
+    showNotices();
     const UploadHeader& hd = content_.header;
     const HeaderSummary summary =
         MakeHeaderSummary(hd.present, hd.serial, hd.uploadDate, hd.uploadTime,
@@ -581,17 +581,17 @@ void DataMemoryViewer::LoadFile()
         tagCaption->show();
         tagLabel->show();
     }
-    FillSummary();
-    chart->SetupChartAxes(withTemperature_);
+    fillSummary();
+    chart->setupChartAxes(withTemperature_);
     chart->replot();
-    PlaceSummarySplit();
+    placeSummarySplit();
     // List rows and decoded sessions are one to one.
     for (int i = 0; selectStart_ && i < content_.walk.sessions.size(); ++i)
         if (content_.walk.sessions.at(i).startMinutes == *selectStart_)
             sessionList->setSelectedRow(i);
 }
 
-void DataMemoryViewer::ShowNotices()
+void DataMemoryViewer::showNotices()
 {
     noticeLabel->setText(content_.notices.join(QLatin1Char(' ')));
     noticeLabel->setVisible(!content_.notices.isEmpty());
@@ -601,7 +601,7 @@ void DataMemoryViewer::ShowNotices()
                                                                     "font-weight: bold; }"));
 }
 
-void DataMemoryViewer::SetFileName(const QString& path)
+void DataMemoryViewer::setFileName(const QString& path)
 {
     filePath_ = path;
     nameBase_ = QFileInfo(path).completeBaseName();
@@ -611,9 +611,9 @@ void DataMemoryViewer::SetFileName(const QString& path)
                                   : QStringLiteral("Data Memory - ") + QFileInfo(path).fileName());
 }
 
-void DataMemoryViewer::SetDataLog(const DataLogToShow& log)
+void DataMemoryViewer::setDataLog(const DataLogToShow& log)
 {
-    SetFileName(log.path);
+    setFileName(log.path);
     if (!log.title.isEmpty()) {
         nameBase_ = log.title;
         setWindowTitle(QStringLiteral("Data Memory - ") + log.title);
@@ -626,14 +626,14 @@ void DataMemoryViewer::SetDataLog(const DataLogToShow& log)
         label->clear();
 }
 
-void DataMemoryViewer::SelectSession(int row, bool selected)
+void DataMemoryViewer::selectSession(int row, bool selected)
 {
-    chart->ClearSeries();
+    chart->clearSeries();
     statsLabel->clear();
     statsLabel->hide();
     if (!selected || row < 0 || row >= sessionList->itemCount()) {
         summaryTable->clearSelection();
-        chart->SetTitle({});
+        chart->setTitle({});
         chart->replot();
         return;
     }
@@ -642,12 +642,12 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
         const Session& session = content_.walk.sessions.at(row);
         ShowSession(*chart, session, SessionTitle(session, content_.oldFirmware, clock_.today()));
         // The reading names the date the list and the title show.
-        chart->SetReadingStart(ShownStart(session, content_.oldFirmware, clock_.today()));
-        const std::optional<SessionStats> stats = ComputeSessionStats(session, StatsOptionsOf());
+        chart->setReadingStart(ShownStart(session, content_.oldFirmware, clock_.today()));
+        const std::optional<SessionStats> stats = ComputeSessionStats(session, statsOptionsOf());
         if (stats) {
             statsLabel->setText(StatsSentences(session, *stats, units_).join(QStringLiteral("\n")));
             statsLabel->show();
-            chart->SetTimeLeft(stats->timeLeft);
+            chart->setTimeLeft(stats->timeLeft);
         }
         for (int r = 0; r < summaryTable->rowCount(); ++r) {
             const QTableWidgetItem* item = summaryTable->item(r, 0);
@@ -660,7 +660,7 @@ void DataMemoryViewer::SelectSession(int row, bool selected)
     chart->replot();
 }
 
-void DataMemoryViewer::CloseWindow()
+void DataMemoryViewer::closeWindow()
 {
     close();
 }

@@ -50,26 +50,26 @@ public:
 
     // Path of the data memory file to show; set before showing.
     // The caption names the file: "Data Memory - 12345_20261214_0930.DataLog".
-    void SetFileName(const QString& path);
+    void setFileName(const QString& path);
     QString fileName() const { return filePath_; }
     // The file and what its creator knows of it; the other header values stay empty until
     // loading. A title names the window, exports and reports in place of the file; the session
     // with the given start is selected when the file is loaded.
-    void SetDataLog(const DataLogToShow& log);
+    void setDataLog(const DataLogToShow& log);
 
     // Shows the window modally (loading happens as it appears); returns the dialog result.
-    int ShowModal() { return exec(); }
+    int showModal() { return exec(); }
 
-    void SelectSession(int row, bool selected);
+    void selectSession(int row, bool selected);
     // Exports without asking: the selected session as CSV, PNG or PDF, or all sessions as CSV.
     // False with a message when there is nothing to export or the file cannot be written.
     enum class ExportKind { SessionCsv, AllSessionsCsv, Png, Pdf };
-    bool ExportTo(ExportKind kind, const QString& path, QString* error);
-    bool ExportTo(int session, ExportFormat format, const QString& path, QString* error);
+    bool exportTo(ExportKind kind, const QString& path, QString* error);
+    bool exportTo(int session, ExportFormat format, const QString& path, QString* error);
     // Checks that there is something to export, asks for the file name (the type chosen in the
     // dialog decides the format; its extension is added when missing), exports and names the
     // written file in the status line; a failure is shown.
-    void ExportWithDialog(ExportKind kind);
+    void exportWithDialog(ExportKind kind);
     // Test seam: answers the save dialog in its place (the file name and the chosen filter).
     using SaveFileAsker = std::function<QString(QWidget* parent, const QString& suggested,
                                                 const QStringList& filters, QString* chosen)>;
@@ -77,20 +77,20 @@ public:
     // The printer set-up and the page printing of "Print"; the real ones unless a test answers.
     void setPrintHooks(PrintHooks hooks) { printHooks_ = std::move(hooks); }
     // "Export…" of the chart's context menu: the kind follows the chosen file type.
-    void ExportChooseKind();
+    void exportChooseKind();
     // The lines the printout and the PDF add under the session's title: serial and totals, and
     // what the file lacks when it is no whole download.
-    QStringList PrintTitleLines() const;
+    QStringList printTitleLines() const;
     // The session report of the selected session (or of all) written to `path` without asking.
-    bool ReportTo(bool allSessions, const QString& path, QString* error);
+    bool reportTo(bool allSessions, const QString& path, QString* error);
     // What the technician should know of the last report that was written all the same (a logo
     // that cannot be read, told once a window), taken so that it is told once; empty: nothing.
-    QString TakeReportNote() { return std::exchange(reportNote_, QString()); }
-    // Asks for the file name, then ReportTo; a failure is shown, and so is its note.
-    void ReportWithDialog(bool allSessions);
-    void ShowTableRowMinutes();
-    void CloseWindow();
-    void PrintSession();
+    QString takeReportNote() { return std::exchange(reportNote_, QString()); }
+    // Asks for the file name, then reportTo; a failure is shown, and so is its note.
+    void reportWithDialog(bool allSessions);
+    void showTableRowMinutes();
+    void closeWindow();
+    void printSession();
 
     // Whether the Debug setting showed the tabs.
     bool debugTabs() const { return debugTabs_; }
@@ -152,20 +152,20 @@ protected:
     void done(int result) override;
 
 private:
-    void BuildWindow();
-    void LoadFile();
-    void BuildDiagramPage();
-    void BuildDebugPage();
-    void ShowNotices();
-    void BuildSummaryPane(QWidget* parent);
-    void FillSummary();
+    void buildWindow();
+    void loadFile();
+    void buildDiagramPage();
+    void buildDebugPage();
+    void showNotices();
+    void buildSummaryPane(QWidget* parent);
+    void fillSummary();
     // The file's cylinder type, the low-air share of the settings and the creator's capacity.
-    StatsOptions StatsOptionsOf() const;
-    void SummaryRowClicked(int tableRow);
+    StatsOptions statsOptionsOf() const;
+    void summaryRowClicked(int tableRow);
     // The Summary pane's height with room for that many rows; the split placed for the rows
     // there are (or as the technician left it).
-    int SummaryHeightFor(int rows) const;
-    void PlaceSummarySplit();
+    int summaryHeightFor(int rows) const;
+    void placeSummarySplit();
 
     Folders folders_;
     const Clock& clock_;

@@ -76,7 +76,7 @@ private:
 };
 }  // namespace
 
-void DataMemoryViewer::BuildDebugPage()
+void DataMemoryViewer::buildDebugPage()
 {
     auto* sheet = new AnchoredPage(QSize(1003, 692), nullptr);
     debugPage = sheet;
@@ -112,10 +112,10 @@ void DataMemoryViewer::BuildDebugPage()
     sessionTable->setBackgroundColor(Colors().fieldNormal);
     sheet->place(sessionTable, {12, 534, 961, 150},
                  AnchoredPage::akLeft | AnchoredPage::akRight | AnchoredPage::akBottom);
-    connect(sessionTable, &ListView::OnDblClick, this, [this](int) { ShowTableRowMinutes(); });
+    connect(sessionTable, &ListView::OnDblClick, this, [this](int) { showTableRowMinutes(); });
 }
 
-void DataMemoryViewer::ShowTableRowMinutes()
+void DataMemoryViewer::showTableRowMinutes()
 {
     const int row = sessionTable->selectedRow();
     if (row < 0)

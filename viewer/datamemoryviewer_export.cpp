@@ -16,13 +16,13 @@
 // The viewer's exports, reports and printing of what it shows.
 namespace vek {
 
-QStringList DataMemoryViewer::PrintTitleLines() const
+QStringList DataMemoryViewer::printTitleLines() const
 {
     // From what the file holds, not from the labels: a creator's preset is no part of it.
     return content_.statusOk ? ContentPrintLines(content_) : QStringList();
 }
 
-bool DataMemoryViewer::ExportTo(ExportKind kind, const QString& path, QString* error)
+bool DataMemoryViewer::exportTo(ExportKind kind, const QString& path, QString* error)
 {
     const ExportFormat format = kind == ExportKind::Png   ? ExportFormat::Png
                                 : kind == ExportKind::Pdf ? ExportFormat::Pdf
@@ -33,10 +33,10 @@ bool DataMemoryViewer::ExportTo(ExportKind kind, const QString& path, QString* e
             *error = QStringLiteral("Select a session to export.");
         return false;
     }
-    return ExportTo(kind == ExportKind::AllSessionsCsv ? -1 : row, format, path, error);
+    return exportTo(kind == ExportKind::AllSessionsCsv ? -1 : row, format, path, error);
 }
 
-bool DataMemoryViewer::ExportTo(int session, ExportFormat format, const QString& path,
+bool DataMemoryViewer::exportTo(int session, ExportFormat format, const QString& path,
                                 QString* error)
 {
     const auto fail = [error](const QString& text) {
@@ -63,7 +63,7 @@ bool DataMemoryViewer::ExportTo(int session, ExportFormat format, const QString&
     return WriteFileAtomically(path, out.bytes, error);
 }
 
-void DataMemoryViewer::ExportWithDialog(ExportKind kind)
+void DataMemoryViewer::exportWithDialog(ExportKind kind)
 {
     const bool all = kind == ExportKind::AllSessionsCsv;
     const int row = all ? -1 : sessionList->selectedRow();
@@ -113,19 +113,19 @@ void DataMemoryViewer::ExportWithDialog(ExportKind kind)
             format = o.format;
     path = WithExportSuffix(path, format);
     QString error;
-    if (!ExportTo(row, format, path, &error)) {
+    if (!exportTo(row, format, path, &error)) {
         messages_.show(error, DialogKind::Error, DialogButton::OK);
         return;
     }
     statusLine->showMessage(QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path)));
 }
 
-void DataMemoryViewer::ExportChooseKind()
+void DataMemoryViewer::exportChooseKind()
 {
     exportMenu->popup(QCursor::pos());
 }
 
-bool DataMemoryViewer::ReportTo(bool allSessions, const QString& path, QString* error)
+bool DataMemoryViewer::reportTo(bool allSessions, const QString& path, QString* error)
 {
     const QList<Session>& sessions = content_.walk.sessions;
     const int row = sessionList->selectedRow();
@@ -167,7 +167,7 @@ bool DataMemoryViewer::ReportTo(bool allSessions, const QString& path, QString* 
     return WriteFileAtomically(path, pdf, error);
 }
 
-void DataMemoryViewer::ReportWithDialog(bool allSessions)
+void DataMemoryViewer::reportWithDialog(bool allSessions)
 {
     const int row = sessionList->selectedRow();
     const QString suggested =
@@ -176,17 +176,17 @@ void DataMemoryViewer::ReportWithDialog(bool allSessions)
     if (path.isEmpty())
         return;
     QString error;
-    if (!ReportTo(allSessions, path, &error)) {
+    if (!reportTo(allSessions, path, &error)) {
         messages_.show(error, DialogKind::Error, DialogButton::OK);
         return;
     }
     statusLine->showMessage(
         QStringLiteral("Report written to %1").arg(QDir::toNativeSeparators(path)));
-    if (const QString note = TakeReportNote(); !note.isEmpty())
+    if (const QString note = takeReportNote(); !note.isEmpty())
         messages_.show(note, DialogKind::Warning, DialogButton::OK);
 }
 
-void DataMemoryViewer::PrintSession()
+void DataMemoryViewer::printSession()
 {
     QPrinter printer(QPrinter::HighResolution);
     // The set-up starts from the paper the settings name (or the locale's), as the report does.
@@ -195,13 +195,13 @@ void DataMemoryViewer::PrintSession()
     // Cancel means cancel: nothing printed, nothing changed.
     if (!printHooks_.setup || !printHooks_.setup(printer, this))
         return;
-    const QStringList shown = chart->TitleLines();
-    for (const QString& line : PrintTitleLines())
-        chart->AppendTitleLine(line);
+    const QStringList shown = chart->titleLines();
+    for (const QString& line : printTitleLines())
+        chart->appendTitleLine(line);
     QString error;
     const bool printed = printHooks_.printPage && printHooks_.printPage(printer, *chart, &error);
     // The window stays as it was: the session line is still the chart's title.
-    chart->SetTitle(shown);
+    chart->setTitle(shown);
     chart->replot();
     if (!printed)
         messages_.show(error.isEmpty()

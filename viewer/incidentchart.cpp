@@ -63,17 +63,17 @@ IncidentChart::IncidentChart(QWidget* parent) : QCustomPlot(parent)
     setMinimumHeight(220);
 }
 
-double IncidentChart::KeyOf(const QDateTime& time)
+double IncidentChart::keyOf(const QDateTime& time)
 {
     return double(time.toSecsSinceEpoch());
 }
 
-QColor IncidentChart::WearerColor(int wearer)
+QColor IncidentChart::wearerColor(int wearer)
 {
     return kWearerColors[wearer % int(std::size(kWearerColors))];
 }
 
-void IncidentChart::SetIncident(const Incident& incident, Units units)
+void IncidentChart::setIncident(const Incident& incident, Units units)
 {
     incident_ = incident;
     units_ = units;
@@ -89,13 +89,13 @@ void IncidentChart::SetIncident(const Incident& incident, Units units)
         const IncidentWearer& w = incident.wearers.at(i);
         QCPGraph* g = addGraph();
         g->setName(w.label());
-        g->setPen(QPen(WearerColor(i), 2));
+        g->setPen(QPen(wearerColor(i), 2));
         if (!w.start)
             continue;
         QVector<double> keys, values;
         for (const MinuteSample& m : w.session.samples) {
             const double value = units == Units::BarC ? PsiToBar(m.pressurePsi) : m.pressurePsi;
-            keys << KeyOf(w.timeAt(m.minute));
+            keys << keyOf(w.timeAt(m.minute));
             values << value;
             top = std::max(top, value);
         }
@@ -112,16 +112,16 @@ void IncidentChart::SetIncident(const Incident& incident, Units units)
                 at ? (units == Units::BarC ? PsiToBar(at->pressurePsi) : at->pressurePsi) : 0.0;
             const bool evacuation = IsEvacuation(a.name);
             auto* mark = new QCPItemLine(this);
-            mark->start->setCoords(KeyOf(a.time), y);
-            mark->end->setCoords(KeyOf(a.time), y + top * (evacuation ? 0.12 : 0.05));
-            mark->setPen(QPen(WearerColor(i), evacuation ? 3 : 2));
+            mark->start->setCoords(keyOf(a.time), y);
+            mark->end->setCoords(keyOf(a.time), y + top * (evacuation ? 0.12 : 0.05));
+            mark->setPen(QPen(wearerColor(i), evacuation ? 3 : 2));
             if (evacuation) {
                 auto* label = new QCPItemText(this);
-                label->position->setCoords(KeyOf(a.time), y + top * 0.12);
+                label->position->setCoords(keyOf(a.time), y + top * 0.12);
                 label->setPositionAlignment(Qt::AlignBottom | Qt::AlignHCenter);
                 label->setText(a.name == SessionAlarmTitle(SessionAlarm::Evacuation) ? tr("Evac.")
                                                                                      : tr("Conf."));
-                label->setColor(WearerColor(i));
+                label->setColor(wearerColor(i));
                 label->setFont(ChartFont(11, true));
             }
         }
@@ -132,7 +132,7 @@ void IncidentChart::SetIncident(const Incident& incident, Units units)
     replot();
 }
 
-QStringList IncidentChart::LegendNames() const
+QStringList IncidentChart::legendNames() const
 {
     QStringList names;
     for (int i = 0; i < graphCount(); ++i)
@@ -140,7 +140,7 @@ QStringList IncidentChart::LegendNames() const
     return names;
 }
 
-QStringList IncidentChart::ReadingsAt(const QDateTime& time) const
+QStringList IncidentChart::readingsAt(const QDateTime& time) const
 {
     QStringList out;
     for (const IncidentWearer& w : incident_.wearers) {
@@ -151,36 +151,36 @@ QStringList IncidentChart::ReadingsAt(const QDateTime& time) const
     return out;
 }
 
-QString IncidentChart::ShowCursorAtTime(const QDateTime& time)
+QString IncidentChart::showCursorAtTime(const QDateTime& time)
 {
     if (incident_.wearers.isEmpty() || !time.isValid()) {
-        HideCursor();
+        hideCursor();
         return QString();
     }
     // The cursor stands on whole minutes, as the samples do.
     const QDateTime minute = time.addSecs(-(time.time().second()));
-    cursor_->point1->setCoords(KeyOf(minute), 0);
-    cursor_->point2->setCoords(KeyOf(minute), 1);
+    cursor_->point1->setCoords(keyOf(minute), 0);
+    cursor_->point2->setCoords(keyOf(minute), 1);
     cursor_->setVisible(true);
     replot(QCustomPlot::rpQueuedReplot);
     const QString reading = minute.toString(QStringLiteral("hh:mm")) + QStringLiteral("  ")
-                            + ReadingsAt(minute).join(QStringLiteral(", "));
+                            + readingsAt(minute).join(QStringLiteral(", "));
     emit cursorMoved(reading);
     return reading;
 }
 
-QString IncidentChart::ShowCursorAt(int x)
+QString IncidentChart::showCursorAt(int x)
 {
     const QRect plot = axisRect()->rect();
     if (x < plot.left() || x > plot.right()) {
-        HideCursor();
+        hideCursor();
         return QString();
     }
     const double key = std::round(xAxis->pixelToCoord(x) / 60.0) * 60.0;
-    return ShowCursorAtTime(QDateTime::fromSecsSinceEpoch(qint64(key), QTimeZone::utc()));
+    return showCursorAtTime(QDateTime::fromSecsSinceEpoch(qint64(key), QTimeZone::utc()));
 }
 
-void IncidentChart::HideCursor()
+void IncidentChart::hideCursor()
 {
     if (cursor_->visible()) {
         cursor_->setVisible(false);
@@ -191,13 +191,13 @@ void IncidentChart::HideCursor()
 
 void IncidentChart::mouseMoveEvent(QMouseEvent* event)
 {
-    ShowCursorAt(int(event->position().x()));
+    showCursorAt(int(event->position().x()));
     QCustomPlot::mouseMoveEvent(event);
 }
 
 void IncidentChart::leaveEvent(QEvent* event)
 {
-    HideCursor();
+    hideCursor();
     QCustomPlot::leaveEvent(event);
 }
 

@@ -19,25 +19,25 @@ class IncidentChart : public QCustomPlot {
 public:
     explicit IncidentChart(QWidget* parent = nullptr);
 
-    void SetIncident(const Incident& incident, Units units);
+    void setIncident(const Incident& incident, Units units);
     const Incident& incident() const { return incident_; }
     // A wearer's line colour, told apart on screen and on white paper.
-    static QColor WearerColor(int wearer);
+    static QColor wearerColor(int wearer);
     // The legend's names, one per wearer in the incident's order.
-    QStringList LegendNames() const;
+    QStringList legendNames() const;
     // Key of a clock time (seconds since the epoch of the zone-free clock).
-    static double KeyOf(const QDateTime& time);
+    static double keyOf(const QDateTime& time);
 
     // The cursor at a widget x position: a vertical line there and the reading of every wearer
     // at that minute ("14:52  MILLER ANNA 2,400 psi, ..."); empty and no line off the plot or
     // with nothing plotted.
-    QString ShowCursorAt(int x);
+    QString showCursorAt(int x);
     // The same at a clock time.
-    QString ShowCursorAtTime(const QDateTime& time);
-    void HideCursor();
+    QString showCursorAtTime(const QDateTime& time);
+    void hideCursor();
 
     // The reading of every wearer at a time: a wearer outside their session reads "-".
-    QStringList ReadingsAt(const QDateTime& time) const;
+    QStringList readingsAt(const QDateTime& time) const;
 
 signals:
     void cursorMoved(const QString& reading);

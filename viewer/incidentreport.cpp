@@ -123,7 +123,7 @@ QByteArray IncidentPdf(const Incident& incident, const IncidentReportOptions& op
     const QSize chartSize(760, 430);
     IncidentChart chart;
     chart.resize(chartSize);
-    chart.SetIncident(incident, options.units);
+    chart.setIncident(incident, options.units);
     chart.replot();
 
     ReportFrame frame;

@@ -61,7 +61,7 @@ IncidentWindow::IncidentWindow(Incident incident, IncidentReportOptions report,
 
     chart = new IncidentChart(this);
     chart->setObjectName(QStringLiteral("incidentChart"));
-    chart->SetIncident(incident_, report_.units);
+    chart->setIncident(incident_, report_.units);
     reading = new QLabel(QStringLiteral("Move over the chart to read every wearer."), this);
     reading->setObjectName(QStringLiteral("reading"));
     reading->setWordWrap(true);
@@ -84,7 +84,7 @@ IncidentWindow::IncidentWindow(Incident incident, IncidentReportOptions report,
         for (int c = 0; c < rows.at(r).size(); ++c) {
             auto* item = new QTableWidgetItem(rows.at(r).at(c));
             if (c == 0)
-                item->setForeground(IncidentChart::WearerColor(r));
+                item->setForeground(IncidentChart::wearerColor(r));
             wearerTable->setItem(r, c, item);
         }
     wearerTable->resizeColumnsToContents();
@@ -118,7 +118,7 @@ IncidentWindow::IncidentWindow(Incident incident, IncidentReportOptions report,
     buttons->addWidget(statusLine, 1);
     buttons->addWidget(reportButton);
     buttons->addWidget(close);
-    connect(reportButton, &QPushButton::clicked, this, &IncidentWindow::ReportWithDialog);
+    connect(reportButton, &QPushButton::clicked, this, &IncidentWindow::reportWithDialog);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
@@ -129,7 +129,7 @@ IncidentWindow::IncidentWindow(Incident incident, IncidentReportOptions report,
     resize(1000, 560);
 }
 
-Incident IncidentWindow::CurrentIncident() const
+Incident IncidentWindow::currentIncident() const
 {
     Incident i = incident_;
     i.details = {numberEdit->text().trimmed(), titleEdit->text().trimmed(),
@@ -138,11 +138,11 @@ Incident IncidentWindow::CurrentIncident() const
     return i;
 }
 
-bool IncidentWindow::ReportTo(const QString& path, QString* error)
+bool IncidentWindow::reportTo(const QString& path, QString* error)
 {
     IncidentReportOptions options = report_;
     options.madeOn = clock_.now();
-    const QByteArray pdf = IncidentPdf(CurrentIncident(), options);
+    const QByteArray pdf = IncidentPdf(currentIncident(), options);
     if (pdf.isEmpty()) {
         if (error)
             *error = QStringLiteral("The report could not be drawn.");
@@ -151,15 +151,15 @@ bool IncidentWindow::ReportTo(const QString& path, QString* error)
     return WriteFileAtomically(path, pdf, error);
 }
 
-void IncidentWindow::ReportWithDialog()
+void IncidentWindow::reportWithDialog()
 {
     const QString suggested =
-        QDir(folders_.dataLog()).filePath(SuggestedIncidentReportName(CurrentIncident()));
+        QDir(folders_.dataLog()).filePath(SuggestedIncidentReportName(currentIncident()));
     const QString path = AskReportPdfPath(this, suggested, saveFileAsker_);
     if (path.isEmpty())
         return;
     QString error;
-    if (!ReportTo(path, &error)) {
+    if (!reportTo(path, &error)) {
         messages_.show(error, DialogKind::Error, DialogButton::OK);
         return;
     }
@@ -182,7 +182,7 @@ void ShowIncidentWindow(QWidget* parent, const Incident& incident, const VekSett
     Incident withSettings = incident;
     SetLowAirPercent(withSettings.wearers, settings.lowAirPercent);
     IncidentWindow window(withSettings, std::move(report), folders, clock, parent, messages);
-    window.ShowModal();
+    window.showModal();
 }
 
 }  // namespace vek

@@ -35,13 +35,13 @@ public:
     IncidentWindow(Incident incident, IncidentReportOptions report, const Folders& folders,
                    const Clock& clock, QWidget* parent = nullptr, Messages messages = Messages());
 
-    int ShowModal() { return exec(); }
+    int showModal() { return exec(); }
     // The incident with the details as the fields hold them now.
-    Incident CurrentIncident() const;
+    Incident currentIncident() const;
     // The report written to path without asking; false with the reason.
-    bool ReportTo(const QString& path, QString* error);
-    // Asks for the file name (or the test's asker does), then ReportTo; a failure is shown.
-    void ReportWithDialog();
+    bool reportTo(const QString& path, QString* error);
+    // Asks for the file name (or the test's asker does), then reportTo; a failure is shown.
+    void reportWithDialog();
     void setSaveFileAsker(SaveFileAsker asker) { saveFileAsker_ = std::move(asker); }
 
     IncidentChart* chart = nullptr;

@@ -35,15 +35,15 @@ void PaintChartPage(QCPPainter& painter, const QRectF& page, SessionChart& chart
 {
     // Laid out at the screen width and in the proportions of the page inside its margins, so
     // that the chart fills that area instead of a strip of it.
-    const QRectF inner = ChartPrintRect(page, QSizeF(), SessionChart::PrintMarginsPercent());
+    const QRectF inner = ChartPrintRect(page, QSizeF(), SessionChart::printMarginsPercent());
     if (inner.isEmpty())
         return;
     // Wide enough that the page's height gives every lane its least height.
     const double width =
-        qMax(ChartPaintSize(chart).width(), SessionChart::MinimumChartHeight(chart.SeriesActive(2))
+        qMax(ChartPaintSize(chart).width(), SessionChart::minimumChartHeight(chart.seriesActive(2))
                                                 * inner.width() / inner.height());
     const QSizeF size(width, width * inner.height() / inner.width());
-    const QRectF target = ChartPrintRect(page, size, SessionChart::PrintMarginsPercent());
+    const QRectF target = ChartPrintRect(page, size, SessionChart::printMarginsPercent());
     if (target.isEmpty())
         return;
     painter.save();

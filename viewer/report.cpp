@@ -28,8 +28,8 @@ constexpr double kShareWithClosing = 1.3;
 void ReadyForPaper(SessionChart& chart)
 {
     for (int i = 1; i <= SessionChart::kSeriesCount; ++i)
-        if (QCPPlottableLegendItem* item = chart.legend->itemWithPlottable(chart.Series(i)))
-            item->setTextColor(ReadableOnWhite(SessionChart::SeriesColor(i)));
+        if (QCPPlottableLegendItem* item = chart.legend->itemWithPlottable(chart.series(i)))
+            item->setTextColor(ReadableOnWhite(SessionChart::seriesColor(i)));
 }
 
 // The chart across the page width in the height the page has left: the labels keep their
@@ -41,7 +41,7 @@ bool PlaceChart(ReportPages& pages, SessionChart& chart, QCPPainter& painter, bo
     const double widthPoints = pages.width() / pages.pixelsPerPoint();
     const int layoutWidth = int(widthPoints * kChartLabelPixels / kChartLabelPoints);
     const double scale = pages.width() / layoutWidth;
-    const int least = SessionChart::MinimumChartHeight(withTemperature);
+    const int least = SessionChart::minimumChartHeight(withTemperature);
     if (pages.left() / scale < least)
         pages.newPage();
     double free = pages.left();
@@ -130,9 +130,9 @@ QByteArray SessionReportPdf(const DataMemoryContent& content, const QList<int>& 
     frame.paper = options.paper;
 
     SessionChart chart;
-    chart.SetUnits(options.units);
-    chart.SetSeriesActive(2, options.withTemperature);
-    chart.SetupChartAxes(options.withTemperature);
+    chart.setUnits(options.units);
+    chart.setSeriesActive(2, options.withTemperature);
+    chart.setupChartAxes(options.withTemperature);
     ReadyForPaper(chart);
     const std::optional<int>& rated = content.ratedPressurePsi;
     const QFont heading = ReportFont(12, true);
@@ -170,7 +170,7 @@ QByteArray SessionReportPdf(const DataMemoryContent& content, const QList<int>& 
             pages.space(0.6, body);
             if (pages.drawing()) {
                 ShowSession(chart, s, QString());
-                chart.SetTitle({});
+                chart.setTitle({});
             }
             if (!PlaceChart(pages, chart, painter, options.withTemperature,
                             n + 1 == sessions.size()))

@@ -65,7 +65,7 @@ void TestIncidentWindow::init()
 void TestIncidentWindow::legendNamesEachWearer()
 {
     IncidentWindow w(incident_, {}, Folders::At(dir_.path()), clock_);
-    QCOMPARE(w.chart->LegendNames(), (QStringList{"MILLER ANNA", "SCHMIDT K", "OKAFOR J"}));
+    QCOMPARE(w.chart->legendNames(), (QStringList{"MILLER ANNA", "SCHMIDT K", "OKAFOR J"}));
     // Drawn in the legend itself, not only named on the graphs.
     for (int i = 0; i < w.chart->graphCount(); ++i)
         QVERIFY(w.chart->legend->itemWithPlottable(w.chart->graph(i)));
@@ -96,7 +96,7 @@ void TestIncidentWindow::cursorReadsEachWearer()
 {
     QFETCH(QDateTime, at);
     IncidentWindow w(incident_, {}, Folders::At(dir_.path()), clock_);
-    QTEST(w.chart->ShowCursorAtTime(at), "reading");
+    QTEST(w.chart->showCursorAtTime(at), "reading");
     QTEST(w.reading->text(), "reading");
 }
 
@@ -107,12 +107,12 @@ void TestIncidentWindow::cursorFollowsTheMouse()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.chart->replot();
-    const int x = int(w.chart->xAxis->coordToPixel(IncidentChart::KeyOf(At(14, 5))));
+    const int x = int(w.chart->xAxis->coordToPixel(IncidentChart::keyOf(At(14, 5))));
     const int y = w.chart->axisRect()->rect().center().y();
     QTest::mouseMove(w.chart, QPoint(x, y));
     QTRY_VERIFY(w.reading->text().startsWith(QStringLiteral("14:05  MILLER ANNA 3,000 psi")));
     // Off the plot, no reading.
-    QCOMPARE(w.chart->ShowCursorAt(0), QString());
+    QCOMPARE(w.chart->showCursorAt(0), QString());
 }
 
 void TestIncidentWindow::fitsTheSmallScreen()
@@ -141,7 +141,7 @@ void TestIncidentWindow::reportIsWritten()
         return dir_.filePath(QStringLiteral("crew"));
     });
     w.titleEdit->setText(QStringLiteral("Barn fire"));
-    QCOMPARE(w.CurrentIncident().details.title, QStringLiteral("Barn fire"));
+    QCOMPARE(w.currentIncident().details.title, QStringLiteral("Barn fire"));
     QTest::mouseClick(w.reportButton, Qt::LeftButton);
     // The number names the offered file; the one type adds its extension.
     QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("incident_26-114.pdf"));

@@ -222,13 +222,13 @@ void TestReportPage::legendReadsOnWhite_data()
 {
     QTest::addColumn<int>("series");
     for (int i = 1; i <= SessionChart::kSeriesCount; ++i)
-        QTest::addRow("%s", qPrintable(SessionChart::SeriesTitle(i))) << i;
+        QTest::addRow("%s", qPrintable(SessionChart::seriesTitle(i))) << i;
 }
 
 void TestReportPage::legendReadsOnWhite()
 {
     QFETCH(int, series);
-    const QColor color = SessionChart::SeriesColor(series);
+    const QColor color = SessionChart::seriesColor(series);
     const QColor readable = ReadableOnWhite(color);
     QVERIFY2(ContrastOnWhite(readable) >= 4.5, qPrintable(readable.name()));
     // Its own hue, and no darker than it must be: a colour that reads already stays as it is.

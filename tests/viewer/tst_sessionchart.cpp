@@ -64,24 +64,24 @@ void TestSessionChart::minutesLandAtTheirTimes()
     const Session s = SessionAt(offsets);
     SessionChart chart;
     chart.resize(1000, 650);
-    chart.PlotSession(s);
+    chart.plotSession(s);
     const qsizetype n = offsets.size();
     int alarms = 0;
     for (int number = 1; number <= SessionChart::kSeriesCount; ++number)
-        QCOMPARE(chart.Series(number)->dataCount(), n);
+        QCOMPARE(chart.series(number)->dataCount(), n);
     for (qsizetype i = 0; i < n; ++i) {
         const QDateTime t = s.sampleTime(s.samples.at(i));
-        QCOMPARE(chart.Series(1)->data()->at(int(i))->key, double(t.toSecsSinceEpoch()));
-        QCOMPARE(chart.Series(1)->data()->at(int(i))->value, double(s.samples.at(i).pressurePsi));
-        QCOMPARE(chart.Series(2)->data()->at(int(i))->value, double(s.samples.at(i).temperatureF));
+        QCOMPARE(chart.series(1)->data()->at(int(i))->key, double(t.toSecsSinceEpoch()));
+        QCOMPARE(chart.series(1)->data()->at(int(i))->value, double(s.samples.at(i).pressurePsi));
+        QCOMPARE(chart.series(2)->data()->at(int(i))->value, double(s.samples.at(i).temperatureF));
         alarms += s.samples.at(i).motionAlarm ? 1 : 0;
     }
-    QCOMPARE(chart.ValueCount(3), int(n));  // radio link all along
-    QCOMPARE(chart.ValueCount(9), alarms);
-    QCOMPARE(chart.ValueCount(4), 0);
+    QCOMPARE(chart.valueCount(3), int(n));  // radio link all along
+    QCOMPARE(chart.valueCount(9), alarms);
+    QCOMPARE(chart.valueCount(4), 0);
 
-    const QStringList pressureLabels = chart.PointLabels(1);
-    const QStringList flagLabels = chart.PointLabels(9);
+    const QStringList pressureLabels = chart.pointLabels(1);
+    const QStringList flagLabels = chart.pointLabels(9);
     QCOMPARE(pressureLabels.size(), n);
     const QDateTime last = s.sampleTime(s.samples.last());
     QCOMPARE(pressureLabels.last(), last.toString(LongTimeFormat()));
@@ -89,9 +89,9 @@ void TestSessionChart::minutesLandAtTheirTimes()
              last.toString(QStringLiteral("hh") + TimeSeparator() + QStringLiteral("mm")));
 
     // A second session replaces the first one whole.
-    chart.PlotSession(SessionAt({3}));
-    QCOMPARE(chart.Series(1)->dataCount(), 1);
-    QCOMPARE(chart.PointLabels(2), QStringList{s.start.addSecs(180).toString(LongTimeFormat())});
+    chart.plotSession(SessionAt({3}));
+    QCOMPARE(chart.series(1)->dataCount(), 1);
+    QCOMPARE(chart.pointLabels(2), QStringList{s.start.addSecs(180).toString(LongTimeFormat())});
 }
 
 void TestSessionChart::timeLabelsFollowThePoints_data()
@@ -118,16 +118,16 @@ void TestSessionChart::timeLabelsFollowThePoints()
     const Session s = SessionAt(Minutes(minutes));
     SessionChart chart;
     chart.resize(1000, 650);
-    chart.PlotSession(s);
+    chart.plotSession(s);
     const double startKey = double(s.start.toSecsSinceEpoch());
     const QCPRange range(startKey + from * 60, startKey + to * 60);
-    chart.TimeAxis()->setRange(range);
+    chart.timeAxis()->setRange(range);
     chart.replot();
 
-    const QVector<double> ticks = chart.TimeAxis()->tickVector();
-    const QVector<QString> labels = chart.TimeAxis()->tickVectorLabels();
+    const QVector<double> ticks = chart.timeAxis()->tickVector();
+    const QVector<QString> labels = chart.timeAxis()->tickVectorLabels();
     QCOMPARE(labels.size(), ticks.size());
-    const QStringList pointLabels = chart.PointLabels(1);
+    const QStringList pointLabels = chart.pointLabels(1);
     QList<qsizetype> shown;  // indices of the labelled points inside the range
     for (qsizetype i = 0; i < ticks.size(); ++i) {
         // Every label is a point's own time.

@@ -95,7 +95,7 @@ std::unique_ptr<DataMemoryViewer> TestViewerSummary::open(const VekSettings& set
     f.close();
     auto form =
         std::make_unique<DataMemoryViewer>(settings, Folders::At(dir_.path()), TheSystemClock());
-    form->SetFileName(path);
+    form->setFileName(path);
     if (size.isValid()) {
         // As on a screen of that size: the window fills it.
         form->setMinimumSize(0, 0);
@@ -150,7 +150,7 @@ void TestViewerSummary::clickSelectsAndShowsFigures()
              qPrintable(form->statsLabel->text()));
     // The alarm runs of that session are shaded, first to last minute each.
     QStringList runs;
-    for (const AlarmRun& r : form->chart->ShadedRuns())
+    for (const AlarmRun& r : form->chart->shadedRuns())
         runs << QStringLiteral("%1 %2-%3")
                     .arg(SessionAlarmKey(r.alarm))
                     .arg(r.firstMinute)
@@ -161,7 +161,7 @@ void TestViewerSummary::clickSelectsAndShowsFigures()
     // Selecting in the session list marks the summary row; deselecting clears both.
     form->sessionList->setSelectedRow(2);
     QCOMPARE(table->selectedItems().value(0)->data(Qt::UserRole).toInt(), 2);
-    QVERIFY(form->chart->ShadedRuns().isEmpty());
+    QVERIFY(form->chart->shadedRuns().isEmpty());
     form->sessionList->setSelectedRow(-1);
     QVERIFY(form->statsLabel->isHidden());
     QVERIFY(table->selectedItems().isEmpty());
@@ -175,14 +175,14 @@ void TestViewerSummary::metricUnits()
     QVERIFY(form);
     QCOMPARE(form->summaryTable->horizontalHeaderItem(3)->text(), QStringLiteral("Start bar"));
     QCOMPARE(form->summaryTable->item(0, 3)->text(), QStringLiteral("310.3"));
-    QCOMPARE(form->chart->Lane(LaneAxis::Pressure)->axis()->label(),
+    QCOMPARE(form->chart->lane(LaneAxis::Pressure)->axis()->label(),
              QStringLiteral("Pressure bar"));
-    QCOMPARE(form->chart->Lane(LaneAxis::Temperature)->axis()->label(),
+    QCOMPARE(form->chart->lane(LaneAxis::Temperature)->axis()->label(),
              QStringLiteral("Temperature \u00B0C"));
     form->sessionList->setSelectedRow(0);
     QVERIFY(form->statsLabel->text().contains(QStringLiteral("Highest temperature: 5.0 \u00B0C")));
-    const QString reading = form->chart->ShowCursorAt(
-        form->chart->TimeAxis()->coordToPixel(form->chart->Series(1)->data()->constBegin()->key));
+    const QString reading = form->chart->showCursorAt(
+        form->chart->timeAxis()->coordToPixel(form->chart->series(1)->data()->constBegin()->key));
     QVERIFY2(reading.contains(QStringLiteral("Pressure: 310.3 bar")), qPrintable(reading));
     QVERIFY(reading.contains(QStringLiteral("Temperature: 5.0 \u00B0C")));
 }
@@ -193,15 +193,15 @@ void TestViewerSummary::reportFromWindow()
     QVERIFY(form);
     const QString pdf = dir_.filePath(QStringLiteral("report.pdf"));
     QString error;
-    QVERIFY(!form->ReportTo(false, pdf, &error));
+    QVERIFY(!form->reportTo(false, pdf, &error));
     QCOMPARE(error, QStringLiteral("Select a session to report."));
     QVERIFY(!QFile::exists(pdf));
     form->sessionList->setSelectedRow(1);
-    QVERIFY2(form->ReportTo(false, pdf, &error), qPrintable(error));
+    QVERIFY2(form->reportTo(false, pdf, &error), qPrintable(error));
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().startsWith("%PDF"));
-    QVERIFY(form->ReportTo(true, pdf, &error));
+    QVERIFY(form->reportTo(true, pdf, &error));
 }
 
 void TestViewerSummary::reportNamesItsFile_data()
@@ -276,13 +276,13 @@ void TestViewerSummary::reportNamesItsMakerAndSource()
     const FixedClock clock(QDateTime(QDate(2027, 1, 4), QTime(18, 2), QTimeZone(3600)));
     MessageRecorder messages;
     DataMemoryViewer form(settings, folders, clock, nullptr, messages.messages());
-    form.SetFileName(log);
+    form.setFileName(log);
     form.show();
     const QString pdf = root.filePath(QStringLiteral("made.pdf"));
     form.setSaveFileAsker(
         [&](QWidget*, const QString&, const QStringList&, QString*) { return pdf; });
     for (int i = 0; i < 2; ++i)
-        form.ReportWithDialog(true);
+        form.reportWithDialog(true);
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.last().kind, DialogKind::Warning);
     QVERIFY2(messages.last().text.contains(QLatin1Char('"') + settings.reportLogo
@@ -368,7 +368,7 @@ void TestViewerSummary::paneFitsTheScreen()
 
     // Every lane has the height its labels need; what the window lacks, the chart scrolls.
     SessionChart* chart = form->chart;
-    QVERIFY(chart->height() >= SessionChart::MinimumChartHeight(true));
+    QVERIFY(chart->height() >= SessionChart::minimumChartHeight(true));
     if (form->chartScroll->viewport()->height() < chart->height())
         QVERIFY(form->chartScroll->verticalScrollBar()->maximum() > 0);
 

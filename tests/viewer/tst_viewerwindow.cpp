@@ -205,7 +205,7 @@ std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes
     form->uploadTimeLabel->clear();
     form->pressurizationsLabel->clear();
     form->cumulativeTimeLabel->clear();
-    form->SetFileName(path);
+    form->setFileName(path);
     form->show();
     return form;
 }
@@ -253,8 +253,8 @@ void TestViewerWindow::loadFillsWindow()
     QCOMPARE(form->sessionList->caption(0), QStringLiteral("05.03.2010 14:07 - 6 min."));
     QCOMPARE(form->sessionList->caption(1), QStringLiteral("06.03.2010 00:07 - 3 min."));
     QCOMPARE(form->sessionList->selectedRow(), -1);
-    QVERIFY(form->chart->TitleLines().isEmpty());
-    QCOMPARE(form->chart->Series(1)->dataCount(), 0);
+    QVERIFY(form->chart->titleLines().isEmpty());
+    QCOMPARE(form->chart->series(1)->dataCount(), 0);
 
     // The Diagram page is the one shown.
     QCOMPARE(form->pages->currentWidget(), form->diagramPage);
@@ -351,7 +351,7 @@ void TestViewerWindow::noticeOfAnIncompleteFile()
     QCOMPARE(form->sessionList->itemCount(), 2);
     QCOMPARE(form->noticeLabel->isVisible(), !notice.isEmpty());
     QCOMPARE(form->noticeLabel->text(), notice);
-    QCOMPARE(form->PrintTitleLines().contains(notice), !notice.isEmpty());
+    QCOMPARE(form->printTitleLines().contains(notice), !notice.isEmpty());
     QCOMPARE(form->content().complete(), notice.isEmpty());
 }
 
@@ -383,7 +383,7 @@ void TestViewerWindow::unreadableFile()
     MessageRecorder messages;
     DataMemoryViewer form(settings_, Folders::At(dir_.path()), TheSystemClock(), nullptr,
                           messages.messages());
-    form.SetFileName(path);
+    form.setFileName(path);
     form.show();
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.last().kind, DialogKind::Error);
@@ -430,103 +430,103 @@ void TestViewerWindow::selectingSessionCharts()
     SessionChart* chart = form->chart;
 
     // Three lanes by percent of the plot height, counted from the top.
-    QCOMPARE(chart->LaneAxes().size(), 3);
-    QCOMPARE(chart->Lane(LaneAxis::Flags)->startPercent, 0);
-    QCOMPARE(chart->Lane(LaneAxis::Flags)->endPercent, 20);
-    QCOMPARE(chart->Lane(LaneAxis::Temperature)->startPercent, 25);
-    QCOMPARE(chart->Lane(LaneAxis::Temperature)->endPercent, 60);
-    QCOMPARE(chart->Lane(LaneAxis::Pressure)->startPercent, 65);
-    QCOMPARE(chart->Lane(LaneAxis::Pressure)->endPercent, 100);
+    QCOMPARE(chart->laneAxes().size(), 3);
+    QCOMPARE(chart->lane(LaneAxis::Flags)->startPercent, 0);
+    QCOMPARE(chart->lane(LaneAxis::Flags)->endPercent, 20);
+    QCOMPARE(chart->lane(LaneAxis::Temperature)->startPercent, 25);
+    QCOMPARE(chart->lane(LaneAxis::Temperature)->endPercent, 60);
+    QCOMPARE(chart->lane(LaneAxis::Pressure)->startPercent, 65);
+    QCOMPARE(chart->lane(LaneAxis::Pressure)->endPercent, 100);
     // The value lanes reach a little beyond their ends, so that an extreme point is drawn whole.
-    QCOMPARE(chart->Lane(LaneAxis::Pressure)->axis()->range(), QCPRange(-180, 4680));
-    QCOMPARE(chart->Lane(LaneAxis::Temperature)->axis()->range(), QCPRange(-7.2, 187.2));
-    QCOMPARE(chart->Lane(LaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
-    QCOMPARE(chart->Series(1)->valueAxis(), chart->Lane(LaneAxis::Pressure)->axis());
-    QCOMPARE(chart->Series(2)->valueAxis(), chart->Lane(LaneAxis::Temperature)->axis());
+    QCOMPARE(chart->lane(LaneAxis::Pressure)->axis()->range(), QCPRange(-180, 4680));
+    QCOMPARE(chart->lane(LaneAxis::Temperature)->axis()->range(), QCPRange(-7.2, 187.2));
+    QCOMPARE(chart->lane(LaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
+    QCOMPARE(chart->series(1)->valueAxis(), chart->lane(LaneAxis::Pressure)->axis());
+    QCOMPARE(chart->series(2)->valueAxis(), chart->lane(LaneAxis::Temperature)->axis());
     for (int n = 3; n <= 9; ++n)
-        QCOMPARE(chart->Series(n)->valueAxis(), chart->Lane(LaneAxis::Flags)->axis());
+        QCOMPARE(chart->series(n)->valueAxis(), chart->lane(LaneAxis::Flags)->axis());
     // The lanes lie top to bottom on the screen in that order.
     chart->replot();
-    const int flagsTop = chart->Lane(LaneAxis::Flags)->rect->top();
-    const int tempTop = chart->Lane(LaneAxis::Temperature)->rect->top();
-    const int pressureTop = chart->Lane(LaneAxis::Pressure)->rect->top();
+    const int flagsTop = chart->lane(LaneAxis::Flags)->rect->top();
+    const int tempTop = chart->lane(LaneAxis::Temperature)->rect->top();
+    const int pressureTop = chart->lane(LaneAxis::Pressure)->rect->top();
     QVERIFY(flagsTop < tempTop && tempTop < pressureTop);
     // The ticks include both ends of each value lane.
-    const QVector<double> psiTicks = chart->Lane(LaneAxis::Pressure)->axis()->tickVector();
-    const QVector<QString> psiLabels = chart->Lane(LaneAxis::Pressure)->axis()->tickVectorLabels();
+    const QVector<double> psiTicks = chart->lane(LaneAxis::Pressure)->axis()->tickVector();
+    const QVector<QString> psiLabels = chart->lane(LaneAxis::Pressure)->axis()->tickVectorLabels();
     QCOMPARE(psiTicks.first(), 0.0);
     QCOMPARE(psiTicks.last(), 4500.0);
     QCOMPARE(psiLabels.last(), QStringLiteral("4500"));
-    const QVector<double> tempTicks = chart->Lane(LaneAxis::Temperature)->axis()->tickVector();
+    const QVector<double> tempTicks = chart->lane(LaneAxis::Temperature)->axis()->tickVector();
     QCOMPARE(tempTicks, (QVector<double>{0, 30, 60, 90, 120, 150, 180}));
-    QCOMPARE(chart->Lane(LaneAxis::Temperature)->axis()->tickVectorLabels().last(),
+    QCOMPARE(chart->lane(LaneAxis::Temperature)->axis()->tickVectorLabels().last(),
              QStringLiteral("180"));
     // Points at the ends lie inside their lane with room for the line's width.
-    QCPAxis* psi = chart->Lane(LaneAxis::Pressure)->axis();
-    const QRect psiRect = chart->Lane(LaneAxis::Pressure)->rect->rect();
+    QCPAxis* psi = chart->lane(LaneAxis::Pressure)->axis();
+    const QRect psiRect = chart->lane(LaneAxis::Pressure)->rect->rect();
     QVERIFY(psi->coordToPixel(4500) >= psiRect.top() + 3);
     QVERIFY(psi->coordToPixel(0) <= psiRect.bottom() - 3);
 
     form->sessionList->setSelectedRow(0);
-    QCOMPARE(chart->TitleLines().size(), 1);
-    const QString title = chart->TitleLines().first();
+    QCOMPARE(chart->titleLines().size(), 1);
+    const QString title = chart->titleLines().first();
     QVERIFY2(title.startsWith(QStringLiteral("Session: 05 ")), qPrintable(title));
     QVERIFY2(title.contains(QStringLiteral(" 2010 14:07 - Duration: 6 minutes")),
              qPrintable(title));
     QVERIFY2(title.endsWith(QStringLiteral(" - Name: JOHN SMITH        ")), qPrintable(title));
 
     for (int n = 1; n <= 9; ++n)
-        QCOMPARE(chart->Series(n)->dataCount(), 6);
-    QCOMPARE(chart->ValueCount(1), 6);
-    QCOMPARE(chart->ValueCount(2), 6);
-    QCOMPARE(chart->ValueCount(3), 5);  // radio link up in five minutes
-    QCOMPARE(chart->ValueCount(4), 3);  // evacuation confirmed
-    QCOMPARE(chart->ValueCount(5), 0);
-    QCOMPARE(chart->ValueCount(9), 1);  // motion alarm
+        QCOMPARE(chart->series(n)->dataCount(), 6);
+    QCOMPARE(chart->valueCount(1), 6);
+    QCOMPARE(chart->valueCount(2), 6);
+    QCOMPARE(chart->valueCount(3), 5);  // radio link up in five minutes
+    QCOMPARE(chart->valueCount(4), 3);  // evacuation confirmed
+    QCOMPARE(chart->valueCount(5), 0);
+    QCOMPARE(chart->valueCount(9), 1);  // motion alarm
     // Values: psi, degrees Fahrenheit, lane heights; one point a minute from the session start.
-    QCOMPARE(chart->Series(1)->data()->at(1)->value, 2900.0);
-    QCOMPARE(chart->Series(1)->data()->at(5)->value, 3000.0);
-    QCOMPARE(chart->Series(2)->data()->at(0)->value, 41.0);
-    QCOMPARE(chart->Series(4)->data()->at(1)->value, 2.0);
-    QVERIFY(std::isnan(chart->Series(4)->data()->at(0)->value));
-    QCOMPARE(chart->Series(9)->data()->at(4)->value, 7.0);
-    QCOMPARE(chart->Series(1)->data()->at(1)->key - chart->Series(1)->data()->at(0)->key, 60.0);
-    QCOMPARE(chart->PointLabels(1).first(),
+    QCOMPARE(chart->series(1)->data()->at(1)->value, 2900.0);
+    QCOMPARE(chart->series(1)->data()->at(5)->value, 3000.0);
+    QCOMPARE(chart->series(2)->data()->at(0)->value, 41.0);
+    QCOMPARE(chart->series(4)->data()->at(1)->value, 2.0);
+    QVERIFY(std::isnan(chart->series(4)->data()->at(0)->value));
+    QCOMPARE(chart->series(9)->data()->at(4)->value, 7.0);
+    QCOMPARE(chart->series(1)->data()->at(1)->key - chart->series(1)->data()->at(0)->key, 60.0);
+    QCOMPARE(chart->pointLabels(1).first(),
              QStringLiteral("14") + Sep() + QStringLiteral("07") + Sep() + QStringLiteral("00"));
-    QCOMPARE(chart->PointLabels(3).last(), QStringLiteral("14") + Sep() + QStringLiteral("12"));
+    QCOMPARE(chart->pointLabels(3).last(), QStringLiteral("14") + Sep() + QStringLiteral("12"));
     // The time axis shows the whole session.
-    const QCPRange shown = chart->TimeAxis()->range();
-    QVERIFY(shown.contains(chart->Series(1)->data()->at(0)->key));
-    QVERIFY(shown.contains(chart->Series(1)->data()->at(5)->key));
+    const QCPRange shown = chart->timeAxis()->range();
+    QVERIFY(shown.contains(chart->series(1)->data()->at(0)->key));
+    QVERIFY(shown.contains(chart->series(1)->data()->at(5)->key));
 
     // The wheel zooms the time axis of every lane alike; the vertical ranges stay fixed.
-    const QRect plot = chart->Lane(LaneAxis::Pressure)->rect->rect();
+    const QRect plot = chart->lane(LaneAxis::Pressure)->rect->rect();
     QWheelEvent wheel(QPointF(plot.center()), chart->mapToGlobal(QPointF(plot.center())), QPoint(),
                       QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(chart, &wheel);
-    const QCPRange zoomed = chart->TimeAxis()->range();
+    const QCPRange zoomed = chart->timeAxis()->range();
     QVERIFY(zoomed.size() < shown.size());
-    for (const LaneAxis& lane : chart->LaneAxes())
+    for (const LaneAxis& lane : chart->laneAxes())
         QCOMPARE(lane.rect->axis(QCPAxis::atBottom)->range(), zoomed);
-    QCOMPARE(chart->Lane(LaneAxis::Pressure)->axis()->range(), QCPRange(-180, 4680));
-    QCOMPARE(chart->Lane(LaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
+    QCOMPARE(chart->lane(LaneAxis::Pressure)->axis()->range(), QCPRange(-180, 4680));
+    QCOMPARE(chart->lane(LaneAxis::Flags)->axis()->range(), QCPRange(0, 8));
 
     // Another session replaces the whole chart, zoom undone.
     form->sessionList->setSelectedRow(1);
     for (int n = 1; n <= 9; ++n)
-        QCOMPARE(chart->Series(n)->dataCount(), 3);
-    QVERIFY(chart->TitleLines().first().contains(QStringLiteral("Duration: 3 minutes")));
-    QVERIFY(!chart->TitleLines().first().contains(QStringLiteral("Name:")));
-    QVERIFY(chart->TimeAxis()->range().contains(chart->Series(1)->data()->at(0)->key));
-    QVERIFY(chart->TimeAxis()->range().contains(chart->Series(1)->data()->at(2)->key));
+        QCOMPARE(chart->series(n)->dataCount(), 3);
+    QVERIFY(chart->titleLines().first().contains(QStringLiteral("Duration: 3 minutes")));
+    QVERIFY(!chart->titleLines().first().contains(QStringLiteral("Name:")));
+    QVERIFY(chart->timeAxis()->range().contains(chart->series(1)->data()->at(0)->key));
+    QVERIFY(chart->timeAxis()->range().contains(chart->series(1)->data()->at(2)->key));
 
     // Clicking into the empty part of the list leaves an empty chart without title.
     form->sessionList->resize(175, 400);
     QTest::mouseClick(form->sessionList->viewport(), Qt::LeftButton, {}, QPoint(20, 380));
     QCOMPARE(form->sessionList->selectedRow(), -1);
-    QVERIFY(chart->TitleLines().isEmpty());
+    QVERIFY(chart->titleLines().isEmpty());
     for (int n = 1; n <= 9; ++n)
-        QCOMPARE(chart->Series(n)->dataCount(), 0);
+        QCOMPARE(chart->series(n)->dataCount(), 0);
     QCOMPARE(messages.count(), 0);
 }
 
@@ -549,7 +549,7 @@ void TestViewerWindow::clickAnywhereOnARow()
     const int x = viewport->width() * across / 100;
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(x, y));
     QCOMPARE(list->selectedRow(), 1);
-    QCOMPARE(form->chart->Series(1)->dataCount(), 3);
+    QCOMPARE(form->chart->series(1)->dataCount(), 3);
     // The highlight spans the row.
     QCOMPARE(list->visualItemRect(list->topLevelItem(1)).width(), viewport->width());
     // Below the last row is the empty part: the selection and the chart are cleared.
@@ -557,7 +557,7 @@ void TestViewerWindow::clickAnywhereOnARow()
     QVERIFY(below < viewport->height());
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(x, below));
     QCOMPARE(list->selectedRow(), -1);
-    QCOMPARE(form->chart->Series(1)->dataCount(), 0);
+    QCOMPARE(form->chart->series(1)->dataCount(), 0);
 }
 
 void TestViewerWindow::longSessionThinsTimeLabels()
@@ -568,13 +568,13 @@ void TestViewerWindow::longSessionThinsTimeLabels()
     SessionChart* chart = form->chart;
     chart->resize(880, 560);
     form->sessionList->setSelectedRow(0);
-    QCOMPARE(chart->Series(1)->dataCount(), 188);
+    QCOMPARE(chart->series(1)->dataCount(), 188);
     chart->replot();
     // The time axis labels some of the points, never all 188 of them in 880 pixels.
-    const QVector<double> ticks = chart->TimeAxis()->tickVector();
-    const QVector<QString> labels = chart->TimeAxis()->tickVectorLabels();
+    const QVector<double> ticks = chart->timeAxis()->tickVector();
+    const QVector<QString> labels = chart->timeAxis()->tickVectorLabels();
     QVERIFY2(ticks.size() >= 3 && ticks.size() <= 12, qPrintable(QString::number(ticks.size())));
-    const QStringList pointLabels = chart->PointLabels(1);
+    const QStringList pointLabels = chart->pointLabels(1);
     for (const QString& label : labels)
         QVERIFY2(pointLabels.contains(label), qPrintable(label));
 }
@@ -584,23 +584,23 @@ void TestViewerWindow::versionTwoHasNoTemperature()
     settings_.chartWithoutTemperature = true;
     auto form = open(TwoSessions().bytes());
     SessionChart* chart = form->chart;
-    QCOMPARE(chart->LaneAxes().size(), 2);
-    QVERIFY(!chart->Lane(LaneAxis::Temperature));
-    QCOMPARE(chart->Lane(LaneAxis::Pressure)->startPercent, 25);
-    QCOMPARE(chart->Lane(LaneAxis::Pressure)->endPercent, 100);
-    QVERIFY(!chart->SeriesActive(2));
-    QVERIFY(!chart->Series(2)->visible());
-    QVERIFY(!chart->legend->hasItemWithPlottable(chart->Series(2)));
+    QCOMPARE(chart->laneAxes().size(), 2);
+    QVERIFY(!chart->lane(LaneAxis::Temperature));
+    QCOMPARE(chart->lane(LaneAxis::Pressure)->startPercent, 25);
+    QCOMPARE(chart->lane(LaneAxis::Pressure)->endPercent, 100);
+    QVERIFY(!chart->seriesActive(2));
+    QVERIFY(!chart->series(2)->visible());
+    QVERIFY(!chart->legend->hasItemWithPlottable(chart->series(2)));
     QCOMPARE(chart->legend->itemCount(), 8);
     form->sessionList->setSelectedRow(0);
-    QCOMPARE(chart->Series(1)->dataCount(), 6);
+    QCOMPARE(chart->series(1)->dataCount(), 6);
 
     // The next viewer with Version 1 has it again.
     settings_.chartWithoutTemperature = false;
     auto again = open(TwoSessions().bytes());
-    QVERIFY(again->chart->SeriesActive(2));
+    QVERIFY(again->chart->seriesActive(2));
     QCOMPARE(again->chart->legend->itemCount(), 9);
-    QVERIFY(again->chart->Lane(LaneAxis::Temperature));
+    QVERIFY(again->chart->lane(LaneAxis::Temperature));
 }
 
 void TestViewerWindow::minuteLinesOnDoubleClick()
@@ -619,12 +619,12 @@ void TestViewerWindow::minuteLinesOnDoubleClick()
     };
 
     // No row selected: nothing to show.
-    form->ShowTableRowMinutes();
+    form->showTableRowMinutes();
     QCOMPARE(boxes, 0);
 
     form->sessionTable->setSelectedRow(0);
     QTimer::singleShot(0, this, answer);
-    form->ShowTableRowMinutes();
+    form->showTableRowMinutes();
     QCOMPARE(boxes, 1);
     const QStringList lines = shown.split(u'\n');
     QCOMPARE(lines.size(), 6);
@@ -646,7 +646,7 @@ void TestViewerWindow::printTitle()
     MessageRecorder& messages = *messages_;
     auto form = open(TwoSessions().bytes());
     form->sessionList->setSelectedRow(0);
-    const QString sessionLine = form->chart->TitleLines().value(0);
+    const QString sessionLine = form->chart->titleLines().value(0);
 
     int setups = 0;
     PrintHooks hooks;
@@ -657,7 +657,7 @@ void TestViewerWindow::printTitle()
     QStringList titleAtPrint;
     QStringList painted;
     hooks.printPage = [&](QPrinter&, SessionChart& chart, QString*) {
-        titleAtPrint = chart.TitleLines();
+        titleAtPrint = chart.titleLines();
         TextRecordingDevice device;
         QCPPainter painter(&device);
         PaintChartPage(painter, QRectF(0, 0, device.width(), device.height()), chart);
@@ -692,8 +692,8 @@ void TestViewerWindow::printTitle()
         QVERIFY(painted.isEmpty());
     }
     // Either way the chart on the screen is as it was: title and points.
-    QCOMPARE(form->chart->TitleLines(), QStringList{sessionLine});
-    QCOMPARE(form->chart->Series(1)->dataCount(), 6);
+    QCOMPARE(form->chart->titleLines(), QStringList{sessionLine});
+    QCOMPARE(form->chart->series(1)->dataCount(), 6);
     QCOMPARE(messages.count(), 0);
 }
 
@@ -742,7 +742,7 @@ void TestViewerWindow::printToPdf()
     MessageRecorder& messages = *messages_;
     auto form = open(TwoSessions().bytes());
     form->sessionList->setSelectedRow(0);
-    const QStringList title = form->chart->TitleLines();
+    const QStringList title = form->chart->titleLines();
     const QString pdf =
         dir_.filePath(confirmed ? QStringLiteral("printed.pdf") : QStringLiteral("cancelled.pdf"));
     QPageLayout::Orientation offered = QPageLayout::Portrait;
@@ -754,10 +754,10 @@ void TestViewerWindow::printToPdf()
         return confirmed;
     };
     form->setPrintHooks(hooks);
-    form->PrintSession();
+    form->printSession();
     QCOMPARE(messages.count(), 0);
     QCOMPARE(offered, QPageLayout::Landscape);
-    QCOMPARE(form->chart->TitleLines(), title);
+    QCOMPARE(form->chart->titleLines(), title);
     if (!confirmed) {
         QVERIFY(!QFile::exists(pdf));
         return;
@@ -800,7 +800,7 @@ void TestViewerWindow::printToFileOnFullDisk()
         return true;
     };
     form->setPrintHooks(hooks);
-    form->PrintSession();
+    form->printSession();
     QCOMPARE(messages.count(), 1);
     const QString text = messages.last().text;
     QVERIFY2(text.startsWith(QStringLiteral("The diagram could not be printed.")),
@@ -814,7 +814,7 @@ void TestViewerWindow::printToFileOnFullDisk()
 void TestViewerWindow::printRect()
 {
     // Margins 15, 26, 15, 26 percent, then the chart's proportions, centred.
-    const QMarginsF m = SessionChart::PrintMarginsPercent();
+    const QMarginsF m = SessionChart::printMarginsPercent();
     QCOMPARE(ChartPrintRect(QRectF(0, 0, 1000, 1000), QSizeF(800, 400), m),
              QRectF(150, 325, 700, 350));
     QCOMPARE(ChartPrintRect(QRectF(0, 0, 1000, 1000), QSizeF(400, 800), m),
@@ -834,7 +834,7 @@ void TestViewerWindow::pagePaintsChart()
     painter.end();
     // The page inside the margins: 150..850 across, 364..1036 down.
     const QRect chartRect =
-        ChartPrintRect(QRectF(page.rect()), QSizeF(), SessionChart::PrintMarginsPercent())
+        ChartPrintRect(QRectF(page.rect()), QSizeF(), SessionChart::printMarginsPercent())
             .toAlignedRect();
     QCOMPARE(chartRect, QRect(150, 364, 700, 672));
     int inked = 0, outside = 0;
@@ -878,7 +878,7 @@ void TestViewerWindow::snapshots()
     QCoreApplication::processEvents();
     QImage page(1240, 1754, QImage::Format_RGB32);
     page.fill(Qt::white);
-    form->chart->SetTitle({form->chart->TitleLines().value(0), QStringLiteral("Serial #: 123456"),
+    form->chart->setTitle({form->chart->titleLines().value(0), QStringLiteral("Serial #: 123456"),
                            QStringLiteral("Cumulative pressurizations: 56"),
                            QStringLiteral("Cumulative Time: 1234 minutes")});
     QCPPainter painter(&page);
@@ -914,7 +914,7 @@ void TestViewerWindow::snapshots()
         return true;
     };
     big->setPrintHooks(hooks);
-    big->PrintSession();
+    big->printSession();
     QVERIFY(QFile::exists(out + QStringLiteral("/viewer_print.pdf")));
 }
 

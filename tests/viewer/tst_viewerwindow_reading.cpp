@@ -32,7 +32,7 @@ namespace {
 // The viewer on a file, shown, with its first session charted.
 bool ShowFirstSession(DataMemoryViewer& form, const QString& path)
 {
-    form.SetFileName(path);
+    form.setFileName(path);
     form.resize(1100, 760);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
@@ -91,7 +91,7 @@ std::unique_ptr<DataMemoryViewer> TestViewerReading::open()
         return nullptr;
     auto form = std::make_unique<DataMemoryViewer>(VekSettings(), Folders::At(dir_.path()),
                                                    TheSystemClock(), nullptr, messages_.messages());
-    form->SetFileName(path);
+    form->setFileName(path);
     form->resize(1100, 760);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
@@ -105,31 +105,31 @@ void TestViewerReading::cursorReadsTheNearestMinute()
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Data Memory - 123456_20100305_1430.DataLog"));
     SessionChart* chart = form->chart;
-    QVERIFY(chart->ShowCursorAt(100).isEmpty());  // nothing plotted yet
-    QVERIFY(!chart->CursorVisible());
+    QVERIFY(chart->showCursorAt(100).isEmpty());  // nothing plotted yet
+    QVERIFY(!chart->cursorVisible());
     form->sessionList->setSelectedRow(0);
     chart->replot();
-    QCPAxis* time = chart->TimeAxis();
+    QCPAxis* time = chart->timeAxis();
     // Just past the third minute's position: the third minute, with its two alarms.
     const QDateTime third(QDate(2010, 3, 5), QTime(14, 9), Qt::UTC);
     const int x = int(time->coordToPixel(double(third.toSecsSinceEpoch()) + 10));
-    const QString reading = chart->ShowCursorAt(x);
+    const QString reading = chart->showCursorAt(x);
     QCOMPARE(reading,
              QStringLiteral("05.03.2010 14:09\nPressure: 2,800 psi\nTemperature: 41 \u00B0F\n"
                             "Alarms: Manual Alarm, Motion Alarm"));
-    QVERIFY(chart->CursorVisible());
-    QCOMPARE(chart->CursorKey(), double(third.toSecsSinceEpoch()));
+    QVERIFY(chart->cursorVisible());
+    QCOMPARE(chart->cursorKey(), double(third.toSecsSinceEpoch()));
     // The second minute: the radio link lost.
     const QDateTime second = third.addSecs(-60);
-    QVERIFY(chart->ShowCursorAt(int(time->coordToPixel(double(second.toSecsSinceEpoch()) - 5)))
+    QVERIFY(chart->showCursorAt(int(time->coordToPixel(double(second.toSecsSinceEpoch()) - 5)))
                 .endsWith(QStringLiteral("Alarms: Radio Link lost")));
     // Far right of the plot: the last minute.
-    QVERIFY(chart->ShowCursorAt(chart->width() - 5).startsWith(QStringLiteral("05.03.2010 14:09")));
+    QVERIFY(chart->showCursorAt(chart->width() - 5).startsWith(QStringLiteral("05.03.2010 14:09")));
     // Moving the mouse over a lane shows it as well.
-    const QRect lane = chart->Lane(LaneAxis::Pressure)->rect->rect();
-    chart->HideCursor();
+    const QRect lane = chart->lane(LaneAxis::Pressure)->rect->rect();
+    chart->hideCursor();
     QTest::mouseMove(chart, lane.center());
-    QVERIFY(chart->CursorVisible());
+    QVERIFY(chart->cursorVisible());
     // VEKLINK_SHOTS=FOLDER keeps a picture of the window for a person to look at.
     const QString shots = qEnvironmentVariable("VEKLINK_SHOTS");
     if (!shots.isEmpty()) {
@@ -170,8 +170,8 @@ void TestViewerReading::cursorNamesTheListedDate()
     DataMemoryViewer form{VekSettings(), Folders::At(dir_.path()), clock};
     QVERIFY(ShowFirstSession(form, path));
     const QDateTime second(stored, QTime(14, 8), Qt::UTC);
-    const QString reading = form.chart->ShowCursorAt(
-        int(form.chart->TimeAxis()->coordToPixel(double(second.toSecsSinceEpoch()))));
+    const QString reading = form.chart->showCursorAt(
+        int(form.chart->timeAxis()->coordToPixel(double(second.toSecsSinceEpoch()))));
     QCOMPARE(reading.section(QLatin1Char('\n'), 0, 0), firstLine);
 }
 
@@ -192,8 +192,8 @@ void TestViewerReading::minutesLeftAndAirFigures()
     QVERIFY(ShowFirstSession(form, path));
     const auto readingAt = [&form](int minute) {
         const QDateTime t(QDate(2010, 3, 5), QTime(14, 7 + minute), Qt::UTC);
-        return form.chart->ShowCursorAt(
-            int(form.chart->TimeAxis()->coordToPixel(double(t.toSecsSinceEpoch()))));
+        return form.chart->showCursorAt(
+            int(form.chart->timeAxis()->coordToPixel(double(t.toSecsSinceEpoch()))));
     };
     QCOMPARE(readingAt(10).section(u'\n', -1), QStringLiteral("about 11 min to low air"));
     // Nothing five minutes back yet: no estimate, the alarms' line ends the reading.
@@ -209,19 +209,19 @@ void TestViewerReading::zoomResetAndContextMenu()
     QVERIFY(form);
     form->sessionList->setSelectedRow(0);
     SessionChart* chart = form->chart;
-    const QCPRange whole = chart->TimeAxis()->range();
-    chart->TimeAxis()->setRange(whole.lower + 10, whole.lower + 70);
+    const QCPRange whole = chart->timeAxis()->range();
+    chart->timeAxis()->setRange(whole.lower + 10, whole.lower + 70);
     chart->setFocus();
     QTest::keyClick(chart, Qt::Key_Home);
-    QCOMPARE(chart->TimeAxis()->range(), whole);
+    QCOMPARE(chart->timeAxis()->range(), whole);
 
-    chart->TimeAxis()->setRange(whole.lower + 10, whole.lower + 70);
+    chart->timeAxis()->setRange(whole.lower + 10, whole.lower + 70);
     QTest::mouseDClick(chart, Qt::LeftButton, {}, chart->rect().center());
-    QCOMPARE(chart->TimeAxis()->range(), whole);
+    QCOMPARE(chart->timeAxis()->range(), whole);
 
     // The context menu: "Reset Zoom", "Export…", "Print…" (Ctrl+P).
     QStringList items;
-    chart->TimeAxis()->setRange(whole.lower + 10, whole.lower + 70);
+    chart->timeAxis()->setRange(whole.lower + 10, whole.lower + 70);
     QTimer::singleShot(50, this, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
@@ -236,7 +236,7 @@ void TestViewerReading::zoomResetAndContextMenu()
     QCOMPARE(items,
              (QStringList{QStringLiteral("Reset Zoom|Home"), QStringLiteral("Export\u2026|"),
                           QStringLiteral("Print\u2026|Ctrl+P"), QStringLiteral("Report\u2026|")}));
-    QCOMPARE(chart->TimeAxis()->range(), whole);
+    QCOMPARE(chart->timeAxis()->range(), whole);
     QCOMPARE(form->printAction->shortcut(), QKeySequence(QKeySequence::Print));
 }
 
@@ -288,10 +288,10 @@ void TestViewerReading::keyboardReachesExportReportAndChart()
     SessionChart* chart = form->chart;
     chart->setFocus(Qt::TabFocusReason);
     QVERIFY(chart->hasFocus());
-    const QCPRange whole = chart->TimeAxis()->range();
-    chart->TimeAxis()->setRange(whole.lower + 10, whole.lower + 70);
+    const QCPRange whole = chart->timeAxis()->range();
+    chart->timeAxis()->setRange(whole.lower + 10, whole.lower + 70);
     QTest::keyClick(chart, Qt::Key_Home);
-    QCOMPARE(chart->TimeAxis()->range(), whole);
+    QCOMPARE(chart->timeAxis()->range(), whole);
     QPoint menuAt;
     QTimer::singleShot(50, this, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
@@ -316,17 +316,17 @@ void TestViewerReading::zoomLeavesNoCursorLine()
     form->sessionList->setSelectedRow(1);
     SessionChart* chart = form->chart;
     chart->replot();
-    QCPAxis* time = chart->TimeAxis();
+    QCPAxis* time = chart->timeAxis();
     const QCPRange whole = time->range();
-    const int x = int(time->coordToPixel(chart->Series(1)->data()->constBegin()->key));
-    QVERIFY(!chart->ShowCursorAt(x).isEmpty());
-    QVERIFY(chart->CursorVisible());
+    const int x = int(time->coordToPixel(chart->series(1)->data()->constBegin()->key));
+    QVERIFY(!chart->showCursorAt(x).isEmpty());
+    QVERIFY(chart->cursorVisible());
     time->setRange(whole.lower + 30, whole.upper - 30);
-    QVERIFY(!chart->CursorVisible());
+    QVERIFY(!chart->cursorVisible());
     // A left press starts the zoom band and takes the line away as well.
-    QVERIFY(!chart->ShowCursorAt(x).isEmpty());
+    QVERIFY(!chart->showCursorAt(x).isEmpty());
     QTest::mousePress(chart, Qt::LeftButton, {}, time->axisRect()->rect().center());
-    QVERIFY(!chart->CursorVisible());
+    QVERIFY(!chart->cursorVisible());
     QTest::mouseRelease(chart, Qt::LeftButton, {}, time->axisRect()->rect().center());
 }
 
@@ -339,7 +339,7 @@ void TestViewerReading::navigationStaysInTheSession()
     const QString path = dir_.filePath(QStringLiteral("long.DataLog"));
     QVERIFY(f.save(path));
     DataMemoryViewer form{VekSettings(), Folders::At(dir_.path()), TheSystemClock()};
-    form.SetFileName(path);
+    form.setFileName(path);
     form.resize(1100, 760);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -350,9 +350,9 @@ void TestViewerReading::navigationStaysInTheSession()
     form.sessionList->setSelectedRow(0);
     SessionChart* chart = form.chart;
     chart->replot();
-    QCPAxis* time = chart->TimeAxis();
+    QCPAxis* time = chart->timeAxis();
     const QCPRange whole = time->range();
-    QCOMPARE(whole, chart->Extent());
+    QCOMPARE(whole, chart->extent());
 
     // Zoom rectangle from a quarter to the half of the plot.
     const QRect plot = time->axisRect()->rect();
@@ -386,7 +386,7 @@ void TestViewerReading::navigationStaysInTheSession()
         QTest::mouseRelease(chart, button, modifiers, QPoint(to.x() - 1500, y));
         QCOMPARE(time->range().upper, whole.upper);
         QVERIFY(qAbs(time->range().size() - span) < 1e-3);
-        chart->PanByPixels(-100000);
+        chart->panByPixels(-100000);
         QCOMPARE(time->range().lower, whole.lower);
     }
 
@@ -414,14 +414,14 @@ void TestViewerReading::timeLabelsNeverOverlap()
     QVERIFY(f.save(path));
     for (const int width : {700, 1100, 1600}) {
         DataMemoryViewer form{VekSettings(), Folders::At(dir_.path()), TheSystemClock()};
-        form.SetFileName(path);
+        form.setFileName(path);
         form.resize(width, 760);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.sessionList->setSelectedRow(0);
         form.chart->replot();
         form.chart->replot();  // the second with the axis as laid out
-        QCPAxis* time = form.chart->TimeAxis();
+        QCPAxis* time = form.chart->timeAxis();
         const QVector<double> ticks = time->tickVector();
         const QVector<QString> labels = time->tickVectorLabels();
         QVERIFY(ticks.size() >= 2);
@@ -447,13 +447,13 @@ void TestViewerReading::readingWithoutTemperature()
         VekSettings settings;
         settings.chartWithoutTemperature = version == 2;
         DataMemoryViewer viewer(settings, Folders::At(dir_.path()), TheSystemClock());
-        viewer.SetFileName(dir_.filePath(QStringLiteral("123456_20100305_1430.DataLog")));
+        viewer.setFileName(dir_.filePath(QStringLiteral("123456_20100305_1430.DataLog")));
         viewer.resize(1100, 760);
         viewer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&viewer));
         viewer.sessionList->setSelectedRow(0);
         viewer.chart->replot();
-        const QString reading = viewer.chart->ShowCursorAt(viewer.chart->width() / 3);
+        const QString reading = viewer.chart->showCursorAt(viewer.chart->width() / 3);
         QVERIFY(reading.contains(QStringLiteral("Pressure: ")));
         QCOMPARE(reading.contains(QStringLiteral("Temperature: ")), version != 2);
     }
@@ -466,7 +466,7 @@ void TestViewerReading::csvOfSelectedAndAllSessions()
     form->sessionList->setSelectedRow(1);
     const QString one = dir_.filePath(QStringLiteral("one.csv"));
     QString error;
-    QVERIFY2(form->ExportTo(DataMemoryViewer::ExportKind::SessionCsv, one, &error),
+    QVERIFY2(form->exportTo(DataMemoryViewer::ExportKind::SessionCsv, one, &error),
              qPrintable(error));
     QFile f(one);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -475,7 +475,7 @@ void TestViewerReading::csvOfSelectedAndAllSessions()
                         StatsOptionsFor(form->content().ratedPressurePsi)));
     f.close();
     const QString all = dir_.filePath(QStringLiteral("all.csv"));
-    QVERIFY(form->ExportTo(DataMemoryViewer::ExportKind::AllSessionsCsv, all, &error));
+    QVERIFY(form->exportTo(DataMemoryViewer::ExportKind::AllSessionsCsv, all, &error));
     QFile g(all);
     QVERIFY(g.open(QIODevice::ReadOnly));
     const QByteArray csv = g.readAll();
@@ -495,7 +495,7 @@ void TestViewerReading::nothingSelectedIsRefused()
                       DataMemoryViewer::ExportKind::Pdf}) {
         const QString path = dir_.filePath(QStringLiteral("none%1").arg(int(kind)));
         QString error;
-        QVERIFY(!form->ExportTo(kind, path, &error));
+        QVERIFY(!form->exportTo(kind, path, &error));
         QCOMPARE(error, QStringLiteral("Select a session to export."));
         QVERIFY(!QFile::exists(path));
     }
@@ -566,7 +566,7 @@ void TestViewerReading::exportDialog()
         });
     MessageRecorder& messages = messages_;
     messages.clear();
-    form->ExportWithDialog(DataMemoryViewer::ExportKind(kind));
+    form->exportWithDialog(DataMemoryViewer::ExportKind(kind));
     QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(asked, written.isEmpty() ? 0 : 1);
     if (written.isEmpty())
@@ -593,12 +593,12 @@ void TestViewerReading::pngAndPdfOpen()
     auto form = open();
     QVERIFY(form);
     form->sessionList->setSelectedRow(0);
-    const QString title = form->chart->TitleLines().value(0);
+    const QString title = form->chart->titleLines().value(0);
     QVERIFY(title.startsWith(QStringLiteral("Session: 05 ")));
 
     const QString png = dir_.filePath(QStringLiteral("chart.png"));
     QString error;
-    QVERIFY2(form->ExportTo(DataMemoryViewer::ExportKind::Png, png, &error), qPrintable(error));
+    QVERIFY2(form->exportTo(DataMemoryViewer::ExportKind::Png, png, &error), qPrintable(error));
     const QImage image(png);
     QVERIFY(!image.isNull());
     const double ratio = form->chart->devicePixelRatioF();
@@ -609,12 +609,12 @@ void TestViewerReading::pngAndPdfOpen()
         QFile::copy(png, QDir(shots).filePath(QStringLiteral("exported.png")));
 
     const QString pdf = dir_.filePath(QStringLiteral("chart.pdf"));
-    QVERIFY2(form->ExportTo(DataMemoryViewer::ExportKind::Pdf, pdf, &error), qPrintable(error));
+    QVERIFY2(form->exportTo(DataMemoryViewer::ExportKind::Pdf, pdf, &error), qPrintable(error));
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("%PDF-"));
     // The window keeps its one title line.
-    QCOMPARE(form->chart->TitleLines(), QStringList{title});
+    QCOMPARE(form->chart->titleLines(), QStringList{title});
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
@@ -651,20 +651,20 @@ void TestViewerReading::openedFromTheHistory()
     DataLogToShow log{path, QStringLiteral("123456"), title, std::nullopt};
     if (session >= 0)
         log.sessionStart = quint32(kMarch5th2010At1407 + 600 * session);
-    form.SetDataLog(log);
+    form.setDataLog(log);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Data Memory - ") + title);
     QCOMPARE(form.sessionList->selectedRow(), session);
-    QCOMPARE(form.chart->TitleLines().isEmpty(), session < 0);
+    QCOMPARE(form.chart->titleLines().isEmpty(), session < 0);
     QStringList suggested;
     form.setSaveFileAsker([&](QWidget*, const QString& name, const QStringList&, QString*) {
         suggested << QFileInfo(name).fileName();
         return QString();
     });
-    form.ExportWithDialog(DataMemoryViewer::ExportKind::AllSessionsCsv);
-    form.ReportWithDialog(true);
+    form.exportWithDialog(DataMemoryViewer::ExportKind::AllSessionsCsv);
+    form.reportWithDialog(true);
     QCOMPARE(suggested,
              (QStringList{title + QStringLiteral(".csv"), title + QStringLiteral("_report.pdf")}));
 }
@@ -698,7 +698,7 @@ void TestViewerReading::litresFromTheOpener()
     log.sessionStart = quint32(kMarch5th2010At1407);
     if (capacity > 0)
         log.freeAirLitres = capacity;
-    form.SetDataLog(log);
+    form.setDataLog(log);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.sessionList->selectedRow(), 0);
@@ -708,7 +708,7 @@ void TestViewerReading::litresFromTheOpener()
              qPrintable(air));
 
     form.hide();
-    form.SetFileName(path);
+    form.setFileName(path);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.sessionList->setSelectedRow(0);
