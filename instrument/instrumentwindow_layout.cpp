@@ -174,9 +174,9 @@ void InstrumentWindow::BuildControls()
     temperatureEdit->setEditType(EditType::Numeric);
     temperatureEdit->setKeyMask(QStringLiteral("999"));
     temperatureEdit->setText(QStringLiteral("160"));
-    connect(temperatureEdit, &LabelledEdit::OnChanged, this,
+    connect(temperatureEdit, &LabelledEdit::changed, this,
             [this](LabelledEdit*) { TemperatureEdited(); });
-    connect(temperatureEdit, &LabelledEdit::OnKeyDown, this,
+    connect(temperatureEdit, &LabelledEdit::keyPressed, this,
             [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { TemperatureKeyDown(key); });
     temperatureSlider = new QSlider(Qt::Horizontal, alarmGroup);
     temperatureSlider->setObjectName(QStringLiteral("temperatureSlider"));

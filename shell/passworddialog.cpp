@@ -27,7 +27,7 @@ PasswordDialog::PasswordDialog(const VekSettings& settings, QWidget* parent, Mes
     passwordEdit->setPasswordChar(QLatin1Char('#'));
     passwordEdit->setGeometry(132, 10, 259, LabelledEdit::kDesignHeight);
     passwordEdit->placeLabel();
-    connect(passwordEdit, &LabelledEdit::OnKeyDown, this,
+    connect(passwordEdit, &LabelledEdit::keyPressed, this,
             [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { PasswordKeyDown(key); });
 
     okButton = new Button(QStringLiteral("OK"), this);

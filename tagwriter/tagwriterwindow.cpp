@@ -112,7 +112,8 @@ void TagWriterWindow::BuildControls()
     style.keyMask = QString::fromLatin1(kBaseIdKeyMask);
     tagDataEdit->setEditStyle(style);
     tagDataEdit->placeLabel();
-    connect(tagDataEdit, &LabelledEdit::OnExit, this, [this](LabelledEdit*) { TagDataExited(); });
+    connect(tagDataEdit, &LabelledEdit::editingLeft, this,
+            [this](LabelledEdit*) { TagDataExited(); });
     tagLimitLabel = new QLabel(dataGroup);
     tagLimitLabel->setObjectName(QStringLiteral("tagLimitLabel"));
     tagLimitLabel->setGeometry(298, 138, 44, LabelledEdit::kDesignHeight);

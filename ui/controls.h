@@ -207,8 +207,8 @@ public:
 
 signals:
     // For the row that loses the selection (selected false) and for the row that gains it.
-    void OnSelectItem(int row, bool selected);
-    void OnDblClick(int row);  // row under the mouse, -1 for the empty part
+    void itemSelected(int row, bool selected);
+    void rowDoubleClicked(int row);  // row under the mouse, -1 for the empty part
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

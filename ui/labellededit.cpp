@@ -294,7 +294,7 @@ void LabelledEdit::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
-    emit OnKeyDown(this, key, mods);
+    emit keyPressed(this, key, mods);
 
     switch (key) {
     case Qt::Key_Return:
@@ -393,9 +393,9 @@ void LabelledEdit::leaveField()
         setText(tidy);
     if (!ok)
         messages_.show(refusal, DialogKind::Warning, DialogButton::OK);
-    emit OnExit(this);
+    emit editingLeft(this);
     if (text() != enterText_)
-        emit OnChanged(this);
+        emit changed(this);
     leaving_ = false;
     if (!ok)
         setFocus(Qt::OtherFocusReason);  // the refused text stays for correction

@@ -107,11 +107,11 @@ public:
 
 signals:
     // The field was left with a text other than the one it had when it got the focus.
-    void OnChanged(vek::LabelledEdit* sender);
-    // The field was left (after its own tidying, before OnChanged).
-    void OnExit(vek::LabelledEdit* sender);
+    void changed(vek::LabelledEdit* sender);
+    // The field was left (after its own tidying, before changed()).
+    void editingLeft(vek::LabelledEdit* sender);
     // Every key pressed in the field, before the field's own handling (Enter and Escape included).
-    void OnKeyDown(vek::LabelledEdit* sender, int key, Qt::KeyboardModifiers modifiers);
+    void keyPressed(vek::LabelledEdit* sender, int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -251,9 +251,9 @@ void ListView::selectionChangedRows(const QItemSelection& selected,
         return list;
     };
     for (int row : rows(deselected))
-        emit OnSelectItem(row, false);
+        emit itemSelected(row, false);
     for (int row : rows(selected))
-        emit OnSelectItem(row, true);
+        emit itemSelected(row, true);
 }
 
 void ListView::mousePressEvent(QMouseEvent* event)
@@ -271,7 +271,7 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     QTreeWidget::mouseDoubleClickEvent(event);
-    emit OnDblClick(item ? indexOfTopLevelItem(item) : -1);
+    emit rowDoubleClicked(item ? indexOfTopLevelItem(item) : -1);
 }
 
 // ---------------------------------------------------------------- Memo

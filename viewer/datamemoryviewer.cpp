@@ -360,7 +360,7 @@ void DataMemoryViewer::buildDiagramPage()
     listFont.setPixelSize(12);
     sessionList->setFont(listFont);
     side->addWidget(sessionList, 1);
-    connect(sessionList, &ListView::OnSelectItem, this, &DataMemoryViewer::selectSession);
+    connect(sessionList, &ListView::itemSelected, this, &DataMemoryViewer::selectSession);
 }
 
 void DataMemoryViewer::buildSummaryPane(QWidget* parent)

@@ -112,7 +112,8 @@ void DataMemoryViewer::buildDebugPage()
     sessionTable->setBackgroundColor(Colors().fieldNormal);
     sheet->place(sessionTable, {12, 534, 961, 150},
                  AnchoredPage::akLeft | AnchoredPage::akRight | AnchoredPage::akBottom);
-    connect(sessionTable, &ListView::OnDblClick, this, [this](int) { showTableRowMinutes(); });
+    connect(sessionTable, &ListView::rowDoubleClicked, this,
+            [this](int) { showTableRowMinutes(); });
 }
 
 void DataMemoryViewer::showTableRowMinutes()

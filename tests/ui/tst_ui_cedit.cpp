@@ -1,4 +1,4 @@
-// The labelled edit field as a widget: typing, leaving, offsets, refusals, OnChanged, label.
+// The labelled edit field as a widget: typing, leaving, offsets, refusals, changed(), label.
 #include <QtTest>
 
 #include <QApplication>
@@ -32,8 +32,9 @@ struct Fixture {
         edit->setEditStyle(s);
         other = new LabelledEdit(&window);
         other->setGeometry(150, 80, 120, 19);
-        QObject::connect(edit, &LabelledEdit::OnExit, [this] { events << "exit:" + edit->text(); });
-        QObject::connect(edit, &LabelledEdit::OnChanged,
+        QObject::connect(edit, &LabelledEdit::editingLeft,
+                         [this] { events << "exit:" + edit->text(); });
+        QObject::connect(edit, &LabelledEdit::changed,
                          [this] { events << "changed:" + edit->text(); });
         window.show();
         QApplication::setActiveWindow(&window);
@@ -228,7 +229,7 @@ private slots:
         QCOMPARE(messages.last().buttons, DialogButtons(DialogButton::OK));
         QCOMPARE(f.edit->text(), text);
         QVERIFY(f.edit->hasFocus());
-        // The text did change, so OnChanged still runs, after OnExit.
+        // The text did change, so changed() still comes, after editingLeft().
         QCOMPARE(f.events, (QStringList{"exit:" + text, "changed:" + text}));
     }
 
@@ -267,7 +268,7 @@ private slots:
     {
         Fixture f(EditType::Normal);
         QList<int> seen;
-        connect(f.edit, &LabelledEdit::OnKeyDown, this,
+        connect(f.edit, &LabelledEdit::keyPressed, this,
                 [&](LabelledEdit*, int key, Qt::KeyboardModifiers) { seen << key; });
         f.edit->setText(QStringLiteral("abc"));
         QTest::keyClick(f.edit, Qt::Key_Return);

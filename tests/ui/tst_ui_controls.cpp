@@ -22,7 +22,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QList<QPair<int, bool>> seen;
-        connect(list, &ListView::OnSelectItem, this, [&](int row, bool on) {
+        connect(list, &ListView::itemSelected, this, [&](int row, bool on) {
             seen.append({row, on});
         });
 
@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(list->selectedRow(), -1);
 
         int doubleClicked = -2;
-        connect(list, &ListView::OnDblClick, this, [&](int row) { doubleClicked = row; });
+        connect(list, &ListView::rowDoubleClicked, this, [&](int row) { doubleClicked = row; });
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                            list->visualItemRect(list->topLevelItem(0)).center());
         QCOMPARE(doubleClicked, 0);
