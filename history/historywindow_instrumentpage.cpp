@@ -211,6 +211,21 @@ StoredFile StoredDataLog(HistoryRecorder& recorder, qint64 id, const QString& se
     return f;
 }
 
+// Whether the stored file came back to be used; else why not: a database that could not be
+// reached on the state line, a file that could not be read in a message.
+bool StoredFileCame(const StoredFile& f, QLabel* state, const Messages& messages)
+{
+    if (!f.opened) {
+        state->setText(f.error);
+        return false;
+    }
+    if (!f.ok) {
+        messages.show(f.error, DialogKind::Error, DialogButton::OK);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void HistoryWindow::openDownload(qint64 id, DataLogToShow log)
@@ -222,14 +237,8 @@ void HistoryWindow::openDownload(qint64 id, DataLogToShow log)
             return StoredDataLog(recorder, id, serial);
         },
         [this, id, log](const StoredFile& f) mutable {
-            if (!f.opened) {
-                stateLabel->setText(f.error);
+            if (!StoredFileCame(f, stateLabel, Messenger()))
                 return;
-            }
-            if (!f.ok) {
-                Messenger().show(f.error, DialogKind::Error, DialogButton::OK);
-                return;
-            }
             // The viewer reads files; the stored image goes to the work folder under
             // its own name.
             QDir().mkpath(context_.folders.work());
@@ -255,14 +264,8 @@ void HistoryWindow::saveDownload(qint64 id)
     ask<StoredFile>(
         [id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
         [this](const StoredFile& f) {
-            if (!f.opened) {
-                stateLabel->setText(f.error);
+            if (!StoredFileCame(f, stateLabel, Messenger()))
                 return;
-            }
-            if (!f.ok) {
-                Messenger().show(f.error, DialogKind::Error, DialogButton::OK);
-                return;
-            }
             const QString filter = QStringLiteral("VEK DataLog (*.DataLog)");
             QString path = QFileDialog::getSaveFileName(
                 this, QStringLiteral("Save as Data Log"),

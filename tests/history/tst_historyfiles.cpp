@@ -644,16 +644,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // "postgresql" as the first argument: the same cases on the PostgreSQL server of this run.
-    QStringList args = app.arguments();
-    bool postgres = false;
-    if (args.size() > 1 && args[1] == QLatin1String("postgresql")) {
-        postgres = true;
-        args.removeAt(1);
-    }
-    HistoryFilesTest test(postgres);
-    return QTest::qExec(&test, args);
+    return RunOnEngine<HistoryFilesTest>(argc, argv);
 }
 
 #include "tst_historyfiles.moc"
