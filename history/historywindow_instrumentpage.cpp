@@ -232,26 +232,23 @@ void HistoryWindow::openDownload(qint64 id, DataLogToShow log)
 {
     if (id <= 0)
         return;
+    // The viewer reads files: the history thread puts the stored image into the work folder
+    // under its own name, so the window never waits on the disk.
     ask<StoredFile>(
-        [id, serial = log.serial](HistoryRecorder& recorder) {
-            return StoredDataLog(recorder, id, serial);
+        [id, serial = log.serial, work = context_.folders.work()](HistoryRecorder& recorder) {
+            StoredFile f = StoredDataLog(recorder, id, serial);
+            if (f.opened && f.ok) {
+                QDir().mkpath(work);
+                f.workPath = QDir(work).filePath(
+                    QStringLiteral("history-%1-%2").arg(id).arg(QFileInfo(f.name).fileName()));
+                f.ok = WriteFileAtomically(f.workPath, f.bytes, &f.error);
+            }
+            return f;
         },
-        [this, id, log](const StoredFile& f) mutable {
+        [this, log](const StoredFile& f) mutable {
             if (!StoredFileCame(f, stateLabel, Messenger()))
                 return;
-            // The viewer reads files; the stored image goes to the work folder under
-            // its own name.
-            QDir().mkpath(context_.folders.work());
-            const QString path =
-                QDir(context_.folders.work())
-                    .filePath(
-                        QStringLiteral("history-%1-%2").arg(id).arg(QFileInfo(f.name).fileName()));
-            QString error;
-            if (!WriteFileAtomically(path, f.bytes, &error)) {
-                Messenger().show(error, DialogKind::Error, DialogButton::OK);
-                return;
-            }
-            log.path = path;
+            log.path = f.workPath;
             if (f.freeAirLitres)
                 log.freeAirLitres = *f.freeAirLitres;
             if (context_.openDataLog)
@@ -261,28 +258,22 @@ void HistoryWindow::openDownload(qint64 id, DataLogToShow log)
 
 void HistoryWindow::saveDownload(qint64 id)
 {
-    ask<StoredFile>(
-        [id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
-        [this](const StoredFile& f) {
-            if (!StoredFileCame(f, stateLabel, Messenger()))
-                return;
-            const QString filter = QStringLiteral("VEK DataLog (*.DataLog)");
-            QString path = QFileDialog::getSaveFileName(
-                this, QStringLiteral("Save as Data Log"),
-                QDir(context_.folders.dataLog()).filePath(f.name), filter);
-            if (path.isEmpty())
-                return;
-            // The type implies the extension, as with the viewer's exports.
-            path = WithFilterSuffix(path, filter);
-            QString error;
-            if (!WriteFileAtomically(path, f.bytes, &error)) {
-                Messenger().show(error, DialogKind::Error, DialogButton::OK);
-                return;
-            }
-            if (Host())
-                Host()->ReportOutcome(
-                    QStringLiteral("Data log saved to %1").arg(QDir::toNativeSeparators(path)));
-        });
+    ask<StoredFile>([id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
+                    [this](const StoredFile& f) {
+                        if (!StoredFileCame(f, stateLabel, Messenger()))
+                            return;
+                        const QString filter = QStringLiteral("VEK DataLog (*.DataLog)");
+                        QString path = QFileDialog::getSaveFileName(
+                            this, QStringLiteral("Save as Data Log"),
+                            QDir(context_.folders.dataLog()).filePath(f.name), filter);
+                        if (path.isEmpty())
+                            return;
+                        // The type implies the extension, as with the viewer's exports.
+                        path = WithFilterSuffix(path, filter);
+                        writeFileFromWorker(
+                            path, [bytes = f.bytes] { return bytes; },
+                            QStringLiteral("Data log saved to %1"));
+                    });
 }
 
 void HistoryWindow::openSelectedDownload()

@@ -74,6 +74,7 @@ struct StoredFile {
     QString name;
     QByteArray bytes;
     std::optional<int> freeAirLitres;  // the instrument's register entry, when it knows it
+    QString workPath;                  // the copy the history thread wrote for the viewer
 };
 
 struct DueAnswer {
