@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace vek {
@@ -26,29 +27,22 @@ const QColor kGreen(20, 120, 40);
 const QColor kGrey(110, 110, 110);
 const QColor kShade(232, 232, 232);
 
-// A PDF in memory with the painter on it; sizes in millimetres and points.
+const QMarginsF kMargins(16, 14, 16, 14);  // millimetres
+
+// A painter on a paged device (a PDF writer or a printer) as it is set up; sizes in millimetres
+// and points.
 class Sheet {
 public:
-    Sheet(QPageSize::PageSizeId paper, const QString& title) : pdf_(&buffer_)
+    explicit Sheet(QPagedPaintDevice& device) : device_(device), dpi_(device.logicalDpiX())
     {
-        buffer_.open(QIODevice::WriteOnly);
-        pdf_.setResolution(kDpi);
-        pdf_.setPageSize(QPageSize(paper));
-        pdf_.setPageMargins(QMarginsF(16, 14, 16, 14), QPageLayout::Millimeter);
-        pdf_.setTitle(title);
-        pdf_.setCreator(QStringLiteral("VekLink"));
-        painter_.begin(&pdf_);
+        painter_.begin(&device_);
     }
-    QByteArray finish()
-    {
-        painter_.end();
-        return buffer_.data();
-    }
+    bool finish() { return painter_.end(); }
     QPainter& p() { return painter_; }
-    bool newPage() { return pdf_.newPage(); }
-    double mm(double v) const { return v * kDpi / 25.4; }
-    double width() const { return pdf_.width(); }
-    double height() const { return pdf_.height(); }
+    bool newPage() { return device_.newPage(); }
+    double mm(double v) const { return v * dpi_ / 25.4; }
+    double width() const { return device_.width(); }
+    double height() const { return device_.height(); }
 
     void font(double points, bool bold = false)
     {
@@ -61,15 +55,15 @@ public:
         f.setStyleStrategy(QFont::PreferNoShaping);
         painter_.setFont(f);
     }
-    double lineHeight() const { return QFontMetricsF(painter_.font(), &pdf_).height(); }
+    double lineHeight() const { return QFontMetricsF(painter_.font(), &device_).height(); }
     double textWidth(const QString& s) const
     {
-        return QFontMetricsF(painter_.font(), &pdf_).horizontalAdvance(VisibleText(s));
+        return QFontMetricsF(painter_.font(), &device_).horizontalAdvance(VisibleText(s));
     }
     // One line of text from (x, y) as its top, cut with "…" to the width.
     void text(double x, double y, double w, const QString& s, Qt::Alignment align = Qt::AlignLeft)
     {
-        const QFontMetricsF fm(painter_.font(), &pdf_);
+        const QFontMetricsF fm(painter_.font(), &device_);
         painter_.drawText(QRectF(x, y, w, fm.height()), int(align | Qt::AlignVCenter),
                           fm.elidedText(VisibleText(s), Qt::ElideRight, w));
     }
@@ -90,10 +84,29 @@ public:
     }
 
 private:
-    QBuffer buffer_;
-    QPdfWriter pdf_;
+    QPagedPaintDevice& device_;
+    int dpi_;
     QPainter painter_;
 };
+
+// The PDF that draw makes on the paper with the workshop's margins; empty when it failed.
+QByteArray PdfOf(QPageSize::PageSizeId paper, const QString& title,
+                 const std::function<bool(QPagedPaintDevice&)>& draw)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(kDpi);
+        pdf.setPageSize(QPageSize(paper));
+        pdf.setPageMargins(kMargins, QPageLayout::Millimeter);
+        pdf.setTitle(title);
+        pdf.setCreator(QStringLiteral("VekLink"));
+        if (!draw(pdf))
+            return QByteArray();
+    }
+    return buffer.data();
+}
 
 QString DateOrDash(const std::optional<QDate>& d)
 {
@@ -136,6 +149,14 @@ QPageSize::PageSizeId PrintPaper(const QString& paperSetting)
 
 QByteArray DueListPdf(const QList<DueItem>& items, const DueListOptions& options)
 {
+    return PdfOf(options.paper,
+                 QStringLiteral("Due list %1").arg(options.today.toString(Qt::ISODate)),
+                 [&](QPagedPaintDevice& pdf) { return PrintDueList(items, options, pdf); });
+}
+
+bool PrintDueList(const QList<DueItem>& items, const DueListOptions& options,
+                  QPagedPaintDevice& device)
+{
     // Stations by name, the items without one last; each station's items in the list's order.
     std::map<QString, QList<const DueItem*>> byStation;
     QList<const DueItem*> noStation;
@@ -147,8 +168,8 @@ QByteArray DueListPdf(const QList<DueItem>& items, const DueListOptions& options
     if (!noStation.isEmpty())
         groups.append({QString(), noStation});
 
-    Sheet sheet(options.paper,
-                QStringLiteral("Due list %1").arg(options.today.toString(Qt::ISODate)));
+    device.setPageMargins(kMargins, QPageLayout::Millimeter);
+    Sheet sheet(device);
     const double w = sheet.width();
     sheet.font(9);
     const double row = sheet.lineHeight() * 1.35;
@@ -332,10 +353,13 @@ QString ServiceFingerprint(const ServiceRecord& record)
             .left(16));
 }
 
-QByteArray CertificatePdf(const ServiceRecord& r, const RegisterEntry& entry,
-                          const CertificateOptions& options)
+namespace {
+
+// The certificate on the device as it is set up.
+bool DrawCertificate(const ServiceRecord& r, const RegisterEntry& entry,
+                     const CertificateOptions& options, QPagedPaintDevice& device)
 {
-    Sheet sheet(options.paper, QStringLiteral("Service certificate %1").arg(r.id));
+    Sheet sheet(device);
     QPainter& p = sheet.p();
     const double w = sheet.width();
     double y = 0;
@@ -505,6 +529,15 @@ QByteArray CertificatePdf(const ServiceRecord& r, const RegisterEntry& entry,
         QStringLiteral(" · printed ") + Printed(options.printed) + QStringLiteral(" by VekLink");
     sheet.text(0, foot + sheet.mm(1) + sheet.lineHeight(), w, recorded);
     return sheet.finish();
+}
+
+}  // namespace
+
+QByteArray CertificatePdf(const ServiceRecord& r, const RegisterEntry& entry,
+                          const CertificateOptions& options)
+{
+    return PdfOf(options.paper, QStringLiteral("Service certificate %1").arg(r.id),
+                 [&](QPagedPaintDevice& pdf) { return DrawCertificate(r, entry, options, pdf); });
 }
 
 }  // namespace vek

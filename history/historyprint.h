@@ -1,6 +1,6 @@
 #pragma once
-// The workshop's printouts as PDF, drawn without widgets (Qt Gui's painter on a PDF writer): the
-// due list, grouped by station with page numbers, and a service record's one-page certificate.
+// The workshop's printouts, drawn without widgets (Qt Gui's painter on a PDF writer or a printer):
+// the due list, grouped by station with page numbers, and a service record's one-page certificate.
 // The CLI writes the bytes to a file; the History tool's buttons do the same.
 #include "history/workshop.h"
 
@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QString>
 
 namespace vek {
@@ -26,6 +27,10 @@ struct DueListOptions {
 // One line per item, under its station's heading (stations by name, those without one last),
 // the items of a station in the list's order; "Page N of M" at each page's foot.
 QByteArray DueListPdf(const QList<DueItem>& items, const DueListOptions& options);
+// The same pages drawn on a device already set up (a printer the technician chose): its paper,
+// the workshop's margins. False when the device could not be drawn on.
+bool PrintDueList(const QList<DueItem>& items, const DueListOptions& options,
+                  QPagedPaintDevice& device);
 
 struct CertificateOptions {
     QPageSize::PageSizeId paper = QPageSize::A4;

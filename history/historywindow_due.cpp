@@ -18,7 +18,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -41,41 +40,6 @@ const QColor kNeverBack(221, 230, 255), kNeverText(20, 60, 150);
 QString DueDateText(const DueItem& item)
 {
     return item.due ? DisplayDate(*item.due) : QStringLiteral("now");
-}
-
-// The printed due list: a table per station (those without one last), overdue lines in red.
-QString DueListHtml(const QList<DueItem>& items, const QDate& today, int within)
-{
-    QMap<QString, QList<const DueItem*>> byStation;
-    for (const DueItem& i : items)
-        byStation[i.station].append(&i);
-    QString html = QStringLiteral(
-                       "<h2>Due list %1</h2><p>Everything overdue and due within %2 "
-                       "days.</p>")
-                       .arg(DisplayDate(today), FigureText(within));
-    QStringList stations = byStation.keys();
-    if (stations.removeOne(QString()))
-        stations.append(QString());
-    for (const QString& station : stations) {
-        html +=
-            QStringLiteral(
-                "<h3>%1</h3><table width=100% cellspacing=0 cellpadding=3 "
-                "border=1><tr><th>Status</th><th>Due</th><th>What</th>"
-                "<th>Set</th><th>Serial</th><th>Reason</th></tr>")
-                .arg(station.isEmpty() ? QStringLiteral("No station") : station.toHtmlEscaped());
-        for (const DueItem* i : byStation.value(station)) {
-            const bool overdue = i->status == DueStatus::Overdue;
-            html += QStringLiteral(
-                        "<tr%1><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td>"
-                        "<td>%7</td></tr>")
-                        .arg(overdue ? QStringLiteral(" style=\"color:#960000\"") : QString(),
-                             QString(DueStatusText(i->status)), DueDateText(*i),
-                             QString(DueWhatText(i->what)), i->set.toHtmlEscaped(),
-                             i->serial.toHtmlEscaped(), i->reason.toHtmlEscaped());
-        }
-        html += QStringLiteral("</table>");
-    }
-    return html;
 }
 
 }  // namespace
@@ -230,9 +194,15 @@ void HistoryWindow::printDue()
     }
     if (!go)
         return;
-    QTextDocument document;
-    document.setHtml(DueListHtml(dueItems_, today, dueWithin->value()));
-    document.print(&printer);
+    // The printed pages are the saved PDF's pages.
+    if (!PrintDueList(dueItems_,
+                      DueListOptions{printer.pageLayout().pageSize().id(), today,
+                                     dueWithin->value(), QDateTime()},
+                      printer)) {
+        Messenger().show(QStringLiteral("The due list could not be printed."), DialogKind::Error,
+                         DialogButton::OK);
+        return;
+    }
     if (Host())
         Host()->ReportOutcome(QStringLiteral("Due list printed"));
 }
