@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QStringDecoder>
+#include <limits>
 
 namespace vek {
 
@@ -261,14 +262,22 @@ VekSettings LoadSettings(const QString& iniPath, QString* error, const QLocale& 
     }
     if (const QString* v = value("Settings", "HistoryDatabase"))
         s.historyDatabase = *v;
-    if (const QString* v = value("Settings", "ServiceIntervalDays"); v && !v->trimmed().isEmpty()) {
+    // A whole number within its bounds; anything else keeps the default and is said once.
+    auto whole = [&](const char* key, int* out, int min, int max, const QString& what,
+                     const QString& used) {
+        const QString* v = value("Settings", key);
+        if (!v || v->trimmed().isEmpty())
+            return;
         const std::optional<int> n = TextToInt(*v);
-        if (n && *n > 0)
-            s.serviceIntervalDays = *n;
+        if (n && *n >= min && *n <= max)
+            *out = *n;
         else
-            notice("ServiceIntervalDays", *v, QStringLiteral("a number of days"),
-                   QStringLiteral("%1 days are").arg(kDefaultServiceIntervalDays));
-    }
+            notice(key, *v, what, used);
+    };
+    constexpr int kNoMax = std::numeric_limits<int>::max();
+    whole("ServiceIntervalDays", &s.serviceIntervalDays, 1, kNoMax,
+          QStringLiteral("a number of days"),
+          QStringLiteral("%1 days are").arg(kDefaultServiceIntervalDays));
     s.serviceChecks = SplitServiceChecks(QString::fromLatin1(kDefaultServiceChecks));
     if (const QString* v = value("Settings", "ServiceChecks"); v && !v->trimmed().isEmpty()) {
         const QStringList checks = SplitServiceChecks(*v);
@@ -278,36 +287,16 @@ VekSettings LoadSettings(const QString& iniPath, QString* error, const QLocale& 
             notice("ServiceChecks", *v, QStringLiteral("a list of checks"),
                    QStringLiteral("the default list is"));
     }
-    struct Positive {
-        const char* key;
-        int* value;
-        int fallback;
-        const char* unit;
-    };
-    for (const Positive& p : {Positive{"CylinderTestMonths", &s.cylinderTestMonths,
-                                       kDefaultCylinderTestMonths, "months"},
-                              Positive{"HoopWrappedTestMonths", &s.hoopWrappedTestMonths,
-                                       kDefaultHoopWrappedTestMonths, "months"},
-                              Positive{"CylinderLifeYears", &s.cylinderLifeYears,
-                                       kDefaultCylinderLifeYears, "years"}}) {
-        const QString* v = value("Settings", p.key);
-        if (!v || v->trimmed().isEmpty())
-            continue;
-        const std::optional<int> n = TextToInt(*v);
-        if (n && *n > 0)
-            *p.value = *n;
-        else
-            notice(p.key, *v, QStringLiteral("a number of %1").arg(QLatin1String(p.unit)),
-                   QStringLiteral("%1 %2 are").arg(p.fallback).arg(QLatin1String(p.unit)));
-    }
-    if (const QString* v = value("Settings", "LowAirPercent"); v && !v->trimmed().isEmpty()) {
-        const std::optional<int> n = TextToInt(*v);
-        if (n && *n >= 1 && *n <= 99)
-            s.lowAirPercent = *n;
-        else
-            notice("LowAirPercent", *v, QStringLiteral("a percent from 1 to 99"),
-                   QStringLiteral("%1 is").arg(kDefaultLowAirPercent));
-    }
+    whole("CylinderTestMonths", &s.cylinderTestMonths, 1, kNoMax,
+          QStringLiteral("a number of months"),
+          QStringLiteral("%1 months are").arg(kDefaultCylinderTestMonths));
+    whole("HoopWrappedTestMonths", &s.hoopWrappedTestMonths, 1, kNoMax,
+          QStringLiteral("a number of months"),
+          QStringLiteral("%1 months are").arg(kDefaultHoopWrappedTestMonths));
+    whole("CylinderLifeYears", &s.cylinderLifeYears, 1, kNoMax, QStringLiteral("a number of years"),
+          QStringLiteral("%1 years are").arg(kDefaultCylinderLifeYears));
+    whole("LowAirPercent", &s.lowAirPercent, 1, 99, QStringLiteral("a percent from 1 to 99"),
+          QStringLiteral("%1 is").arg(kDefaultLowAirPercent));
     if (const QString* v = value("Access", "Level1"))
         s.level1Hash = *v;
     if (const QString* v = value("Access", "Level2"))
