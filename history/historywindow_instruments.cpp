@@ -18,10 +18,11 @@ namespace vek {
 using namespace historyparts;
 
 namespace {
-// The columns the filter reads: serial, set, station, type and firmware by their text, the
-// service state by its word.
-constexpr int kFilteredColumns = 5;
-constexpr int kServiceDueColumn = 10;
+// The service state stands beside the set's name, where a narrow window still shows it; the
+// filter reads serial, set, station, type and firmware by their text, the service state by its
+// word.
+constexpr int kServiceDueColumn = 3;
+constexpr int kFilteredColumns[] = {0, 1, 2, 4, 5};
 }  // namespace
 
 void HistoryWindow::buildInstrumentsPage()
@@ -35,14 +36,13 @@ void HistoryWindow::buildInstrumentsPage()
     instrumentFilter->setClearButtonEnabled(true);
     instrumentCount = new QLabel(instruments);
     instrumentCount->setObjectName(QStringLiteral("instrumentCount"));
-    instrumentTable =
-        NewTable(instruments,
-                 {QStringLiteral("Serial"), QStringLiteral("Set"), QStringLiteral("Station"),
-                  QStringLiteral("Type"), QStringLiteral("Firmware"), QStringLiteral("Last seen"),
-                  QStringLiteral("Last download"), QStringLiteral("Sessions"),
-                  QStringLiteral("Operating hours"), QStringLiteral("Pressurizations"),
-                  QStringLiteral("Service due")},
-                 QStringLiteral("instrumentTable"), 0, Qt::AscendingOrder);
+    instrumentTable = NewTable(
+        instruments,
+        {QStringLiteral("Serial"), QStringLiteral("Set"), QStringLiteral("Station"),
+         QStringLiteral("Service due"), QStringLiteral("Type"), QStringLiteral("Firmware"),
+         QStringLiteral("Last seen"), QStringLiteral("Last download"), QStringLiteral("Sessions"),
+         QStringLiteral("Operating hours"), QStringLiteral("Pressurizations")},
+        QStringLiteral("instrumentTable"), 0, Qt::AscendingOrder);
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(instrumentFilter, 1);
     filterRow->addWidget(instrumentCount);
@@ -114,6 +114,8 @@ void HistoryWindow::fillInstruments(const QList<InstrumentSummary>& list)
             Cell(s.serial),
             Cell(s.set.isEmpty() ? QStringLiteral("-") : s.set),
             Cell(s.station.isEmpty() ? QStringLiteral("-") : s.station),
+            ValueCell(due,
+                      s.serviceDue ? QVariant(double(s.serviceDue->toJulianDay())) : QVariant()),
             ValueCell(s.type ? QString::number(*s.type) : QStringLiteral("-"),
                       s.type ? QVariant(*s.type) : QVariant(), true),
             Cell(s.firmware),
@@ -122,10 +124,8 @@ void HistoryWindow::fillInstruments(const QList<InstrumentSummary>& list)
                       TimeValue(s.lastDownload)),
             ValueCell(FigureText(s.sessions), s.sessions, true),
             ValueCell(Hours(s.operatingMinutes), double(s.operatingMinutes), true),
-            ValueCell(FigureText(s.pressurizations), double(s.pressurizations), true),
-            ValueCell(due,
-                      s.serviceDue ? QVariant(double(s.serviceDue->toJulianDay())) : QVariant())};
-        cells.last()->setData(kWordRole, word);
+            ValueCell(FigureText(s.pressurizations), double(s.pressurizations), true)};
+        cells[kServiceDueColumn]->setData(kWordRole, word);
         for (int c = 0; c < cells.size(); ++c) {
             if (overdue) {
                 cells[c]->setBackground(QColor(255, 214, 204));
@@ -148,8 +148,8 @@ void HistoryWindow::filterInstruments()
     int shown = 0;
     for (int row = 0; row < all; ++row) {
         bool match = f.isEmpty();
-        for (int c = 0; c < kFilteredColumns && !match; ++c)
-            match = instrumentTable->item(row, c)->text().contains(f, Qt::CaseInsensitive);
+        for (int c : kFilteredColumns)
+            match = match || instrumentTable->item(row, c)->text().contains(f, Qt::CaseInsensitive);
         // The service state by its word ("due" finds the overdue too), not by its date: a serial
         // typed would find every date that holds its digits.
         if (!match)

@@ -131,12 +131,12 @@ private slots:
         QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.instrumentTable->rowCount(), 3);
         QCOMPARE(window.instrumentTable->item(0, 0)->text(), QStringLiteral("1001"));
-        QVERIFY(window.instrumentTable->item(0, 10)->text().endsWith(QLatin1String("overdue")));
-        QVERIFY(!window.instrumentTable->item(1, 10)->text().contains(QLatin1String("overdue")));
+        QVERIFY(window.instrumentTable->item(0, 3)->text().endsWith(QLatin1String("overdue")));
+        QVERIFY(!window.instrumentTable->item(1, 3)->text().contains(QLatin1String("overdue")));
         // Dates in ISO order, which no reader takes for another day.
         const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
-        QVERIFY2(isoDate.match(window.instrumentTable->item(0, 10)->text()).hasMatch(),
-                 qPrintable(window.instrumentTable->item(0, 10)->text()));
+        QVERIFY2(isoDate.match(window.instrumentTable->item(0, 3)->text()).hasMatch(),
+                 qPrintable(window.instrumentTable->item(0, 3)->text()));
         QCOMPARE(window.instrumentCount->text(), QStringLiteral("3 instruments"));
         QCOMPARE(HistoryStatusText(*recorder_, TheSystemClock()),
                  QStringLiteral("History: 1 instrument overdue"));
@@ -210,10 +210,10 @@ private slots:
         const QStringList byValue = {"999", "1000", "20345"};
         QTest::newRow("serial") << "instrumentTable" << 0 << byValue;
         QTest::newRow("operating hours")
-            << "instrumentTable" << 8 << QStringList{"20345", "999", "1000"};
-        QTest::newRow("pressurizations") << "instrumentTable" << 9 << byValue;
+            << "instrumentTable" << 9 << QStringList{"20345", "999", "1000"};
+        QTest::newRow("pressurizations") << "instrumentTable" << 10 << byValue;
         QTest::newRow("service due, none on record first")
-            << "instrumentTable" << 10 << QStringList{"20345", "999", "1000"};
+            << "instrumentTable" << 3 << QStringList{"20345", "999", "1000"};
         QTest::newRow("session minutes") << "sessionTable" << 2 << byValue;
         QTest::newRow("session start")
             << "sessionTable" << 1 << QStringList{"20345", "999", "1000"};
@@ -247,7 +247,7 @@ private slots:
         HistoryWindow window(nullptr, contextOf(*valuesWorker_));
         QTRY_VERIFY(!window.isWaiting());
         QCOMPARE(window.instrumentTable->item(2, 0)->text(), QStringLiteral("20345"));
-        QCOMPARE(window.instrumentTable->item(2, 10)->text(), QStringLiteral("now"));
+        QCOMPARE(window.instrumentTable->item(2, 3)->text(), QStringLiteral("now"));
         window.showInstrument(QStringLiteral("20345"));
         QTRY_VERIFY(!window.isWaiting());
         QVERIFY2(window.instrumentTitle->text().endsWith(QLatin1String(" - service due now")),
@@ -277,7 +277,7 @@ private slots:
         QFETCH(QString, count);
         HistoryWindow window(nullptr, contextOf(*valuesWorker_));
         QTRY_VERIFY(!window.isWaiting());
-        QVERIFY(window.instrumentTable->item(1, 10)->text().endsWith(QLatin1String(" due")));
+        QVERIFY(window.instrumentTable->item(1, 3)->text().endsWith(QLatin1String(" due")));
         QCOMPARE(window.instrumentTable->item(1, 1)->text(), QStringLiteral("BA-07"));
         QCOMPARE(window.instrumentTable->item(1, 2)->text(), QStringLiteral("North"));
         window.instrumentFilter->setText(filter);
