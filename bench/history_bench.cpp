@@ -12,6 +12,7 @@
 #include "codec/datalogfile.h"
 #include "history/historyimport.h"
 #include "history/historystore.h"
+#include "history/sessioncounter.h"
 #include "history/sessionrecord.h"
 #include "sim/device.h"
 #include "datalog/datamemory.h"
@@ -24,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -105,7 +108,7 @@ QByteArray ManySessionsFile(int serial, int k, int sessions)
 
 // What the floor writes for one file, made before the clock runs.
 struct FloorFile {
-    QString serial, fileName, sha, firmware, time;
+    QString serial, fileName, sha, firmware, time, message, detail;
     QByteArray bytes;
     qint64 operatingMinutes = 0, pressurizations = 0;
     QList<SessionFacts> sessions;
@@ -120,6 +123,13 @@ FloorFile FloorRows(const QString& path)
     f.serial = SerialOfDataLog(path, f.bytes);
     f.fileName = QFileInfo(path).fileName();
     f.sha = Sha256Hex(f.bytes);
+    // The event as the import writes it: its key, message and detail are part of its rows.
+    const QString shown = QDir::toNativeSeparators(path);
+    f.message = QStringLiteral("Imported from %1").arg(shown);
+    f.detail = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("importedFrom"), shown},
+                                  {QLatin1String(kTimeFromDetail), QStringLiteral("header")}})
+            .toJson(QJsonDocument::Compact));
     f.firmware = FirmwareOfStatus(content.status);
     f.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     f.operatingMinutes = content.status.cumulativeTime;
@@ -158,8 +168,8 @@ double StorageFloor(HistoryDatabase& db, const QList<FloorFile>& files)
     event.prepare(
         QStringLiteral("INSERT INTO events (event_key, instrument_id, time_utc, host, "
                        "technician, kind, action, ok, message, detail) "
-                       "VALUES (?, ?, ?, 'bench', 'bench', 'download', '', 1, '', "
-                       "'{}') RETURNING id"));
+                       "VALUES (?, ?, ?, 'bench', 'bench', 'download', '', 1, ?, "
+                       "?) RETURNING id"));
     download.prepare(QStringLiteral(
         "INSERT INTO downloads (instrument_id, event_id, time_utc, host, technician, file_name, "
         "sha256, size, complete, firmware, operating_minutes, pressurizations, image, "
@@ -191,7 +201,6 @@ double StorageFloor(HistoryDatabase& db, const QList<FloorFile>& files)
     };
     QElapsedTimer t;
     t.start();
-    int key = 0;
     for (const FloorFile& f : files) {
         begin.exec(beginSql);
         inst.bindValue(0, f.serial);
@@ -201,9 +210,11 @@ double StorageFloor(HistoryDatabase& db, const QList<FloorFile>& files)
         inst.bindValue(4, f.operatingMinutes);
         inst.bindValue(5, f.pressurizations);
         const qint64 instrumentId = one(inst);
-        event.bindValue(0, QStringLiteral("floor:%1").arg(++key));
+        event.bindValue(0, QStringLiteral("import:") + f.sha);
         event.bindValue(1, instrumentId);
         event.bindValue(2, f.time);
+        event.bindValue(3, f.message);
+        event.bindValue(4, f.detail);
         const qint64 eventId = one(event);
         const QVariantList dl = {instrumentId,
                                  eventId,
@@ -360,6 +371,9 @@ int main(int argc, char** argv)
         return 1;
     }
     HistoryStore store(db);
+    // As the History tool searches: the count on a connection of its own.
+    SessionCounter counter(main);
+    store.setSessionCounter(&counter);
     HistoryRecord stamp = NewHistoryRecord(HistoryKind::Download, QStringLiteral("bench"));
     t.restart();
     const ImportSummary sum = ImportDataLogs(store, list, stamp);
@@ -419,8 +433,9 @@ int main(int argc, char** argv)
         q.limit = kSessionSearchLimit;
         q.newestFirst = true;
         q.withStats = false;
-        shown = int(store.sessions(q, &error).size());
-        found = store.sessionCount(q, &error);
+        const SessionPage page = store.searchSessions(q, &error);
+        shown = int(page.sessions.size());
+        found = page.total;
     };
     const double oneMs = MedianMs(21, history), searchMs = MedianMs(21, search);
     double oneBusyMs = 0, searchBusyMs = 0;

@@ -511,6 +511,15 @@ QStringList HistoryDatabase::step(int number) const
         // The workshop's register, service records and roster are read by their kind across
         // all instruments.
         return {QStringLiteral("CREATE INDEX events_kind ON events (kind, time_utc)")};
+    case 5:
+        // The wearer search reads a thousand rows from the index alone: every column the list
+        // shows is in it, so no session's row (with its statistics) is read.
+        return {
+            QStringLiteral("DROP INDEX sessions_wearer"),
+            QStringLiteral("CREATE INDEX sessions_wearer ON sessions (wearer_id, shown_iso, "
+                           "instrument_id, id, start_minutes, old_firmware, duration_min, name, "
+                           "alarms)"),
+        };
     default: return {};
     }
 }

@@ -18,7 +18,7 @@ class QSqlQuery;
 namespace vek {
 
 // The schema this program writes; a database at a higher version is refused.
-inline constexpr int kHistorySchemaVersion = 4;
+inline constexpr int kHistorySchemaVersion = 5;
 
 enum class HistoryEngine { Off, Sqlite, Postgres };
 

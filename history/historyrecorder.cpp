@@ -66,6 +66,7 @@ QString HistoryRecorder::technician() const
 void HistoryRecorder::drop()
 {
     store_.reset();
+    counter_.reset();
     db_.reset();
 }
 
@@ -81,6 +82,9 @@ HistoryStore* HistoryRecorder::store(QString* error)
     db_ = std::move(db);
     fileIdentity_ = sqlite ? FileIdentity(config_.address.path) : QString();
     store_ = std::make_unique<HistoryStore>(*db_, config_.serviceIntervalDays);
+    // Goes with the store: a SQLite file put in the place of the old one is counted anew.
+    counter_ = std::make_unique<SessionCounter>(config_.address);
+    store_->setSessionCounter(counter_.get());
     return store_.get();
 }
 

@@ -4,6 +4,7 @@
 #include "history/historydatabase.h"
 #include "history/historyrecord.h"
 #include "history/historystore.h"
+#include "history/sessioncounter.h"
 #include "core/settings.h"
 #include "core/technician.h"
 
@@ -126,6 +127,7 @@ private:
     HistoryConfig config_;
     std::unique_ptr<HistoryDatabase> db_;
     std::unique_ptr<HistoryStore> store_;
+    std::unique_ptr<SessionCounter> counter_;
     QString fileIdentity_;  // of the SQLite file when it was opened
 };
 

@@ -1,4 +1,5 @@
 #include "history/historystore.h"
+#include "history/sessioncounter.h"
 
 #include "core/datetimeformat.h"
 
@@ -720,11 +721,14 @@ QList<DownloadRow> HistoryStore::downloads(const QString& serial, QString* error
     return list;
 }
 
-QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* error)
+namespace {
+
+// The sessions of a query whose wearers were matched.
+QList<StoredSession> MatchedSessions(HistoryDatabase& db, const SessionQuery& query,
+                                     const WearerMatch& wearers, QString* error)
 {
     QList<StoredSession> list;
-    WearerMatch wearers;
-    if (!MatchWearers(db_, query, &wearers, error) || (wearers.ids && wearers.ids->isEmpty()))
+    if (wearers.ids && wearers.ids->isEmpty())
         return list;
     QVariantList values;
     // One row a session with its downloads listed, so that a limit counts sessions and the
@@ -735,7 +739,7 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
                       "s.duration_min, s.name, s.alarms, "
                       "(SELECT %1 FROM session_downloads sd WHERE sd.session_id = s.id)%2 "
                       "FROM sessions s ")
-                      .arg(db_.commaList(QStringLiteral("sd.download_id")),
+                      .arg(db.commaList(QStringLiteral("sd.download_id")),
                            query.withStats ? QStringLiteral(", s.stats") : QString())
                   + SessionFilter(query, wearers, true, &values) + QStringLiteral(" ORDER BY ")
                   + (query.newestFirst ? QStringLiteral("s.shown_iso DESC, i.serial, s.id DESC")
@@ -746,7 +750,7 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
     }
     // Prepared once for the connection: the tool asks the same few questions again and again.
     QSqlQuery* q = nullptr;
-    if (!db_.exec(q, sql, values, error))
+    if (!db.exec(q, sql, values, error))
         return list;
     if (query.limit > 0)
         list.reserve(query.limit);
@@ -769,22 +773,61 @@ QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* 
     return list;
 }
 
-int HistoryStore::sessionCount(const SessionQuery& query, QString* error)
+int MatchedCount(HistoryDatabase& db, const SessionQuery& query, const WearerMatch& wearers,
+                 QString* error)
 {
-    WearerMatch wearers;
-    if (!MatchWearers(db_, query, &wearers, error))
-        return -1;
     if (wearers.ids && wearers.ids->isEmpty())
         return 0;
     QVariantList values;
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM sessions s ")
                         + SessionFilter(query, wearers, false, &values);
     QSqlQuery* q = nullptr;
-    if (!db_.exec(q, sql, values, error) || !q->next())
+    if (!db.exec(q, sql, values, error) || !q->next())
         return -1;
     const int count = q->value(0).toInt();
     q->finish();
     return count;
+}
+
+}  // namespace
+
+QList<StoredSession> HistoryStore::sessions(const SessionQuery& query, QString* error)
+{
+    WearerMatch wearers;
+    if (!MatchWearers(db_, query, &wearers, error))
+        return {};
+    return MatchedSessions(db_, query, wearers, error);
+}
+
+int HistoryStore::sessionCount(const SessionQuery& query, QString* error)
+{
+    WearerMatch wearers;
+    if (!MatchWearers(db_, query, &wearers, error))
+        return -1;
+    return MatchedCount(db_, query, wearers, error);
+}
+
+SessionPage HistoryStore::searchSessions(const SessionQuery& query, QString* error)
+{
+    SessionPage page;
+    // Only a capped list is counted; a list that the cap did not cut is its own count.
+    const bool counting = counter_ && query.limit > 0;
+    if (counting)
+        counter_->start(query);
+    QString problem;
+    WearerMatch wearers;
+    if (MatchWearers(db_, query, &wearers, &problem))
+        page.sessions = MatchedSessions(db_, query, wearers, &problem);
+    page.total = int(page.sessions.size());
+    QString countProblem;
+    const int counted = counting ? counter_->take(&countProblem) : -1;
+    if (!problem.isEmpty()) {
+        *error = problem;
+    } else if (query.limit > 0 && page.total >= query.limit) {
+        // Counted here when the counter's own connection could not: the number is never guessed.
+        page.total = counted >= 0 ? counted : MatchedCount(db_, query, wearers, error);
+    }
+    return page;
 }
 
 bool HistoryStore::datalog(qint64 downloadId, QString* fileName, QByteArray* bytes, QString* error)

@@ -89,6 +89,11 @@ struct StoredSession {
     std::optional<QDateTime> shownStart(const QDate& today) const;
 };
 
+struct SessionPage {
+    QList<StoredSession> sessions;
+    int total = 0;
+};
+
 // The most sessions the "History" tool lists for one search; it says how many it found in all.
 inline constexpr int kSessionSearchLimit = 1000;
 
@@ -113,6 +118,8 @@ struct DecodedImage {
     const DataMemoryContent* content = nullptr;
     QString sha256;
 };
+
+class SessionCounter;
 
 class HistoryStore {
 public:
@@ -150,6 +157,11 @@ public:
     QList<StoredSession> sessions(const SessionQuery& query, QString* error);
     // How many sessions the query finds without its limit.
     int sessionCount(const SessionQuery& query, QString* error);
+    // The History tool's search: the sessions as sessions() gives them and how many the query
+    // finds in all (counted only when the limit cut the list; -1 when counting failed).
+    // With a counter the count runs on its connection while the page is read on this one.
+    SessionPage searchSessions(const SessionQuery& query, QString* error);
+    void setSessionCounter(SessionCounter* counter) { counter_ = counter; }
     // A stored download's file, byte for byte.
     bool datalog(qint64 downloadId, QString* fileName, QByteArray* bytes, QString* error);
     // Instruments whose service is overdue today.
@@ -172,6 +184,7 @@ private:
 
     HistoryDatabase& db_;
     int intervalDays_;
+    SessionCounter* counter_ = nullptr;
     // Wearers' ids by name key: those committed (rows are never taken out, so they stay right)
     // and those added by the transaction in hand.
     QHash<QString, qint64> wearers_, newWearers_;

@@ -362,9 +362,9 @@ void HistoryWindow::searchSessions()
         [q](HistoryRecorder& recorder) {
             FoundSessions f;
             if (HistoryStore* store = OpenFor(recorder, f)) {
-                f.sessions = store->sessions(q, &f.error);
-                f.total = int(f.sessions.size()) < q.limit ? int(f.sessions.size())
-                                                           : store->sessionCount(q, &f.error);
+                SessionPage page = store->searchSessions(q, &f.error);
+                f.sessions = std::move(page.sessions);
+                f.total = page.total;
                 CloseAfterFailure(recorder, f);
             }
             return f;
@@ -380,6 +380,12 @@ void HistoryWindow::searchSessions()
             if (found < limit) {
                 searchResult->setText(
                     CountText(found, QStringLiteral("session"), QStringLiteral("sessions")));
+            } else if (f.total < 0) {
+                // The count failed (its reason is shown below): no number is made up.
+                searchResult->setText(
+                    QStringLiteral("Showing the newest %1 sessions; narrow the search to see the "
+                                   "rest.")
+                        .arg(FigureText(found)));
             } else {
                 searchResult->setText(
                     QStringLiteral(

@@ -1,10 +1,13 @@
 // The session search on a real database (SQLite, and PostgreSQL with the argument
 // "postgresql"): a name that finds one wearer, a few, more than the search names one by one,
-// or none gives the same sessions and the same count as reading every session's name would;
+// or none gives the same sessions and the same count as reading every session's name would, also
+// with the count on a connection of its own or, when that cannot reach the database, on the
+// store's;
 // a list without the statistics holds the same sessions as one with them.
 #include "historyfixture.h"
 #include "history/historyimport.h"
 #include "history/historystore.h"
+#include "history/sessioncounter.h"
 
 #include <QtTest>
 
@@ -80,6 +83,24 @@ private slots:
             ids << s.id;
         QCOMPARE(ids, limit > 0 ? expected.mid(0, limit) : expected);
         QCOMPARE(store.sessionCount(q, &error), int(expected.size()));
+        // The tool's search: the same page, and the count from the counter's own connection, or
+        // from the store's when the counter cannot reach the database.
+        SessionCounter counter(db.address());
+        SessionCounter unreachable(
+            ParseHistoryAddress(QStringLiteral("/proc/veklink-none/History.sqlite")));
+        for (SessionCounter* c : {static_cast<SessionCounter*>(nullptr), &counter, &unreachable}) {
+            store.setSessionCounter(c);
+            for (int again = 0; again < 2; ++again) {
+                const SessionPage page = store.searchSessions(q, &error);
+                QVERIFY2(error.isEmpty(), qPrintable(error));
+                QList<qint64> pageIds;
+                for (const StoredSession& s : page.sessions)
+                    pageIds << s.id;
+                QCOMPARE(pageIds, ids);
+                QCOMPARE(page.total, int(expected.size()));
+            }
+        }
+        store.setSessionCounter(nullptr);
         // With the serial too: the instrument's share of them.
         q.serial = QStringLiteral("1002");
         q.limit = 0;
