@@ -36,6 +36,9 @@
 #include <functional>
 #include <thread>
 #include <vector>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 using namespace vek;
 
@@ -292,10 +295,35 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The bench runs on two cores, as the workshop PC it is measured for: on a bigger machine two
+// spinning threads would leave the search cores of its own. The number of cores it runs on.
+int KeepToTwoCores()
+{
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 0;
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    if (sched_setaffinity(0, sizeof two, &two) == 0)
+        return CPU_COUNT(&two);
+    return CPU_COUNT(&allowed);
+#else
+    return int(std::thread::hardware_concurrency());
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: the threads made later inherit it.
+    const int cores = KeepToTwoCores();
     QCoreApplication app(argc, argv);
     QString address;
     int files = 10000;
@@ -379,8 +407,8 @@ int main(int argc, char** argv)
     const ImportSummary sum = ImportDataLogs(store, list, stamp);
     const double importSec = t.nsecsElapsed() / 1e9;
     const double decodeRate = list.size() / decodeSec, importRate = list.size() / importSec;
-    out << "files: " << list.size() << " of " << instruments << " instruments, " << sessions
-        << " sessions decoded\n"
+    out << "on " << cores << " cores; files: " << list.size() << " of " << instruments
+        << " instruments, " << sessions << " sessions decoded\n"
         << sum.text() << "\n"
         << QStringLiteral(
                "decoding alone: %1 files/s; storage floor: %2 files/s; import: %3 "

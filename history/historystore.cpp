@@ -278,6 +278,7 @@ bool HistoryStore::upsertInstrument(const HistoryRecord& record, const QString& 
         return false;
     }
     *id = q->value(0).toLongLong();
+    q->finish();
     return true;
 }
 
@@ -303,6 +304,7 @@ bool HistoryStore::insertEvent(const HistoryRecord& record, const QString& firmw
                 return false;
             }
             id = q->value(0).toLongLong();
+            q->finish();
         } else if (!upsertInstrument(record, firmware, operatingMinutes, pressurizations, &id,
                                      error)) {
             return false;
@@ -328,6 +330,7 @@ bool HistoryStore::insertEvent(const HistoryRecord& record, const QString& firmw
         return true;
     }
     *eventId = ev->value(0).toLongLong();
+    ev->finish();
     return true;
 }
 
@@ -430,6 +433,7 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
         return WriteResult::AlreadyKnown;
     }
     const qint64 downloadId = dl->value(0).toLongLong();
+    dl->finish();
 
     int added = 0;
     if (content.statusOk) {
@@ -445,10 +449,16 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
                           {instrumentId, qint64(s.startMinutes)}, error))
                 return fail();
             qint64 sessionId = 0;
-            if (find->next()) {
+            const bool seen = find->next();
+            const qint64 storedMinutes = seen ? find->value(1).toLongLong() : 0;
+            if (seen)
                 sessionId = find->value(0).toLongLong();
+            // Each statement is ended once read: one left open keeps a cursor that every later
+            // write to its table must save and restore (SQLite): a fifth of an import's time.
+            find->finish();
+            if (seen) {
                 // A session still running at an earlier download has grown since.
-                if (find->value(1).toLongLong() < s.durationMinutes()) {
+                if (storedMinutes < s.durationMinutes()) {
                     const SessionFacts f = FactsOfSession(s, content, ratedPsi, recorded);
                     QSqlQuery* up = nullptr;
                     qint64 wearerId = 0;
@@ -488,6 +498,7 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
                 if (ins->next()) {
                     ++added;
                     sessionId = ins->value(0).toLongLong();
+                    ins->finish();
                 } else {
                     QSqlQuery* again = nullptr;
                     if (!db_.exec(again,
@@ -497,6 +508,7 @@ WriteResult HistoryStore::writeOnce(const HistoryRecord& record, const DataMemor
                         || !again->next())
                         return fail();
                     sessionId = again->value(0).toLongLong();
+                    again->finish();
                 }
             }
             QSqlQuery* link = nullptr;
@@ -540,6 +552,7 @@ bool HistoryStore::wearer(const QString& nameKey, qint64* id, QString* error)
         return false;
     }
     *id = sel->value(0).toLongLong();
+    sel->finish();
     newWearers_.insert(key, *id);
     return true;
 }
