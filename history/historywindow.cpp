@@ -423,11 +423,11 @@ bool HistoryWindow::readSearchDates(SessionQuery* query)
 
 void HistoryWindow::syncNow()
 {
-    if (!context_.worker || IsBusy())
+    if (!context_.worker || isBusy())
         return;
     // Busy until the history thread answers: the main window keeps its menus and closing back,
     // and reads the history's counts again when it ends.
-    SetBusy(true);
+    setBusy(true);
     ask<SyncOutcome>(
         [](HistoryRecorder& recorder) { return HistoryWorker::SyncQueue(recorder); },
         [this](const SyncOutcome& s) {
@@ -438,28 +438,28 @@ void HistoryWindow::syncNow()
                     lines << QStringLiteral("Record %1 set aside: %2").arg(r.key, r.reason);
                 if (!s.message.isEmpty())
                     lines << s.message;
-                Messenger().show(lines.join(u'\r'), DialogKind::Error, DialogButton::OK);
+                messenger().show(lines.join(u'\r'), DialogKind::Error, DialogButton::OK);
             }
             refresh();
-            SetBusy(false);
-            if (Host())
-                Host()->ReportOutcome(text);
+            setBusy(false);
+            if (host())
+                host()->reportOutcome(text);
         });
 }
 
 void HistoryWindow::importFolder()
 {
-    if (!context_.worker || IsBusy())
+    if (!context_.worker || isBusy())
         return;
     const QStringList picked = PickDataLogsToImport(this, context_.folders.dataLog());
     if (picked.isEmpty())
         return;
-    SetBusy(true);
-    const QString text = ImportDataLogsWithProgress(this, *context_.worker, picked, Messenger());
+    setBusy(true);
+    const QString text = ImportDataLogsWithProgress(this, *context_.worker, picked, messenger());
     refresh();
-    SetBusy(false);
-    if (Host())
-        Host()->ReportOutcome(text);
+    setBusy(false);
+    if (host())
+        host()->reportOutcome(text);
 }
 
 void HistoryWindow::openSelectedSession()

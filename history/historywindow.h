@@ -76,7 +76,7 @@ public:
     HistoryWindow(ToolHost* host, HistoryToolContext context);
 
     // Takes the main window's whole client area and follows its size.
-    bool FillsHost() const override { return true; }
+    bool fillsHost() const override { return true; }
 
     // Reads everything again from the database. This and the other questions below are asked on
     // the history thread; the pages are filled when the answer comes.

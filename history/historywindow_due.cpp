@@ -199,12 +199,12 @@ void HistoryWindow::printDue()
                       DueListOptions{printer.pageLayout().pageSize().id(), today,
                                      dueWithin->value(), QDateTime()},
                       printer)) {
-        Messenger().show(QStringLiteral("The due list could not be printed."), DialogKind::Error,
+        messenger().show(QStringLiteral("The due list could not be printed."), DialogKind::Error,
                          DialogButton::OK);
         return;
     }
-    if (Host())
-        Host()->ReportOutcome(QStringLiteral("Due list printed"));
+    if (host())
+        host()->reportOutcome(QStringLiteral("Due list printed"));
 }
 
 // ---- Wearers
@@ -265,7 +265,7 @@ void HistoryWindow::refreshWearers()
 
 void HistoryWindow::importRoster()
 {
-    if (!context_.worker || IsBusy())
+    if (!context_.worker || isBusy())
         return;
     const QString caption = QStringLiteral("Import Roster");
     const QString filter = QStringLiteral("Roster (*.csv);;All files (*)");
@@ -274,7 +274,7 @@ void HistoryWindow::importRoster()
                      : QFileDialog::getOpenFileName(this, caption, context_.folders.work(), filter);
     if (path.isEmpty())
         return;
-    SetBusy(true);
+    setBusy(true);
     const HistoryRecord stamp = context_.worker->newRecord(HistoryKind::Wearer);
     ask<RosterFileImport>(
         [path, stamp](HistoryRecorder& recorder) {
@@ -288,18 +288,18 @@ void HistoryWindow::importRoster()
             return r;
         },
         [this, path](const RosterFileImport& r) {
-            SetBusy(false);
+            setBusy(false);
             const QString text =
                 r.opened && r.error.isEmpty()
                     ? QStringLiteral("Imported %1: %2 new, %3 changed, %4 unchanged.")
                           .arg(QDir::toNativeSeparators(path), FigureText(r.added),
                                FigureText(r.changed), FigureText(r.unchanged))
                     : r.error;
-            Messenger().show(
+            messenger().show(
                 text, r.opened && r.error.isEmpty() ? DialogKind::Information : DialogKind::Error,
                 DialogButton::OK);
-            if (Host())
-                Host()->ReportOutcome(text.section(u'\r', 0, 0));
+            if (host())
+                host()->reportOutcome(text.section(u'\r', 0, 0));
             refreshWearers();
         });
 }

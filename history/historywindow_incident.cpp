@@ -35,7 +35,7 @@ void HistoryWindow::openIncidentOfSelected()
         [this](const Wearers& w) {
             --waiting_;
             if (!w.error.isEmpty())
-                Messenger().show(w.error, DialogKind::Error, DialogButton::OK);
+                messenger().show(w.error, DialogKind::Error, DialogButton::OK);
             else if (!w.list.isEmpty())
                 context_.openIncident(this, Incident{{}, w.list});
         });

@@ -246,7 +246,7 @@ void HistoryWindow::openDownload(qint64 id, DataLogToShow log)
             return f;
         },
         [this, log](const StoredFile& f) mutable {
-            if (!StoredFileCame(f, stateLabel, Messenger()))
+            if (!StoredFileCame(f, stateLabel, messenger()))
                 return;
             log.path = f.workPath;
             if (f.freeAirLitres)
@@ -260,7 +260,7 @@ void HistoryWindow::saveDownload(qint64 id)
 {
     ask<StoredFile>([id](HistoryRecorder& recorder) { return StoredDataLog(recorder, id); },
                     [this](const StoredFile& f) {
-                        if (!StoredFileCame(f, stateLabel, Messenger()))
+                        if (!StoredFileCame(f, stateLabel, messenger()))
                             return;
                         const QString filter = QStringLiteral("VEK DataLog (*.DataLog)");
                         QString path = QFileDialog::getSaveFileName(

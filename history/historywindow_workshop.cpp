@@ -202,8 +202,8 @@ void HistoryWindow::editRegister()
                 context_.worker->record(RegisterChangeRecord(
                     context_.worker->newRecord(HistoryKind::Register), change, cleared));
                 answer(QString());
-                if (Host())
-                    Host()->ReportOutcome(
+                if (host())
+                    host()->reportOutcome(
                         QStringLiteral("Register of %1 recorded").arg(change.serial));
                 refresh();
             });
@@ -248,8 +248,8 @@ void HistoryWindow::recordService()
                 context_.worker->record(ServiceRecordRecord(
                     context_.worker->newRecord(HistoryKind::ServiceRecord), record));
                 answer(QString());
-                if (Host())
-                    Host()->ReportOutcome(QStringLiteral("Service of %1 on %2 recorded")
+                if (host())
+                    host()->reportOutcome(QStringLiteral("Service of %1 on %2 recorded")
                                               .arg(record.serial, DisplayDate(record.date)));
                 refresh();
             });
@@ -306,11 +306,11 @@ void HistoryWindow::writeFileFromWorker(const QString& path, std::function<QByte
         },
         [this, path, saved](const WrittenFile& w) {
             if (!w.ok) {
-                Messenger().show(w.error, DialogKind::Error, DialogButton::OK);
+                messenger().show(w.error, DialogKind::Error, DialogButton::OK);
                 return;
             }
-            if (Host())
-                Host()->ReportOutcome(saved.arg(QDir::toNativeSeparators(path)));
+            if (host())
+                host()->reportOutcome(saved.arg(QDir::toNativeSeparators(path)));
         });
 }
 

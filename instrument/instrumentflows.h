@@ -157,7 +157,7 @@ public:
     const InstrumentEntries& entries() const { return entries_; }
     void setEntries(const InstrumentEntries& entries) { entries_ = entries; }
 
-    // ApplyAccessLevel's state: any level is stored; only 0 has the write rule below, and a
+    // applyAccessLevel's state: any level is stored; only 0 has the write rule below, and a
     // change down to 0 withdraws the permission an earlier read gave.
     void setAccessLevel(int level);
     int accessLevel() const { return level_; }

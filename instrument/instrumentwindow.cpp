@@ -71,7 +71,7 @@ InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSe
     dateEdit->setClock(clock);
     timeEdit->setClock(clock);
     for (LabelledEdit* edit : findChildren<LabelledEdit*>())
-        edit->setMessages(Messenger());
+        edit->setMessages(messenger());
     InstrumentFlows::Hooks hooks;
     hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
     hooks.setWaitCursor = [this](bool on) { SetWaitCursor(on); };
@@ -84,7 +84,7 @@ InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSe
     };
     hooks.progress = [this](const FlowProgress& progress) { ShowProgress(progress); };
     flows_.setHooks(std::move(hooks));
-    connect(waitPanel, &WaitPanel::cancelRequested, this, &InstrumentWindow::CancelWork);
+    connect(waitPanel, &WaitPanel::cancelRequested, this, &InstrumentWindow::cancelWork);
     InitialState();
 }
 
@@ -95,7 +95,7 @@ void InstrumentWindow::ShowProgress(const FlowProgress& progress)
     waitPanel->setProgress(progress.percent(), ProgressDetailText(progress));
 }
 
-void InstrumentWindow::CancelWork()
+void InstrumentWindow::cancelWork()
 {
     if (!stoppable_ || flows_.cancelRequested())
         return;
@@ -110,14 +110,14 @@ void InstrumentWindow::BeginAction(const QString& caption, bool stoppable)
 {
     running_ = caption;
     stoppable_ = stoppable;
-    SetBusy(true);
+    setBusy(true);
 }
 
 void InstrumentWindow::EndAction()
 {
     running_.clear();
     stoppable_ = false;
-    SetBusy(false);
+    setBusy(false);
 }
 
 InstrumentWindow::~InstrumentWindow()
@@ -127,12 +127,12 @@ InstrumentWindow::~InstrumentWindow()
 
 void InstrumentWindow::InitialState()
 {
-    SetBusy(false);
+    setBusy(false);
     flows_.setAccessLevel(0);
     // Designed outer size: the client area with a sizeable frame and a caption bar.
     resize(kDesignClientWidth + 8, kDesignClientHeight + 8 + 19);
     FitToScreen(this);
-    ApplyAccessLevel(Host() ? Host()->AccessLevel() : 0);
+    applyAccessLevel(host() ? host()->accessLevel() : 0);
     flows_.setPageCount(settings_.readPageCount);
     coupling_ = true;
 }
@@ -164,7 +164,7 @@ void InstrumentWindow::closeEvent(QCloseEvent* event)
     ToolWindow::closeEvent(event);
 }
 
-void InstrumentWindow::ApplyAccessLevel(int level)
+void InstrumentWindow::applyAccessLevel(int level)
 {
     flows_.setAccessLevel(level);
     writeSettingsButton->setVisible(true);
@@ -288,7 +288,7 @@ void InstrumentWindow::ShowMessages(const QList<FlowMessage>& messages)
 {
     SetWaitCursor(false);
     for (const FlowMessage& message : messages)
-        Messenger().show(message.text, ToDialogKind(message.kind), DialogButton::OK);
+        messenger().show(message.text, ToDialogKind(message.kind), DialogButton::OK);
 }
 
 void InstrumentWindow::PutOnClipboard(const QString& text)
@@ -326,7 +326,7 @@ void InstrumentWindow::ShowWait(const QString& text, bool show)
 
 void InstrumentWindow::ReadSettingsClicked()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     BeginAction(QStringLiteral("Read Settings"), true);
     ShowWait(QStringLiteral("Reading Data..."), true);
@@ -335,8 +335,8 @@ void InstrumentWindow::ReadSettingsClicked()
     ShowInstrument();
     if (out.ran)
         UpdateWriteSettingsAfterRead();
-    if (out.ran && Host())
-        Host()->ReportOutcome(
+    if (out.ran && host())
+        host()->reportOutcome(
             ReadOutcomeText(OutcomeInstrumentName(flows_.identity(), flows_.address()), out));
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
@@ -346,12 +346,12 @@ void InstrumentWindow::ReadSettingsClicked()
 
 void InstrumentWindow::WriteSettingsClicked()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     // At levels 1 and 2 the button works before any read: one click would write the form's
     // defaults over the module's settings. Ask, and let Enter mean No.
     if (!flows_.holdsReadSettings()
-        && Messenger().ask(QStringLiteral("The form holds no settings read from the instrument. "
+        && messenger().ask(QStringLiteral("The form holds no settings read from the instrument. "
                                           "Write these settings to it anyway?"),
                            DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
                            DialogButton::No)
@@ -364,8 +364,8 @@ void InstrumentWindow::WriteSettingsClicked()
     ShowInstrument(!out.refused);
     if (out.ran)
         UpdateWriteSettingsAfterRead();
-    if (out.ran && Host())
-        Host()->ReportOutcome(
+    if (out.ran && host())
+        host()->reportOutcome(
             WriteOutcomeText(OutcomeInstrumentName(flows_.identity(), flows_.address()), out));
     PutOnClipboard(out.clipboardText);
     ShowMessages(out.messages);
@@ -375,14 +375,14 @@ void InstrumentWindow::WriteSettingsClicked()
 
 void InstrumentWindow::RunService(ServiceCommand command, const QString& caption)
 {
-    if (!flows_.address() || IsBusy())
+    if (!flows_.address() || isBusy())
         return;
     BeginAction(caption, false);
     const QString address = OutcomeInstrumentName(flows_.identity(), flows_.address());
     const FlowOutcome out = flows_.RunServiceCommand(command);
     // The three silent commands leave their outcome here at least.
-    if (out.ran && Host())
-        Host()->ReportOutcome(ServiceOutcomeText(command, address, out));
+    if (out.ran && host())
+        host()->reportOutcome(ServiceOutcomeText(command, address, out));
     ShowMessages(out.messages);
     EndAction();
 }
@@ -401,14 +401,14 @@ void InstrumentWindow::ResetClicked()
 }
 void InstrumentWindow::ClearLogClicked()
 {
-    if (!flows_.address() || IsBusy())
+    if (!flows_.address() || isBusy())
         return;
     // The memory may hold the only record of an incident: ask, and let Enter mean No.
     const QString question = QStringLiteral(
                                  "Clear the data memory of instrument %1? Sessions that "
                                  "were not downloaded are lost.")
                                  .arg(InstrumentIdText(flows_.address()));
-    if (Messenger().ask(question, DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
+    if (messenger().ask(question, DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
                         DialogButton::No)
         == DialogResult::Yes)
         RunService(ServiceCommand::ClearLog, clearLogButton->text());
@@ -416,10 +416,10 @@ void InstrumentWindow::ClearLogClicked()
 
 void InstrumentWindow::ShowDataClicked()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     const DialogResult answer =
-        Messenger().show(QStringLiteral("Load new Data?"), DialogKind::Information,
+        messenger().show(QStringLiteral("Load new Data?"), DialogKind::Information,
                          DialogButton::Yes | DialogButton::No);
     QString path;
     bool success = true;
@@ -445,10 +445,10 @@ void InstrumentWindow::ShowDataClicked()
         messages = out.messages;
         success = out.ok;
         path = out.path;
-        if (out.ran && Host())
-            Host()->ReportOutcome(DownloadOutcomeText(out));
-        if (out.fileWritten && Host())
-            Host()->DataLogWritten(out.path);
+        if (out.ran && host())
+            host()->reportOutcome(DownloadOutcomeText(out));
+        if (out.fileWritten && host())
+            host()->dataLogWritten(out.path);
         if (out.cancelled) {
             // Nothing was written and nothing opens; the log already says "Cancelled.".
             EndAction();
@@ -466,7 +466,7 @@ void InstrumentWindow::ShowDataClicked()
         return;
     const QString problem = DataLogFileProblem(path);
     if (!problem.isEmpty()) {
-        Messenger().show(QStringLiteral("%1 is not a data log file: %2")
+        messenger().show(QStringLiteral("%1 is not a data log file: %2")
                              .arg(QDir::toNativeSeparators(path), problem),
                          DialogKind::Error, DialogButton::OK);
         return;
@@ -497,7 +497,7 @@ void InstrumentWindow::OpenViewer(const QString& path)
     }
     // A top-level window of its own, not a child of this one; freed as soon as it closes.
     auto* form =
-        new DataMemoryViewer(settings_, flows_.folders(), flows_.clock(), nullptr, Messenger());
+        new DataMemoryViewer(settings_, flows_.folders(), flows_.clock(), nullptr, messenger());
     form->setDataLog(log);
     form->showModal();
     delete form;

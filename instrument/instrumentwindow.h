@@ -47,12 +47,12 @@ public:
                      const Folders& folders, const Clock& clock, QWidget* parent = nullptr);
     ~InstrumentWindow() override;
 
-    void ApplyAccessLevel(int level) override;
+    void applyAccessLevel(int level) override;
     // Reads and downloads may be stopped; a write or a service command runs to its end.
-    bool CanCancel() const override { return stoppable_; }
-    void CancelWork() override;
-    QString RunningAction() const override { return running_; }
-    void BoxReadyChanged() override { EnableForLink(); }
+    bool canCancel() const override { return stoppable_; }
+    void cancelWork() override;
+    QString runningAction() const override { return running_; }
+    void boxReadyChanged() override { EnableForLink(); }
     int AccessLevel() const { return flows_.accessLevel(); }
     int PageCount() const { return flows_.pageCount(); }
     // The coupling of track bar and Temperature field (cleared while the field sets the bar).

@@ -182,7 +182,7 @@ void MainWindow::UpdateStatusBar()
     accessLabel->setText(QString::fromLatin1(levels[qBound(0, accessLevel_, 2)]));
 }
 
-void MainWindow::ReportOutcome(const QString& text)
+void MainWindow::reportOutcome(const QString& text)
 {
     outcomeLabel->setText(text);
     UpdateStatusBar();
@@ -266,14 +266,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // or a download can be stopped on request, after its current read call; a write or a
     // service command runs to its end, so that the module is not left half-written.
     QPointer<ToolWindow> tool = CurrentTool();
-    if (!shutDown_ && tool && tool->IsBusy()) {
+    if (!shutDown_ && tool && tool->isBusy()) {
         event->ignore();
         if (closePending_)
             return;
-        const QString action = tool->RunningAction().isEmpty()
+        const QString action = tool->runningAction().isEmpty()
                                    ? QStringLiteral("the running action")
-                                   : tool->RunningAction();
-        if (tool->CanCancel()) {
+                                   : tool->runningAction();
+        if (tool->canCancel()) {
             if (options_.messages.ask(
                     QStringLiteral("%1 is running. Stop it and close?").arg(action),
                     DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
@@ -286,8 +286,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
                 DialogKind::Information, DialogButton::OK);
         }
         // The action may have ended while the question was open.
-        if (tool && tool->IsBusy()) {
-            tool->CancelWork();
+        if (tool && tool->isBusy()) {
+            tool->cancelWork();
             closePending_ = true;
             return;
         }
@@ -296,7 +296,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void MainWindow::ToolBusyChanged(bool busy)
+void MainWindow::toolBusyChanged(bool busy)
 {
     fileMenu->menuAction()->setEnabled(!busy);
     optionsMenu->menuAction()->setEnabled(!busy);
@@ -337,11 +337,11 @@ void MainWindow::PlacePanels()
     const int logHeight = logPanel->height();
     logPanel->setGeometry(0, ch - logHeight, cw, logHeight);
 
-    if (ToolWindow* tool = CurrentTool(); tool && tool->FillsHost()) {
+    if (ToolWindow* tool = CurrentTool(); tool && tool->fillsHost()) {
         dockPanel->setGeometry(0, 0, cw, qMax(0, ch - logHeight));
         dockPanel->show();
     } else if (tool) {
-        const QSize outer = tool->OuterSize();
+        const QSize outer = tool->outerSize();
         // Never above or left of the client area: there the menu bar would cut the group captions.
         dockPanel->move(qMax(0, (cw - (outer.width() + 10)) / 2),
                         qMax(0, (ch - (outer.height() + 10) - logHeight) / 2));
@@ -380,19 +380,19 @@ void MainWindow::OpenTool(ToolKind kind)
     if (!tool)
         return;
     chosen = tool;
-    if (tool->FillsHost()) {
+    if (tool->fillsHost()) {
         OpenFillingTool(tool);
         return;
     }
     // The client area holds the tool above the log panel at any window size.
-    const QSize outer = tool->OuterSize();
+    const QSize outer = tool->outerSize();
     client_->setMinimumSize(
         qMax(toolButtonPanel->width(), outer.width() + 10),
         qMax(toolButtonPanel->height(), outer.height() + 10) + logPanel->height());
-    const QSize client = tool->ClientSize();
+    const QSize client = tool->clientSize();
     dockPanel->resize(client.width() + 5, client.height() + 5);
     PlacePanels();
-    tool->DockInto(dockPanel);
+    tool->dockInto(dockPanel);
     tool->show();
 }
 
@@ -406,13 +406,13 @@ void MainWindow::OpenFillingTool(ToolWindow* tool)
     if (!isMaximized() && !isFullScreen()) {
         const QSize extra = size() - client_->size();
         QSize wanted =
-            (tool->ClientSize() + QSize(0, logPanel->height()) + extra).expandedTo(size());
+            (tool->clientSize() + QSize(0, logPanel->height()) + extra).expandedTo(size());
         if (const QScreen* shown = screen())
             wanted = wanted.boundedTo(shown->availableGeometry().size()
                                       - (frameGeometry().size() - size()));
         resize(wanted);
     }
-    tool->DockInto(dockPanel);
+    tool->dockInto(dockPanel);
     PlacePanels();
     tool->show();
     tool->setFocus(Qt::OtherFocusReason);
@@ -437,21 +437,21 @@ void MainWindow::ChangeUserClicked()
 {
     accessLevel_ = ChooseAccessLevel(settings_, this, options_.messages);
     if (instrument_)
-        instrument_->ApplyAccessLevel(accessLevel_);
+        instrument_->applyAccessLevel(accessLevel_);
     UpdateStatusBar();
 }
 
 void MainWindow::ConnectBoxClicked()
 {
-    if (CurrentTool() && CurrentTool()->IsBusy())
+    if (CurrentTool() && CurrentTool()->isBusy())
         return;
     StartLink();
     for (ToolWindow* tool : {instrument_.data(), tagWriter_.data()}) {
         if (tool)
-            tool->BoxReadyChanged();
+            tool->boxReadyChanged();
     }
     UpdateStatusBar();
-    ReportOutcome(channel_->boxReady() ? QStringLiteral("Interface box connected")
+    reportOutcome(channel_->boxReady() ? QStringLiteral("Interface box connected")
                                        : QStringLiteral("No interface box"));
 }
 
@@ -462,7 +462,7 @@ QString MainWindow::LinkChoiceText() const
 
 void MainWindow::InterfaceBoxClicked()
 {
-    if (CurrentTool() && CurrentTool()->IsBusy())
+    if (CurrentTool() && CurrentTool()->isBusy())
         return;
     InterfaceBoxDialog dialog(AvailableLinks(), LinkChoiceText(), this);
     if (dialog.exec() != QDialog::Accepted || dialog.choice().isEmpty())

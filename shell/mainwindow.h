@@ -78,11 +78,11 @@ public:
     ~MainWindow() override;
 
     // ToolHost
-    int AccessLevel() const override { return accessLevel_; }
-    void ToolBusyChanged(bool busy) override;
-    void ReportOutcome(const QString& text) override;
-    void DataLogWritten(const QString& path) override;
-    const Messages& ToolMessages() const override { return options_.messages; }
+    int accessLevel() const override { return accessLevel_; }
+    void toolBusyChanged(bool busy) override;
+    void reportOutcome(const QString& text) override;
+    void dataLogWritten(const QString& path) override;
+    const Messages& toolMessages() const override { return options_.messages; }
 
     // Menu handlers (also the picture buttons' clicks).
     void InstrumentClicked();
@@ -176,7 +176,7 @@ private:
     void StartLink();
     void Shutdown();
     void OpenTool(ToolKind kind);
-    // Docks a tool that fills the client area (ToolWindow::FillsHost).
+    // Docks a tool that fills the client area (ToolWindow::fillsHost).
     void OpenFillingTool(ToolWindow* tool);
     void CloseTool(QPointer<ToolWindow>& tool);
     void UpdateStatusBar();

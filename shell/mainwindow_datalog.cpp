@@ -102,7 +102,7 @@ void MainWindow::OpenDataLog(const QString& path)
     openDataLog_(this, info.absoluteFilePath(), settings_);
 }
 
-void MainWindow::DataLogWritten(const QString& path)
+void MainWindow::dataLogWritten(const QString& path)
 {
     recent_.add(path);
     UpdateRecentFileActions();

@@ -43,12 +43,12 @@ void MainWindow::HistoryClicked()
 
 void MainWindow::ImportDataLogsClicked()
 {
-    if (CurrentTool() && CurrentTool()->IsBusy())
+    if (CurrentTool() && CurrentTool()->isBusy())
         return;
     // "Last action" tells this import, not the one before.
     if (const QString done = options_.importDataLogs ? options_.importDataLogs(this) : QString();
         !done.isEmpty())
-        ReportOutcome(done);
+        reportOutcome(done);
     UpdateHistoryStatus();
 }
 

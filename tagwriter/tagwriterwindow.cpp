@@ -101,7 +101,7 @@ void TagWriterWindow::BuildControls()
 
     tagDataEdit = new LabelledEdit(dataGroup);
     tagDataEdit->setObjectName(QStringLiteral("tagDataEdit"));
-    tagDataEdit->setMessages(Messenger());
+    tagDataEdit->setMessages(messenger());
     tagDataEdit->setLabelCaption(QStringLiteral("Tag Data"));
     tagDataEdit->captionLabel()->setLabelWidth(70);
     tagDataEdit->setLabelPosition(LabelPosition::Left);
@@ -168,7 +168,7 @@ void TagWriterWindow::showEvent(QShowEvent* event)
     ToolWindow::showEvent(event);
     // Spontaneous shows (the main window restored) are no new showing of the window; during
     // a flow the buttons stay as the flow set them.
-    if (!event->spontaneous() && !IsBusy())
+    if (!event->spontaneous() && !isBusy())
         EnableForLink();
 }
 
@@ -299,7 +299,7 @@ void TagWriterWindow::ShowWait(const QString& text, bool visible)
 
 void TagWriterWindow::ShowInformation(const QString& message) const
 {
-    Messenger().show(message, DialogKind::Information, DialogButton::OK);
+    messenger().show(message, DialogKind::Information, DialogButton::OK);
 }
 
 TagFailureNotice TagWriterWindow::ShowFailure()
@@ -311,7 +311,7 @@ TagFailureNotice TagWriterWindow::ShowFailure()
     };
 }
 
-void TagWriterWindow::CancelWork()
+void TagWriterWindow::cancelWork()
 {
     if (reading_)
         stopRequested_ = true;
@@ -319,14 +319,14 @@ void TagWriterWindow::CancelWork()
 
 void TagWriterWindow::ReadTagClicked()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     ReadFlow();
 }
 
 void TagWriterWindow::WriteTagClicked()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     WriteFlow();
 }
@@ -337,7 +337,7 @@ void TagWriterWindow::BeginFlow(const QString& action)
     SetFunctionsEnabled(false);
     running_ = action;
     stopRequested_ = false;
-    SetBusy(true);
+    setBusy(true);
 }
 
 void TagWriterWindow::EndFlow()
@@ -345,7 +345,7 @@ void TagWriterWindow::EndFlow()
     SetFunctionsEnabled(true);
     running_.clear();
     reading_ = false;
-    SetBusy(false);
+    setBusy(false);
 }
 
 void TagWriterWindow::ShowReadBack(const TagReadOutcome& read)
@@ -371,8 +371,8 @@ void TagWriterWindow::ReadFlow()
     ShowReadBack(read);
 
     ShowWait(QString::fromLatin1(kReadingText), false);
-    if (Host())
-        Host()->ReportOutcome(TagReadOutcomeText(read)
+    if (host())
+        host()->reportOutcome(TagReadOutcomeText(read)
                               + (note.isEmpty() ? QString() : QStringLiteral("; ") + note));
     EndFlow();
 }
@@ -404,10 +404,10 @@ void TagWriterWindow::WriteFlow()
         ShowWait(QString::fromLatin1(kReadingText), false);
         // The technician sees what the tag now holds, and is told when it is not what was sent.
         if (!out.mismatch.isEmpty())
-            Messenger().show(out.mismatch, DialogKind::Warning, DialogButton::OK);
+            messenger().show(out.mismatch, DialogKind::Warning, DialogButton::OK);
     }
-    if (Host())
-        Host()->ReportOutcome(TagWriteOutcomeText(out)
+    if (host())
+        host()->reportOutcome(TagWriteOutcomeText(out)
                               + (note.isEmpty() ? QString() : QStringLiteral("; ") + note));
     EndFlow();
 }

@@ -42,11 +42,11 @@ public:
 
     // What the window does when it opens and when its controls are used.
     void EnableForLink();  // the tag buttons follow the box being ready
-    void BoxReadyChanged() override { EnableForLink(); }
+    void boxReadyChanged() override { EnableForLink(); }
     // A read may be stopped when the program closes; a write runs to its end.
-    bool CanCancel() const override { return reading_; }
-    void CancelWork() override;
-    QString RunningAction() const override { return running_; }
+    bool canCancel() const override { return reading_; }
+    void cancelWork() override;
+    QString runningAction() const override { return running_; }
     void ReadTagClicked();
     void WriteTagClicked();
     void NameChoiceClicked();

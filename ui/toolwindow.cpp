@@ -11,36 +11,36 @@ ToolWindow::ToolWindow(ToolHost* host, QWidget* parent) : QWidget(parent), host_
 
 ToolWindow::~ToolWindow() = default;
 
-void ToolWindow::ApplyAccessLevel(int)
+void ToolWindow::applyAccessLevel(int)
 {
 }
 
-const Messages& ToolWindow::Messenger() const
+const Messages& ToolWindow::messenger() const
 {
     static const Messages dialog;
-    return host_ ? host_->ToolMessages() : dialog;
+    return host_ ? host_->toolMessages() : dialog;
 }
 
-void ToolWindow::SetBusy(bool busy)
+void ToolWindow::setBusy(bool busy)
 {
     if (busy == busy_)
         return;
     busy_ = busy;
     if (host_)
-        host_->ToolBusyChanged(busy);
+        host_->toolBusyChanged(busy);
 }
 
-QSize ToolWindow::OuterSize() const
+QSize ToolWindow::outerSize() const
 {
     return isWindow() ? frameGeometry().size() : size();
 }
 
-QSize ToolWindow::ClientSize() const
+QSize ToolWindow::clientSize() const
 {
     return size();
 }
 
-void ToolWindow::DockInto(QWidget* panel)
+void ToolWindow::dockInto(QWidget* panel)
 {
     setParent(panel);  // turns the window into a child of the panel
     setGeometry(0, 0, panel->width(), panel->height());

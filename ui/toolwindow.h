@@ -18,15 +18,15 @@ class ToolHost {
 public:
     virtual ~ToolHost() = default;
     // 0 basic, 1 extended, 2 full; a new instrument window takes it over at creation.
-    virtual int AccessLevel() const = 0;
+    virtual int accessLevel() const = 0;
     // The tool's busy flag changed: "File", "Options" and "Help" are enabled exactly when not busy.
-    virtual void ToolBusyChanged(bool busy) = 0;
+    virtual void toolBusyChanged(bool busy) = 0;
     // The outcome of the last action, for the status bar ("Selftest sent to 1A: acknowledged").
-    virtual void ReportOutcome(const QString& text) { Q_UNUSED(text); }
+    virtual void reportOutcome(const QString& text) { Q_UNUSED(text); }
     // A download wrote this data log file: it goes into the recent files.
-    virtual void DataLogWritten(const QString& path) { Q_UNUSED(path); }
+    virtual void dataLogWritten(const QString& path) { Q_UNUSED(path); }
     // How the tool shows its messages and asks its questions: the main window's way.
-    virtual const Messages& ToolMessages() const = 0;
+    virtual const Messages& toolMessages() const = 0;
 };
 
 // A tool window: created without a parent (its size is then its undocked, designed size),
@@ -38,38 +38,38 @@ public:
     explicit ToolWindow(ToolHost* host, QWidget* parent = nullptr);
     ~ToolWindow() override;
 
-    ToolHost* Host() const { return host_; }
+    ToolHost* host() const { return host_; }
     // How the tool shows messages: its host's way; the dialog when it has no host.
-    const Messages& Messenger() const;
+    const Messages& messenger() const;
 
     // Only the instrument window depends on the level.
-    virtual void ApplyAccessLevel(int level);
+    virtual void applyAccessLevel(int level);
 
     // Busy while an action talks to the box: the main window's menus are disabled and the
     // window is not closed until the action has ended.
-    bool IsBusy() const { return busy_; }
+    bool isBusy() const { return busy_; }
     // Nothing when the flag already has this value; otherwise store it and tell the host.
-    void SetBusy(bool busy);
+    void setBusy(bool busy);
     // A running action that can be stopped (a read or a download: it leaves the module as it
-    // was); CancelWork asks it to stop after the current read call.
-    virtual bool CanCancel() const { return false; }
-    virtual void CancelWork() {}
+    // was); cancelWork asks it to stop after the current read call.
+    virtual bool canCancel() const { return false; }
+    virtual void cancelWork() {}
     // The running action as its button names it ("Read Settings", "Write Tag"), or "A download";
     // empty while idle.
-    virtual QString RunningAction() const { return QString(); }
+    virtual QString runningAction() const { return QString(); }
     // The link was started again: the buttons that need the box follow the new `box ready`.
-    virtual void BoxReadyChanged() {}
+    virtual void boxReadyChanged() {}
 
     // A tool that takes the whole client area above the log panel and follows the main window's
     // size (the History tool); the others keep their designed size, centred.
-    virtual bool FillsHost() const { return false; }
+    virtual bool fillsHost() const { return false; }
 
     // Outer size (with the window frame while undocked) and client size.
-    QSize OuterSize() const;
-    QSize ClientSize() const;
+    QSize outerSize() const;
+    QSize clientSize() const;
 
     // Docks into panel without alignment, then fills it completely.
-    void DockInto(QWidget* panel);
+    void dockInto(QWidget* panel);
 
 private:
     ToolHost* host_;
@@ -99,7 +99,7 @@ class PlaceholderTool : public ToolWindow {
     Q_OBJECT
 public:
     PlaceholderTool(ToolKind kind, ToolHost* host);
-    ToolKind Kind() const { return kind_; }
+    ToolKind kind() const { return kind_; }
 
 private:
     ToolKind kind_;

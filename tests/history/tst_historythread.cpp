@@ -142,7 +142,7 @@ private slots:
         QVERIFY(tool);
         QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
         // The read is over and its record has not reached the server: the flow did not wait.
-        QVERIFY(!tool->IsBusy());
+        QVERIFY(!tool->isBusy());
         QVERIFY(tool->Flows().identity());
         QCOMPARE(worker.recordsInFlight(), 1);
         QCOMPARE(statusOf(form), QStringLiteral("History: saving\u2026"));
@@ -156,11 +156,11 @@ private slots:
         LoopMeter meter;
         worker.record(ReadRecord(worker, QStringLiteral("4711")));
         QTest::mouseClick(history->syncButton, Qt::LeftButton);
-        QVERIFY(history->IsBusy());
+        QVERIFY(history->isBusy());
         history->searchSessions();
         form.UpdateHistoryStatus();
         QTRY_VERIFY_WITH_TIMEOUT(
-            worker.recordsInFlight() == 0 && !history->IsBusy() && !history->isWaiting(), 180000);
+            worker.recordsInFlight() == 0 && !history->isBusy() && !history->isWaiting(), 180000);
         meter.timer.stop();
         // Waiting on the server would stop the loop for the connect time-out (seconds). Idle, the
         // largest gap is about 16 ms, with both cores busy elsewhere about 90 ms: the bound leaves

@@ -31,10 +31,10 @@ namespace {
 
 class RecordingHost : public ToolHost {
 public:
-    int AccessLevel() const override { return 2; }
-    void ToolBusyChanged(bool) override {}
-    void ReportOutcome(const QString& text) override { outcomes << text; }
-    const Messages& ToolMessages() const override { return messages_; }
+    int accessLevel() const override { return 2; }
+    void toolBusyChanged(bool) override {}
+    void reportOutcome(const QString& text) override { outcomes << text; }
+    const Messages& toolMessages() const override { return messages_; }
     MessageRecorder recorder;
     QStringList outcomes;
 

@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("00012345"));
         // The action ran busy (menus off) and ended idle with the wait panel gone.
         QCOMPARE(w.host.busy, (QList<bool>{true, false}));
-        QVERIFY(!w->IsBusy());
+        QVERIFY(!w->isBusy());
         QVERIFY(!Shown(w->waitPanel));
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
@@ -248,7 +248,7 @@ private slots:
         w->WriteSettingsClicked();
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
         QCOMPARE(w->addressEdit->text(), QStringLiteral("0"));
-        QVERIFY(!w->IsBusy());
+        QVERIFY(!w->isBusy());
         QVERIFY(!Shown(w->waitPanel));
     }
 
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(rig.requests().isEmpty());
         QCOMPARE(messages.count(), 2);
         QCOMPARE(Reported(messages).size(), 1);
-        QVERIFY(!w->IsBusy());
+        QVERIFY(!w->isBusy());
         QVERIFY(!Shown(w->waitPanel));
     }
 
@@ -313,13 +313,13 @@ private slots:
         // "Change User" later: the table follows, the service buttons keep their enabled state
         // and "Write Settings" follows the new level (no read was made).
         const int other = level == 2 ? 0 : 2;
-        w->ApplyAccessLevel(other);
+        w->applyAccessLevel(other);
         QCOMPARE(Shown(w->resetButton), other == 2);
         QCOMPARE(Shown(w->temperatureEdit), other == 2);
         QCOMPARE(w->cylinderGroup->isEnabled(), other == 2);
         QCOMPARE(w->writeSettingsButton->isEnabled(), other != 0);
         // A level outside 0..2 is kept and changes nothing else.
-        w->ApplyAccessLevel(7);
+        w->applyAccessLevel(7);
         QCOMPARE(w->AccessLevel(), 7);
         QCOMPARE(Shown(w->resetButton), other == 2);
     }
@@ -371,7 +371,7 @@ private slots:
             QTest::mouseClick(w->readSettingsButton, Qt::LeftButton);
         // "Change User" as the main window does it.
         w.host.level = levelAfter;
-        w->ApplyAccessLevel(levelAfter);
+        w->applyAccessLevel(levelAfter);
         if (readAfter)
             QTest::mouseClick(w->readSettingsButton, Qt::LeftButton);
         QCOMPARE(w->writeSettingsButton->isEnabled(), enabled);
@@ -445,7 +445,7 @@ private slots:
         QCOMPARE(rig.requests().size() > sentBefore, written);
         QCOMPARE(quint8(rig.state().image[5]),
                  written && !before.contains(QLatin1String("read")) ? quint8(0xAA) : quint8(0xBB));
-        QVERIFY(!w->IsBusy());
+        QVERIFY(!w->isBusy());
     }
 
     void failedSettingsReadKeepsSettings()
@@ -529,7 +529,7 @@ private slots:
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(w->showDataButton->isEnabled());
         // A higher level does not make the box ready.
-        w->ApplyAccessLevel(2);
+        w->applyAccessLevel(2);
         QVERIFY(!w->writeSettingsButton->isEnabled());
     }
 
@@ -574,7 +574,7 @@ private slots:
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(Reported(messages),
                  reported ? QStringList{QStringLiteral("Communication Error.")} : QStringList());
-        QVERIFY(!w->IsBusy());
+        QVERIFY(!w->isBusy());
     }
 
     void clearLogAsksFirst_data()
@@ -608,7 +608,7 @@ private slots:
         QCOMPARE(messages.last().defaultResult(), DialogResult::No);
         QCOMPARE(rig.requests().mid(before),
                  sent ? QList<QByteArray>{Req(0x1A, 0x0B)} : QList<QByteArray>());
-        QVERIFY(!w->IsBusy());
+        QVERIFY(!w->isBusy());
 
         // The other three service commands still go out at once.
         messages.clear();
@@ -789,7 +789,7 @@ private slots:
                  qPrintable(texts.last()));
         QCOMPARE(messages.last().kind, DialogKind::Information);
         QVERIFY(hooks.opened.isEmpty());
-        QVERIFY(!w->IsBusy());
+        QVERIFY(!w->isBusy());
         QVERIFY(!Shown(w->waitPanel));
     }
 

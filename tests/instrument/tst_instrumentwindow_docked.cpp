@@ -74,7 +74,7 @@ private slots:
             bool sawBusy = false, menusOffWhileBusy = true, waitShown = false;
             QTimer probe;
             connect(&probe, &QTimer::timeout, [&] {
-                if (!tool || !tool->IsBusy())
+                if (!tool || !tool->isBusy())
                     return;
                 sawBusy = true;
                 waitShown = waitShown || tool->waitPanel->isVisible();
@@ -234,7 +234,7 @@ void TestInstrumentWindowDocked::cancelDownload()
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Load new Data?")});
         QVERIFY(viewed.isEmpty());
         QCOMPARE(dataLogEntries(), QStringList());
-        QVERIFY(!tool->IsBusy());
+        QVERIFY(!tool->isBusy());
         QVERIFY(tool->waitPanel->isHidden());
         QVERIFY(main.logView->toPlainText().split('\n').contains(QStringLiteral("Cancelled.")));
         for (QMenu* menu : {main.fileMenu, main.optionsMenu, main.helpMenu})
@@ -256,7 +256,7 @@ void TestInstrumentWindowDocked::cancelDownload()
         bool openAfterNo = false;
         QObject::disconnect(&probe, nullptr, nullptr, nullptr);
         connect(&probe, &QTimer::timeout, [&] {
-            if (!tool || !tool->IsBusy() || tool->waitPanel->progressBar()->value() < 3)
+            if (!tool || !tool->isBusy() || tool->waitPanel->progressBar()->value() < 3)
                 return;
             if (stage == 0) {
                 stage = 1;
@@ -329,7 +329,7 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
         QCOMPARE(main.outcomeLabel->text(), QStringLiteral("Read Settings of 12345: done"));
 
         // A silent service command leaves its outcome in the status bar.
-        tool->ApplyAccessLevel(2);
+        tool->applyAccessLevel(2);
         QTest::mouseClick(tool->selfTestButton, Qt::LeftButton);
         QCOMPARE(main.outcomeLabel->text(), QStringLiteral("Selftest sent to 12345: acknowledged"));
         const QString shots = qEnvironmentVariable("VEK_SHOTS");
@@ -390,7 +390,7 @@ void TestInstrumentWindowDocked::closingDuringAnExchange()
         main.InstrumentClicked();
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
-        tool->ApplyAccessLevel(2);
+        tool->applyAccessLevel(2);
         QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
         QCOMPARE(tool->addressEdit->text(), QStringLiteral("1A"));
         messages.clear();
@@ -398,7 +398,7 @@ void TestInstrumentWindowDocked::closingDuringAnExchange()
         bool asked = false;
         QTimer probe;
         connect(&probe, &QTimer::timeout, [&] {
-            if (asked || !tool || !tool->IsBusy())
+            if (asked || !tool || !tool->isBusy())
                 return;
             asked = true;
             messages.queueAnswer(DialogResult(answer));

@@ -17,9 +17,9 @@ struct Host : ToolHost {
     int level = 0;
     QList<bool> busy;
     Messages messages;
-    int AccessLevel() const override { return level; }
-    void ToolBusyChanged(bool b) override { busy << b; }
-    const Messages& ToolMessages() const override { return messages; }
+    int accessLevel() const override { return level; }
+    void toolBusyChanged(bool b) override { busy << b; }
+    const Messages& toolMessages() const override { return messages; }
 };
 
 // The window as the main window makes it: created with the host's level, then shown, with the

@@ -52,7 +52,7 @@ class StubTool : public vek::ToolWindow {
     Q_OBJECT
 public:
     StubTool(vek::ToolKind toolKind, vek::ToolHost& host, QSize size)
-        : vek::ToolWindow(&host), kind(toolKind), levelAtCreation(host.AccessLevel())
+        : vek::ToolWindow(&host), kind(toolKind), levelAtCreation(host.accessLevel())
     {
         resize(size);
         typed = new QLineEdit(this);
@@ -61,7 +61,7 @@ public:
         ++alive;
     }
     ~StubTool() override { --alive; }
-    void ApplyAccessLevel(int level) override { applied.append(level); }
+    void applyAccessLevel(int level) override { applied.append(level); }
 
     vek::ToolKind kind;
     int levelAtCreation;

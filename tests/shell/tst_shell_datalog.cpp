@@ -252,7 +252,7 @@ void TestShellDataLog::listReadAgainBeforeWriting()
     first->OpenDataLog(a);
     second->OpenDataLog(b);
     QCOMPARE(second->RecentDataLogs(), (QStringList{b, a}));
-    first->DataLogWritten(touch(QStringLiteral("downloaded.DataLog")));
+    first->dataLogWritten(touch(QStringLiteral("downloaded.DataLog")));
     QCOMPARE(first->RecentDataLogs(),
              (QStringList{dir_->filePath(QStringLiteral("downloaded.DataLog")), b, a}));
     QCOMPARE(first->recentFileActions[0]->text(), QStringLiteral("&1 downloaded.DataLog"));

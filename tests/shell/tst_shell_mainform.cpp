@@ -205,7 +205,7 @@ void TestShellMainForm::startUp()
     Channel& channel = form->LinkChannel();
     QCOMPARE(channel.boxReady(), ready);
     QCOMPARE(channel.isOpen(), ready);
-    QCOMPARE(form->AccessLevel(), 0);
+    QCOMPARE(form->accessLevel(), 0);
     QCOMPARE(form->windowTitle(), QStringLiteral("Korvel Veltra.solutions VekLink"));
     QCOMPARE(form->Settings().chartWithoutTemperature, false);
     QVERIFY(QDir(dir_->filePath(QStringLiteral("Work"))).exists());
@@ -344,7 +344,7 @@ void TestShellMainForm::changeUser()
     // No tool open: the level is only stored, and a new instrument window takes it over.
     answer(kLevel2Password);
     form->changeUserAction->trigger();
-    QCOMPARE(form->AccessLevel(), 2);
+    QCOMPARE(form->accessLevel(), 2);
     form->instrumentAction->trigger();
     auto* first = static_cast<StubTool*>(form->instrumentTool());
     QCOMPARE(first->levelAtCreation, 2);
@@ -352,19 +352,19 @@ void TestShellMainForm::changeUser()
     // Cancel lowers the level to 0 and hands it to the open instrument window at once.
     answer(QString());
     form->changeUserAction->trigger();
-    QCOMPARE(form->AccessLevel(), 0);
+    QCOMPARE(form->accessLevel(), 0);
     QCOMPARE(first->applied, QList<int>{0});
 
     answer(kLevel1Password);
     form->changeUserAction->trigger();
-    QCOMPARE(form->AccessLevel(), 1);
+    QCOMPARE(form->accessLevel(), 1);
     QCOMPARE(first->applied, (QList<int>{0, 1}));
 
     // The level survives tool changes; the tag writer is not told.
     form->tagWriterAction->trigger();
     answer(kLevel2Password);
     form->changeUserAction->trigger();
-    QCOMPARE(form->AccessLevel(), 2);
+    QCOMPARE(form->accessLevel(), 2);
     QVERIFY(static_cast<StubTool*>(form->tagWriterTool())->applied.isEmpty());
     form->instrumentAction->trigger();
     QCOMPARE(static_cast<StubTool*>(form->instrumentTool())->levelAtCreation, 2);
@@ -440,7 +440,7 @@ void TestShellMainForm::busyToolKeepsWindowOpen()
     form->instrumentAction->trigger();
     auto* tool = static_cast<StubTool*>(form->instrumentTool());
 
-    tool->SetBusy(true);
+    tool->setBusy(true);
     QVERIFY(!form->fileMenu->menuAction()->isEnabled());
     QVERIFY(!form->optionsMenu->menuAction()->isEnabled());
     QVERIFY(!form->helpMenu->menuAction()->isEnabled());
@@ -455,7 +455,7 @@ void TestShellMainForm::busyToolKeepsWindowOpen()
     QVERIFY(!form->IsShutDown());
     QVERIFY(form->LinkChannel().isOpen());
 
-    tool->SetBusy(false);
+    tool->setBusy(false);
     QVERIFY(form->fileMenu->menuAction()->isEnabled());
     QVERIFY(form->helpMenu->menuAction()->isEnabled());
     QTRY_VERIFY(form->IsShutDown());
@@ -476,7 +476,7 @@ void TestShellMainForm::closeDuringExchange()
     // The close arrives while the channel lets window messages through during the exchange.
     MessageRecorder& messages = *messages_;
     messages.clear();
-    tool->SetBusy(true);
+    tool->setBusy(true);
     QTimer::singleShot(0, form.get(), &MainWindow::close);
     ExchangeRecord rec;
     rec.command = 'V';
@@ -488,7 +488,7 @@ void TestShellMainForm::closeDuringExchange()
     QVERIFY(form->isVisible());
     QVERIFY(tool);
     QVERIFY(form->logView->toPlainText().contains(QStringLiteral("USB IN --> ")));
-    tool->SetBusy(false);
+    tool->setBusy(false);
     QTRY_VERIFY(form->IsShutDown());
     QVERIFY(tool.isNull());
     QVERIFY(!form->LinkChannel().isOpen());
@@ -530,7 +530,7 @@ void TestShellMainForm::keyboardAndTips()
     form->fileMenu->close();
 
     form->instrumentAction->trigger();
-    form->ReportOutcome(QStringLiteral("Read Settings of 12345: done"));
+    form->reportOutcome(QStringLiteral("Read Settings of 12345: done"));
     form->tagWriterAction->trigger();
     QVERIFY(form->outcomeLabel->text().isEmpty());
     form->close();

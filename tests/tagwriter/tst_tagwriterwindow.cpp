@@ -30,10 +30,10 @@ const QString kDigitsText = QStringLiteral("6791: The Base-ID must consist of ei
 
 class FakeHost : public ToolHost {
 public:
-    int AccessLevel() const override { return 0; }
-    void ToolBusyChanged(bool busy) override { busyChanges << busy; }
-    void ReportOutcome(const QString& text) override { outcomes << text; }
-    const Messages& ToolMessages() const override { return messages; }
+    int accessLevel() const override { return 0; }
+    void toolBusyChanged(bool busy) override { busyChanges << busy; }
+    void reportOutcome(const QString& text) override { outcomes << text; }
+    const Messages& toolMessages() const override { return messages; }
     Messages messages;
     QList<bool> busyChanges;
     QStringList outcomes;
@@ -57,7 +57,7 @@ Snapshot Take(const TagWriterWindow& form, const QString& message = QString())
     s.waitText = form.waitLabel()->text();
     s.readEnabled = form.readTagButton->isEnabled();
     s.writeEnabled = form.writeTagButton->isEnabled();
-    s.busy = form.IsBusy();
+    s.busy = form.isBusy();
     return s;
 }
 
@@ -106,7 +106,7 @@ struct WindowRig {
     {
         QVERIFY(form->readTagButton->isEnabled());
         QVERIFY(form->writeTagButton->isEnabled());
-        QVERIFY(!form->IsBusy());
+        QVERIFY(!form->isBusy());
         QVERIFY(!form->waitPanel->isVisible());
         QVERIFY(!form->waitAnimation()->isActive());
         QVERIFY(host.busyChanges.isEmpty() || !host.busyChanges.last());
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(rig.form->tagDataEdit->maxLength(), 28);
         QCOMPARE(rig.form->tagDataEdit->editStyle().keyMask, QStringLiteral("99999999"));
         QVERIFY(!rig.form->waitPanel->isVisible());
-        QVERIFY(!rig.form->IsBusy());
+        QVERIFY(!rig.form->isBusy());
         QCOMPARE(rig.form->readTagButton->isEnabled(), boxReady);
         QCOMPARE(rig.form->writeTagButton->isEnabled(), boxReady);
         // Nothing is asked of the box until a button is pressed.
