@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
     vek::SetUpIncidents(history, options, clock);
     vek::SyncHistoryAtStart(history);
     vek::MainWindow mainForm(options);
-    mainForm.UpdateHistoryStatus();
+    mainForm.updateHistoryStatus();
     mainForm.showMaximized();
     if (!notices.isEmpty())
         QTimer::singleShot(0, &mainForm, [messages, notices] {
@@ -91,6 +91,6 @@ int main(int argc, char* argv[])
     const QString startFile = vek::ParseProgramArguments(QApplication::arguments()).dataLogPath;
     if (!startFile.isEmpty())
         QTimer::singleShot(0, &mainForm,
-                           [&mainForm, startFile] { mainForm.OpenDataLog(startFile); });
+                           [&mainForm, startFile] { mainForm.openDataLog(startFile); });
     return app.exec();
 }

@@ -37,16 +37,16 @@ MainWindow::MainWindow(const MainWindowOptions& options, QWidget* parent)
     // Windows repaint and stay responsive while an answer is awaited; the tools' busy flags
     // keep a second action from starting meanwhile.
     channel_->setEventPump([] { QCoreApplication::processEvents(); });
-    BuildControls();
-    StartUp(options);
+    buildControls();
+    startUp(options);
 }
 
 MainWindow::~MainWindow()
 {
-    Shutdown();
+    shutdown();
 }
 
-void MainWindow::BuildControls()
+void MainWindow::buildControls()
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Korvel Veltra.solutions VekLink"));
@@ -56,34 +56,34 @@ void MainWindow::BuildControls()
     fileMenu = mainMenu->addMenu(QStringLiteral("&File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
     instrumentAction =
-        fileMenu->addAction(QStringLiteral("&VekLink"), this, &MainWindow::InstrumentClicked);
+        fileMenu->addAction(QStringLiteral("&VekLink"), this, &MainWindow::instrumentClicked);
     instrumentAction->setObjectName(QStringLiteral("instrumentAction"));
     tagWriterAction =
-        fileMenu->addAction(QStringLiteral("&Tag Writer"), this, &MainWindow::TagWriterClicked);
+        fileMenu->addAction(QStringLiteral("&Tag Writer"), this, &MainWindow::tagWriterClicked);
     tagWriterAction->setObjectName(QStringLiteral("tagWriterAction"));
-    BuildDataLogMenu();
-    BuildHistoryControls();
+    buildDataLogMenu();
+    buildHistoryControls();
     fileMenu->addSeparator();
-    exitAction = fileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::ExitClicked);
+    exitAction = fileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::exitClicked);
     exitAction->setObjectName(QStringLiteral("exitAction"));
     optionsMenu = mainMenu->addMenu(QStringLiteral("&Options"));
     optionsMenu->setObjectName(QStringLiteral("optionsMenu"));
     changeUserAction = optionsMenu->addAction(QStringLiteral("Change &User"), this,
-                                              &MainWindow::ChangeUserClicked);
+                                              &MainWindow::changeUserClicked);
     changeUserAction->setObjectName(QStringLiteral("changeUserAction"));
     connectBoxAction = optionsMenu->addAction(QStringLiteral("&Connect to Interface Box"), this,
-                                              &MainWindow::ConnectBoxClicked);
+                                              &MainWindow::connectBoxClicked);
     connectBoxAction->setObjectName(QStringLiteral("connectBoxAction"));
     interfaceBoxAction = optionsMenu->addAction(QStringLiteral("&Interface Box\u2026"), this,
-                                                &MainWindow::InterfaceBoxClicked);
+                                                &MainWindow::interfaceBoxClicked);
     interfaceBoxAction->setObjectName(QStringLiteral("interfaceBoxAction"));
     technicianAction = optionsMenu->addAction(QStringLiteral("T&echnician\u2026"), this,
-                                              &MainWindow::TechnicianClicked);
+                                              &MainWindow::technicianClicked);
     technicianAction->setObjectName(QStringLiteral("technicianAction"));
     technicianAction->setVisible(bool(options_.chooseTechnician));
     helpMenu = mainMenu->addMenu(QStringLiteral("&Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    infoAction = helpMenu->addAction(QStringLiteral("&Info"), this, &MainWindow::InfoClicked);
+    infoAction = helpMenu->addAction(QStringLiteral("&Info"), this, &MainWindow::infoClicked);
     infoAction->setObjectName(QStringLiteral("infoAction"));
     // F10 opens the menu bar, as on other desktops; Alt and the underlined letter work too.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -93,9 +93,9 @@ void MainWindow::BuildControls()
             mainMenu->setActiveAction(fileMenu->menuAction());
     });
 
-    // The client area: white, the panels are placed by PlacePanels.
+    // The client area: white, the panels are placed by placePanels.
     client_ = new QWidget(this);
-    client_->setObjectName(QStringLiteral("ClientArea"));
+    client_->setObjectName(QStringLiteral("clientArea"));
     client_->setAutoFillBackground(true);
     QPalette pal = client_->palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -114,18 +114,18 @@ void MainWindow::BuildControls()
     instrumentButton->setGeometry(42, 30, 255, 255);
     instrumentButton->setToolTip(ToolCaption(ToolKind::Instrument));
     instrumentButton->setAccessibleName(ToolCaption(ToolKind::Instrument));
-    connect(instrumentButton, &Button::clicked, this, &MainWindow::InstrumentClicked);
+    connect(instrumentButton, &Button::clicked, this, &MainWindow::instrumentClicked);
     tagWriterButton = new Button(toolButtonPanel);
     tagWriterButton->setObjectName(QStringLiteral("tagWriterButton"));
     tagWriterButton->setPicture(IdTagPicture(250));
     tagWriterButton->setGeometry(348, 30, 255, 255);
     tagWriterButton->setToolTip(ToolCaption(ToolKind::TagWriter));
     tagWriterButton->setAccessibleName(ToolCaption(ToolKind::TagWriter));
-    connect(tagWriterButton, &Button::clicked, this, &MainWindow::TagWriterClicked);
+    connect(tagWriterButton, &Button::clicked, this, &MainWindow::tagWriterClicked);
     historyButton = new Button(QStringLiteral("History"), toolButtonPanel);
     historyButton->setObjectName(QStringLiteral("historyButton"));
     historyButton->setGeometry(42, 290, 561, 28);
-    connect(historyButton, &Button::clicked, this, &MainWindow::HistoryClicked);
+    connect(historyButton, &Button::clicked, this, &MainWindow::historyClicked);
 
     dockPanel = new QWidget(client_);
     dockPanel->setObjectName(QStringLiteral("dockPanel"));
@@ -168,7 +168,7 @@ void MainWindow::BuildControls()
            kDesignClientHeight + mainMenu->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
-void MainWindow::UpdateStatusBar()
+void MainWindow::updateStatusBar()
 {
     const bool ready = channel_->boxReady() && channel_->hasBackend() && channel_->isOpen();
     // A box that went away stays reported until "Connect to Interface Box" finds one again.
@@ -185,10 +185,10 @@ void MainWindow::UpdateStatusBar()
 void MainWindow::reportOutcome(const QString& text)
 {
     outcomeLabel->setText(text);
-    UpdateStatusBar();
+    updateStatusBar();
 }
 
-void MainWindow::StartUp(const MainWindowOptions& options)
+void MainWindow::startUp(const MainWindowOptions& options)
 {
     // Level, settings file, Debug, Version.
     accessLevel_ = 0;
@@ -219,16 +219,16 @@ void MainWindow::StartUp(const MainWindowOptions& options)
             DialogKind::Error, DialogButton::OK);
     // The link, with its own messages.
     options_ = options;
-    StartLink();
-    UpdateStatusBar();
+    startLink();
+    updateStatusBar();
     // No tool open; the picture buttons centred.
     instrument_ = nullptr;
     tagWriter_ = nullptr;
-    PlacePanels();
+    placePanels();
     CreateWorkFolders(options_.folders);
 }
 
-void MainWindow::StartLink()
+void MainWindow::startLink()
 {
     if (!link_ && !options_.backendFactory) {
         // A link choice in the settings file that names no link: no box for this run.
@@ -246,14 +246,14 @@ void MainWindow::StartLink()
         options_.messages.show(message, DialogKind::Information, DialogButton::OK);
 }
 
-void MainWindow::Shutdown()
+void MainWindow::shutdown()
 {
     if (shutDown_)
         return;
     shutDown_ = true;
-    CloseTool(instrument_);
-    CloseTool(tagWriter_);
-    CloseTool(history_);
+    closeTool(instrument_);
+    closeTool(tagWriter_);
+    closeTool(history_);
     LinkShutdown(*channel_);
     // Nothing reaches the panel after the window has closed.
     log_ = {};
@@ -265,7 +265,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // An exchange in progress is never cut off: the window closes when the action ends. A read
     // or a download can be stopped on request, after its current read call; a write or a
     // service command runs to its end, so that the module is not left half-written.
-    QPointer<ToolWindow> tool = CurrentTool();
+    QPointer<ToolWindow> tool = currentTool();
     if (!shutDown_ && tool && tool->isBusy()) {
         event->ignore();
         if (closePending_)
@@ -292,7 +292,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    Shutdown();
+    shutdown();
     event->accept();
 }
 
@@ -302,8 +302,8 @@ void MainWindow::toolBusyChanged(bool busy)
     optionsMenu->menuAction()->setEnabled(!busy);
     helpMenu->menuAction()->setEnabled(!busy);
     if (!busy) {
-        UpdateStatusBar();
-        UpdateHistoryStatus();
+        updateStatusBar();
+        updateHistoryStatus();
     }
     if (!busy && closePending_) {
         closePending_ = false;
@@ -315,11 +315,11 @@ void MainWindow::toolBusyChanged(bool busy)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == client_ && event->type() == QEvent::Resize)
-        PlacePanels();
+        placePanels();
     return QMainWindow::eventFilter(watched, event);
 }
 
-ToolWindow* MainWindow::CurrentTool() const
+ToolWindow* MainWindow::currentTool() const
 {
     if (instrument_)
         return instrument_;
@@ -330,14 +330,14 @@ ToolWindow* MainWindow::CurrentTool() const
     return nullptr;
 }
 
-void MainWindow::PlacePanels()
+void MainWindow::placePanels()
 {
     const int cw = client_->width();
     const int ch = client_->height();
     const int logHeight = logPanel->height();
     logPanel->setGeometry(0, ch - logHeight, cw, logHeight);
 
-    if (ToolWindow* tool = CurrentTool(); tool && tool->fillsHost()) {
+    if (ToolWindow* tool = currentTool(); tool && tool->fillsHost()) {
         dockPanel->setGeometry(0, 0, cw, qMax(0, ch - logHeight));
         dockPanel->show();
     } else if (tool) {
@@ -354,7 +354,7 @@ void MainWindow::PlacePanels()
                           qMax(0, (ch - toolButtonPanel->height() - logHeight) / 2));
 }
 
-void MainWindow::CloseTool(QPointer<ToolWindow>& tool)
+void MainWindow::closeTool(QPointer<ToolWindow>& tool)
 {
     if (!tool)
         return;
@@ -364,15 +364,15 @@ void MainWindow::CloseTool(QPointer<ToolWindow>& tool)
     delete window;
 }
 
-void MainWindow::OpenTool(ToolKind kind)
+void MainWindow::openTool(ToolKind kind)
 {
-    QPointer<ToolWindow>& chosen = ToolSlot(kind);
+    QPointer<ToolWindow>& chosen = toolSlot(kind);
     if (chosen)
         return;
     logView->clear();
     for (QPointer<ToolWindow>* other : {&instrument_, &tagWriter_, &history_})
         if (other != &chosen)
-            CloseTool(*other);
+            closeTool(*other);
     // The last outcome belonged to the tool that went.
     outcomeLabel->clear();
 
@@ -381,7 +381,7 @@ void MainWindow::OpenTool(ToolKind kind)
         return;
     chosen = tool;
     if (tool->fillsHost()) {
-        OpenFillingTool(tool);
+        openFillingTool(tool);
         return;
     }
     // The client area holds the tool above the log panel at any window size.
@@ -391,12 +391,12 @@ void MainWindow::OpenTool(ToolKind kind)
         qMax(toolButtonPanel->height(), outer.height() + 10) + logPanel->height());
     const QSize client = tool->clientSize();
     dockPanel->resize(client.width() + 5, client.height() + 5);
-    PlacePanels();
+    placePanels();
     tool->dockInto(dockPanel);
     tool->show();
 }
 
-void MainWindow::OpenFillingTool(ToolWindow* tool)
+void MainWindow::openFillingTool(ToolWindow* tool)
 {
     // Down to what the tool's layout needs, so that a low screen still shows the status bar.
     const QSize least = tool->minimumSizeHint().expandedTo(tool->minimumSize());
@@ -413,58 +413,58 @@ void MainWindow::OpenFillingTool(ToolWindow* tool)
         resize(wanted);
     }
     tool->dockInto(dockPanel);
-    PlacePanels();
+    placePanels();
     tool->show();
     tool->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::InstrumentClicked()
+void MainWindow::instrumentClicked()
 {
-    OpenTool(ToolKind::Instrument);
+    openTool(ToolKind::Instrument);
 }
 
-void MainWindow::TagWriterClicked()
+void MainWindow::tagWriterClicked()
 {
-    OpenTool(ToolKind::TagWriter);
+    openTool(ToolKind::TagWriter);
 }
 
-void MainWindow::ExitClicked()
+void MainWindow::exitClicked()
 {
     close();
 }
 
-void MainWindow::ChangeUserClicked()
+void MainWindow::changeUserClicked()
 {
     accessLevel_ = ChooseAccessLevel(settings_, this, options_.messages);
     if (instrument_)
         instrument_->applyAccessLevel(accessLevel_);
-    UpdateStatusBar();
+    updateStatusBar();
 }
 
-void MainWindow::ConnectBoxClicked()
+void MainWindow::connectBoxClicked()
 {
-    if (CurrentTool() && CurrentTool()->isBusy())
+    if (currentTool() && currentTool()->isBusy())
         return;
-    StartLink();
+    startLink();
     for (ToolWindow* tool : {instrument_.data(), tagWriter_.data()}) {
         if (tool)
             tool->boxReadyChanged();
     }
-    UpdateStatusBar();
+    updateStatusBar();
     reportOutcome(channel_->boxReady() ? QStringLiteral("Interface box connected")
                                        : QStringLiteral("No interface box"));
 }
 
-QString MainWindow::LinkChoiceText() const
+QString MainWindow::linkChoiceText() const
 {
     return link_ ? link_->text() : QString();
 }
 
-void MainWindow::InterfaceBoxClicked()
+void MainWindow::interfaceBoxClicked()
 {
-    if (CurrentTool() && CurrentTool()->isBusy())
+    if (currentTool() && currentTool()->isBusy())
         return;
-    InterfaceBoxDialog dialog(AvailableLinks(), LinkChoiceText(), this);
+    InterfaceBoxDialog dialog(AvailableLinks(), linkChoiceText(), this);
     if (dialog.exec() != QDialog::Accepted || dialog.choice().isEmpty())
         return;
     QString error;
@@ -480,14 +480,14 @@ void MainWindow::InterfaceBoxClicked()
     // Picked now, used now; later runs take it unless --link or the Link key names another.
     options_.linkChoice = picked;
     link_ = picked;
-    ConnectBoxClicked();
+    connectBoxClicked();
 }
 
-void MainWindow::InfoClicked()
+void MainWindow::infoClicked()
 {
     InfoDialog info(*channel_, this, options_.messages);
     info.exec();
-    UpdateStatusBar();
+    updateStatusBar();
 }
 
 }  // namespace vek

@@ -85,48 +85,48 @@ public:
     const Messages& toolMessages() const override { return options_.messages; }
 
     // Menu handlers (also the picture buttons' clicks).
-    void InstrumentClicked();
-    void TagWriterClicked();
-    void HistoryClicked();
+    void instrumentClicked();
+    void tagWriterClicked();
+    void historyClicked();
     // File > "Import Data Logs…", Options > "Technician…".
-    void ImportDataLogsClicked();
-    void TechnicianClicked();
+    void importDataLogsClicked();
+    void technicianClicked();
     // The history's counts in the status bar, asked again.
-    void UpdateHistoryStatus();
+    void updateHistoryStatus();
     // Shows the history's text in the status bar (hidden when empty).
-    void ShowHistoryStatus(const QString& text);
-    void ExitClicked();
-    void ChangeUserClicked();
-    void InfoClicked();
+    void showHistoryStatus(const QString& text);
+    void exitClicked();
+    void changeUserClicked();
+    void infoClicked();
     // File > "Open Data Log…": asks for a file and opens it.
-    void ChooseDataLog();
+    void chooseDataLog();
     // Opens a data log file in the viewer, without the box, and puts it first in the recent
     // files. Also what a dropped file and the file named at start-up do.
-    void OpenDataLog(const QString& path);
-    QStringList RecentDataLogs() const { return recent_.files(); }
+    void openDataLog(const QString& path);
+    QStringList recentDataLogs() const { return recent_.files(); }
     // "Connect to Interface Box": the link start-up again, after closing the open channel.
-    void ConnectBoxClicked();
+    void connectBoxClicked();
     // "Interface Box…": pick the link, remember it for later runs and connect with it.
-    void InterfaceBoxClicked();
+    void interfaceBoxClicked();
     // The link choice the next start-up uses ("Serial:/dev/ttyUSB0"); empty when the settings
     // file's Link key names no link.
-    QString LinkChoiceText() const;
+    QString linkChoiceText() const;
     // Places dockPanel and toolButtonPanel (run on every resize of the client area).
-    void PlacePanels();
+    void placePanels();
 
     ToolWindow* instrumentTool() const { return instrument_; }
     ToolWindow* tagWriterTool() const { return tagWriter_; }
     ToolWindow* historyTool() const { return history_; }
-    ToolWindow* CurrentTool() const;
-    const VekSettings& Settings() const { return settings_; }
+    ToolWindow* currentTool() const;
+    const VekSettings& settings() const { return settings_; }
     // The one channel of the window's life; "Connect to Interface Box" puts a new backend on it.
-    Channel& LinkChannel() const { return *channel_; }
+    Channel& linkChannel() const { return *channel_; }
     // The client area (below the menu bar) in which the panels are placed.
-    QWidget* ClientArea() const { return client_; }
+    QWidget* clientArea() const { return client_; }
     // True once the link is shut down (the window has really closed).
-    bool IsShutDown() const { return shutDown_; }
+    bool isShutDown() const { return shutDown_; }
     // A close was asked for while the tool was busy; it happens when the action ends.
-    bool ClosePending() const { return closePending_; }
+    bool closePending() const { return closePending_; }
 
     // Controls, named by their role.
     QMenuBar* mainMenu = nullptr;
@@ -167,19 +167,19 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void BuildControls();
-    void BuildDataLogMenu();
-    void BuildHistoryControls();
-    QPointer<ToolWindow>& ToolSlot(ToolKind kind);
-    void UpdateRecentFileActions();
-    void StartUp(const MainWindowOptions& options);
-    void StartLink();
-    void Shutdown();
-    void OpenTool(ToolKind kind);
+    void buildControls();
+    void buildDataLogMenu();
+    void buildHistoryControls();
+    QPointer<ToolWindow>& toolSlot(ToolKind kind);
+    void updateRecentFileActions();
+    void startUp(const MainWindowOptions& options);
+    void startLink();
+    void shutdown();
+    void openTool(ToolKind kind);
     // Docks a tool that fills the client area (ToolWindow::fillsHost).
-    void OpenFillingTool(ToolWindow* tool);
-    void CloseTool(QPointer<ToolWindow>& tool);
-    void UpdateStatusBar();
+    void openFillingTool(ToolWindow* tool);
+    void closeTool(QPointer<ToolWindow>& tool);
+    void updateStatusBar();
 
     std::function<void(QWidget*, const QString&, const VekSettings&)> openDataLog_;
     std::function<QString(const QString&)> dataLogProblem_;

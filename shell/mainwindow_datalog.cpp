@@ -28,11 +28,11 @@ QString DraggedDataLog(const QMimeData* mime)
 
 }  // namespace
 
-void MainWindow::BuildDataLogMenu()
+void MainWindow::buildDataLogMenu()
 {
     fileMenu->addSeparator();
     openDataLogAction = fileMenu->addAction(QStringLiteral("&Open Data Log\u2026"), this,
-                                            &MainWindow::ChooseDataLog);
+                                            &MainWindow::chooseDataLog);
     openDataLogAction->setObjectName(QStringLiteral("openDataLogAction"));
     openDataLogAction->setShortcut(QKeySequence::Open);
     openDataLogAction->setEnabled(bool(openDataLog_));
@@ -43,14 +43,14 @@ void MainWindow::BuildDataLogMenu()
     for (int i = 0; i < RecentFiles::kMaxCount; ++i) {
         QAction* a = fileMenu->addAction(QString());
         a->setObjectName(QStringLiteral("recentFileAction%1").arg(i + 1));
-        connect(a, &QAction::triggered, this, [this, a] { OpenDataLog(a->data().toString()); });
+        connect(a, &QAction::triggered, this, [this, a] { openDataLog(a->data().toString()); });
         recentFileActions.append(a);
     }
-    UpdateRecentFileActions();
+    updateRecentFileActions();
     setAcceptDrops(true);
 }
 
-void MainWindow::UpdateRecentFileActions()
+void MainWindow::updateRecentFileActions()
 {
     const QStringList files = recent_.files();
     for (int i = 0; i < recentFileActions.size(); ++i) {
@@ -64,16 +64,16 @@ void MainWindow::UpdateRecentFileActions()
     }
 }
 
-void MainWindow::ChooseDataLog()
+void MainWindow::chooseDataLog()
 {
     const QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open Data Log"), options_.folders.dataLog(),
         QStringLiteral("Data log files (*.DataLog);;All files (*)"));
     if (!path.isEmpty())
-        OpenDataLog(path);
+        openDataLog(path);
 }
 
-void MainWindow::OpenDataLog(const QString& path)
+void MainWindow::openDataLog(const QString& path)
 {
     if (path.isEmpty() || !openDataLog_)
         return;
@@ -90,7 +90,7 @@ void MainWindow::OpenDataLog(const QString& path)
         // A recent file that was moved, deleted or replaced leaves the list; a file that is no
         // data log never enters it, and no empty viewer opens.
         recent_.remove(path);
-        UpdateRecentFileActions();
+        updateRecentFileActions();
         options_.messages.show(
             problem.isEmpty() ? QStringLiteral("The file %1 cannot be found.").arg(shown)
                               : QStringLiteral("%1 is not a data log file: %2").arg(shown, problem),
@@ -98,14 +98,14 @@ void MainWindow::OpenDataLog(const QString& path)
         return;
     }
     recent_.add(path);
-    UpdateRecentFileActions();
+    updateRecentFileActions();
     openDataLog_(this, info.absoluteFilePath(), settings_);
 }
 
 void MainWindow::dataLogWritten(const QString& path)
 {
     recent_.add(path);
-    UpdateRecentFileActions();
+    updateRecentFileActions();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -121,7 +121,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     if (path.isEmpty() || !fileMenu->menuAction()->isEnabled())
         return;
     event->acceptProposedAction();
-    OpenDataLog(path);
+    openDataLog(path);
 }
 
 }  // namespace vek

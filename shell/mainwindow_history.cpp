@@ -10,23 +10,23 @@
 
 namespace vek {
 
-void MainWindow::BuildHistoryControls()
+void MainWindow::buildHistoryControls()
 {
     // The history's entries as a group of their own, apart from the recent files above.
     fileMenu->addSeparator();
     historyAction =
-        fileMenu->addAction(QStringLiteral("&History"), this, &MainWindow::HistoryClicked);
+        fileMenu->addAction(QStringLiteral("&History"), this, &MainWindow::historyClicked);
     historyAction->setObjectName(QStringLiteral("historyAction"));
     importDataLogsAction = fileMenu->addAction(QStringLiteral("I&mport Data Logs\u2026"), this,
-                                               &MainWindow::ImportDataLogsClicked);
+                                               &MainWindow::importDataLogsClicked);
     importDataLogsAction->setObjectName(QStringLiteral("importDataLogsAction"));
     importDataLogsAction->setEnabled(bool(options_.importDataLogs));
     if (options_.followHistoryStatus)
         options_.followHistoryStatus(this,
-                                     [this](const QString& text) { ShowHistoryStatus(text); });
+                                     [this](const QString& text) { showHistoryStatus(text); });
 }
 
-QPointer<ToolWindow>& MainWindow::ToolSlot(ToolKind kind)
+QPointer<ToolWindow>& MainWindow::toolSlot(ToolKind kind)
 {
     switch (kind) {
     case ToolKind::Instrument: return instrument_;
@@ -36,34 +36,34 @@ QPointer<ToolWindow>& MainWindow::ToolSlot(ToolKind kind)
     return history_;
 }
 
-void MainWindow::HistoryClicked()
+void MainWindow::historyClicked()
 {
-    OpenTool(ToolKind::History);
+    openTool(ToolKind::History);
 }
 
-void MainWindow::ImportDataLogsClicked()
+void MainWindow::importDataLogsClicked()
 {
-    if (CurrentTool() && CurrentTool()->isBusy())
+    if (currentTool() && currentTool()->isBusy())
         return;
     // "Last action" tells this import, not the one before.
     if (const QString done = options_.importDataLogs ? options_.importDataLogs(this) : QString();
         !done.isEmpty())
         reportOutcome(done);
-    UpdateHistoryStatus();
+    updateHistoryStatus();
 }
 
-void MainWindow::TechnicianClicked()
+void MainWindow::technicianClicked()
 {
     if (options_.chooseTechnician)
         options_.chooseTechnician(this);
 }
 
-void MainWindow::UpdateHistoryStatus()
+void MainWindow::updateHistoryStatus()
 {
-    ShowHistoryStatus(options_.historyStatus ? options_.historyStatus() : QString());
+    showHistoryStatus(options_.historyStatus ? options_.historyStatus() : QString());
 }
 
-void MainWindow::ShowHistoryStatus(const QString& text)
+void MainWindow::showHistoryStatus(const QString& text)
 {
     if (!historyLabel) {
         historyLabel = new QLabel(this);

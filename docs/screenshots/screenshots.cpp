@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     Save(&main, QStringLiteral("main.png"));
 
-    main.InstrumentClicked();
+    main.instrumentClicked();
     QCoreApplication::processEvents();
     Click(main.instrumentTool(), "readSettingsButton");
     Save(&main, QStringLiteral("instrument.png"));
@@ -131,24 +131,24 @@ int main(int argc, char** argv)
         },
         QStringLiteral("message.png"));
 
-    main.TagWriterClicked();
+    main.tagWriterClicked();
     QCoreApplication::processEvents();
     Click(main.tagWriterTool(), "readTagButton");
     Save(&main, QStringLiteral("tagwriter.png"));
 
     WithModal(
-        "vek::InfoDialog", [&] { main.InfoClicked(); },
+        "vek::InfoDialog", [&] { main.infoClicked(); },
         [](QWidget* info) {
             Save(info, QStringLiteral("info.png"));
             info->close();
         });
     WithModal(
-        "vek::PasswordDialog", [&] { main.ChangeUserClicked(); },
+        "vek::PasswordDialog", [&] { main.changeUserClicked(); },
         [](QWidget* pwd) {
             Save(pwd, QStringLiteral("password.png"));
             pwd->close();
         });
 
-    main.ExitClicked();
+    main.exitClicked();
     return g_failures == 0 ? 0 : 1;
 }

@@ -75,7 +75,7 @@ class HistoryShellTest : public QObject {
         options.tools.tagWriter = TagWriterToolFactory();
         SetUpHistory(worker, options, TheSystemClock());
         auto form = std::make_unique<MainWindow>(options);
-        form->UpdateHistoryStatus();
+        form->updateHistoryStatus();
         form->show();
         return form;
     }

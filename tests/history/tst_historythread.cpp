@@ -135,9 +135,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         SyncHistoryAtStart(worker);
-        form.UpdateHistoryStatus();
+        form.updateHistoryStatus();
 
-        form.InstrumentClicked();
+        form.instrumentClicked();
         auto* tool = qobject_cast<InstrumentWindow*>(form.instrumentTool());
         QVERIFY(tool);
         QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(worker.recordsInFlight(), 1);
         QCOMPARE(statusOf(form), QStringLiteral("History: saving\u2026"));
 
-        form.HistoryClicked();
+        form.historyClicked();
         auto* history = qobject_cast<HistoryWindow*>(form.historyTool());
         QVERIFY(history);
         QVERIFY(history->isWaiting());
@@ -158,7 +158,7 @@ private slots:
         QTest::mouseClick(history->syncButton, Qt::LeftButton);
         QVERIFY(history->isBusy());
         history->searchSessions();
-        form.UpdateHistoryStatus();
+        form.updateHistoryStatus();
         QTRY_VERIFY_WITH_TIMEOUT(
             worker.recordsInFlight() == 0 && !history->isBusy() && !history->isWaiting(), 180000);
         meter.timer.stop();

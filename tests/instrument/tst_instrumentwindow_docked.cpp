@@ -58,7 +58,7 @@ private slots:
             MainWindow main(options);
             main.show();
             QCOMPARE(messages.count(), 0);
-            main.InstrumentClicked();
+            main.instrumentClicked();
             QPointer<InstrumentWindow> tool =
                 qobject_cast<InstrumentWindow*>(main.instrumentTool());
             QVERIFY(tool);
@@ -95,7 +95,7 @@ private slots:
 
             main.grab().save(QDir::temp().filePath(QStringLiteral("veklink-main-instrument.png")));
 
-            main.TagWriterClicked();
+            main.tagWriterClicked();
             QVERIFY(!tool);
             QVERIFY(!main.instrumentTool());
             main.close();
@@ -131,7 +131,7 @@ private slots:
             MainWindow main(options);
             main.resize(900, 620);
             main.show();
-            main.InstrumentClicked();
+            main.instrumentClicked();
             QPointer<InstrumentWindow> tool =
                 qobject_cast<InstrumentWindow*>(main.instrumentTool());
             QVERIFY(tool);
@@ -151,7 +151,7 @@ private slots:
                     pwd->passwordEdit->setText(password);
                     pwd->okButton->click();
                 });
-                main.ChangeUserClicked();
+                main.changeUserClicked();
             };
             changeUser(QStringLiteral("TWO"));
             QCOMPARE(tool->AccessLevel(), 2);
@@ -196,7 +196,7 @@ void TestInstrumentWindowDocked::cancelDownload()
         MainWindow main(options);
         main.resize(900, 700);
         main.show();
-        main.InstrumentClicked();
+        main.instrumentClicked();
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
         tool->setDataLogViewer([&](QWidget*, const DataLogToShow& log) { viewed << log.path; });
@@ -262,7 +262,7 @@ void TestInstrumentWindowDocked::cancelDownload()
                 stage = 1;
                 messages.queueAnswer(DialogResult::No);
                 main.close();
-                openAfterNo = main.isVisible() && !main.IsShutDown() && !main.ClosePending();
+                openAfterNo = main.isVisible() && !main.isShutDown() && !main.closePending();
             } else if (stage == 1 && tool->waitPanel->progressBar()->value() >= 8) {
                 stage = 2;
                 messages.queueAnswer(DialogResult::Yes);
@@ -279,7 +279,7 @@ void TestInstrumentWindowDocked::cancelDownload()
                  (QStringList{QStringLiteral("Load new Data?"),
                               QStringLiteral("A download is running. Stop it and close?"),
                               QStringLiteral("A download is running. Stop it and close?")}));
-        QTRY_VERIFY(main.IsShutDown());
+        QTRY_VERIFY(main.isShutDown());
         QVERIFY(viewed.isEmpty());
         QCOMPARE(dataLogEntries(), QStringList());
     }
@@ -312,7 +312,7 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Interface Box not found!")});
         QCOMPARE(main.linkLabel->text(), QStringLiteral("No interface box"));
         QCOMPARE(main.accessLabel->text(), QStringLiteral("Basic"));
-        main.InstrumentClicked();
+        main.instrumentClicked();
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
         QVERIFY(!tool->readSettingsButton->isEnabled());
@@ -321,7 +321,7 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
         main.connectBoxAction->trigger();
         QCOMPARE(starts, 2);
         QCOMPARE(messages.count(), 1);  // nothing more to say
-        QVERIFY(main.LinkChannel().boxReady());
+        QVERIFY(main.linkChannel().boxReady());
         QCOMPARE(main.linkLabel->text(), QStringLiteral("Simulator"));
         QVERIFY(tool->readSettingsButton->isEnabled());
         QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
@@ -338,7 +338,7 @@ void TestInstrumentWindowDocked::connectAfterFailedStart()
 
         // The box goes away: the link field says so, the failed read is the last outcome, until
         // "Connect to Interface Box" finds a box again.
-        auto* sim = dynamic_cast<SimBackend*>(&main.LinkChannel().backend());
+        auto* sim = dynamic_cast<SimBackend*>(&main.linkChannel().backend());
         QVERIFY(sim);
         sim->box().faults().boxUnplugged = true;
         messages.clear();
@@ -387,7 +387,7 @@ void TestInstrumentWindowDocked::closingDuringAnExchange()
     {
         MainWindow main(options);
         main.show();
-        main.InstrumentClicked();
+        main.instrumentClicked();
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
         tool->applyAccessLevel(2);
@@ -411,10 +411,10 @@ void TestInstrumentWindowDocked::closingDuringAnExchange()
         // Nothing but the question or the notice: a stopped read says no "Communication Error.".
         QCOMPARE(messages.texts(), QStringList{message});
         if (closes) {
-            QTRY_VERIFY(main.IsShutDown());
+            QTRY_VERIFY(main.isShutDown());
         } else {
             QTest::qWait(50);
-            QVERIFY(!main.IsShutDown() && main.isVisible());
+            QVERIFY(!main.isShutDown() && main.isVisible());
         }
         QCOMPARE(main.outcomeLabel->text().endsWith(QStringLiteral("stopped")), !finished);
         main.close();

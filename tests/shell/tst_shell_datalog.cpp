@@ -127,8 +127,8 @@ void TestShellDataLog::recentFilesSurviveRestart()
         QCOMPARE(form->openDataLogAction->shortcut(), QKeySequence(QKeySequence::Open));
         QVERIFY(form->fileMenu->actions().contains(form->openDataLogAction));
         for (const QString& f : files)
-            form->OpenDataLog(f);
-        form->OpenDataLog(files[2]);  // opened again: first once more, listed once
+            form->openDataLog(f);
+        form->openDataLog(files[2]);  // opened again: first once more, listed once
         QCOMPARE(opened_.size(), 7);
         QCOMPARE(opened_.last(), files[2]);
         form->close();
@@ -136,7 +136,7 @@ void TestShellDataLog::recentFilesSurviveRestart()
     const QStringList expected{files[2], files[5], files[4], files[3], files[1]};
     // A new main window, as after a restart, lists them from the user's configuration.
     auto again = makeForm();
-    QCOMPARE(again->RecentDataLogs(), expected);
+    QCOMPARE(again->recentDataLogs(), expected);
     QCOMPARE(again->recentFileActions.size(), 5);
     for (int i = 0; i < 5; ++i) {
         QVERIFY(again->recentFileActions[i]->isVisible());
@@ -145,7 +145,7 @@ void TestShellDataLog::recentFilesSurviveRestart()
     }
     again->recentFileActions[3]->trigger();
     QCOMPARE(opened_.last(), expected[3]);
-    QCOMPARE(again->RecentDataLogs().first(), expected[3]);
+    QCOMPARE(again->recentDataLogs().first(), expected[3]);
     // The settings file is never written.
     QFile f(ini);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -158,8 +158,8 @@ void TestShellDataLog::missingRecentFileLeavesTheList()
     const QString gone = touch(QStringLiteral("gone.DataLog"));
     const QString kept = touch(QStringLiteral("kept.DataLog"));
     auto form = makeForm();
-    form->OpenDataLog(gone);
-    form->OpenDataLog(kept);
+    form->openDataLog(gone);
+    form->openDataLog(kept);
     QVERIFY(QFile::remove(gone));
     MessageRecorder& messages = *messages_;
     messages.clear();
@@ -167,7 +167,7 @@ void TestShellDataLog::missingRecentFileLeavesTheList()
     QCOMPARE(messages.count(), 1);
     QVERIFY(messages.last().text.contains(QStringLiteral("gone.DataLog")));
     QCOMPARE(opened_, (QStringList{gone, kept}));
-    QCOMPARE(form->RecentDataLogs(), QStringList{kept});
+    QCOMPARE(form->recentDataLogs(), QStringList{kept});
     QVERIFY(!form->recentFileActions[1]->isVisible());
     form->close();
 }
@@ -223,7 +223,7 @@ void TestShellDataLog::notADataLog()
     QVERIFY(!folder || QDir().mkpath(path));
     const QString good = touch(QStringLiteral("good.DataLog"));
     auto form = makeForm();
-    form->OpenDataLog(good);
+    form->openDataLog(good);
     MessageRecorder& messages = *messages_;
     messages.clear();
     QMimeData mime;
@@ -238,7 +238,7 @@ void TestShellDataLog::notADataLog()
                                            + QStringLiteral(" is not a data log file: ") + reason});
     QCOMPARE(messages.last().kind, DialogKind::Error);
     QCOMPARE(opened_, QStringList{good});
-    QCOMPARE(form->RecentDataLogs(), QStringList{good});
+    QCOMPARE(form->recentDataLogs(), QStringList{good});
     form->close();
 }
 
@@ -249,11 +249,11 @@ void TestShellDataLog::listReadAgainBeforeWriting()
     const QString b = touch(QStringLiteral("b.DataLog"));
     auto first = makeForm();
     auto second = makeForm();
-    first->OpenDataLog(a);
-    second->OpenDataLog(b);
-    QCOMPARE(second->RecentDataLogs(), (QStringList{b, a}));
+    first->openDataLog(a);
+    second->openDataLog(b);
+    QCOMPARE(second->recentDataLogs(), (QStringList{b, a}));
     first->dataLogWritten(touch(QStringLiteral("downloaded.DataLog")));
-    QCOMPARE(first->RecentDataLogs(),
+    QCOMPARE(first->recentDataLogs(),
              (QStringList{dir_->filePath(QStringLiteral("downloaded.DataLog")), b, a}));
     QCOMPARE(first->recentFileActions[0]->text(), QStringLiteral("&1 downloaded.DataLog"));
 
@@ -266,9 +266,9 @@ void TestShellDataLog::listReadAgainBeforeWriting()
         "[RecentFiles]\nFile1=" + other.toUtf8() + "\nFile2=" + b.toUtf8() + "\n";
     QCOMPARE(store.write(otherList), otherList.size());
     store.close();
-    first->OpenDataLog(a);
-    QCOMPARE(first->RecentDataLogs(), (QStringList{a, other, b}));
-    QCOMPARE(second->RecentDataLogs(), (QStringList{a, other, b}));
+    first->openDataLog(a);
+    QCOMPARE(first->recentDataLogs(), (QStringList{a, other, b}));
+    QCOMPARE(second->recentDataLogs(), (QStringList{a, other, b}));
     first->close();
     second->close();
 }
@@ -291,8 +291,8 @@ void TestShellDataLog::unsafeStoreIsNotRead()
     QVERIFY(vek::test::MakeSpecialFile(
         kind == QLatin1String("large") ? QStringLiteral("sparse") : kind, store, 64 * 1024 * 1024));
     auto form = makeForm();
-    QCOMPARE(form->RecentDataLogs(), QStringList());
-    form->OpenDataLog(touch(QStringLiteral("a.DataLog")));
+    QCOMPARE(form->recentDataLogs(), QStringList());
+    form->openDataLog(touch(QStringLiteral("a.DataLog")));
     QCOMPARE(opened_.size(), 1);
     const QFileInfo after(store);
     QCOMPARE(after.isFile(), kind == QLatin1String("large"));
@@ -380,10 +380,10 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
     });
     {
         auto form = makeFormWith(options);
-        QVERIFY(form->RecentDataLogs().isEmpty());
-        QCOMPARE(form->Settings().chartWithoutTemperature, false);
+        QVERIFY(form->recentDataLogs().isEmpty());
+        QCOMPARE(form->settings().chartWithoutTemperature, false);
         // Opening a file afterwards leaves what sits there as it was.
-        form->OpenDataLog(touch(QStringLiteral("12345_20261214_0930.DataLog")));
+        form->openDataLog(touch(QStringLiteral("12345_20261214_0930.DataLog")));
         QCOMPARE(opened_.size(), 1);
     }
     QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'|')));

@@ -153,9 +153,9 @@ void TestShellMainForm::namedSettingsFileUnreadable()
         QVERIFY(shown[0].text.contains(QDir::toNativeSeparators(options.iniPath)));
         QVERIFY(shown[0].text.contains(QStringLiteral("default settings")));
     }
-    QCOMPARE(form->Settings().chartWithoutTemperature, false);
+    QCOMPARE(form->settings().chartWithoutTemperature, false);
     QVERIFY(!form->logPanel->isVisible());
-    QVERIFY(form->LinkChannel().boxReady());
+    QVERIFY(form->linkChannel().boxReady());
 }
 
 void TestShellMainForm::startUp()
@@ -202,12 +202,12 @@ void TestShellMainForm::startUp()
     QVERIFY(!mainWindowVisibleAtMessage);  // the link's messages come before the window
     if (nobox)
         QCOMPARE(nobox->opens, 1);
-    Channel& channel = form->LinkChannel();
+    Channel& channel = form->linkChannel();
     QCOMPARE(channel.boxReady(), ready);
     QCOMPARE(channel.isOpen(), ready);
     QCOMPARE(form->accessLevel(), 0);
     QCOMPARE(form->windowTitle(), QStringLiteral("Korvel Veltra.solutions VekLink"));
-    QCOMPARE(form->Settings().chartWithoutTemperature, false);
+    QCOMPARE(form->settings().chartWithoutTemperature, false);
     QVERIFY(QDir(dir_->filePath(QStringLiteral("Work"))).exists());
     QVERIFY(QDir(dir_->filePath(QStringLiteral("DataLog"))).exists());
 
@@ -222,7 +222,7 @@ void TestShellMainForm::startUp()
     QVERIFY(qobject_cast<PlaceholderTool*>(form->tagWriterTool()));
 
     form->close();
-    QVERIFY(form->IsShutDown());
+    QVERIFY(form->isShutDown());
     QVERIFY(!channel.boxReady());
     QVERIFY(!channel.isOpen());
 }
@@ -249,9 +249,9 @@ void TestShellMainForm::logPanel()
 
     QCOMPARE(form->logPanel->isVisible(), visible);
     QCOMPARE(form->logPanel->height(), visible ? MainWindow::kLogPanelHeight : 0);
-    QCOMPARE(form->logPanel->geometry().bottom(), form->ClientArea()->height() - 1);
+    QCOMPARE(form->logPanel->geometry().bottom(), form->clientArea()->height() - 1);
     QCOMPARE(form->logTitle->text(), QStringLiteral("Log"));
-    Channel& channel = form->LinkChannel();
+    Channel& channel = form->linkChannel();
     QCOMPARE(bool(channel.log()), visible);
     channel.logLine(QStringLiteral("first line"));
     channel.logLine(QStringLiteral("USB IN --> $10$02"));
@@ -261,7 +261,7 @@ void TestShellMainForm::logPanel()
     } else {
         QVERIFY(form->logView->toPlainText().isEmpty());
     }
-    QCOMPARE(form->Settings().chartWithoutTemperature,
+    QCOMPARE(form->settings().chartWithoutTemperature,
              settings.contains(QLatin1String("Version=2")));
     // Closed, the window takes its panel off the channel.
     form->exitAction->trigger();
@@ -287,7 +287,7 @@ void TestShellMainForm::toolSwitching()
     static_cast<StubTool*>(instrument.data())->typed->setText(QStringLiteral("typed"));
 
     // The same tool again: nothing changes, the log included.
-    form->LinkChannel().logLine(QStringLiteral("kept"));
+    form->linkChannel().logLine(QStringLiteral("kept"));
     form->instrumentAction->trigger();
     QCOMPARE(form->instrumentTool(), instrument.data());
     QCOMPARE(form->logView->lines(), QStringList{QStringLiteral("kept")});
@@ -305,7 +305,7 @@ void TestShellMainForm::toolSwitching()
     QVERIFY(!form->toolButtonPanel->isVisible());
 
     // And back: a fresh instrument window, nothing typed survives.
-    form->LinkChannel().logLine(QStringLiteral("tag writer line"));
+    form->linkChannel().logLine(QStringLiteral("tag writer line"));
     form->instrumentAction->trigger();
     auto* fresh = static_cast<StubTool*>(form->instrumentTool());
     QVERIFY(fresh);
@@ -315,7 +315,7 @@ void TestShellMainForm::toolSwitching()
     QCOMPARE(StubTool::alive, 1);
 
     form->exitAction->trigger();
-    QVERIFY(form->IsShutDown());
+    QVERIFY(form->isShutDown());
     QCOMPARE(StubTool::alive, 0);
     QCOMPARE(StubTool::closedKinds,
              (QList<ToolKind>{ToolKind::Instrument, ToolKind::TagWriter, ToolKind::Instrument}));
@@ -392,7 +392,7 @@ void TestShellMainForm::layout()
     QTRY_COMPARE(form->size(), windowSize);
     QCoreApplication::processEvents();
 
-    QWidget* client = form->ClientArea();
+    QWidget* client = form->clientArea();
     const int cw = client->width();
     const int ch = client->height();
     const int log = debug ? MainWindow::kLogPanelHeight : 0;
@@ -451,16 +451,16 @@ void TestShellMainForm::busyToolKeepsWindowOpen()
     QCOMPARE(messages.texts(),
              QStringList{QStringLiteral("VekLink closes when the running action has finished.")});
     QVERIFY(form->isVisible());
-    QVERIFY(form->ClosePending());
-    QVERIFY(!form->IsShutDown());
-    QVERIFY(form->LinkChannel().isOpen());
+    QVERIFY(form->closePending());
+    QVERIFY(!form->isShutDown());
+    QVERIFY(form->linkChannel().isOpen());
 
     tool->setBusy(false);
     QVERIFY(form->fileMenu->menuAction()->isEnabled());
     QVERIFY(form->helpMenu->menuAction()->isEnabled());
-    QTRY_VERIFY(form->IsShutDown());
+    QTRY_VERIFY(form->isShutDown());
     QVERIFY(!form->isVisible());
-    QVERIFY(!form->LinkChannel().isOpen());
+    QVERIFY(!form->linkChannel().isOpen());
 }
 
 void TestShellMainForm::closeDuringExchange()
@@ -469,7 +469,7 @@ void TestShellMainForm::closeDuringExchange()
     auto form = makeForm(QStringLiteral("Debug=True"), QStringLiteral("sim"));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(form->LinkChannel().boxReady());
+    QVERIFY(form->linkChannel().boxReady());
     form->instrumentAction->trigger();
     QPointer<ToolWindow> tool = form->instrumentTool();
 
@@ -481,17 +481,17 @@ void TestShellMainForm::closeDuringExchange()
     ExchangeRecord rec;
     rec.command = 'V';
     rec.dataLength = 0;
-    const bool ok = SendBoxRequest(form->LinkChannel(), rec);
+    const bool ok = SendBoxRequest(form->linkChannel(), rec);
     QVERIFY(ok);
     QVERIFY(rec.ok);
-    QVERIFY(form->ClosePending());
+    QVERIFY(form->closePending());
     QVERIFY(form->isVisible());
     QVERIFY(tool);
     QVERIFY(form->logView->toPlainText().contains(QStringLiteral("USB IN --> ")));
     tool->setBusy(false);
-    QTRY_VERIFY(form->IsShutDown());
+    QTRY_VERIFY(form->isShutDown());
     QVERIFY(tool.isNull());
-    QVERIFY(!form->LinkChannel().isOpen());
+    QVERIFY(!form->linkChannel().isOpen());
 }
 
 // Menus with underlined letters and F10, the picture buttons named by their tips, the status
@@ -556,7 +556,7 @@ void TestShellMainForm::infoAndExit()
         QVERIFY(!qobject_cast<InfoDialog*>(w));
 
     form->exitAction->trigger();
-    QVERIFY(form->IsShutDown());
+    QVERIFY(form->isShutDown());
     QVERIFY(!form->isVisible());
 }
 
@@ -569,7 +569,7 @@ void TestShellMainForm::renderWindows()
     form->resize(1100, 800);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->LinkChannel().logLine(
+    form->linkChannel().logLine(
         QStringLiteral("USB IN --> $10$02$01$05$56$00$01$02$03$00$00$10$03"));
     QVERIFY(form->grab().save(dir + QStringLiteral("/main_notool_log.png")));
     form->instrumentAction->trigger();

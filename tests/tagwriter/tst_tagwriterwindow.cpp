@@ -541,7 +541,7 @@ private slots:
         };
         MainWindow main(options);
         main.show();
-        main.TagWriterClicked();
+        main.tagWriterClicked();
         auto* form = qobject_cast<TagWriterWindow*>(main.tagWriterTool());
         QVERIFY(form);
         QCOMPARE(form->parentWidget(), main.dockPanel);
@@ -621,7 +621,7 @@ private slots:
         };
         MainWindow main(options);
         main.show();
-        main.TagWriterClicked();
+        main.tagWriterClicked();
         auto* form = qobject_cast<TagWriterWindow*>(main.tagWriterTool());
         QVERIFY(form);
         messages.clear();
@@ -638,7 +638,7 @@ private slots:
         QTest::mouseClick(write ? form->writeTagButton : form->readTagButton, Qt::LeftButton);
         QVERIFY(asked);
         QCOMPARE(messages.texts(), QStringList{message});
-        QTRY_VERIFY(main.IsShutDown());
+        QTRY_VERIFY(main.isShutDown());
         // A write ran to its end, read-back included.
         QCOMPARE(sim.requests().size(), write ? 2 : 1);
     }
