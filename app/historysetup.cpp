@@ -63,7 +63,7 @@ void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock
                                                      const VekSettings& settings) -> ToolWindow* {
         ToolWindow* tool = instrument(host, channel, settings);
         if (auto* window = qobject_cast<InstrumentWindow*>(tool))
-            window->Flows().setRecorder(&worker);
+            window->flows().setRecorder(&worker);
         return tool;
     };
     const ToolFactory tagWriter = options.tools.of(ToolKind::TagWriter);

@@ -67,28 +67,28 @@ InstrumentWindow::InstrumentWindow(ToolHost* host, Channel& channel, const VekSe
 {
     setObjectName(QStringLiteral("instrumentWindow"));
     setWindowTitle(QStringLiteral("VEK"));
-    BuildControls();
+    buildControls();
     dateEdit->setClock(clock);
     timeEdit->setClock(clock);
     for (LabelledEdit* edit : findChildren<LabelledEdit*>())
         edit->setMessages(messenger());
     InstrumentFlows::Hooks hooks;
     hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
-    hooks.setWaitCursor = [this](bool on) { SetWaitCursor(on); };
+    hooks.setWaitCursor = [this](bool on) { setWaitCursor(on); };
     hooks.showMessages = [this](const QList<FlowMessage>& messages) {
         const bool waiting = !waitPanel->isHidden();
-        ShowWait(QStringLiteral("Reading Data..."), false);
-        ShowMessages(messages);
+        showWait(QStringLiteral("Reading Data..."), false);
+        showMessages(messages);
         if (waiting)
-            ShowWait(QStringLiteral("Reading Data..."), true);
+            showWait(QStringLiteral("Reading Data..."), true);
     };
-    hooks.progress = [this](const FlowProgress& progress) { ShowProgress(progress); };
+    hooks.progress = [this](const FlowProgress& progress) { showProgress(progress); };
     flows_.setHooks(std::move(hooks));
     connect(waitPanel, &WaitPanel::cancelRequested, this, &InstrumentWindow::cancelWork);
-    InitialState();
+    initialState();
 }
 
-void InstrumentWindow::ShowProgress(const FlowProgress& progress)
+void InstrumentWindow::showProgress(const FlowProgress& progress)
 {
     if (waitPanel->isHidden())
         return;
@@ -106,14 +106,14 @@ void InstrumentWindow::cancelWork()
     waitPanel->label()->setText(QStringLiteral("Cancelling..."));
 }
 
-void InstrumentWindow::BeginAction(const QString& caption, bool stoppable)
+void InstrumentWindow::beginAction(const QString& caption, bool stoppable)
 {
     running_ = caption;
     stoppable_ = stoppable;
     setBusy(true);
 }
 
-void InstrumentWindow::EndAction()
+void InstrumentWindow::endAction()
 {
     running_.clear();
     stoppable_ = false;
@@ -122,10 +122,10 @@ void InstrumentWindow::EndAction()
 
 InstrumentWindow::~InstrumentWindow()
 {
-    SetWaitCursor(false);
+    setWaitCursor(false);
 }
 
-void InstrumentWindow::InitialState()
+void InstrumentWindow::initialState()
 {
     setBusy(false);
     flows_.setAccessLevel(0);
@@ -143,11 +143,11 @@ void InstrumentWindow::showEvent(QShowEvent* event)
     // Only the first show: a window coming back from being minimised keeps its buttons.
     if (!shownOnce_ && !event->spontaneous()) {
         shownOnce_ = true;
-        EnableForLink();
+        enableForLink();
     }
 }
 
-void InstrumentWindow::EnableForLink()
+void InstrumentWindow::enableForLink()
 {
     const bool ready = flows_.channel().boxReady();
     for (Button* button :
@@ -160,7 +160,7 @@ void InstrumentWindow::EnableForLink()
 void InstrumentWindow::closeEvent(QCloseEvent* event)
 {
     // The image buffer belongs to the flows, which go with the window right after it closed.
-    SetWaitCursor(false);
+    setWaitCursor(false);
     ToolWindow::closeEvent(event);
 }
 
@@ -186,7 +186,7 @@ void InstrumentWindow::applyAccessLevel(int level)
 
 // ---------------------------------------------------------------- fields and controls
 
-InstrumentEntries InstrumentWindow::EntriesFromControls() const
+InstrumentEntries InstrumentWindow::entriesFromControls() const
 {
     InstrumentEntries e;
     const QDate date =
@@ -214,7 +214,7 @@ InstrumentEntries InstrumentWindow::EntriesFromControls() const
     return e;
 }
 
-void InstrumentWindow::ShowInstrument(bool withClock)
+void InstrumentWindow::showInstrument(bool withClock)
 {
     addressEdit->setText(InstrumentIdText(flows_.address()));
     if (const std::optional<InstrumentIdentity>& id = flows_.identity()) {
@@ -247,7 +247,7 @@ void InstrumentWindow::ShowInstrument(bool withClock)
     temperatureAlarmCheck->setChecked(s.temperatureAlarm);
     const TemperatureEntry temperature = TemperatureEntryFor(QString::number(s.temperature));
     temperatureEdit->setText(temperature.text);
-    SetTrackPosition(temperature.trackPosition);
+    setTrackPosition(temperature.trackPosition);
 
     CheckOnly({cylinder4500Radio, cylinder3000Radio, cylinder2216Radio},
               s.cylinder == Cylinder::Psi4500   ? cylinder4500Radio
@@ -267,31 +267,31 @@ void InstrumentWindow::ShowInstrument(bool withClock)
                                                      : nullptr);
 }
 
-void InstrumentWindow::SetTrackPosition(int position)
+void InstrumentWindow::setTrackPosition(int position)
 {
     // The field sets the bar: the bar must not write the field back.
     coupling_ = false;
     QObject::disconnect(trackHandler_);
     temperatureSlider->setValue(position);
     trackHandler_ = connect(temperatureSlider, &QSlider::valueChanged, this,
-                            &InstrumentWindow::TemperatureSliderMoved);
+                            &InstrumentWindow::temperatureSliderMoved);
     coupling_ = true;
 }
 
-void InstrumentWindow::UpdateWriteSettingsAfterRead()
+void InstrumentWindow::updateWriteSettingsAfterRead()
 {
     if (flows_.accessLevel() == 0)
         writeSettingsButton->setEnabled(flows_.writeSettingsAllowed());
 }
 
-void InstrumentWindow::ShowMessages(const QList<FlowMessage>& messages)
+void InstrumentWindow::showMessages(const QList<FlowMessage>& messages)
 {
-    SetWaitCursor(false);
+    setWaitCursor(false);
     for (const FlowMessage& message : messages)
         messenger().show(message.text, ToDialogKind(message.kind), DialogButton::OK);
 }
 
-void InstrumentWindow::PutOnClipboard(const QString& text)
+void InstrumentWindow::putOnClipboard(const QString& text)
 {
     if (text.isEmpty())
         return;
@@ -299,7 +299,7 @@ void InstrumentWindow::PutOnClipboard(const QString& text)
         clipboard->setText(text);
 }
 
-void InstrumentWindow::SetWaitCursor(bool on)
+void InstrumentWindow::setWaitCursor(bool on)
 {
     // The flows may ask twice in a row; the cursor stack gets one entry at most.
     if (on == waitCursor_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -311,7 +311,7 @@ void InstrumentWindow::SetWaitCursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-void InstrumentWindow::ShowWait(const QString& text, bool show)
+void InstrumentWindow::showWait(const QString& text, bool show)
 {
     // Every wait but a hidden one shows its progress: room for the bar, and the button for a
     // download.
@@ -324,27 +324,27 @@ void InstrumentWindow::ShowWait(const QString& text, bool show)
 
 // ---------------------------------------------------------------- actions
 
-void InstrumentWindow::ReadSettingsClicked()
+void InstrumentWindow::readSettingsClicked()
 {
     if (isBusy())
         return;
-    BeginAction(QStringLiteral("Read Settings"), true);
-    ShowWait(QStringLiteral("Reading Data..."), true);
-    flows_.setEntries(EntriesFromControls());
+    beginAction(QStringLiteral("Read Settings"), true);
+    showWait(QStringLiteral("Reading Data..."), true);
+    flows_.setEntries(entriesFromControls());
     const FlowOutcome out = flows_.ReadInstrument(true);
-    ShowInstrument();
+    showInstrument();
     if (out.ran)
-        UpdateWriteSettingsAfterRead();
+        updateWriteSettingsAfterRead();
     if (out.ran && host())
         host()->reportOutcome(
             ReadOutcomeText(OutcomeInstrumentName(flows_.identity(), flows_.address()), out));
-    PutOnClipboard(out.clipboardText);
-    ShowMessages(out.messages);
-    ShowWait(QStringLiteral("Reading Data..."), false);
-    EndAction();
+    putOnClipboard(out.clipboardText);
+    showMessages(out.messages);
+    showWait(QStringLiteral("Reading Data..."), false);
+    endAction();
 }
 
-void InstrumentWindow::WriteSettingsClicked()
+void InstrumentWindow::writeSettingsClicked()
 {
     if (isBusy())
         return;
@@ -357,49 +357,49 @@ void InstrumentWindow::WriteSettingsClicked()
                            DialogButton::No)
                != DialogResult::Yes)
         return;
-    BeginAction(QStringLiteral("Write Settings"), false);
-    ShowWait(QStringLiteral("Writing Data..."), true);
-    const FlowOutcome out = flows_.WriteSettings(EntriesFromControls(),
+    beginAction(QStringLiteral("Write Settings"), false);
+    showWait(QStringLiteral("Writing Data..."), true);
+    const FlowOutcome out = flows_.WriteSettings(entriesFromControls(),
                                                  ClockFields{dateEdit->text(), timeEdit->text()});
-    ShowInstrument(!out.refused);
+    showInstrument(!out.refused);
     if (out.ran)
-        UpdateWriteSettingsAfterRead();
+        updateWriteSettingsAfterRead();
     if (out.ran && host())
         host()->reportOutcome(
             WriteOutcomeText(OutcomeInstrumentName(flows_.identity(), flows_.address()), out));
-    PutOnClipboard(out.clipboardText);
-    ShowMessages(out.messages);
-    ShowWait(QStringLiteral("Writing Data..."), false);
-    EndAction();
+    putOnClipboard(out.clipboardText);
+    showMessages(out.messages);
+    showWait(QStringLiteral("Writing Data..."), false);
+    endAction();
 }
 
-void InstrumentWindow::RunService(ServiceCommand command, const QString& caption)
+void InstrumentWindow::runService(ServiceCommand command, const QString& caption)
 {
     if (!flows_.address() || isBusy())
         return;
-    BeginAction(caption, false);
+    beginAction(caption, false);
     const QString address = OutcomeInstrumentName(flows_.identity(), flows_.address());
     const FlowOutcome out = flows_.RunServiceCommand(command);
     // The three silent commands leave their outcome here at least.
     if (out.ran && host())
         host()->reportOutcome(ServiceOutcomeText(command, address, out));
-    ShowMessages(out.messages);
-    EndAction();
+    showMessages(out.messages);
+    endAction();
 }
 
-void InstrumentWindow::SelfTestClicked()
+void InstrumentWindow::selfTestClicked()
 {
-    RunService(ServiceCommand::SelfTest, selfTestButton->text());
+    runService(ServiceCommand::SelfTest, selfTestButton->text());
 }
-void InstrumentWindow::CalibrationClicked()
+void InstrumentWindow::calibrationClicked()
 {
-    RunService(ServiceCommand::Calibration, calibrationButton->text());
+    runService(ServiceCommand::Calibration, calibrationButton->text());
 }
-void InstrumentWindow::ResetClicked()
+void InstrumentWindow::resetClicked()
 {
-    RunService(ServiceCommand::Reset, resetButton->text());
+    runService(ServiceCommand::Reset, resetButton->text());
 }
-void InstrumentWindow::ClearLogClicked()
+void InstrumentWindow::clearLogClicked()
 {
     if (!flows_.address() || isBusy())
         return;
@@ -411,10 +411,10 @@ void InstrumentWindow::ClearLogClicked()
     if (messenger().ask(question, DialogKind::Confirmation, DialogButton::Yes | DialogButton::No,
                         DialogButton::No)
         == DialogResult::Yes)
-        RunService(ServiceCommand::ClearLog, clearLogButton->text());
+        runService(ServiceCommand::ClearLog, clearLogButton->text());
 }
 
-void InstrumentWindow::ShowDataClicked()
+void InstrumentWindow::showDataClicked()
 {
     if (isBusy())
         return;
@@ -427,21 +427,21 @@ void InstrumentWindow::ShowDataClicked()
     if (answer == DialogResult::Yes) {
         if (!flows_.address()) {
             // The flows answer with the "No Instr. ID." message and send nothing.
-            ShowMessages(flows_.LoadNewData().messages);
+            showMessages(flows_.LoadNewData().messages);
             return;
         }
-        BeginAction(QStringLiteral("A download"), true);
+        beginAction(QStringLiteral("A download"), true);
         downloading_ = true;
-        ShowWait(QStringLiteral("Reading Data..."), true);
+        showWait(QStringLiteral("Reading Data..."), true);
         waitPanel->setProgress(0, QString());
-        flows_.setEntries(EntriesFromControls());
+        flows_.setEntries(entriesFromControls());
         const DownloadOutcome out = flows_.LoadNewData();
         // The identity's answer puts the serial on the clipboard, as after "Read Settings".
-        PutOnClipboard(out.clipboardText);
-        ShowInstrument();
-        UpdateWriteSettingsAfterRead();
+        putOnClipboard(out.clipboardText);
+        showInstrument();
+        updateWriteSettingsAfterRead();
         downloading_ = false;
-        ShowWait(QString(), false);
+        showWait(QString(), false);
         messages = out.messages;
         success = out.ok;
         path = out.path;
@@ -451,14 +451,14 @@ void InstrumentWindow::ShowDataClicked()
             host()->dataLogWritten(out.path);
         if (out.cancelled) {
             // Nothing was written and nothing opens; the log already says "Cancelled.".
-            EndAction();
+            endAction();
             return;
         }
     } else {
-        path = PickDataLogFile();
+        path = pickDataLogFile();
     }
-    EndAction();
-    ShowMessages(messages);
+    endAction();
+    showMessages(messages);
     if (!success)
         return;
     // A cancelled dialog leaves no path, and nothing more happens.
@@ -471,10 +471,10 @@ void InstrumentWindow::ShowDataClicked()
                          DialogKind::Error, DialogButton::OK);
         return;
     }
-    OpenViewer(path);
+    openViewer(path);
 }
 
-QString InstrumentWindow::PickDataLogFile()
+QString InstrumentWindow::pickDataLogFile()
 {
     const QString folder = flows_.folders().dataLog() + QLatin1Char('/');
     const QString filter = QString::fromLatin1(kDataLogFilter);
@@ -487,7 +487,7 @@ QString InstrumentWindow::PickDataLogFile()
     return openDialog->selectedFiles().value(0);
 }
 
-void InstrumentWindow::OpenViewer(const QString& path)
+void InstrumentWindow::openViewer(const QString& path)
 {
     const std::optional<InstrumentIdentity>& id = flows_.identity();
     const DataLogToShow log{path, id ? SerialText(id->serial) : QString(), {}, {}};
@@ -505,23 +505,23 @@ void InstrumentWindow::OpenViewer(const QString& path)
 
 // ---------------------------------------------------------------- temperature
 
-void InstrumentWindow::TemperatureSliderMoved(int position)
+void InstrumentWindow::temperatureSliderMoved(int position)
 {
     if (coupling_)
         temperatureEdit->setText(QString::number(TemperatureForTrackPosition(position)));
 }
 
-void InstrumentWindow::TemperatureEdited()
+void InstrumentWindow::temperatureEdited()
 {
     const TemperatureEntry entry = TemperatureEntryFor(temperatureEdit->text());
     temperatureEdit->setText(entry.text);
-    SetTrackPosition(entry.trackPosition);
+    setTrackPosition(entry.trackPosition);
 }
 
-void InstrumentWindow::TemperatureKeyDown(int key)
+void InstrumentWindow::temperatureKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        TemperatureEdited();
+        temperatureEdited();
 }
 
 }  // namespace vek

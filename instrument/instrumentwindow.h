@@ -52,27 +52,27 @@ public:
     bool canCancel() const override { return stoppable_; }
     void cancelWork() override;
     QString runningAction() const override { return running_; }
-    void boxReadyChanged() override { EnableForLink(); }
-    int AccessLevel() const { return flows_.accessLevel(); }
-    int PageCount() const { return flows_.pageCount(); }
+    void boxReadyChanged() override { enableForLink(); }
+    int accessLevel() const { return flows_.accessLevel(); }
+    int pageCount() const { return flows_.pageCount(); }
     // The coupling of track bar and Temperature field (cleared while the field sets the bar).
-    bool Coupled() const { return coupling_; }
-    InstrumentFlows& Flows() { return flows_; }
+    bool coupled() const { return coupling_; }
+    InstrumentFlows& flows() { return flows_; }
     void setDataLogPicker(DataLogPicker picker) { picker_ = std::move(picker); }
     void setDataLogViewer(DataLogViewer viewer) { viewer_ = std::move(viewer); }
 
     // What the controls do: the buttons, the Temperature field and its track bar.
-    void ReadSettingsClicked();
-    void WriteSettingsClicked();
-    void SelfTestClicked();
-    void CalibrationClicked();
-    void ResetClicked();
-    void ClearLogClicked();
-    void ShowDataClicked();
-    void TemperatureEdited();
-    void TemperatureKeyDown(int key);
-    void TemperatureSliderMoved(int position);
-    void ShowWait(const QString& text, bool show);
+    void readSettingsClicked();
+    void writeSettingsClicked();
+    void selfTestClicked();
+    void calibrationClicked();
+    void resetClicked();
+    void clearLogClicked();
+    void showDataClicked();
+    void temperatureEdited();
+    void temperatureKeyDown(int key);
+    void temperatureSliderMoved(int position);
+    void showWait(const QString& text, bool show);
 
     // "VEK"
     GroupBox* identityGroup = nullptr;
@@ -134,29 +134,29 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildControls();  // instrumentwindow_layout.cpp
-    void InitialState();   // sized, level and page count from the host and settings
-    void EnableForLink();  // the instrument buttons follow the box being ready
+    void buildControls();  // instrumentwindow_layout.cpp
+    void initialState();   // sized, level and page count from the host and settings
+    void enableForLink();  // the instrument buttons follow the box being ready
 
     // What the technician may change, for the flows before an action; after it, everything the
     // flows know back into the controls.
-    InstrumentEntries EntriesFromControls() const;
+    InstrumentEntries entriesFromControls() const;
     // The flows' instrument and entries into the controls; a refused write leaves the clock
     // fields as typed.
-    void ShowInstrument(bool withClock = true);
-    void SetTrackPosition(int position);
+    void showInstrument(bool withClock = true);
+    void setTrackPosition(int position);
     // After a read at level 0 "Write Settings" follows its outcome.
-    void UpdateWriteSettingsAfterRead();
-    void ShowMessages(const QList<FlowMessage>& messages);
-    void PutOnClipboard(const QString& text);
-    void RunService(ServiceCommand command, const QString& caption);
+    void updateWriteSettingsAfterRead();
+    void showMessages(const QList<FlowMessage>& messages);
+    void putOnClipboard(const QString& text);
+    void runService(ServiceCommand command, const QString& caption);
     // Busy with the action of this caption; stoppable: a read or a download.
-    void BeginAction(const QString& caption, bool stoppable);
-    void EndAction();
-    QString PickDataLogFile();
-    void OpenViewer(const QString& path);
-    void SetWaitCursor(bool on);
-    void ShowProgress(const FlowProgress& progress);
+    void beginAction(const QString& caption, bool stoppable);
+    void endAction();
+    QString pickDataLogFile();
+    void openViewer(const QString& path);
+    void setWaitCursor(bool on);
+    void showProgress(const FlowProgress& progress);
 
     VekSettings settings_;
     InstrumentFlows flows_;

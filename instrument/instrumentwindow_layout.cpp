@@ -79,7 +79,7 @@ QString DialogFilter(const QString& pairs)
 
 }  // namespace
 
-void InstrumentWindow::BuildControls()
+void InstrumentWindow::buildControls()
 {
     // The window is laid out in pixels at 96 dpi; a pixel-sized font keeps the captions within
     // their places whatever the platform's default font is.
@@ -175,9 +175,9 @@ void InstrumentWindow::BuildControls()
     temperatureEdit->setKeyMask(QStringLiteral("999"));
     temperatureEdit->setText(QStringLiteral("160"));
     connect(temperatureEdit, &LabelledEdit::changed, this,
-            [this](LabelledEdit*) { TemperatureEdited(); });
+            [this](LabelledEdit*) { temperatureEdited(); });
     connect(temperatureEdit, &LabelledEdit::keyPressed, this,
-            [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { TemperatureKeyDown(key); });
+            [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { temperatureKeyDown(key); });
     temperatureSlider = new QSlider(Qt::Horizontal, alarmGroup);
     temperatureSlider->setObjectName(QStringLiteral("temperatureSlider"));
     temperatureSlider->setRange(0, 6);
@@ -188,7 +188,7 @@ void InstrumentWindow::BuildControls()
     temperatureSlider->setValue(4);
     temperatureSlider->setGeometry(12, kFirstRow + 50, 170, 40);
     trackHandler_ = connect(temperatureSlider, &QSlider::valueChanged, this,
-                            &InstrumentWindow::TemperatureSliderMoved);
+                            &InstrumentWindow::temperatureSliderMoved);
 
     tagMemoryGroup = Group(this, "tagMemoryGroup", QStringLiteral("Duration of ID Tag Memory"),
                            QRect(8, 316, 444, 86));
@@ -230,13 +230,13 @@ void InstrumentWindow::BuildControls()
         for (Button* service : {selfTestButton, calibrationButton, resetButton, clearLogButton})
             service->setVisible(false);
     }
-    connect(readSettingsButton, &Button::clicked, this, &InstrumentWindow::ReadSettingsClicked);
-    connect(writeSettingsButton, &Button::clicked, this, &InstrumentWindow::WriteSettingsClicked);
-    connect(selfTestButton, &Button::clicked, this, &InstrumentWindow::SelfTestClicked);
-    connect(calibrationButton, &Button::clicked, this, &InstrumentWindow::CalibrationClicked);
-    connect(resetButton, &Button::clicked, this, &InstrumentWindow::ResetClicked);
-    connect(clearLogButton, &Button::clicked, this, &InstrumentWindow::ClearLogClicked);
-    connect(showDataButton, &Button::clicked, this, &InstrumentWindow::ShowDataClicked);
+    connect(readSettingsButton, &Button::clicked, this, &InstrumentWindow::readSettingsClicked);
+    connect(writeSettingsButton, &Button::clicked, this, &InstrumentWindow::writeSettingsClicked);
+    connect(selfTestButton, &Button::clicked, this, &InstrumentWindow::selfTestClicked);
+    connect(calibrationButton, &Button::clicked, this, &InstrumentWindow::calibrationClicked);
+    connect(resetButton, &Button::clicked, this, &InstrumentWindow::resetClicked);
+    connect(clearLogButton, &Button::clicked, this, &InstrumentWindow::clearLogClicked);
+    connect(showDataButton, &Button::clicked, this, &InstrumentWindow::showDataClicked);
 
     waitPanel = new WaitPanel(this);
     waitPanel->setObjectName(QStringLiteral("WaitPanel"));

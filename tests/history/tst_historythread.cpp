@@ -143,7 +143,7 @@ private slots:
         QTest::mouseClick(tool->readSettingsButton, Qt::LeftButton);
         // The read is over and its record has not reached the server: the flow did not wait.
         QVERIFY(!tool->isBusy());
-        QVERIFY(tool->Flows().identity());
+        QVERIFY(tool->flows().identity());
         QCOMPARE(worker.recordsInFlight(), 1);
         QCOMPARE(statusOf(form), QStringLiteral("History: saving\u2026"));
 

@@ -112,7 +112,7 @@ private slots:
         Window w(rig, 2);
         MessageRecorder& messages = w.messages;
 
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
 
         QCOMPARE(messages.count(), 0);
         QCOMPARE(rig.requests(),
@@ -124,7 +124,7 @@ private slots:
                  QStringLiteral("050304"));
         QCOMPARE(w->firmwareMajorEdit->text() + w->firmwareMinorEdit->text() + w->typeEdit->text(),
                  QStringLiteral("031201"));
-        QCOMPARE(w->Flows().identity().value_or(InstrumentIdentity{}).serial, quint32(0x003039));
+        QCOMPARE(w->flows().identity().value_or(InstrumentIdentity{}).serial, quint32(0x003039));
         for (LabelledEdit* radio : {w->radioSerialEdit, w->radioFirmwareEdit, w->baseIdEdit})
             QVERIFY(Shown(radio));
         QCOMPARE(w->radioSerialEdit->text(), QStringLiteral("654321"));
@@ -157,7 +157,7 @@ private slots:
         rig.state().fwMajor = 0x04;
         rig.state().fwMinor = 0x00;
         Window w(rig, 0);
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         QCOMPARE(rig.requests(), (QList<QByteArray>{Req(0, 0x01), Req(0x1A, 0x02)}));
         for (LabelledEdit* radio : {w->radioSerialEdit, w->radioFirmwareEdit, w->baseIdEdit})
             QVERIFY(!Shown(radio));
@@ -173,7 +173,7 @@ private slots:
         w->timeEdit->setText(QStringLiteral("11:22"));
         w->cylinder2216Radio->setChecked(true);
 
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
 
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
         QCOMPARE(messages.last().kind, DialogKind::Error);
@@ -194,7 +194,7 @@ private slots:
         rig.state().time = QTime(1, 2, 0);
         Window w(rig, 2);
         MessageRecorder& messages = w.messages;
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         const int before = rig.requests().size();
 
         w->cylinder2216Radio->setChecked(true);
@@ -204,7 +204,7 @@ private slots:
         w->temperatureSlider->setValue(6);  // 180: travels as raw 255
         QCOMPARE(w->temperatureEdit->text(), QStringLiteral("180"));
         w->usePcClockCheck->setChecked(true);
-        w->WriteSettingsClicked();
+        w->writeSettingsClicked();
 
         QCOMPARE(messages.count(), 0);
         // 3.12 is old firmware: the PC's 10.03.2014 goes out as 10.03.2004.
@@ -232,7 +232,7 @@ private slots:
 
         // Alarm off travels as 0 and reads back unchecked with 160.
         w->temperatureAlarmCheck->setChecked(false);
-        w->WriteSettingsClicked();
+        w->writeSettingsClicked();
         QVERIFY(rig.requests().contains(Req(0, 0x04, 0x00)));
         QVERIFY(!w->temperatureAlarmCheck->isChecked());
         QCOMPARE(w->temperatureEdit->text(), QStringLiteral("160"));
@@ -243,9 +243,9 @@ private slots:
         SimRig rig;
         Window w(rig, 1);
         MessageRecorder& messages = w.messages;
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         rig.box().faults().noAnswer = true;
-        w->WriteSettingsClicked();
+        w->writeSettingsClicked();
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
         QCOMPARE(w->addressEdit->text(), QStringLiteral("0"));
         QVERIFY(!w->isBusy());
@@ -261,7 +261,7 @@ private slots:
         w->timeEdit->setText(QStringLiteral("9x:15"));
         // Nothing was read: the question comes first; once answered Yes the time is refused.
         messages.queueAnswer(DialogResult::Yes);
-        w->WriteSettingsClicked();
+        w->writeSettingsClicked();
         QVERIFY(rig.requests().isEmpty());
         QCOMPARE(messages.count(), 2);
         QCOMPARE(Reported(messages).size(), 1);
@@ -292,7 +292,7 @@ private slots:
         QFETCH(bool, writeEnabled);
         SimRig rig;
         Window w(rig, level);
-        QCOMPARE(w->AccessLevel(), level);
+        QCOMPARE(w->accessLevel(), level);
         QVERIFY(Shown(w->alarmGroup) && w->temperatureAlarmCheck->isEnabled());
         QCOMPARE(Shown(w->temperatureEdit), tempShown);
         QCOMPARE(Shown(w->temperatureEdit->captionLabel()), tempShown);
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(w->writeSettingsButton->isEnabled(), other != 0);
         // A level outside 0..2 is kept and changes nothing else.
         w->applyAccessLevel(7);
-        QCOMPARE(w->AccessLevel(), 7);
+        QCOMPARE(w->accessLevel(), 7);
         QCOMPARE(Shown(w->resetButton), other == 2);
     }
 
@@ -330,10 +330,10 @@ private slots:
         Window w(rig, 0);
         MessageRecorder& messages = w.messages;
         QVERIFY(!w->writeSettingsButton->isEnabled());
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         QVERIFY(w->writeSettingsButton->isEnabled());
         rig.box().faults().noAnswer = true;
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         QVERIFY(!w->writeSettingsButton->isEnabled());
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Communication Error.")});
     }
@@ -419,14 +419,14 @@ private slots:
         MessageRecorder& messages = w.messages;
         for (const QString& step : before.split(u',', Qt::SkipEmptyParts)) {
             if (step == QLatin1String("read")) {
-                w->ReadSettingsClicked();
+                w->readSettingsClicked();
             } else if (step == QLatin1String("silent")) {
                 rig.box().faults().noAnswer = true;
-                w->ReadSettingsClicked();
+                w->readSettingsClicked();
                 rig.box().faults().noAnswer = false;
             } else if (step == QLatin1String("write")) {
                 messages.queueAnswer(DialogResult::Yes);
-                w->WriteSettingsClicked();
+                w->writeSettingsClicked();
             }
         }
         messages.clear();
@@ -492,7 +492,7 @@ private slots:
     {
         SimRig rig;
         Window w(rig, 2);
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         for (LabelledEdit* field :
              {w->addressEdit, w->hourEdit, w->minuteEdit, w->dayEdit, w->monthEdit, w->yearEdit,
               w->serialEdit, w->firmwareMajorEdit, w->firmwareMinorEdit, w->typeEdit,
@@ -560,7 +560,7 @@ private slots:
         QVERIFY(rig.requests().isEmpty());
         QVERIFY(w.host.busy.isEmpty());
 
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         const int before = rig.requests().size();
         messages.queueAnswer(DialogResult::Yes);  // the question of "Clear Log Data Memory"
         QTest::mouseClick(b, Qt::LeftButton);
@@ -594,7 +594,7 @@ private slots:
         SimRig rig;
         Window w(rig, 2);
         MessageRecorder& messages = w.messages;
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         const int before = rig.requests().size();
         if (answer != 0)
             messages.queueAnswer(DialogResult(answer));
@@ -622,18 +622,18 @@ private slots:
         SimRig rig;
         Window w(rig, 1);
         MessageRecorder& messages = w.messages;
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         const int before = rig.requests().size();
         int clicks = 0;
         rig.onRead = [&] {
             if (rig.requests().size() == before + 1 && clicks++ == 0) {
-                w->ReadSettingsClicked();
-                w->ShowDataClicked();
-                w->ResetClicked();
-                w->WriteSettingsClicked();
+                w->readSettingsClicked();
+                w->showDataClicked();
+                w->resetClicked();
+                w->writeSettingsClicked();
             }
         };
-        w->WriteSettingsClicked();
+        w->writeSettingsClicked();
         rig.onRead = nullptr;
         QVERIFY(clicks > 0);
         QCOMPARE(messages.count(), 0);  // "Load new Data?" was never asked
@@ -669,7 +669,7 @@ private slots:
         QTest::keyClick(w->temperatureEdit, Qt::Key_Return);
         QCOMPARE(w->temperatureEdit->text(), shown);
         QCOMPARE(w->temperatureSlider->value(), position);
-        QVERIFY(w->Coupled());
+        QVERIFY(w->coupled());
         // Moving the bar writes multiples of 10.
         w->temperatureSlider->setValue(position == 2 ? 5 : 2);
         QCOMPARE(w->temperatureEdit->text(),
@@ -699,7 +699,7 @@ private slots:
             f.write("ReadPageCount=" + value.toLatin1() + "\n");
         f.close();
         Window w(0, LoadSettings(ini));
-        QCOMPARE(w->PageCount(), pages);
+        QCOMPARE(w->pageCount(), pages);
     }
 
     void showDataDownloadsAndOpensViewer_data()
@@ -718,14 +718,14 @@ private slots:
         Window w(rig, 0);
         MessageRecorder& messages = w.messages;
         DataLogHooks hooks(*w.form);
-        w->Flows().setPageCount(pages);
-        w->ReadSettingsClicked();
+        w->flows().setPageCount(pages);
+        w->readSettingsClicked();
         const int before = rig.requests().size();
         w.host.busy.clear();
         QGuiApplication::clipboard()->clear();
 
         messages.queueAnswer(DialogResult::Yes);
-        w->ShowDataClicked();
+        w->showDataClicked();
         // The identity read's first answer puts the serial on the clipboard again.
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("00012345"));
 
@@ -757,7 +757,7 @@ private slots:
         Window w(rig, 0);
         MessageRecorder& messages = w.messages;
         DataLogHooks hooks(*w.form);
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         rig.box().faults().noAnswer = true;
         QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
         // Each message with the data memory requests sent before it.
@@ -768,7 +768,7 @@ private slots:
             downloadsBefore << int(rig.requests().mid(before).count(Req(0x1A, 0x02, 0, 255)));
             return messages.answer(r);
         });
-        w->ShowDataClicked();
+        w->showDataClicked();
         // "Load new Data?", the identity read's failure before the download, the download's after,
         // then where what arrived went.
         QCOMPARE(messages.texts().mid(0, 3), (QStringList{QStringLiteral("Load new Data?"),
@@ -778,7 +778,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
         // The failed identity read keeps the instrument read before.
         QCOMPARE(w->serialEdit->text(), QStringLiteral("12345"));
-        QCOMPARE(w->Flows().identity().value_or(InstrumentIdentity{}).serial, quint32(12345));
+        QCOMPARE(w->flows().identity().value_or(InstrumentIdentity{}).serial, quint32(12345));
         // The identity read reports its failure, then the download's own message, then where
         // the header that was written went: never over a good file.
         const QStringList texts = messages.texts();
@@ -800,7 +800,7 @@ private slots:
         MessageRecorder& messages = w.messages;
         DataLogHooks hooks(*w.form);
         messages.queueAnswer(DialogResult::Yes);
-        w->ShowDataClicked();
+        w->showDataClicked();
         QCOMPARE(messages.texts(),
                  (QStringList{QStringLiteral("Load new Data?"),
                               QStringLiteral("No Instr. ID.\rPlease execute \"Read Settings\"")}));
@@ -843,7 +843,7 @@ private slots:
         hooks.pickResult = cancel ? QString() : saved;
         QVERIFY(w->showDataButton->isEnabled());
         messages.queueAnswer(DialogResult(answer));
-        w->ShowDataClicked();
+        w->showDataClicked();
 
         QCOMPARE(messages.count(), text ? 2 : 1);
         if (text)
@@ -921,7 +921,7 @@ private slots:
         QFETCH(int, level);
         SimRig rig;
         Window w(rig, level);
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         QCOMPARE(w->size(), QSize(InstrumentWindow::kDesignClientWidth,
                                   InstrumentWindow::kDesignClientHeight));
         // Every shown control lies inside the window and inside its group.
@@ -935,10 +935,10 @@ private slots:
         QVERIFY(!image.isNull());
         image.save(
             QDir::temp().filePath(QStringLiteral("veklink-instrument-level%1.png").arg(level)));
-        w->ShowWait(QStringLiteral("Reading Data..."), true);
+        w->showWait(QStringLiteral("Reading Data..."), true);
         w->grab().toImage().save(
             QDir::temp().filePath(QStringLiteral("veklink-instrument-wait.png")));
-        w->ShowWait(QStringLiteral("Reading Data..."), false);
+        w->showWait(QStringLiteral("Reading Data..."), false);
     }
 };
 

@@ -154,10 +154,10 @@ private slots:
                 main.changeUserClicked();
             };
             changeUser(QStringLiteral("TWO"));
-            QCOMPARE(tool->AccessLevel(), 2);
+            QCOMPARE(tool->accessLevel(), 2);
             if (level != 2)
                 changeUser(level == 1 ? QStringLiteral("ONE") : QString());
-            QCOMPARE(tool->AccessLevel(), level);
+            QCOMPARE(tool->accessLevel(), level);
             QCOMPARE(tool->writeSettingsButton->isEnabled(), writeEnabled);
             QCOMPARE(tool->temperatureEdit->isVisible(), level == 2);
             QCOMPARE(tool->clearLogButton->isVisible(), level == 2);
@@ -200,9 +200,9 @@ void TestInstrumentWindowDocked::cancelDownload()
         QPointer<InstrumentWindow> tool = qobject_cast<InstrumentWindow*>(main.instrumentTool());
         QVERIFY(tool);
         tool->setDataLogViewer([&](QWidget*, const DataLogToShow& log) { viewed << log.path; });
-        tool->ReadSettingsClicked();
+        tool->readSettingsClicked();
         QCOMPARE(tool->addressEdit->text(), QStringLiteral("1A"));
-        QCOMPARE(tool->PageCount(), 7);
+        QCOMPARE(tool->pageCount(), 7);
 
         // Cancel once the bar has moved; the panel shows bar, time left and the button meanwhile.
         bool cancelShown = false;
@@ -224,7 +224,7 @@ void TestInstrumentWindowDocked::cancelDownload()
         });
         probe.start(20);
         messages.queueAnswer(DialogResult::Yes);  // "Load new Data?"
-        tool->ShowDataClicked();
+        tool->showDataClicked();
         probe.stop();
         QVERIFY(cancelShown);
         QVERIFY(percentAtCancel >= 5 && percentAtCancel < 100);
@@ -241,16 +241,16 @@ void TestInstrumentWindowDocked::cancelDownload()
             QVERIFY(menu->menuAction()->isEnabled());
 
         // The next download works (in one request, to be quick) and opens the viewer.
-        tool->Flows().setPageCount(0);
+        tool->flows().setPageCount(0);
         messages.queueAnswer(DialogResult::Yes);
-        tool->ShowDataClicked();
+        tool->showDataClicked();
         QCOMPARE(viewed.size(), 1);
         QCOMPARE(dataLogEntries(), QStringList{QFileInfo(viewed.first()).fileName()});
         QVERIFY(QFile::remove(viewed.first()));
         viewed.clear();
 
         // Closing during a download asks; No goes on, Yes cancels and closes.
-        tool->Flows().setPageCount(7);
+        tool->flows().setPageCount(7);
         messages.clear();
         int stage = 0;
         bool openAfterNo = false;
@@ -271,7 +271,7 @@ void TestInstrumentWindowDocked::cancelDownload()
         });
         probe.start(20);
         messages.queueAnswer(DialogResult::Yes);  // "Load new Data?"
-        tool->ShowDataClicked();
+        tool->showDataClicked();
         probe.stop();
         QCOMPARE(stage, 2);
         QVERIFY(openAfterNo);

@@ -22,7 +22,7 @@ private slots:
         SimRig rig;
         Window w(rig, 0);
         MessageRecorder& messages = w.messages;
-        w->ReadSettingsClicked();
+        w->readSettingsClicked();
         QString serialShown, fileShown;
         bool seen = false;
         QTimer poll;
@@ -39,7 +39,7 @@ private slots:
         });
         poll.start(10);
         messages.queueAnswer(DialogResult::Yes);
-        w->ShowDataClicked();
+        w->showDataClicked();
         poll.stop();
         QVERIFY(seen);
         QCOMPARE(
