@@ -71,7 +71,7 @@ void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock
                                                    const VekSettings& settings) -> ToolWindow* {
         ToolWindow* tool = tagWriter(host, channel, settings);
         if (auto* window = qobject_cast<TagWriterWindow*>(tool)) {
-            window->SetRecorder(&worker);
+            window->setRecorder(&worker);
             // The roster's wearers for the name field, read on the history thread.
             worker.ask<QList<TagWearer>>(
                 window,
@@ -83,7 +83,7 @@ void SetUpHistory(HistoryWorker& worker, MainWindowOptions& options, const Clock
                             offered << TagWearer{w.name, w.id, w.station, w.tagText};
                     return offered;
                 },
-                [window](const QList<TagWearer>& offered) { window->SetWearers(offered); });
+                [window](const QList<TagWearer>& offered) { window->setWearers(offered); });
         }
         return tool;
     };

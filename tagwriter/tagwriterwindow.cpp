@@ -53,7 +53,7 @@ TagWriterWindow::TagWriterWindow(ToolHost* host, Channel& channel, QWidget* pare
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    BuildControls();
+    buildControls();
     // Designed outer size (client area, 4-pixel frame, 19-pixel caption).
     resize(kDesignClientWidth + 8, kDesignClientHeight + 8 + 19);
     FitToScreen(this);
@@ -61,7 +61,7 @@ TagWriterWindow::TagWriterWindow(ToolHost* host, Channel& channel, QWidget* pare
 
 TagWriterWindow::~TagWriterWindow() = default;
 
-void TagWriterWindow::BuildControls()
+void TagWriterWindow::buildControls()
 {
     dataGroup = new GroupBox(QStringLiteral("Data"), this);
     dataGroup->setObjectName(QStringLiteral("dataGroup"));
@@ -87,17 +87,17 @@ void TagWriterWindow::BuildControls()
     const auto onToggled = [this](TagKind kind) {
         return [this, kind](bool checked) {
             if (checked && !checkingFromCode_)
-                RunKindHandler(kind);
+                runKindHandler(kind);
         };
     };
     connect(nameChoice, &QRadioButton::toggled, this, onToggled(TagKind::Name));
     connect(nameChoice, &QRadioButton::toggled, this, [this] {
-        OfferWearers();
-        ShowTagLimit();
+        offerWearers();
+        showTagLimit();
     });
     connect(teamChoice, &QRadioButton::toggled, this, onToggled(TagKind::Team));
     connect(baseStationChoice, &QRadioButton::toggled, this, onToggled(TagKind::Base));
-    connect(baseStationChoice, &QRadioButton::toggled, this, [this] { ShowTagLimit(); });
+    connect(baseStationChoice, &QRadioButton::toggled, this, [this] { showTagLimit(); });
 
     tagDataEdit = new LabelledEdit(dataGroup);
     tagDataEdit->setObjectName(QStringLiteral("tagDataEdit"));
@@ -113,13 +113,13 @@ void TagWriterWindow::BuildControls()
     tagDataEdit->setEditStyle(style);
     tagDataEdit->placeLabel();
     connect(tagDataEdit, &LabelledEdit::editingLeft, this,
-            [this](LabelledEdit*) { TagDataExited(); });
+            [this](LabelledEdit*) { tagDataExited(); });
     tagLimitLabel = new QLabel(dataGroup);
     tagLimitLabel->setObjectName(QStringLiteral("tagLimitLabel"));
     tagLimitLabel->setGeometry(298, 138, 44, LabelledEdit::kDesignHeight);
     tagLimitLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(tagDataEdit, &QLineEdit::textChanged, this, &TagWriterWindow::ShowTagLimit);
-    ShowTagLimit();
+    connect(tagDataEdit, &QLineEdit::textChanged, this, &TagWriterWindow::showTagLimit);
+    showTagLimit();
 
     wearers_ = new QStandardItemModel(this);
     completer_ = new WearerCompleter(wearers_, this);
@@ -127,7 +127,7 @@ void TagWriterWindow::BuildControls()
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setFilterMode(Qt::MatchContains);
     completer_->setCompletionRole(Qt::UserRole);
-    OfferWearers();
+    offerWearers();
 
     functionsGroup = new GroupBox(QStringLiteral("Functions"), this);
     functionsGroup->setObjectName(QStringLiteral("functionsGroup"));
@@ -136,7 +136,7 @@ void TagWriterWindow::BuildControls()
     readTagButton = new Button(QStringLiteral("Read Tag"), functionsGroup);
     readTagButton->setObjectName(QStringLiteral("readTagButton"));
     readTagButton->setGeometry(12, 32, 140, 40);
-    connect(readTagButton, &Button::clicked, this, &TagWriterWindow::ReadTagClicked);
+    connect(readTagButton, &Button::clicked, this, &TagWriterWindow::readTagClicked);
 
     separatorLine = new BevelLine(Qt::Horizontal, functionsGroup);
     separatorLine->setObjectName(QStringLiteral("separatorLine"));
@@ -145,7 +145,7 @@ void TagWriterWindow::BuildControls()
     writeTagButton = new Button(QStringLiteral("Write Tag"), functionsGroup);
     writeTagButton->setObjectName(QStringLiteral("writeTagButton"));
     writeTagButton->setGeometry(12, 120, 140, 40);
-    connect(writeTagButton, &Button::clicked, this, &TagWriterWindow::WriteTagClicked);
+    connect(writeTagButton, &Button::clicked, this, &TagWriterWindow::writeTagClicked);
 
     waitPanel = new WaitPanel(this);
     waitPanel->animation()->setStopFrame(34);
@@ -169,7 +169,7 @@ void TagWriterWindow::showEvent(QShowEvent* event)
     // Spontaneous shows (the main window restored) are no new showing of the window; during
     // a flow the buttons stay as the flow set them.
     if (!event->spontaneous() && !isBusy())
-        EnableForLink();
+        enableForLink();
 }
 
 void TagWriterWindow::resizeEvent(QResizeEvent* event)
@@ -179,12 +179,12 @@ void TagWriterWindow::resizeEvent(QResizeEvent* event)
         waitPanel->centerInParent();
 }
 
-void TagWriterWindow::EnableForLink()
+void TagWriterWindow::enableForLink()
 {
-    SetFunctionsEnabled(channel_.boxReady());
+    setFunctionsEnabled(channel_.boxReady());
 }
 
-TagKind TagWriterWindow::CheckedKind() const
+TagKind TagWriterWindow::checkedKind() const
 {
     if (baseStationChoice->isChecked())
         return TagKind::Base;
@@ -193,24 +193,24 @@ TagKind TagWriterWindow::CheckedKind() const
     return TagKind::Name;
 }
 
-void TagWriterWindow::NameChoiceClicked()
+void TagWriterWindow::nameChoiceClicked()
 {
     tagDataEdit->setEditType(EditType::Normal);
     tagDataEdit->clear();
 }
 
-void TagWriterWindow::BaseStationChoiceClicked()
+void TagWriterWindow::baseStationChoiceClicked()
 {
     tagDataEdit->setEditType(EditType::Numeric);
     tagDataEdit->clear();
 }
 
-void TagWriterWindow::TagDataExited()
+void TagWriterWindow::tagDataExited()
 {
-    SetTagDataMaxLength();
+    setTagDataMaxLength();
 }
 
-void TagWriterWindow::SetTagDataMaxLength()
+void TagWriterWindow::setTagDataMaxLength()
 {
     // A text longer than 28 can only come from a tag read without prefix; the edit would cut it
     // when its limit drops below its length, so the limit stays at that length until it is
@@ -218,16 +218,16 @@ void TagWriterWindow::SetTagDataMaxLength()
     tagDataEdit->setMaxLength(qMax<int>(kTagTextMaxLength, int(tagDataEdit->text().size())));
 }
 
-void TagWriterWindow::PutTagText(const QString& text)
+void TagWriterWindow::putTagText(const QString& text)
 {
     if (text.size() > tagDataEdit->maxLength())
         tagDataEdit->setMaxLength(int(text.size()));
     tagDataEdit->setText(text);
 }
 
-void TagWriterWindow::ShowTagLimit()
+void TagWriterWindow::showTagLimit()
 {
-    const int limit = CheckedKind() == TagKind::Base ? kBaseIdDigits : kTagTextMaxLength;
+    const int limit = checkedKind() == TagKind::Base ? kBaseIdDigits : kTagTextMaxLength;
     const int length = int(tagDataEdit->text().size());
     tagLimitLabel->setText(QStringLiteral("%1/%2").arg(length).arg(limit));
     tagLimitLabel->setToolTip(QStringLiteral("A tag holds %1 characters.").arg(limit));
@@ -236,7 +236,7 @@ void TagWriterWindow::ShowTagLimit()
                                                 : QString());
 }
 
-void TagWriterWindow::SetWearers(const QList<TagWearer>& wearers)
+void TagWriterWindow::setWearers(const QList<TagWearer>& wearers)
 {
     wearers_->clear();
     for (const TagWearer& w : wearers) {
@@ -262,12 +262,12 @@ void TagWriterWindow::SetWearers(const QList<TagWearer>& wearers)
                            + popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12);
 }
 
-void TagWriterWindow::OfferWearers()
+void TagWriterWindow::offerWearers()
 {
-    tagDataEdit->setCompleter(CheckedKind() == TagKind::Name ? completer_ : nullptr);
+    tagDataEdit->setCompleter(checkedKind() == TagKind::Name ? completer_ : nullptr);
 }
 
-void TagWriterWindow::CheckKind(TagKind kind)
+void TagWriterWindow::checkKind(TagKind kind)
 {
     checkingFromCode_ = true;
     (kind == TagKind::Base   ? baseStationChoice
@@ -277,37 +277,37 @@ void TagWriterWindow::CheckKind(TagKind kind)
     checkingFromCode_ = false;
 }
 
-void TagWriterWindow::RunKindHandler(TagKind kind)
+void TagWriterWindow::runKindHandler(TagKind kind)
 {
     if (kind == TagKind::Base)
-        BaseStationChoiceClicked();
+        baseStationChoiceClicked();
     else
-        NameChoiceClicked();
+        nameChoiceClicked();
 }
 
-void TagWriterWindow::SetFunctionsEnabled(bool enabled)
+void TagWriterWindow::setFunctionsEnabled(bool enabled)
 {
     readTagButton->setEnabled(enabled);
     writeTagButton->setEnabled(enabled);
 }
 
-void TagWriterWindow::ShowWait(const QString& text, bool visible)
+void TagWriterWindow::showWait(const QString& text, bool visible)
 {
     waitPanel->centerInParent();
     waitPanel->ShowWait(text, visible);
 }
 
-void TagWriterWindow::ShowInformation(const QString& message) const
+void TagWriterWindow::showInformation(const QString& message) const
 {
     messenger().show(message, DialogKind::Information, DialogButton::OK);
 }
 
-TagFailureNotice TagWriterWindow::ShowFailure()
+TagFailureNotice TagWriterWindow::showFailure()
 {
     // A read stopped because the program closes needs no message.
     return [this](const QString& message) {
         if (!stopRequested_)
-            ShowInformation(message);
+            showInformation(message);
     };
 }
 
@@ -317,91 +317,91 @@ void TagWriterWindow::cancelWork()
         stopRequested_ = true;
 }
 
-void TagWriterWindow::ReadTagClicked()
+void TagWriterWindow::readTagClicked()
 {
     if (isBusy())
         return;
-    ReadFlow();
+    readFlow();
 }
 
-void TagWriterWindow::WriteTagClicked()
+void TagWriterWindow::writeTagClicked()
 {
     if (isBusy())
         return;
-    WriteFlow();
+    writeFlow();
 }
 
-void TagWriterWindow::BeginFlow(const QString& action)
+void TagWriterWindow::beginFlow(const QString& action)
 {
-    SetTagDataMaxLength();
-    SetFunctionsEnabled(false);
+    setTagDataMaxLength();
+    setFunctionsEnabled(false);
     running_ = action;
     stopRequested_ = false;
     setBusy(true);
 }
 
-void TagWriterWindow::EndFlow()
+void TagWriterWindow::endFlow()
 {
-    SetFunctionsEnabled(true);
+    setFunctionsEnabled(true);
     running_.clear();
     reading_ = false;
     setBusy(false);
 }
 
-void TagWriterWindow::ShowReadBack(const TagReadOutcome& read)
+void TagWriterWindow::showReadBack(const TagReadOutcome& read)
 {
     // A failed or empty read decodes as "Name" with an empty text.
-    CheckKind(read.kind);
-    RunKindHandler(read.kind);
-    PutTagText(read.text);
+    checkKind(read.kind);
+    runKindHandler(read.kind);
+    putTagText(read.text);
 }
 
-void TagWriterWindow::ReadFlow()
+void TagWriterWindow::readFlow()
 {
-    BeginFlow(QStringLiteral("Read Tag"));
+    beginFlow(QStringLiteral("Read Tag"));
     reading_ = true;
-    ShowWait(QString::fromLatin1(kReadingText), true);
+    showWait(QString::fromLatin1(kReadingText), true);
 
     // A failure is shown while the wait panel is still up, before the exchange is logged; the
     // flow goes on after OK. A close of the program may stop the read between read calls.
     channel_.setWatchers({}, [this] { return stopRequested_; });
-    const TagReadOutcome read = ReadTagFlow(channel_, ShowFailure());
+    const TagReadOutcome read = ReadTagFlow(channel_, showFailure());
     channel_.setWatchers({}, {});
     const QString note = RecordTagRead(recorder_, read);
-    ShowReadBack(read);
+    showReadBack(read);
 
-    ShowWait(QString::fromLatin1(kReadingText), false);
+    showWait(QString::fromLatin1(kReadingText), false);
     if (host())
         host()->reportOutcome(TagReadOutcomeText(read)
                               + (note.isEmpty() ? QString() : QStringLiteral("; ") + note));
-    EndFlow();
+    endFlow();
 }
 
-void TagWriterWindow::WriteFlow()
+void TagWriterWindow::writeFlow()
 {
-    BeginFlow(QStringLiteral("Write Tag"));
+    beginFlow(QStringLiteral("Write Tag"));
 
     TagWriteHooks hooks;
     // Only a real request puts the wait panel up; refusals come back before it.
-    hooks.sending = [this] { ShowWait(QString::fromLatin1(kWritingText), true); };
-    hooks.notice = ShowFailure();
+    hooks.sending = [this] { showWait(QString::fromLatin1(kWritingText), true); };
+    hooks.notice = showFailure();
     hooks.readingBack = [this] {
-        ShowWait(QString::fromLatin1(kReadingText), false);
+        showWait(QString::fromLatin1(kReadingText), false);
         tagDataEdit->clear();
-        CheckKind(TagKind::Name);
-        SetTagDataMaxLength();
-        ShowWait(QString::fromLatin1(kReadingText), true);
+        checkKind(TagKind::Name);
+        setTagDataMaxLength();
+        showWait(QString::fromLatin1(kReadingText), true);
     };
-    const TagKind kind = CheckedKind();
+    const TagKind kind = checkedKind();
     const QString text = tagDataEdit->text();
     const TagWriteOutcome out = WriteTagFlow(channel_, kind, text, hooks);
     // The history learns of the write even when the window shows a refusal or a mismatch.
     const QString note = RecordTagWrite(recorder_, kind, text, out);
     if (out.refused) {
-        ShowInformation(out.messages.value(0));
+        showInformation(out.messages.value(0));
     } else {
-        ShowReadBack(out.readBack);
-        ShowWait(QString::fromLatin1(kReadingText), false);
+        showReadBack(out.readBack);
+        showWait(QString::fromLatin1(kReadingText), false);
         // The technician sees what the tag now holds, and is told when it is not what was sent.
         if (!out.mismatch.isEmpty())
             messenger().show(out.mismatch, DialogKind::Warning, DialogButton::OK);
@@ -409,7 +409,7 @@ void TagWriterWindow::WriteFlow()
     if (host())
         host()->reportOutcome(TagWriteOutcomeText(out)
                               + (note.isEmpty() ? QString() : QStringLiteral("; ") + note));
-    EndFlow();
+    endFlow();
 }
 
 ToolFactory TagWriterToolFactory()

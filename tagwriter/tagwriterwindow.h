@@ -41,20 +41,20 @@ public:
     ~TagWriterWindow() override;
 
     // What the window does when it opens and when its controls are used.
-    void EnableForLink();  // the tag buttons follow the box being ready
-    void boxReadyChanged() override { EnableForLink(); }
+    void enableForLink();  // the tag buttons follow the box being ready
+    void boxReadyChanged() override { enableForLink(); }
     // A read may be stopped when the program closes; a write runs to its end.
     bool canCancel() const override { return reading_; }
     void cancelWork() override;
     QString runningAction() const override { return running_; }
-    void ReadTagClicked();
-    void WriteTagClicked();
-    void NameChoiceClicked();
-    void BaseStationChoiceClicked();
-    void TagDataExited();
+    void readTagClicked();
+    void writeTagClicked();
+    void nameChoiceClicked();
+    void baseStationChoiceClicked();
+    void tagDataExited();
 
     // The kind whose radio button is checked.
-    TagKind CheckedKind() const;
+    TagKind checkedKind() const;
 
     GroupBox* dataGroup = nullptr;             // "Data"
     GroupBox* kindGroup = nullptr;             // "Type"
@@ -69,10 +69,10 @@ public:
     Button* writeTagButton = nullptr;
     WaitPanel* waitPanel = nullptr;
     // Where tag writes are remembered (none: nothing is); it outlives the window.
-    void SetRecorder(HistoryRecording* recorder) { recorder_ = recorder; }
+    void setRecorder(HistoryRecording* recorder) { recorder_ = recorder; }
     // The roster's wearers that the field offers for a name as it is typed; its host reads them
     // from the history (none: the field offers nothing).
-    void SetWearers(const QList<TagWearer>& wearers);
+    void setWearers(const QList<TagWearer>& wearers);
     QCompleter* wearerCompleter() const { return completer_; }
     QLabel* waitLabel() const;
     CopyAnimation* waitAnimation() const;
@@ -82,25 +82,25 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void BuildControls();
-    void ReadFlow();
-    void WriteFlow();
-    void SetFunctionsEnabled(bool enabled);
-    void ShowWait(const QString& text, bool visible);
+    void buildControls();
+    void readFlow();
+    void writeFlow();
+    void setFunctionsEnabled(bool enabled);
+    void showWait(const QString& text, bool visible);
     // Every message of the window: information with an OK button.
-    void ShowInformation(const QString& message) const;
-    TagFailureNotice ShowFailure();
-    void BeginFlow(const QString& action);
-    void EndFlow();
-    void ShowReadBack(const TagReadOutcome& read);
+    void showInformation(const QString& message) const;
+    TagFailureNotice showFailure();
+    void beginFlow(const QString& action);
+    void endFlow();
+    void showReadBack(const TagReadOutcome& read);
     // Checks the kind's radio button without running its click handler.
-    void CheckKind(TagKind kind);
-    void RunKindHandler(TagKind kind);
-    void SetTagDataMaxLength();
-    void PutTagText(const QString& text);
-    void ShowTagLimit();
+    void checkKind(TagKind kind);
+    void runKindHandler(TagKind kind);
+    void setTagDataMaxLength();
+    void putTagText(const QString& text);
+    void showTagLimit();
     // Wearers are offered for a name only, not for a team or a base station.
-    void OfferWearers();
+    void offerWearers();
 
     Channel& channel_;
     HistoryRecording* recorder_ = nullptr;

@@ -97,7 +97,7 @@ struct WindowRig {
     }
     void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     void type(const QString& keys) { QTest::keyClicks(form->tagDataEdit, keys); }
-    TagKind kind() const { return form->CheckedKind(); }
+    TagKind kind() const { return form->checkedKind(); }
     QString text() const { return form->tagDataEdit->text(); }
     EditType style() const { return form->tagDataEdit->editType(); }
 
@@ -458,7 +458,7 @@ private slots:
     void wearersAreOfferedForANameOnly()
     {
         WindowRig rig(Tag("N:"));
-        rig.form->SetWearers({{"Anna Berg", "W-1", "North", "Anna Berg"},
+        rig.form->setWearers({{"Anna Berg", "W-1", "North", "Anna Berg"},
                               {"Ben Okafor", "W-2", "South", "B. OKAFOR"},
                               {"Bernd Lang", "W-3", "", ""}});
         QCompleter* completer = rig.form->wearerCompleter();
@@ -474,7 +474,7 @@ private slots:
         completer->setCompletionPrefix(QStringLiteral("lang"));
         QCOMPARE(completer->currentCompletion(), QStringLiteral("Bernd Lang"));
         // Typed into the field, the popup shows each wearer whole, however narrow the field.
-        rig.form->SetWearers({{"Maximilian Mueller-Luedenscheidt", "W-104", "Central", ""}});
+        rig.form->setWearers({{"Maximilian Mueller-Luedenscheidt", "W-104", "Central", ""}});
         rig.form->tagDataEdit->setFocus();
         QTest::keyClicks(rig.form->tagDataEdit, QStringLiteral("maxi"));
         QAbstractItemView* popup = completer->popup();
@@ -501,7 +501,7 @@ private slots:
         WindowRig rig(QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"));
         rig.click(rig.form->readTagButton);
         QCOMPARE(rig.text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"));
-        rig.form->TagDataExited();
+        rig.form->tagDataExited();
         QCOMPARE(rig.text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"));
         rig.type(QStringLiteral("4"));
         QCOMPARE(rig.text().size(), 30);
@@ -511,7 +511,7 @@ private slots:
                  QStringList{"The text must not be longer than 28 characters."});
         QCOMPARE(rig.sim.requests().size(), 1);
         rig.form->tagDataEdit->setText(QStringLiteral("short"));
-        rig.form->TagDataExited();
+        rig.form->tagDataExited();
         QCOMPARE(rig.form->tagDataEdit->maxLength(), 28);
     }
 
