@@ -317,7 +317,7 @@ void InstrumentWindow::showWait(const QString& text, bool show)
     // download.
     if (show && waitPanel->isHidden())
         waitPanel->centerInParent(WaitPanel::progressPanelSize());
-    waitPanel->ShowWait(text, show);
+    waitPanel->showWait(text, show);
     if (show)
         waitPanel->setCancellable(downloading_);
 }

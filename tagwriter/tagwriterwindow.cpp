@@ -294,7 +294,7 @@ void TagWriterWindow::setFunctionsEnabled(bool enabled)
 void TagWriterWindow::showWait(const QString& text, bool visible)
 {
     waitPanel->centerInParent();
-    waitPanel->ShowWait(text, visible);
+    waitPanel->showWait(text, visible);
 }
 
 void TagWriterWindow::showInformation(const QString& message) const

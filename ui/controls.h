@@ -29,7 +29,7 @@ public:
     explicit Button(const QString& caption, QWidget* parent = nullptr);
 
     void setCaption(const QString& caption) { setText(caption); }  // "&" marks the accelerator
-    QString Caption() const { return text(); }
+    QString caption() const { return text(); }
     void setPicture(const QPixmap& picture);  // drawn centred (scaled down to fit)
     QPixmap picture() const { return picture_; }
     // Default button look (thicker frame); the owner decides what Enter does.
@@ -264,7 +264,7 @@ public:
     // Shows or hides the panel with the text, brings it to the front, lets pending window
     // messages run, starts or stops the animation and lets messages run again. Hiding also
     // takes away the progress bar, its line and the Cancel button.
-    void ShowWait(const QString& text, bool visible);
+    void showWait(const QString& text, bool visible);
     // A progress bar (0..100) with a line under it ("Page 120 of 256 - about 20 s left");
     // percent < 0 takes the bar away.
     void setProgress(int percent, const QString& detail);
@@ -294,7 +294,7 @@ private:
     QShortcut* escape_;
 };
 
-// Helper for windows: panel->ShowWait(text, visible).
+// Helper for windows: panel->showWait(text, visible).
 void ShowWait(WaitPanel* panel, const QString& text, bool visible);
 
 }  // namespace vek

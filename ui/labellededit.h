@@ -23,7 +23,7 @@ class BoundLabel : public QLabel {
 public:
     explicit BoundLabel(LabelledEdit* owner);
     void setCaption(const QString& caption);  // use this rather than setText: it re-places
-    QString Caption() const { return text(); }
+    QString caption() const { return text(); }
     // Design width of the label (used left or right of the field); the height follows the field.
     void setLabelWidth(int width);
     // Until a width is set (or the label resized), the width follows the caption.

@@ -151,7 +151,7 @@ WaitPanel::WaitPanel(QWidget* parent)
     label_->setFont(f);
     label_->setAttribute(Qt::WA_TranslucentBackground);
     resize(300 + kShadowDx, 120 + kShadowDy);
-    hide();  // hidden until ShowWait
+    hide();  // hidden until showWait
 }
 
 QString WaitPanel::text() const
@@ -184,7 +184,7 @@ void WaitPanel::setCancellable(bool on)
     escape_->setEnabled(on);
 }
 
-void WaitPanel::ShowWait(const QString& text, bool visible)
+void WaitPanel::showWait(const QString& text, bool visible)
 {
     if (!visible) {
         setProgress(-1, QString());
@@ -232,7 +232,7 @@ void WaitPanel::paintEvent(QPaintEvent*)
 void ShowWait(WaitPanel* panel, const QString& text, bool visible)
 {
     if (panel)
-        panel->ShowWait(text, visible);
+        panel->showWait(text, visible);
 }
 
 }  // namespace vek

@@ -147,7 +147,7 @@ void TestShellDialogs::passwordWindowLayout()
     QCOMPARE(form.size(), QSize(401, 76));  // 409 x 103 designed, at 96 dpi
     QCOMPARE(form.passwordEdit->geometry(), QRect(132, 10, 259, 19));
     QCOMPARE(form.passwordEdit->captionLabel()->geometry(), QRect(12, 10, 120, 19));
-    QCOMPARE(form.passwordEdit->captionLabel()->Caption(), QStringLiteral("Password"));
+    QCOMPARE(form.passwordEdit->captionLabel()->caption(), QStringLiteral("Password"));
     QCOMPARE(form.okButton->geometry(), QRect(12, 42, 127, 25));
     QCOMPARE(form.cancelButton->geometry(), QRect(264, 42, 127, 25));
     QCOMPARE(form.okButton->text(), QStringLiteral("OK"));

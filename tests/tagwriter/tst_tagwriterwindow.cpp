@@ -169,9 +169,9 @@ private slots:
         QCOMPARE(f.dataGroup->title(), QStringLiteral("Data"));
         QCOMPARE(f.kindGroup->title(), QStringLiteral("Type"));
         QCOMPARE(f.functionsGroup->title(), QStringLiteral("Functions"));
-        QCOMPARE(f.tagDataEdit->captionLabel()->Caption(), QStringLiteral("Tag Data"));
-        QCOMPARE(f.readTagButton->Caption(), QStringLiteral("Read Tag"));
-        QCOMPARE(f.writeTagButton->Caption(), QStringLiteral("Write Tag"));
+        QCOMPARE(f.tagDataEdit->captionLabel()->caption(), QStringLiteral("Tag Data"));
+        QCOMPARE(f.readTagButton->caption(), QStringLiteral("Read Tag"));
+        QCOMPARE(f.writeTagButton->caption(), QStringLiteral("Write Tag"));
         // "Data" on the left, "Functions" on the right, side by side.
         QVERIFY(data.right() < functions.left());
         QVERIFY(data.top() < functions.bottom() && functions.top() < data.bottom());

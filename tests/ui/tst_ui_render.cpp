@@ -203,7 +203,7 @@ private slots:
         host->setGeometry(450, 260, 360, 290);
         auto* wait = new WaitPanel(host);
         wait->centerInParent(QSize(300, 120));
-        wait->ShowWait(QStringLiteral("Reading Data..."), true);
+        wait->showWait(QStringLiteral("Reading Data..."), true);
         wait->animation()->setFrame(12);
         wait->animation()->setActive(false);
         wait->animation()->setFrame(14);
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(QColor(img.pixel(img.width() - 2, img.height() - 2)), Colors().buttonShadow);
         QVERIFY(QColor(img.pixel(img.width() - 2, 2)) != Colors().buttonShadow);
         QCOMPARE(wait->text(), QStringLiteral("Reading Data..."));
-        wait->ShowWait(QStringLiteral("Reading Data..."), false);
+        wait->showWait(QStringLiteral("Reading Data..."), false);
         QVERIFY(!wait->isVisible());
         QVERIFY(!wait->animation()->isActive());
 
