@@ -33,7 +33,7 @@ InfoDialog::InfoDialog(Channel& channel, QWidget* parent, Messages messages)
 
     // Designed outer size; FitToScreen turns it into the client area.
     resize(629, 334);
-    FitAndShowOwnVersion();
+    fitAndShowOwnVersion();
 
     toolBar = new ToolBar(this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
@@ -42,7 +42,7 @@ InfoDialog::InfoDialog(Channel& channel, QWidget* parent, Messages messages)
         new QAction(DrawToolImage(ToolImage::Close), QStringLiteral("Close window"), this);
     closeAction->setObjectName(QStringLiteral("closeAction"));
     closeAction->setToolTip(QStringLiteral("Close window"));
-    connect(closeAction, &QAction::triggered, this, &InfoDialog::CloseTriggered);
+    connect(closeAction, &QAction::triggered, this, &InfoDialog::closeTriggered);
     toolBar->addButton(closeAction);
     toolBar->addSeparatorItem();
     toolBar->setGeometry(0, 0, width(), toolBar->sizeHint().height());
@@ -69,23 +69,23 @@ InfoDialog::InfoDialog(Channel& channel, QWidget* parent, Messages messages)
     bold.setBold(true);
     versionButton->setFont(bold);
     versionButton->setGeometry(390, 282, 211, 19);
-    connect(versionButton, &Button::clicked, this, &InfoDialog::VersionClicked);
+    connect(versionButton, &Button::clicked, this, &InfoDialog::versionClicked);
 }
 
 InfoDialog::~InfoDialog() = default;
 
-QString InfoDialog::CaptionFor(const VersionResource& v)
+QString InfoDialog::captionFor(const VersionResource& v)
 {
     return QStringLiteral("Info Version: ") + v.major1 + QStringLiteral(".") + v.major2
            + QStringLiteral(" ") + QStringLiteral("Build") + QStringLiteral(" ") + v.minor2;
 }
 
-void InfoDialog::FitAndShowOwnVersion()
+void InfoDialog::fitAndShowOwnVersion()
 {
     FitToScreen(this);
     setFixedSize(size());
     versionResource.read(QString());
-    setWindowTitle(CaptionFor(versionResource));
+    setWindowTitle(captionFor(versionResource));
 }
 
 void InfoDialog::showEvent(QShowEvent* event)
@@ -94,7 +94,7 @@ void InfoDialog::showEvent(QShowEvent* event)
     CenterOnScreen(this);
 }
 
-void InfoDialog::VersionClicked()
+void InfoDialog::versionClicked()
 {
     // The channel lets clicks through while it waits; a second request must not start inside
     // the first.
@@ -119,7 +119,7 @@ void InfoDialog::VersionClicked()
     messages_.show(result.message, DialogKind::Information, DialogButton::OK);
 }
 
-bool InfoDialog::MayCloseNow()
+bool InfoDialog::mayCloseNow()
 {
     if (!reading_)
         return true;
@@ -138,11 +138,11 @@ bool InfoDialog::MayCloseNow()
 
 void InfoDialog::reject()
 {
-    if (MayCloseNow())
+    if (mayCloseNow())
         QDialog::reject();
 }
 
-void InfoDialog::CloseTriggered()
+void InfoDialog::closeTriggered()
 {
     close();
 }

@@ -23,11 +23,11 @@ public:
                         Messages messages = Messages());
     ~InfoDialog() override;
 
-    void VersionClicked();
-    void CloseTriggered();
+    void versionClicked();
+    void closeTriggered();
 
     // The caption from the four version texts: "Info Version: 05.06 Build 829".
-    static QString CaptionFor(const VersionResource& version);
+    static QString captionFor(const VersionResource& version);
 
     ToolBar* toolBar = nullptr;
     QAction* closeAction = nullptr;
@@ -43,8 +43,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FitAndShowOwnVersion();
-    bool MayCloseNow();
+    void fitAndShowOwnVersion();
+    bool mayCloseNow();
 
     Channel& channel_;
     Messages messages_;

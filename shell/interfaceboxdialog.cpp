@@ -90,14 +90,14 @@ InterfaceBoxDialog::InterfaceBoxDialog(const QList<LinkOffer>& offers, const QSt
     connect(linkList, &QListWidget::itemSelectionChanged, this, [this] {
         if (!linkList->selectedItems().isEmpty())
             portEdit->clear();
-        UpdateOk();
+        updateOk();
     });
     connect(portEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.trimmed().isEmpty())
             linkList->clearSelection();
-        UpdateOk();
+        updateOk();
     });
-    UpdateOk();
+    updateOk();
     resize(460, 320);
 }
 
@@ -116,7 +116,7 @@ void InterfaceBoxDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void InterfaceBoxDialog::UpdateOk()
+void InterfaceBoxDialog::updateOk()
 {
     okButton->setEnabled(!choice().isEmpty());
 }

@@ -31,7 +31,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void UpdateOk();
+    void updateOk();
     QList<LinkOffer> offers_;
 };
 

@@ -28,16 +28,16 @@ PasswordDialog::PasswordDialog(const VekSettings& settings, QWidget* parent, Mes
     passwordEdit->setGeometry(132, 10, 259, LabelledEdit::kDesignHeight);
     passwordEdit->placeLabel();
     connect(passwordEdit, &LabelledEdit::keyPressed, this,
-            [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { PasswordKeyDown(key); });
+            [this](LabelledEdit*, int key, Qt::KeyboardModifiers) { passwordKeyDown(key); });
 
     okButton = new Button(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setGeometry(12, 42, 127, 25);
-    connect(okButton, &Button::clicked, this, &PasswordDialog::OkClicked);
+    connect(okButton, &Button::clicked, this, &PasswordDialog::okClicked);
     cancelButton = new Button(QStringLiteral("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setGeometry(264, 42, 127, 25);
-    connect(cancelButton, &Button::clicked, this, &PasswordDialog::CancelClicked);
+    connect(cancelButton, &Button::clicked, this, &PasswordDialog::cancelClicked);
 
     // Designed outer size; FitToScreen turns it into the client area.
     resize(409, 103);
@@ -54,15 +54,15 @@ void PasswordDialog::showEvent(QShowEvent* event)
     CenterOnScreen(this);
 }
 
-void PasswordDialog::PasswordKeyDown(int key)
+void PasswordDialog::passwordKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        OkClicked();
+        okClicked();
     else if (key == Qt::Key_Escape)
-        CancelClicked();
+        cancelClicked();
 }
 
-void PasswordDialog::OkClicked()
+void PasswordDialog::okClicked()
 {
     level_ = 0;
     const PasswordCheck check = CheckPasswordEntry(passwordEdit->text(), settings_);
@@ -75,7 +75,7 @@ void PasswordDialog::OkClicked()
     accept();
 }
 
-void PasswordDialog::CancelClicked()
+void PasswordDialog::cancelClicked()
 {
     reject();
 }
@@ -90,9 +90,9 @@ void PasswordDialog::reject()
 int ChooseAccessLevel(const VekSettings& settings, QWidget* parent, const Messages& messages)
 {
     PasswordDialog form(settings, parent, messages);
-    form.SetLevel(0);
+    form.setLevel(0);
     const int outcome = form.exec();
-    return outcome == QDialog::Accepted ? form.Level() : 0;
+    return outcome == QDialog::Accepted ? form.level() : 0;
 }
 
 }  // namespace vek

@@ -18,11 +18,11 @@ public:
     ~PasswordDialog() override;
 
     // 0 until a password was accepted.
-    int Level() const { return level_; }
-    void SetLevel(int level) { level_ = level; }
+    int level() const { return level_; }
+    void setLevel(int level) { level_ = level; }
 
-    void OkClicked();      // "OK"
-    void CancelClicked();  // "Cancel"
+    void okClicked();      // "OK"
+    void cancelClicked();  // "Cancel"
 
     LabelledEdit* passwordEdit = nullptr;
     Button* okButton = nullptr;
@@ -33,7 +33,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void PasswordKeyDown(int key);
+    void passwordKeyDown(int key);
 
     VekSettings settings_;
     Messages messages_;

@@ -85,11 +85,11 @@ void TestShellDialogs::passwordEntry()
         QCOMPARE(messages.last().buttons, DialogButtons(DialogButton::OK));
         QVERIFY(form.isVisible());
         QCOMPARE(form.passwordEdit->text(), entry);  // left as typed
-        QCOMPARE(form.Level(), 0);
+        QCOMPARE(form.level(), 0);
     } else {
         QCOMPARE(messages.count(), 0);
         QCOMPARE(form.result(), int(QDialog::Accepted));
-        QCOMPARE(form.Level(), level);
+        QCOMPARE(form.level(), level);
     }
 }
 
@@ -211,7 +211,7 @@ void TestShellDialogs::infoCaptionAndLayout()
     QCOMPARE(info.closeAction->toolTip(), QStringLiteral("Close window"));
 
     VersionResource none;  // a program file without version information
-    QCOMPARE(InfoDialog::CaptionFor(none), QStringLiteral("Info Version: . Build "));
+    QCOMPARE(InfoDialog::captionFor(none), QStringLiteral("Info Version: . Build "));
 
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
