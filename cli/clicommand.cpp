@@ -7,16 +7,16 @@
 
 namespace vek {
 
-QString CliContext::SettingsPath() const
+QString CliContext::settingsPath() const
 {
     if (startup)
         return startup->iniPath;
     return iniPath.isEmpty() ? DefaultIniPath(folders) : iniPath;
 }
 
-VekSettings CliContext::Settings() const
+VekSettings CliContext::settings() const
 {
-    return startup ? startup->settings : LoadSettings(SettingsPath());
+    return startup ? startup->settings : LoadSettings(settingsPath());
 }
 
 const CliCommand* FindCliCommand(const CliCommandTable& table, const QString& name)
@@ -74,8 +74,8 @@ QString CliUsageText(const CliCommandTable& table)
 int CliUsageError(CliContext& ctx, const QString& message)
 {
     if (!message.isEmpty())
-        ctx.Err(QStringLiteral("veklink-cli: ") + message);
-    ctx.Err(QStringLiteral("Try 'veklink-cli --help'."));
+        ctx.errLine(QStringLiteral("veklink-cli: ") + message);
+    ctx.errLine(QStringLiteral("Try 'veklink-cli --help'."));
     return kExitUsage;
 }
 

@@ -16,11 +16,11 @@ int RunBoxVersion(const QStringList& args, CliContext& ctx)
         return rc;
     const BoxVersionResult result = ReadBoxVersion(link.channel());
     if (!result.ok) {
-        ctx.Err(result.message);
+        ctx.errLine(result.message);
         PrintLinkTrouble(ctx);
         return kExitFailed;
     }
-    ctx.Out(result.message);
+    ctx.outLine(result.message);
     return kExitOk;
 }
 

@@ -6,7 +6,7 @@ bool ReadDataLogForCli(const QString& path, CliContext& ctx, LoadedDataLog* out)
 {
     QString error;
     if (!ReadDataMemoryFile(path, &out->bytes, &error)) {
-        ctx.Err(error);
+        ctx.errLine(error);
         return false;
     }
     out->content = LoadDataMemory(out->bytes, path);

@@ -28,7 +28,7 @@ QString HeaderValue(bool present, const QString& value)
 
 JsonOut NumberOrNull(const std::optional<double>& v)
 {
-    return v ? JsonOut::Number(*v) : JsonOut::Null();
+    return v ? JsonOut::number(*v) : JsonOut::null();
 }
 
 // "time" as the chart shows it, "moduleTime" as the module's clock stored it; the minutes left
@@ -36,18 +36,18 @@ JsonOut NumberOrNull(const std::optional<double>& v)
 JsonOut SamplesJson(const Session& s, const std::optional<QDateTime>& shownStart,
                     const std::optional<SessionStats>& stats)
 {
-    JsonOut samples = JsonOut::Array();
+    JsonOut samples = JsonOut::array();
     for (qsizetype i = 0; i < s.samples.size(); ++i) {
         const MinuteSample& m = s.samples.at(i);
         const SampleTimeLeft left = stats ? stats->timeLeft.value(i) : SampleTimeLeft();
-        JsonOut o = JsonOut::Object();
-        o.add(QStringLiteral("minute"), JsonOut::Int(m.minute))
-            .add(QStringLiteral("time"), JsonOut::String(ShownTimeText(shownStart, s, m)))
-            .add(QStringLiteral("moduleTime"), JsonOut::String(IsoTimeText(s.sampleTime(m))))
-            .add(QStringLiteral("pressurePsi"), JsonOut::Int(m.pressurePsi))
-            .add(QStringLiteral("temperatureF"), JsonOut::Int(m.temperatureF));
+        JsonOut o = JsonOut::object();
+        o.add(QStringLiteral("minute"), JsonOut::integer(m.minute))
+            .add(QStringLiteral("time"), JsonOut::string(ShownTimeText(shownStart, s, m)))
+            .add(QStringLiteral("moduleTime"), JsonOut::string(IsoTimeText(s.sampleTime(m))))
+            .add(QStringLiteral("pressurePsi"), JsonOut::integer(m.pressurePsi))
+            .add(QStringLiteral("temperatureF"), JsonOut::integer(m.temperatureF));
         for (int f = 0; f < kMinuteFlagCount; ++f)
-            o.add(MinuteFlagKey(f), JsonOut::Bool(MinuteFlag(m, f)));
+            o.add(MinuteFlagKey(f), JsonOut::boolean(MinuteFlag(m, f)));
         o.add(QStringLiteral("toLowAirMin"), NumberOrNull(left.toLowAirMin))
             .add(QStringLiteral("toEmptyMin"), NumberOrNull(left.toEmptyMin));
         samples.append(o);
@@ -59,8 +59,8 @@ JsonOut SamplesJson(const Session& s, const std::optional<QDateTime>& shownStart
 JsonOut StatsJson(const std::optional<SessionStats>& stats)
 {
     if (!stats)
-        return JsonOut::Null();
-    return JsonOut::FromJson(SessionStatsJson(*stats), SessionStatsMemberOrder());
+        return JsonOut::null();
+    return JsonOut::fromJson(SessionStatsJson(*stats), SessionStatsMemberOrder());
 }
 
 }  // namespace
@@ -103,13 +103,13 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         return kExitInput;
     // Text from the file (names, header slots) is printed with its control characters shown,
     // never sent to the terminal as they are.
-    auto out = [&ctx](const QString& line) { ctx.Out(VisibleText(line)); };
+    auto out = [&ctx](const QString& line) { ctx.outLine(VisibleText(line)); };
     const QByteArray& file = log.bytes;
     const DataMemoryContent& content = log.content;
     const UploadHeader& h = content.header;
     // What a cut or failed download lacks is said, but the file is decoded all the same.
     for (const QString& notice : content.notices)
-        ctx.Err(notice);
+        ctx.errLine(notice);
     const QString serial = HeaderValue(h.present, h.serial);
     const QString uploadTime =
         HeaderValue(h.present, h.uploadDate + QLatin1Char(' ') + h.uploadTime);
@@ -117,17 +117,17 @@ int RunDecode(const QStringList& args, CliContext& ctx)
     if (!content.statusOk) {
         // Loading stops here; only what came before the firmware version is known.
         if (json) {
-            JsonOut o = JsonOut::Object();
-            o.add(QStringLiteral("header"), JsonOut::Bool(h.present))
-                .add(QStringLiteral("serial"), JsonOut::String(serial))
-                .add(QStringLiteral("uploadTime"), JsonOut::String(uploadTime))
-                .add(QStringLiteral("error"), JsonOut::String(content.error));
-            ctx.Out(o.toText());
+            JsonOut o = JsonOut::object();
+            o.add(QStringLiteral("header"), JsonOut::boolean(h.present))
+                .add(QStringLiteral("serial"), JsonOut::string(serial))
+                .add(QStringLiteral("uploadTime"), JsonOut::string(uploadTime))
+                .add(QStringLiteral("error"), JsonOut::string(content.error));
+            ctx.outLine(o.toText());
         } else {
             out(QStringLiteral("Serial #: ") + serial);
             out(QStringLiteral("Instrument Upload Time: ") + uploadTime);
         }
-        ctx.Err(content.error);
+        ctx.errLine(content.error);
         return kExitInput;
     }
 
@@ -135,24 +135,24 @@ int RunDecode(const QStringList& args, CliContext& ctx)
     if (const QString notice =
             ImplausibleStatusNotice(content.header, content.status, ctx.clock->today());
         !notice.isEmpty())
-        ctx.Err(notice);
+        ctx.errLine(notice);
 
     const QList<Session>& sessions = content.walk.sessions;
     const HeaderSummary summary = MakeHeaderSummary(
         h.present, h.serial, h.uploadDate, h.uploadTime, content.status.cumulativePressurizations,
         content.status.cumulativeTime, !sessions.isEmpty(), content.firstNameTag);
 
-    const VekSettings& settings = ctx.Settings();
+    const VekSettings& settings = ctx.settings();
     if (const QString notice = settings.noticeFor(QStringLiteral("LowAirPercent"));
         !notice.isEmpty())
-        ctx.Err(QStringLiteral("veklink-cli: decode: ") + notice);
+        ctx.errLine(QStringLiteral("veklink-cli: decode: ") + notice);
     StatsOptions options = StatsOptionsFor(content.ratedPressurePsi, settings.lowAirPercent);
     options.freeAirLitres = freeAirLitres;
     if (!json) {
         const Units shownUnits = units.value_or(UnitsFromSetting(settings.units));
         if (const QString notice = settings.noticeFor(QStringLiteral("Units"));
             !notice.isEmpty() && !units)
-            ctx.Err(QStringLiteral("veklink-cli: decode: ") + notice);
+            ctx.errLine(QStringLiteral("veklink-cli: decode: ") + notice);
         out(QStringLiteral("Serial #: ") + summary.serial);
         if (summary.tagVisible)
             out(QStringLiteral("TAG: ") + summary.tag);
@@ -177,51 +177,51 @@ int RunDecode(const QStringList& args, CliContext& ctx)
         return kExitOk;
     }
 
-    JsonOut list = JsonOut::Array();
+    JsonOut list = JsonOut::array();
     for (const Session& s : sessions) {
         if (s.samples.isEmpty())
             continue;
-        JsonOut o = JsonOut::Object();
-        o.add(QStringLiteral("stamp"), JsonOut::String(SessionStamp(s)))
-            .add(QStringLiteral("start"), JsonOut::String(RecordTimeText(s.start)))
-            .add(QStringLiteral("startMinutes"), JsonOut::Int(s.startMinutes))
-            .add(QStringLiteral("duration"), JsonOut::Int(s.durationMinutes()))
-            .add(QStringLiteral("name"), JsonOut::String(s.name))
+        JsonOut o = JsonOut::object();
+        o.add(QStringLiteral("stamp"), JsonOut::string(SessionStamp(s)))
+            .add(QStringLiteral("start"), JsonOut::string(RecordTimeText(s.start)))
+            .add(QStringLiteral("startMinutes"), JsonOut::integer(s.startMinutes))
+            .add(QStringLiteral("duration"), JsonOut::integer(s.durationMinutes()))
+            .add(QStringLiteral("name"), JsonOut::string(s.name))
             .add(QStringLiteral("caption"),
-                 JsonOut::String(SessionCaption(s, content.oldFirmware, ctx.clock->today())))
+                 JsonOut::string(SessionCaption(s, content.oldFirmware, ctx.clock->today())))
             .add(QStringLiteral("title"),
-                 JsonOut::String(SessionTitle(s, content.oldFirmware, ctx.clock->today())))
-            .add(QStringLiteral("minutes"), JsonOut::Strings(MinuteLines(s)))
-            .add(QStringLiteral("startIso"), JsonOut::String(IsoTimeText(s.start)));
+                 JsonOut::string(SessionTitle(s, content.oldFirmware, ctx.clock->today())))
+            .add(QStringLiteral("minutes"), JsonOut::strings(MinuteLines(s)))
+            .add(QStringLiteral("startIso"), JsonOut::string(IsoTimeText(s.start)));
         const std::optional<QDateTime> shown =
             ShownStart(s, content.oldFirmware, ctx.clock->today());
         const std::optional<SessionStats> stats = ComputeSessionStats(s, options);
         o.add(QStringLiteral("shownStartIso"),
-              shown ? JsonOut::String(IsoTimeText(*shown)) : JsonOut::Null())
+              shown ? JsonOut::string(IsoTimeText(*shown)) : JsonOut::null())
             .add(QStringLiteral("samples"), SamplesJson(s, shown, stats))
             .add(QStringLiteral("stats"), StatsJson(stats));
         list.append(o);
     }
 
-    JsonOut o = JsonOut::Object();
-    o.add(QStringLiteral("header"), JsonOut::Bool(h.present))
-        .add(QStringLiteral("serial"), JsonOut::String(summary.serial))
-        .add(QStringLiteral("uploadTime"), JsonOut::String(summary.uploadTime))
+    JsonOut o = JsonOut::object();
+    o.add(QStringLiteral("header"), JsonOut::boolean(h.present))
+        .add(QStringLiteral("serial"), JsonOut::string(summary.serial))
+        .add(QStringLiteral("uploadTime"), JsonOut::string(summary.uploadTime))
         .add(QStringLiteral("cumulativePressurizations"),
-             JsonOut::Int(content.status.cumulativePressurizations))
-        .add(QStringLiteral("cumulativeTime"), JsonOut::Int(content.status.cumulativeTime))
-        .add(QStringLiteral("firmware"), JsonOut::String(FirmwareText(content.status)))
-        .add(QStringLiteral("oldFirmware"), JsonOut::Bool(content.oldFirmware))
-        .add(QStringLiteral("complete"), JsonOut::Bool(content.complete()))
+             JsonOut::integer(content.status.cumulativePressurizations))
+        .add(QStringLiteral("cumulativeTime"), JsonOut::integer(content.status.cumulativeTime))
+        .add(QStringLiteral("firmware"), JsonOut::string(FirmwareText(content.status)))
+        .add(QStringLiteral("oldFirmware"), JsonOut::boolean(content.oldFirmware))
+        .add(QStringLiteral("complete"), JsonOut::boolean(content.complete()))
         .add(QStringLiteral("incompleteReason"),
-             content.complete() ? JsonOut::Null()
-                                : JsonOut::String(content.notices.join(QLatin1Char(' '))))
+             content.complete() ? JsonOut::null()
+                                : JsonOut::string(content.notices.join(QLatin1Char(' '))))
         .add(QStringLiteral("tag"),
-             summary.tagVisible ? JsonOut::String(summary.tag) : JsonOut::Null())
+             summary.tagVisible ? JsonOut::string(summary.tag) : JsonOut::null())
         .add(QStringLiteral("sessions"), list)
-        .add(QStringLiteral("recordLog"), JsonOut::Strings(RecordLogLines(content.walk)))
-        .add(QStringLiteral("hexView"), JsonOut::Strings(HexViewLines(file, content.dataStart)));
-    ctx.Out(o.toText());
+        .add(QStringLiteral("recordLog"), JsonOut::strings(RecordLogLines(content.walk)))
+        .add(QStringLiteral("hexView"), JsonOut::strings(HexViewLines(file, content.dataStart)));
+    ctx.outLine(o.toText());
     return kExitOk;
 }
 

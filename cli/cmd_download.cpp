@@ -37,7 +37,7 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     // is not thrown away at its end.
     QString placeError;
     if (!CheckDataLogPlace(ctx.folders, outPath, &placeError)) {
-        ctx.Err(QStringLiteral("veklink-cli: download: ") + placeError);
+        ctx.errLine(QStringLiteral("veklink-cli: download: ") + placeError);
         return kExitUsage;
     }
 
@@ -62,14 +62,14 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     progress.finish();
     if (d.cancelled) {
         // Nothing was written; a signal during the identity read stops it as well.
-        ctx.Err(QStringLiteral("Cancelled."));
+        ctx.errLine(QStringLiteral("Cancelled."));
         return kExitCancelled;
     }
     if (!flows.address())
         return kExitFailed;
     if (d.pageCountLimited)
-        ctx.Err(QStringLiteral("Page count %1 is above 255: 255 pages per request were read.")
-                    .arg(flows.pageCount()));
+        ctx.errLine(QStringLiteral("Page count %1 is above 255: 255 pages per request were read.")
+                        .arg(flows.pageCount()));
     if (!d.ok) {
         // The window's second "Communication Error." says nothing new here.
         QList<FlowMessage> messages;
@@ -81,7 +81,7 @@ int RunDownload(const QStringList& args, CliContext& ctx)
         // The instrument answered but the file could not be written: an output's failure.
         return d.saveFailed ? kExitInput : kExitFailed;
     }
-    ctx.Out(QDir::toNativeSeparators(d.path));
+    ctx.outLine(QDir::toNativeSeparators(d.path));
     return kExitOk;
 }
 

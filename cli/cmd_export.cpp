@@ -62,26 +62,27 @@ ExportArgs ParseExportArgs(const QStringList& args)
 int WriteScba(const ExportArgs& e, const DataMemoryContent& content, CliContext& ctx)
 {
     if (!content.statusOk) {
-        ctx.Err(content.error);
+        ctx.errLine(content.error);
         return kExitInput;
     }
     const qsizetype count = content.walk.sessions.size();
     if (e.session < 1 || e.session > count) {
-        ctx.Err(QStringLiteral("veklink-cli: export: there is no session %1; the file holds %2.")
-                    .arg(e.session)
-                    .arg(count));
+        ctx.errLine(
+            QStringLiteral("veklink-cli: export: there is no session %1; the file holds %2.")
+                .arg(e.session)
+                .arg(count));
         return kExitUsage;
     }
     const Session& session = content.walk.sessions.at(e.session - 1);
     const std::optional<SessionStats> stats = ComputeSessionStats(
-        session, StatsOptionsFor(content.ratedPressurePsi, ctx.Settings().lowAirPercent));
+        session, StatsOptionsFor(content.ratedPressurePsi, ctx.settings().lowAirPercent));
     const QJsonArray minutes = ScbaSessionJson(session, stats.value_or(SessionStats{}),
                                                content.oldFirmware, ctx.clock->today());
     const QByteArray bytes =
-        (JsonOut::FromJson(minutes, ScbaJsonKeys()).toText() + QLatin1Char('\n')).toUtf8();
+        (JsonOut::fromJson(minutes, ScbaJsonKeys()).toText() + QLatin1Char('\n')).toUtf8();
     QString error;
     if (!WriteFileAtomically(e.outPath, bytes, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: export: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: export: ") + error);
         return kExitInput;
     }
     return kExitOk;
@@ -102,7 +103,7 @@ int RunExport(const QStringList& args, CliContext& ctx)
         return CliUsageError(ctx, e.problem);
     QString placeError;
     if (!CheckOutputPlace(e.outPath, &placeError)) {
-        ctx.Err(QStringLiteral("veklink-cli: export: ") + placeError);
+        ctx.errLine(QStringLiteral("veklink-cli: export: ") + placeError);
         return kExitUsage;
     }
 
@@ -112,43 +113,44 @@ int RunExport(const QStringList& args, CliContext& ctx)
     const DataMemoryContent& content = log.content;
     // Exported all the same; the PDF and PNG carry the notice on the page as well.
     for (const QString& notice : content.notices)
-        ctx.Err(notice);
+        ctx.errLine(notice);
     if (e.output == Output::Scba)
         return WriteScba(e, content, ctx);
     const ExportFormat format = e.output == Output::Csv   ? ExportFormat::Csv
                                 : e.output == Output::Png ? ExportFormat::Png
                                                           : ExportFormat::Pdf;
     // The chart as the viewer draws it, with or without temperature as set up.
-    const VekSettings settings = ctx.Settings();
+    const VekSettings settings = ctx.settings();
     const bool withTemperature = format == ExportFormat::Csv || !settings.chartWithoutTemperature;
     // The CSV's minutes left count to low air at the setting's share.
     if (const QString notice = settings.noticeFor(QStringLiteral("LowAirPercent"));
         format == ExportFormat::Csv && !notice.isEmpty())
-        ctx.Err(QStringLiteral("veklink-cli: export: ") + notice);
+        ctx.errLine(QStringLiteral("veklink-cli: export: ") + notice);
     // Sessions count from 1 here; 0 and below name none (and never "all").
     const int index = e.all ? kAllSessions : e.session >= 1 ? e.session - 1 : kAllSessions - 1;
     const ExportResult out = ExportSessions(content, index, format, withTemperature,
                                             ctx.clock->today(), nullptr, settings.lowAirPercent);
     switch (out.problem) {
     case ExportProblem::None: break;
-    case ExportProblem::NotRead: ctx.Err(content.error); return kExitInput;
+    case ExportProblem::NotRead: ctx.errLine(content.error); return kExitInput;
     case ExportProblem::NoSuchSession:
-        ctx.Err(QStringLiteral("veklink-cli: export: there is no session %1; the file holds %2.")
-                    .arg(e.session)
-                    .arg(content.walk.sessions.size()));
+        ctx.errLine(
+            QStringLiteral("veklink-cli: export: there is no session %1; the file holds %2.")
+                .arg(e.session)
+                .arg(content.walk.sessions.size()));
         return kExitUsage;
     case ExportProblem::NoSession:
-        ctx.Err(QStringLiteral("veklink-cli: export: the file holds no session to draw."));
+        ctx.errLine(QStringLiteral("veklink-cli: export: the file holds no session to draw."));
         return kExitUsage;
     case ExportProblem::PngOfAll:  // refused with the arguments already
         return CliUsageError(ctx, QStringLiteral("export: a PNG holds one session"));
     case ExportProblem::NotDrawn:
-        ctx.Err(QStringLiteral("veklink-cli: export: the diagram could not be drawn."));
+        ctx.errLine(QStringLiteral("veklink-cli: export: the diagram could not be drawn."));
         return kExitFailed;
     }
     QString error;
     if (!WriteFileAtomically(e.outPath, out.bytes, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: export: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: export: ") + error);
         return kExitInput;
     }
     return kExitOk;

@@ -42,18 +42,18 @@ bool CliLink::open(CliContext& ctx, const VekSettings&, int* exitCode)
     channel_ = std::make_unique<Channel>(nullptr);
     channel_->setLog(ctx.logSink);
     if (!ctx.startup->link) {
-        ctx.Err(ctx.startup->linkRefused);
+        ctx.errLine(ctx.startup->linkRefused);
         *exitCode = kExitUsage;
         return false;
     }
     const LinkStartResult opened = OpenLink(*channel_, *ctx.startup->link);
     if (!opened.boxReady) {
         for (QString message : opened.messages)
-            ctx.Err(message.replace(QLatin1Char('\r'), QLatin1Char('\n')));
+            ctx.errLine(message.replace(QLatin1Char('\r'), QLatin1Char('\n')));
         // The system's own words, for whoever has to dig further.
         if (ctx.log) {
             for (const QString& detail : opened.details)
-                ctx.Err(QStringLiteral("System error: ") + detail);
+                ctx.errLine(QStringLiteral("System error: ") + detail);
         }
         *exitCode = kExitFailed;
         return false;
@@ -157,7 +157,7 @@ CliCancelOnSignal::~CliCancelOnSignal()
     std::signal(SIGTERM, g_previousTerm == SIG_ERR ? SIG_DFL : g_previousTerm);
 }
 
-bool CliCancelOnSignal::Raised()
+bool CliCancelOnSignal::raised()
 {
     return g_signalRaised != 0;
 }
@@ -204,7 +204,7 @@ int RequireAccessLevel(CliContext& ctx, const VekSettings& settings, int needed,
         bool nul = false;
         password = ReadStdinLine(&nul);
         if (nul) {
-            ctx.Err(NulPasswordMessage());
+            ctx.errLine(NulPasswordMessage());
             return kExitUsage;
         }
     } else if (qEnvironmentVariableIsSet("VEKLINK_PASSWORD")) {
@@ -215,26 +215,27 @@ int RequireAccessLevel(CliContext& ctx, const VekSettings& settings, int needed,
                               ? !settings.level1Hash.isEmpty() || !settings.level2Hash.isEmpty()
                               : !settings.level2Hash.isEmpty();
     if (!levelSet) {
-        ctx.Err(QStringLiteral("No password is set for level %1 in %2.")
-                    .arg(needed)
-                    .arg(QDir::toNativeSeparators(ctx.SettingsPath())));
+        ctx.errLine(QStringLiteral("No password is set for level %1 in %2.")
+                        .arg(needed)
+                        .arg(QDir::toNativeSeparators(ctx.settingsPath())));
         return kExitAccess;
     }
     if (!password) {
-        ctx.Err(QStringLiteral("This needs access level %1: give the password in VEKLINK_PASSWORD "
-                               "or on standard input with --password-stdin.")
-                    .arg(needed));
+        ctx.errLine(
+            QStringLiteral("This needs access level %1: give the password in VEKLINK_PASSWORD "
+                           "or on standard input with --password-stdin.")
+                .arg(needed));
         return kExitAccess;
     }
     const int level = AccessLevelForEntry(*password, settings);
     if (level == AccessBasic) {
-        ctx.Err(QString::fromLatin1(kInvalidPasswordMessage));
+        ctx.errLine(QString::fromLatin1(kInvalidPasswordMessage));
         return kExitAccess;
     }
     if (level < needed) {
-        ctx.Err(QStringLiteral("This needs access level %1; the password grants level %2.")
-                    .arg(needed)
-                    .arg(level));
+        ctx.errLine(QStringLiteral("This needs access level %1; the password grants level %2.")
+                        .arg(needed)
+                        .arg(level));
         return kExitAccess;
     }
     return kExitOk;
@@ -242,7 +243,7 @@ int RequireAccessLevel(CliContext& ctx, const VekSettings& settings, int needed,
 
 VekSettings LoadCliSettings(const CliContext& ctx)
 {
-    const VekSettings settings = ctx.Settings();
+    const VekSettings settings = ctx.settings();
     CreateWorkFolders(ctx.folders);
     return settings;
 }
@@ -251,12 +252,12 @@ void PrintLinkTrouble(CliContext& ctx)
 {
     const QString trouble = ctx.linkTrouble ? ctx.linkTrouble() : QString();
     if (!trouble.isEmpty())
-        ctx.Err(trouble);
+        ctx.errLine(trouble);
 }
 
 void PrintCommunicationError(CliContext& ctx)
 {
-    ctx.Err(QString::fromLatin1(kCommunicationError));
+    ctx.errLine(QString::fromLatin1(kCommunicationError));
     PrintLinkTrouble(ctx);
 }
 
@@ -270,7 +271,7 @@ void PrintFlowMessages(CliContext& ctx, const QList<FlowMessage>& messages)
             troubleTold = true;
             continue;
         }
-        ctx.Err(text.replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        ctx.errLine(text.replace(QLatin1Char('\r'), QLatin1Char('\n')));
     }
 }
 

@@ -83,7 +83,7 @@ public:
     ~CliCancelOnSignal();
     CliCancelOnSignal(const CliCancelOnSignal&) = delete;
     CliCancelOnSignal& operator=(const CliCancelOnSignal&) = delete;
-    static bool Raised();
+    static bool raised();
 };
 
 // Takes "--password-stdin" out of args; true when it was there.

@@ -79,25 +79,25 @@ int RunHashPassword(const QStringList& args, CliContext& ctx)
         prompt("Repeat: ");
         bool again = false;
         if (ReadStdinLine(&again) != password) {
-            ctx.Err(QStringLiteral("hash-password: the two passwords differ"));
+            ctx.errLine(QStringLiteral("hash-password: the two passwords differ"));
             return kExitUsage;
         }
     }
     if (nul) {
-        ctx.Err(QStringLiteral("hash-password: ") + NulPasswordMessage());
+        ctx.errLine(QStringLiteral("hash-password: ") + NulPasswordMessage());
         return kExitUsage;
     }
     if (!password || password->isEmpty()) {
-        ctx.Err(QStringLiteral("hash-password: no password on standard input"));
+        ctx.errLine(QStringLiteral("hash-password: no password on standard input"));
         return kExitUsage;
     }
     const QString line = AccessHashLine(level, *password);
     if (line.isEmpty()) {
-        ctx.Err(QStringLiteral("hash-password: the password could not be hashed"));
+        ctx.errLine(QStringLiteral("hash-password: the password could not be hashed"));
         return kExitFailed;
     }
-    ctx.Out(line);
-    ctx.Err(QStringLiteral("Put this line into the section [Access] of the settings file."));
+    ctx.outLine(line);
+    ctx.errLine(QStringLiteral("Put this line into the section [Access] of the settings file."));
     return kExitOk;
 }
 

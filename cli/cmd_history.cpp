@@ -30,30 +30,30 @@ namespace {
 // The JSON's times stay ISO 8601 UTC to the second, as scripts read them.
 JsonOut IsoOrNull(const QDateTime& t)
 {
-    return t.isValid() ? JsonOut::String(IsoUtc(t, IsoPrecision::Seconds)) : JsonOut::Null();
+    return t.isValid() ? JsonOut::string(IsoUtc(t, IsoPrecision::Seconds)) : JsonOut::null();
 }
 
 JsonOut TextOrNull(const QString& text)
 {
-    return text.isEmpty() ? JsonOut::Null() : JsonOut::String(text);
+    return text.isEmpty() ? JsonOut::null() : JsonOut::string(text);
 }
 
 JsonOut InstrumentJson(const InstrumentSummary& s, const QDate& today)
 {
-    JsonOut o = JsonOut::Object();
-    o.add(QStringLiteral("serial"), JsonOut::String(s.serial))
+    JsonOut o = JsonOut::object();
+    o.add(QStringLiteral("serial"), JsonOut::string(s.serial))
         .add(QStringLiteral("set"), TextOrNull(s.set))
         .add(QStringLiteral("station"), TextOrNull(s.station))
-        .add(QStringLiteral("type"), s.type ? JsonOut::Int(*s.type) : JsonOut::Null())
-        .add(QStringLiteral("firmware"), JsonOut::String(s.firmware))
+        .add(QStringLiteral("type"), s.type ? JsonOut::integer(*s.type) : JsonOut::null())
+        .add(QStringLiteral("firmware"), JsonOut::string(s.firmware))
         .add(QStringLiteral("firstSeen"), IsoOrNull(s.firstSeen))
         .add(QStringLiteral("lastSeen"), IsoOrNull(s.lastSeen))
-        .add(QStringLiteral("downloads"), JsonOut::Int(s.downloads))
-        .add(QStringLiteral("sessions"), JsonOut::Int(s.sessions))
-        .add(QStringLiteral("operatingMinutes"), JsonOut::Int(s.operatingMinutes))
-        .add(QStringLiteral("pressurizations"), JsonOut::Int(s.pressurizations))
+        .add(QStringLiteral("downloads"), JsonOut::integer(s.downloads))
+        .add(QStringLiteral("sessions"), JsonOut::integer(s.sessions))
+        .add(QStringLiteral("operatingMinutes"), JsonOut::integer(s.operatingMinutes))
+        .add(QStringLiteral("pressurizations"), JsonOut::integer(s.pressurizations))
         .add(QStringLiteral("serviceDue"),
-             s.serviceDue ? JsonOut::String(s.serviceDue->toString(Qt::ISODate)) : JsonOut::Null())
+             s.serviceDue ? JsonOut::string(s.serviceDue->toString(Qt::ISODate)) : JsonOut::null())
         .add(QStringLiteral("serviceStatus"), TextOrNull(ServiceStateWord(s, today)));
     return o;
 }
@@ -85,7 +85,7 @@ int WriteInstrumentsCsv(CliContext& ctx, const QList<InstrumentSummary>& list, c
 JsonOut StatsJson(const QString& stored, const StoredAirFigures& air)
 {
     if (stored.isEmpty())
-        return JsonOut::Null();
+        return JsonOut::null();
     QJsonObject o = QJsonDocument::fromJson(stored.toUtf8()).object();
     if (air.airUsedLitres) {
         o.insert(QStringLiteral("airUsedLitres"), *air.airUsedLitres);
@@ -93,7 +93,7 @@ JsonOut StatsJson(const QString& stored, const StoredAirFigures& air)
                                                              ? QJsonValue(*air.meanRateLitresPerMin)
                                                              : QJsonValue(QJsonValue::Null));
     }
-    return JsonOut::FromJson(o, SessionStatsMemberOrder());
+    return JsonOut::fromJson(o, SessionStatsMemberOrder());
 }
 
 // A minute of the session as the viewer shows its time; none without a sound date or a minute.
@@ -105,24 +105,24 @@ QString AirIsoText(const std::optional<QDateTime>& shown, const std::optional<qi
 JsonOut AirIso(const std::optional<QDateTime>& shown, const std::optional<qint64>& minute)
 {
     const QString iso = AirIsoText(shown, minute);
-    return iso.isEmpty() ? JsonOut::Null() : JsonOut::String(iso);
+    return iso.isEmpty() ? JsonOut::null() : JsonOut::string(iso);
 }
 
 JsonOut SessionJson(const StoredSession& s, const QDate& today,
                     std::optional<int> freeAirLitres = std::nullopt)
 {
-    JsonOut ids = JsonOut::Array();
+    JsonOut ids = JsonOut::array();
     for (qint64 id : s.downloads)
-        ids.append(JsonOut::Int(id));
+        ids.append(JsonOut::integer(id));
     const std::optional<QDateTime> shown = s.shownStart(today);
     const StoredAirFigures air = AirFiguresOf(s, freeAirLitres);
-    JsonOut o = JsonOut::Object();
-    o.add(QStringLiteral("serial"), JsonOut::String(s.serial))
-        .add(QStringLiteral("startIso"), JsonOut::String(IsoTimeText(s.start)))
+    JsonOut o = JsonOut::object();
+    o.add(QStringLiteral("serial"), JsonOut::string(s.serial))
+        .add(QStringLiteral("startIso"), JsonOut::string(IsoTimeText(s.start)))
         .add(QStringLiteral("shownStartIso"),
-             shown ? JsonOut::String(IsoTimeText(*shown)) : JsonOut::Null())
-        .add(QStringLiteral("durationMin"), JsonOut::Int(s.durationMin))
-        .add(QStringLiteral("name"), JsonOut::String(s.name))
+             shown ? JsonOut::string(IsoTimeText(*shown)) : JsonOut::null())
+        .add(QStringLiteral("durationMin"), JsonOut::integer(s.durationMin))
+        .add(QStringLiteral("name"), JsonOut::string(s.name))
         .add(QStringLiteral("downloads"), ids)
         .add(QStringLiteral("airDrawStartIso"), AirIso(shown, air.airDrawStartMinute))
         .add(QStringLiteral("lowAirIso"), AirIso(shown, air.lowAirMinute))
@@ -182,14 +182,15 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
     qsizetype labelWidth = 0;
     for (const auto& [label, value] : fields)
         labelWidth = qMax(labelWidth, label.size());
-    ctx.Out(QStringLiteral("Instrument ") + VisibleText(inst.serial));
+    ctx.outLine(QStringLiteral("Instrument ") + VisibleText(inst.serial));
     for (const auto& [label, value] : fields)
-        ctx.Out(QStringLiteral("  ") + (label + u':').leftJustified(labelWidth + 2)
-                + VisibleText(value));
+        ctx.outLine(QStringLiteral("  ") + (label + u':').leftJustified(labelWidth + 2)
+                    + VisibleText(value));
 
-    ctx.Out(QString());
-    ctx.Out(QStringLiteral("Time line (%1, local time)")
-                .arg(CountText(events.size(), QStringLiteral("event"), QStringLiteral("events"))));
+    ctx.outLine(QString());
+    ctx.outLine(
+        QStringLiteral("Time line (%1, local time)")
+            .arg(CountText(events.size(), QStringLiteral("event"), QStringLiteral("events"))));
     QList<QStringList> rows;
     for (const HistoryEventRow& e : events)
         rows.append({LocalMinute(e.timeUtc), HistoryEventTitle(e),
@@ -201,8 +202,8 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
          QStringLiteral("Technician"), QStringLiteral("Workstation"), QStringLiteral("What")},
         rows, {});
 
-    ctx.Out(QString());
-    ctx.Out(QStringLiteral("Downloads (%1)").arg(FigureText(downloads.size())));
+    ctx.outLine(QString());
+    ctx.outLine(QStringLiteral("Downloads (%1)").arg(FigureText(downloads.size())));
     rows.clear();
     for (const DownloadRow& d : downloads)
         rows.append({QString::number(d.id), LocalMinute(d.timeUtc) + FileTimeMark(d.fileTime),
@@ -215,8 +216,8 @@ void ShowText(CliContext& ctx, const InstrumentSummary& inst, const QList<Histor
                   QStringLiteral("Complete"), QStringLiteral("File")},
                  rows, {0, 3, 4, 5});
 
-    ctx.Out(QString());
-    ctx.Out(QStringLiteral("Sessions (%1)").arg(FigureText(sessions.size())));
+    ctx.outLine(QString());
+    ctx.outLine(QStringLiteral("Sessions (%1)").arg(FigureText(sessions.size())));
     rows.clear();
     // The litres only where the register knows the cylinder.
     for (const StoredSession& s : sessions) {
@@ -267,15 +268,15 @@ int Instruments(const QStringList& args, CliContext& ctx, HistoryRecorder& recor
         list.removeIf([&](const InstrumentSummary& s) { return !due.contains(s.serial); });
     }
     if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     const QDate today = ctx.clock->today();
     if (json) {
-        JsonOut arr = JsonOut::Array();
+        JsonOut arr = JsonOut::array();
         for (const InstrumentSummary& s : list)
             arr.append(InstrumentJson(s, today));
-        ctx.Out(arr.toText());
+        ctx.outLine(arr.toText());
         return kExitOk;
     }
     if (!csvPath.isEmpty())
@@ -324,10 +325,11 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         serial = named;
     const std::optional<InstrumentSummary> inst = store->instrument(serial, &error);
     if (!inst) {
-        ctx.Err(QStringLiteral("veklink-cli: ")
-                + (error.isEmpty()
-                       ? QStringLiteral("no instrument %1 in the history").arg(VisibleText(serial))
-                       : error));
+        ctx.errLine(
+            QStringLiteral("veklink-cli: ")
+            + (error.isEmpty()
+                   ? QStringLiteral("no instrument %1 in the history").arg(VisibleText(serial))
+                   : error));
         return kExitFailed;
     }
     const QList<HistoryEventRow> events = store->events(serial, &error);
@@ -339,42 +341,42 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         error.isEmpty() ? WorkshopStore(*store).registerEntry(serial, &error).freeAirLitres
                         : std::nullopt;
     if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     if (json) {
-        JsonOut ev = JsonOut::Array();
+        JsonOut ev = JsonOut::array();
         for (const HistoryEventRow& e : events) {
-            JsonOut o = JsonOut::Object();
+            JsonOut o = JsonOut::object();
             o.add(QStringLiteral("timeUtc"), IsoOrNull(e.timeUtc))
-                .add(QStringLiteral("kind"), JsonOut::String(e.kind))
-                .add(QStringLiteral("action"), JsonOut::String(e.action))
-                .add(QStringLiteral("ok"), JsonOut::Bool(e.ok))
-                .add(QStringLiteral("message"), JsonOut::String(e.message))
-                .add(QStringLiteral("host"), JsonOut::String(e.host))
-                .add(QStringLiteral("technician"), JsonOut::String(e.technician))
-                .add(QStringLiteral("detail"), JsonOut::FromJson(e.detail));
+                .add(QStringLiteral("kind"), JsonOut::string(e.kind))
+                .add(QStringLiteral("action"), JsonOut::string(e.action))
+                .add(QStringLiteral("ok"), JsonOut::boolean(e.ok))
+                .add(QStringLiteral("message"), JsonOut::string(e.message))
+                .add(QStringLiteral("host"), JsonOut::string(e.host))
+                .add(QStringLiteral("technician"), JsonOut::string(e.technician))
+                .add(QStringLiteral("detail"), JsonOut::fromJson(e.detail));
             ev.append(o);
         }
-        JsonOut dl = JsonOut::Array();
+        JsonOut dl = JsonOut::array();
         for (const DownloadRow& d : downloads) {
-            JsonOut o = JsonOut::Object();
-            o.add(QStringLiteral("id"), JsonOut::Int(d.id))
+            JsonOut o = JsonOut::object();
+            o.add(QStringLiteral("id"), JsonOut::integer(d.id))
                 .add(QStringLiteral("timeUtc"), IsoOrNull(d.timeUtc))
-                .add(QStringLiteral("fileName"), JsonOut::String(d.fileName))
-                .add(QStringLiteral("sha256"), JsonOut::String(d.sha256))
-                .add(QStringLiteral("size"), JsonOut::Int(d.size))
-                .add(QStringLiteral("complete"), JsonOut::Bool(d.complete))
+                .add(QStringLiteral("fileName"), JsonOut::string(d.fileName))
+                .add(QStringLiteral("sha256"), JsonOut::string(d.sha256))
+                .add(QStringLiteral("size"), JsonOut::integer(d.size))
+                .add(QStringLiteral("complete"), JsonOut::boolean(d.complete))
                 .add(QStringLiteral("incompleteReason"),
-                     d.complete ? JsonOut::Null() : JsonOut::String(d.incompleteReason))
-                .add(QStringLiteral("firmware"), JsonOut::String(d.firmware))
-                .add(QStringLiteral("operatingMinutes"), JsonOut::Int(d.operatingMinutes))
-                .add(QStringLiteral("pressurizations"), JsonOut::Int(d.pressurizations))
-                .add(QStringLiteral("host"), JsonOut::String(d.host))
-                .add(QStringLiteral("technician"), JsonOut::String(d.technician));
+                     d.complete ? JsonOut::null() : JsonOut::string(d.incompleteReason))
+                .add(QStringLiteral("firmware"), JsonOut::string(d.firmware))
+                .add(QStringLiteral("operatingMinutes"), JsonOut::integer(d.operatingMinutes))
+                .add(QStringLiteral("pressurizations"), JsonOut::integer(d.pressurizations))
+                .add(QStringLiteral("host"), JsonOut::string(d.host))
+                .add(QStringLiteral("technician"), JsonOut::string(d.technician));
             dl.append(o);
         }
-        JsonOut ss = JsonOut::Array();
+        JsonOut ss = JsonOut::array();
         for (const StoredSession& s : sessions)
             ss.append(SessionJson(s, ctx.clock->today(), freeAirLitres));
         JsonOut o = InstrumentJson(*inst, ctx.clock->today());
@@ -382,15 +384,15 @@ int Show(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
             .add(QStringLiteral("downloadList"), dl)
             .add(QStringLiteral("sessionList"), ss);
         if (!AddWorkshopJson(o, *store, serial, trail, &error)) {
-            ctx.Err(QStringLiteral("veklink-cli: ") + error);
+            ctx.errLine(QStringLiteral("veklink-cli: ") + error);
             return kExitFailed;
         }
-        ctx.Out(o.toText());
+        ctx.outLine(o.toText());
         return kExitOk;
     }
     ShowText(ctx, *inst, events, downloads, sessions, freeAirLitres);
     if (!PrintWorkshopShow(ctx, *store, serial, trail, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     return kExitOk;
@@ -478,14 +480,14 @@ int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& record
         q.serial = named;  // a set number
     const QList<StoredSession> list = store->sessions(q, &error);
     if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     if (json) {
-        JsonOut arr = JsonOut::Array();
+        JsonOut arr = JsonOut::array();
         for (const StoredSession& s : list)
             arr.append(SessionJson(s, ctx.clock->today()));
-        ctx.Out(arr.toText());
+        ctx.outLine(arr.toText());
         return kExitOk;
     }
     if (!csvPath.isEmpty()) {
@@ -509,23 +511,23 @@ int Sessions(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& record
                                AirIsoText(shown, air.lowAirMinute)});
         }
         if (!WriteFileAtomically(csvPath, csv.toUtf8(), &error)) {
-            ctx.Err(QStringLiteral("veklink-cli: ") + error);
+            ctx.errLine(QStringLiteral("veklink-cli: ") + error);
             return kExitInput;
         }
         return kExitOk;
     }
     for (const StoredSession& s : list) {
         const SessionRowText row = SessionRowOf(s, ctx.clock->today());
-        ctx.Out(QStringLiteral("%1  %2  %3 min.  air from %4  %5 used  low air %6  %7")
-                    .arg(VisibleText(s.serial), -10)
-                    .arg(row.start, -16)
-                    .arg(FigureText(s.durationMin), 5)
-                    .arg(OrDash(row.airDrawStart), 5)
-                    .arg(OrDash(row.airUsed), 9)
-                    .arg(OrDash(row.lowAir), -11)
-                    .arg(VisibleText(s.name)));
+        ctx.outLine(QStringLiteral("%1  %2  %3 min.  air from %4  %5 used  low air %6  %7")
+                        .arg(VisibleText(s.serial), -10)
+                        .arg(row.start, -16)
+                        .arg(FigureText(s.durationMin), 5)
+                        .arg(OrDash(row.airDrawStart), 5)
+                        .arg(OrDash(row.airUsed), 9)
+                        .arg(OrDash(row.lowAir), -11)
+                        .arg(VisibleText(s.name)));
     }
-    ctx.Out(CountText(list.size(), QStringLiteral("session"), QStringLiteral("sessions")));
+    ctx.outLine(CountText(list.size(), QStringLiteral("session"), QStringLiteral("sessions")));
     return kExitOk;
 }
 
@@ -539,7 +541,7 @@ int Import(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     QStringList problems;
     const QStringList files = CollectDataLogFiles(args, &problems);
     for (const QString& p : problems)
-        ctx.Err(p);
+        ctx.errLine(p);
     HistoryStore* store = OpenStore(ctx, recorder);
     if (!store)
         return kExitFailed;
@@ -556,8 +558,8 @@ int Import(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     if (showProgress)
         ctx.err << '\n';
     for (const QString& p : sum.problems)
-        ctx.Err(p);
-    ctx.Out(sum.text());
+        ctx.errLine(p);
+    ctx.outLine(sum.text());
     // A path or folder that could not be read hides files as much as a file that could not.
     if (files.isEmpty() || (!problems.isEmpty() && sum.exitCode() == kExitOk))
         return kExitInput;
@@ -570,15 +572,15 @@ int Sync(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         return CliUsageError(ctx,
                              QStringLiteral("history sync: unexpected argument ") + args.first());
     const SyncOutcome s = recorder.sync();
-    ctx.Out(s.summary());
+    ctx.outLine(s.summary());
     for (const SetAsideRecord& r : s.refused)
-        ctx.Err(QStringLiteral("veklink-cli: record %1 set aside: %2").arg(r.key, r.reason));
+        ctx.errLine(QStringLiteral("veklink-cli: record %1 set aside: %2").arg(r.key, r.reason));
     if (!s.message.isEmpty())
-        ctx.Err(QStringLiteral("veklink-cli: ") + s.message);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + s.message);
     if (s.rejectedTotal > s.setAside)
-        ctx.Err(QStringLiteral("veklink-cli: %1 set aside earlier in %2")
-                    .arg(s.rejectedTotal - s.setAside)
-                    .arg(QDir::toNativeSeparators(s.rejectedPath)));
+        ctx.errLine(QStringLiteral("veklink-cli: %1 set aside earlier in %2")
+                        .arg(s.rejectedTotal - s.setAside)
+                        .arg(QDir::toNativeSeparators(s.rejectedPath)));
     // Anything left behind is a failure: a script must not take a half sync for done.
     return s.ok && s.waiting == 0 && s.setAside == 0 ? kExitOk : kExitFailed;
 }
@@ -609,17 +611,17 @@ int Datalog(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorde
     QString fileName, error;
     QByteArray bytes;
     if (!store->datalog(downloadId, &fileName, &bytes, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     if (!WriteFileAtomically(out, bytes, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitInput;
     }
-    ctx.Out(QStringLiteral("Saved %1 (%2 bytes) as %3")
-                .arg(fileName)
-                .arg(bytes.size())
-                .arg(QDir::toNativeSeparators(out)));
+    ctx.outLine(QStringLiteral("Saved %1 (%2 bytes) as %3")
+                    .arg(fileName)
+                    .arg(bytes.size())
+                    .arg(QDir::toNativeSeparators(out)));
     return kExitOk;
 }
 
@@ -676,15 +678,15 @@ int RunHistory(const QStringList& argsIn, CliContext& ctx)
         ctx.out << HistoryHelpText();
         return kExitOk;
     }
-    HistoryRecorder recorder(HistoryConfigFor(ctx.database, ctx.Settings(), ctx.folders));
+    HistoryRecorder recorder(HistoryConfigFor(ctx.database, ctx.settings(), ctx.folders));
     if (!recorder.config().notice.isEmpty())
-        ctx.Err(QStringLiteral("veklink-cli: ") + recorder.config().notice);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + recorder.config().notice);
     if (!recorder.enabled()) {
-        ctx.Err(QStringLiteral("veklink-cli: the history is turned off (HistoryDatabase=off)"));
+        ctx.errLine(QStringLiteral("veklink-cli: the history is turned off (HistoryDatabase=off)"));
         return kExitFailed;
     }
     if (!recorder.config().address.error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + recorder.config().address.error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + recorder.config().address.error);
         return kExitUsage;
     }
     if (sub == QLatin1String("instruments"))

@@ -29,15 +29,15 @@ int Backup(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         return kExitFailed;
     const BackupOutcome b = BackupHistory(store->database(), out);
     if (b.fault != BackupFault::None) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + b.error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + b.error);
         return b.fault == BackupFault::Output ? kExitInput : kExitFailed;
     }
     QStringList rows;
     for (const auto& [table, count] : b.tables)
         rows << QStringLiteral("%1 %2").arg(table, FigureText(count));
-    ctx.Out(QStringLiteral("Backed up %1 to %2 (rows: %3)")
-                .arg(store->database().address().display(), QDir::toNativeSeparators(out),
-                     rows.join(QStringLiteral(", "))));
+    ctx.outLine(QStringLiteral("Backed up %1 to %2 (rows: %3)")
+                    .arg(store->database().address().display(), QDir::toNativeSeparators(out),
+                         rows.join(QStringLiteral(", "))));
     return kExitOk;
 }
 
@@ -74,7 +74,7 @@ int Copy(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorder)
     QString error;
     HistoryDatabase fromDb, toDb;
     if (!fromDb.open(source, &error) || !toDb.open(target, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     HistoryStore store(toDb, recorder.config().serviceIntervalDays);
@@ -89,11 +89,11 @@ int Copy(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorder)
     });
     if (showProgress)
         ctx.err << '\n';
-    ctx.Out(QStringLiteral("Copied %1 from %2 to %3; %4 already there.")
-                .arg(CountText(c.copied, QStringLiteral("record"), QStringLiteral("records")),
-                     source.display(), target.display(), FigureText(c.known)));
+    ctx.outLine(QStringLiteral("Copied %1 from %2 to %3; %4 already there.")
+                    .arg(CountText(c.copied, QStringLiteral("record"), QStringLiteral("records")),
+                         source.display(), target.display(), FigureText(c.known)));
     if (!c.ok()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + c.error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + c.error);
         return kExitFailed;
     }
     return kExitOk;
@@ -104,10 +104,10 @@ int SavePdf(CliContext& ctx, const QString& out, const QByteArray& pdf, const QS
 {
     QString error;
     if (!WriteFileAtomically(out, pdf, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitInput;
     }
-    ctx.Out(QStringLiteral("Saved %1 as %2").arg(what, QDir::toNativeSeparators(out)));
+    ctx.outLine(QStringLiteral("Saved %1 as %2").arg(what, QDir::toNativeSeparators(out)));
     return kExitOk;
 }
 
@@ -133,7 +133,7 @@ int Certificate(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& rec
         return CliUsageError(ctx, QStringLiteral("history certificate: SERVICE_ID --pdf OUT"));
     QString error;
     if (!CheckOutputPlace(out, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitInput;
     }
     HistoryStore* store = OpenStore(ctx, recorder);
@@ -142,19 +142,20 @@ int Certificate(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& rec
     WorkshopStore workshop(*store);
     const std::optional<ServiceRecord> record = workshop.serviceRecord(id, &error);
     if (!record) {
-        ctx.Err(QStringLiteral("veklink-cli: ")
-                + (error.isEmpty()
-                       ? QStringLiteral("no service record %1 in the history").arg(VisibleText(id))
-                       : error));
+        ctx.errLine(
+            QStringLiteral("veklink-cli: ")
+            + (error.isEmpty()
+                   ? QStringLiteral("no service record %1 in the history").arg(VisibleText(id))
+                   : error));
         return error.isEmpty() ? kExitUsage : kExitFailed;
     }
     const RegisterEntry entry = workshop.registerEntry(record->serial, &error);
     if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     CertificateOptions options;
-    options.paper = PrintPaper(ctx.Settings().paperSize);
+    options.paper = PrintPaper(ctx.settings().paperSize);
     return SavePdf(ctx, out, CertificatePdf(*record, entry, options),
                    QStringLiteral("the certificate of service record %1 (fingerprint %2)")
                        .arg(record->id)
@@ -188,7 +189,7 @@ int WriteDueListPdf(const QList<DueItem>& items, const QDate& today, int withinD
                     const QString& out, CliContext& ctx)
 {
     DueListOptions options;
-    options.paper = PrintPaper(ctx.Settings().paperSize);
+    options.paper = PrintPaper(ctx.settings().paperSize);
     options.today = today;
     options.withinDays = withinDays;
     return SavePdf(

@@ -9,9 +9,9 @@ namespace vek {
 
 CliHistory::CliHistory(CliContext& ctx, InstrumentFlows& flows) : ctx_(ctx), flows_(flows)
 {
-    HistoryConfig config = HistoryConfigFor(ctx.database, ctx.Settings(), ctx.folders);
+    HistoryConfig config = HistoryConfigFor(ctx.database, ctx.settings(), ctx.folders);
     if (!config.notice.isEmpty())
-        ctx.Err(QStringLiteral("veklink-cli: ") + config.notice);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + config.notice);
     if (config.address.engine == HistoryEngine::Off)
         return;
     recorder_ = std::make_unique<HistoryRecorder>(std::move(config));
@@ -25,7 +25,7 @@ CliHistory::~CliHistory()
     if (!recorder_)
         return;
     if (!flows_.historyNote().isEmpty())
-        ctx_.Err(QStringLiteral("veklink-cli: ") + flows_.historyNote());
+        ctx_.errLine(QStringLiteral("veklink-cli: ") + flows_.historyNote());
     flows_.setRecorder(nullptr);
 }
 
@@ -62,7 +62,7 @@ void PrintColumns(CliContext& ctx, const QStringList& headers, const QList<QStri
             if (!last)
                 text += u' ';
         }
-        ctx.Out(text);
+        ctx.outLine(text);
     };
     line(headers);
     for (const QStringList& row : rows)
@@ -75,7 +75,7 @@ HistoryStore* OpenStore(CliContext& ctx, HistoryRecorder& recorder)
     QString error;
     HistoryStore* store = recorder.store(&error);
     if (!store)
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
     return store;
 }
 
@@ -83,10 +83,10 @@ int SaveListCsv(CliContext& ctx, const QString& path, const QString& csv, const 
 {
     QString error;
     if (!WriteFileAtomically(path, csv.toUtf8(), &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitInput;
     }
-    ctx.Out(QStringLiteral("Saved %1 as %2").arg(what, QDir::toNativeSeparators(path)));
+    ctx.outLine(QStringLiteral("Saved %1 as %2").arg(what, QDir::toNativeSeparators(path)));
     return kExitOk;
 }
 

@@ -60,18 +60,19 @@ QString IncidentOutputProblem(const QString& command, const IncidentOutput& out)
 int WriteIncident(const QString& command, Incident incident, const IncidentOutput& out,
                   CliContext& ctx)
 {
-    const VekSettings settings = ctx.Settings();
+    const VekSettings settings = ctx.settings();
     SetLowAirPercent(incident.wearers, settings.lowAirPercent);
     SortWearers(incident.wearers);
     for (const QString& lone : LoneWearers(incident.wearers))
-        ctx.Err(QStringLiteral("veklink-cli: %1: the session of %2 overlaps none of the others.")
-                    .arg(command, lone));
+        ctx.errLine(
+            QStringLiteral("veklink-cli: %1: the session of %2 overlaps none of the others.")
+                .arg(command, lone));
     if (out.json) {
-        ctx.Out(JsonOut::FromJson(IncidentJson(incident), IncidentJsonKeys()).toText());
+        ctx.outLine(JsonOut::fromJson(IncidentJson(incident), IncidentJsonKeys()).toText());
         return kExitOk;
     }
     if (const QString notice = settings.noticeFor(QStringLiteral("PaperSize")); !notice.isEmpty())
-        ctx.Err(QStringLiteral("veklink-cli: %1: ").arg(command) + notice);
+        ctx.errLine(QStringLiteral("veklink-cli: %1: ").arg(command) + notice);
     IncidentReportOptions options;
     options.units = UnitsFromSetting(settings.units);
     options.paper = PaperFromSetting(settings.paperSize);
@@ -80,16 +81,16 @@ int WriteIncident(const QString& command, Incident incident, const IncidentOutpu
     QString logoProblem;
     options.logo = ReportLogo::Load(settings.reportLogo, &logoProblem);
     if (!logoProblem.isEmpty())
-        ctx.Err(QStringLiteral("veklink-cli: %1: ").arg(command) + logoProblem);
+        ctx.errLine(QStringLiteral("veklink-cli: %1: ").arg(command) + logoProblem);
     options.madeBy = KnownTechnician(DefaultTechnicianFile(ctx.folders));
     const QByteArray pdf = IncidentPdf(incident, options);
     if (pdf.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: %1: the report could not be drawn.").arg(command));
+        ctx.errLine(QStringLiteral("veklink-cli: %1: the report could not be drawn.").arg(command));
         return kExitFailed;
     }
     QString error;
     if (!WriteFileAtomically(out.pdfPath, pdf, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: %1: ").arg(command) + error);
+        ctx.errLine(QStringLiteral("veklink-cli: %1: ").arg(command) + error);
         return kExitInput;
     }
     return kExitOk;
@@ -139,20 +140,20 @@ int RunIncident(const QStringList& args, CliContext& ctx)
             return kExitInput;
         const DataMemoryContent& content = log.content;
         if (!content.statusOk) {
-            ctx.Err(content.error);
+            ctx.errLine(content.error);
             return kExitInput;
         }
         for (const QString& notice : content.notices)
-            ctx.Err(notice);
+            ctx.errLine(notice);
         const QString source = QStringLiteral("%1:%2").arg(QDir::toNativeSeparators(path)).arg(n);
         std::optional<IncidentWearer> w =
             IncidentWearerOf(content, n - 1, ctx.clock->today(), source, path);
         if (!w) {
-            ctx.Err(QStringLiteral("veklink-cli: incident: there is no session %1 in %2; the "
-                                   "file holds %3.")
-                        .arg(n)
-                        .arg(QDir::toNativeSeparators(path))
-                        .arg(content.walk.sessions.size()));
+            ctx.errLine(QStringLiteral("veklink-cli: incident: there is no session %1 in %2; the "
+                                       "file holds %3.")
+                            .arg(n)
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg(content.walk.sessions.size()));
             return kExitUsage;
         }
         incident.wearers.append(std::move(*w));
@@ -209,13 +210,13 @@ int RunHistoryIncident(const QStringList& args, CliContext& ctx, HistoryStore& s
     QString error;
     if (!SessionsRunningBetween(store, from, until, today, &picks, &error)
         || !StoredIncidentWearers(store, picks, today, &incident.wearers, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     if (incident.wearers.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: history incident: no stored session runs between "
-                               "%1 and %2.")
-                    .arg(IsoTimeText(from), IsoTimeText(until)));
+        ctx.errLine(QStringLiteral("veklink-cli: history incident: no stored session runs between "
+                                   "%1 and %2.")
+                        .arg(IsoTimeText(from), IsoTimeText(until)));
         return kExitFailed;
     }
     return WriteIncident(command, std::move(incident), out, ctx);

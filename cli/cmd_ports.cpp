@@ -14,8 +14,8 @@ int RunPorts(const QStringList& args, CliContext& ctx)
         width = qMax(width, int(offer.choice.size()));
     // The choice as --link and the settings key Link take it, then what the device says.
     for (const LinkOffer& offer : offers)
-        ctx.Out(offer.choice.leftJustified(width + 2) + offer.label
-                + (offer.isBox ? QStringLiteral("  <- the interface box") : QString()));
+        ctx.outLine(offer.choice.leftJustified(width + 2) + offer.label
+                    + (offer.isBox ? QStringLiteral("  <- the interface box") : QString()));
     return kExitOk;
 }
 

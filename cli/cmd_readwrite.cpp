@@ -16,7 +16,7 @@ namespace {
 
 JsonOut TextOrNull(const QString& text)
 {
-    return text.isEmpty() ? JsonOut::Null() : JsonOut::String(text);
+    return text.isEmpty() ? JsonOut::null() : JsonOut::string(text);
 }
 
 QString Choice(const QString& text)
@@ -35,54 +35,54 @@ void PrintInstrument(CliContext& ctx, const InstrumentFlows& flows, bool json)
     const InstrumentEntries& e = flows.entries();
     const InstrumentSettings& s = e.settings;
     if (json) {
-        JsonOut radio = JsonOut::Null();
+        JsonOut radio = JsonOut::null();
         if (id.radio) {
-            radio = JsonOut::Object();
+            radio = JsonOut::object();
             const QString radioFirmware =
                 FirmwareText(id.radio->firmwareMajor, id.radio->firmwareMinor);
-            radio.add(QStringLiteral("serialId"), JsonOut::String(SerialText(id.radio->serial)))
-                .add(QStringLiteral("firmware"), JsonOut::String(radioFirmware))
-                .add(QStringLiteral("preferredBaseId"), JsonOut::String(Hex2(id.radio->baseId)));
+            radio.add(QStringLiteral("serialId"), JsonOut::string(SerialText(id.radio->serial)))
+                .add(QStringLiteral("firmware"), JsonOut::string(radioFirmware))
+                .add(QStringLiteral("preferredBaseId"), JsonOut::string(Hex2(id.radio->baseId)));
         }
-        JsonOut settings = JsonOut::Object();
-        settings.add(QStringLiteral("temperatureAlarm"), JsonOut::Bool(s.temperatureAlarm))
-            .add(QStringLiteral("temperature"), JsonOut::Int(s.temperature))
+        JsonOut settings = JsonOut::object();
+        settings.add(QStringLiteral("temperatureAlarm"), JsonOut::boolean(s.temperatureAlarm))
+            .add(QStringLiteral("temperature"), JsonOut::integer(s.temperature))
             .add(QStringLiteral("cylinderType"), TextOrNull(CylinderText(s.cylinder)))
             .add(QStringLiteral("timeRemaining"), TextOrNull(TimeRemainingText(s.timeRemaining)))
             .add(QStringLiteral("regulatorLocation"), TextOrNull(LocationText(s.location)))
             .add(QStringLiteral("tagMemory"), TextOrNull(TagMemoryText(s.tagMemory)));
-        JsonOut o = JsonOut::Object();
-        o.add(QStringLiteral("instrumentId"), JsonOut::String(address))
-            .add(QStringLiteral("serialId"), JsonOut::String(serial))
-            .add(QStringLiteral("firmware"), JsonOut::String(firmware))
-            .add(QStringLiteral("type"), JsonOut::String(type))
-            .add(QStringLiteral("date"), JsonOut::String(EntryDateText(e.date)))
-            .add(QStringLiteral("time"), JsonOut::String(EntryTimeText(e.time, flows.identity())))
+        JsonOut o = JsonOut::object();
+        o.add(QStringLiteral("instrumentId"), JsonOut::string(address))
+            .add(QStringLiteral("serialId"), JsonOut::string(serial))
+            .add(QStringLiteral("firmware"), JsonOut::string(firmware))
+            .add(QStringLiteral("type"), JsonOut::string(type))
+            .add(QStringLiteral("date"), JsonOut::string(EntryDateText(e.date)))
+            .add(QStringLiteral("time"), JsonOut::string(EntryTimeText(e.time, flows.identity())))
             .add(QStringLiteral("radioModule"), radio)
             .add(QStringLiteral("settings"), settings);
-        ctx.Out(o.toText());
+        ctx.outLine(o.toText());
         return;
     }
-    ctx.Out(QStringLiteral("Instr. ID: ") + address);
-    ctx.Out(QStringLiteral("Serial ID: ") + serial);
-    ctx.Out(QStringLiteral("Firmware: ") + firmware);
-    ctx.Out(QStringLiteral("Type: ") + type);
-    ctx.Out(QStringLiteral("Date: ") + EntryDateText(e.date));
-    ctx.Out(QStringLiteral("Time: ") + EntryTimeText(e.time, flows.identity()));
+    ctx.outLine(QStringLiteral("Instr. ID: ") + address);
+    ctx.outLine(QStringLiteral("Serial ID: ") + serial);
+    ctx.outLine(QStringLiteral("Firmware: ") + firmware);
+    ctx.outLine(QStringLiteral("Type: ") + type);
+    ctx.outLine(QStringLiteral("Date: ") + EntryDateText(e.date));
+    ctx.outLine(QStringLiteral("Time: ") + EntryTimeText(e.time, flows.identity()));
     if (id.radio) {
-        ctx.Out(QStringLiteral("Radiomodul serial ID: ") + SerialText(id.radio->serial));
-        ctx.Out(QStringLiteral("Radiomodul firmware version: ")
-                + FirmwareText(id.radio->firmwareMajor, id.radio->firmwareMinor));
-        ctx.Out(QStringLiteral("Prefered base ID: ") + Hex2(id.radio->baseId));
+        ctx.outLine(QStringLiteral("Radiomodul serial ID: ") + SerialText(id.radio->serial));
+        ctx.outLine(QStringLiteral("Radiomodul firmware version: ")
+                    + FirmwareText(id.radio->firmwareMajor, id.radio->firmwareMinor));
+        ctx.outLine(QStringLiteral("Prefered base ID: ") + Hex2(id.radio->baseId));
     }
-    ctx.Out(QStringLiteral("Temperature Alarm: ")
-            + (s.temperatureAlarm ? QStringLiteral("on") : QStringLiteral("off")));
-    ctx.Out(QStringLiteral("Temperature: ") + QString::number(s.temperature));
-    ctx.Out(QStringLiteral("Cylinder Type: ") + Choice(CylinderText(s.cylinder)));
-    ctx.Out(QStringLiteral("Time Remaining Calculation: ")
-            + Choice(TimeRemainingText(s.timeRemaining)));
-    ctx.Out(QStringLiteral("Location of regulator: ") + Choice(LocationText(s.location)));
-    ctx.Out(QStringLiteral("Duration of ID Tag Memory: ") + Choice(TagMemoryText(s.tagMemory)));
+    ctx.outLine(QStringLiteral("Temperature Alarm: ")
+                + (s.temperatureAlarm ? QStringLiteral("on") : QStringLiteral("off")));
+    ctx.outLine(QStringLiteral("Temperature: ") + QString::number(s.temperature));
+    ctx.outLine(QStringLiteral("Cylinder Type: ") + Choice(CylinderText(s.cylinder)));
+    ctx.outLine(QStringLiteral("Time Remaining Calculation: ")
+                + Choice(TimeRemainingText(s.timeRemaining)));
+    ctx.outLine(QStringLiteral("Location of regulator: ") + Choice(LocationText(s.location)));
+    ctx.outLine(QStringLiteral("Duration of ID Tag Memory: ") + Choice(TagMemoryText(s.tagMemory)));
 }
 
 int ReportFailure(CliContext& ctx, const FlowOutcome& outcome)

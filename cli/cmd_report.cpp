@@ -59,18 +59,19 @@ int RunReport(const QStringList& args, CliContext& ctx)
         return kExitInput;
     const DataMemoryContent& content = log.content;
     if (!content.statusOk) {
-        ctx.Err(content.error);
+        ctx.errLine(content.error);
         return kExitInput;
     }
     const qsizetype count = content.walk.sessions.size();
     if (!r.all && (r.session < 1 || r.session > count)) {
-        ctx.Err(QStringLiteral("veklink-cli: report: there is no session %1; the file holds %2.")
-                    .arg(r.session)
-                    .arg(count));
+        ctx.errLine(
+            QStringLiteral("veklink-cli: report: there is no session %1; the file holds %2.")
+                .arg(r.session)
+                .arg(count));
         return kExitUsage;
     }
     if (r.all && count == 0) {
-        ctx.Err(QStringLiteral("veklink-cli: report: the file holds no session to report."));
+        ctx.errLine(QStringLiteral("veklink-cli: report: the file holds no session to report."));
         return kExitUsage;
     }
     QList<int> chosen;
@@ -78,7 +79,7 @@ int RunReport(const QStringList& args, CliContext& ctx)
         if (r.all || i == r.session - 1)
             chosen << i;
 
-    const VekSettings settings = ctx.Settings();
+    const VekSettings settings = ctx.settings();
     ReportOptions options;
     options.units = r.units.value_or(UnitsFromSetting(settings.units));
     QString logoProblem;
@@ -88,9 +89,9 @@ int RunReport(const QStringList& args, CliContext& ctx)
                            r.units ? QString() : QStringLiteral("Units")};
     for (const QString& key : keys)
         if (const QString notice = settings.noticeFor(key); !key.isEmpty() && !notice.isEmpty())
-            ctx.Err(QStringLiteral("veklink-cli: report: ") + notice);
+            ctx.errLine(QStringLiteral("veklink-cli: report: ") + notice);
     if (!logoProblem.isEmpty())
-        ctx.Err(QStringLiteral("veklink-cli: report: ") + logoProblem);
+        ctx.errLine(QStringLiteral("veklink-cli: report: ") + logoProblem);
     options.withTemperature = !settings.chartWithoutTemperature;
     options.today = ctx.clock->today();
     options.madeOn = ctx.clock->now();
@@ -99,12 +100,12 @@ int RunReport(const QStringList& args, CliContext& ctx)
     options.sourceName = QFileInfo(r.path).fileName();
     const QByteArray pdf = SessionReportPdf(content, chosen, options);
     if (pdf.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: report: the report could not be drawn."));
+        ctx.errLine(QStringLiteral("veklink-cli: report: the report could not be drawn."));
         return kExitFailed;
     }
     QString error;
     if (!WriteFileAtomically(r.outPath, pdf, &error)) {
-        ctx.Err(QStringLiteral("veklink-cli: report: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: report: ") + error);
         return kExitInput;
     }
     return kExitOk;

@@ -46,7 +46,7 @@ int RunService(const QStringList& args, CliContext& ctx)
         PrintCommunicationError(ctx);
         return kExitFailed;
     }
-    ctx.Out(QStringLiteral("OK"));
+    ctx.outLine(QStringLiteral("OK"));
     return kExitOk;
 }
 

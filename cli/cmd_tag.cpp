@@ -29,12 +29,12 @@ QString KindKey(TagKind kind)
 void PrintTag(CliContext& ctx, const TagReadOutcome& tag, bool json)
 {
     if (json) {
-        JsonOut o = JsonOut::Object();
-        o.add(QStringLiteral("kind"), JsonOut::String(KindKey(tag.kind)))
-            .add(QStringLiteral("text"), JsonOut::String(tag.text));
-        ctx.Out(o.toText());
+        JsonOut o = JsonOut::object();
+        o.add(QStringLiteral("kind"), JsonOut::string(KindKey(tag.kind)))
+            .add(QStringLiteral("text"), JsonOut::string(tag.text));
+        ctx.outLine(o.toText());
     } else {
-        ctx.Out(VisibleText(TagContentText(tag.kind, tag.text)));
+        ctx.outLine(VisibleText(TagContentText(tag.kind, tag.text)));
     }
 }
 
@@ -42,7 +42,7 @@ void PrintTag(CliContext& ctx, const TagReadOutcome& tag, bool json)
 // code when there is none.
 std::unique_ptr<HistoryRecorder> HistoryForQuestion(CliContext& ctx, const QString& why, int* rc)
 {
-    HistoryConfig history = HistoryConfigFor(ctx.database, ctx.Settings(), ctx.folders);
+    HistoryConfig history = HistoryConfigFor(ctx.database, ctx.settings(), ctx.folders);
     if (history.address.engine == HistoryEngine::Off) {
         *rc = CliUsageError(ctx, QStringLiteral("tag: %1 needs the history, which is turned off "
                                                 "(HistoryDatabase=off)")
@@ -52,7 +52,7 @@ std::unique_ptr<HistoryRecorder> HistoryForQuestion(CliContext& ctx, const QStri
     auto recorder = std::make_unique<HistoryRecorder>(std::move(history));
     QString error;
     if (!recorder->store(&error)) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         *rc = kExitFailed;
         return nullptr;
     }
@@ -70,7 +70,7 @@ bool SerialOfSet(CliContext& ctx, QString* serial, int* rc)
     WorkshopStore ws(*recorder->store(&error));
     const QString found = ws.setOwner(*serial, &error);
     if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         *rc = kExitFailed;
         return false;
     }
@@ -96,7 +96,7 @@ bool WearerTagText(CliContext& ctx, const QString& id, QString* text, int* rc)
     WorkshopStore ws(*recorder->store(&error));
     const std::optional<Wearer> wearer = ws.wearer(id, &error);
     if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         *rc = kExitFailed;
         return false;
     }
@@ -176,20 +176,20 @@ int RunTag(const QStringList& args, CliContext& ctx)
 
     // A record never stops the operation it describes: what keeps it from the database is said.
     const auto record = [&](const std::function<QString(HistoryRecording*)>& write) {
-        HistoryConfig history = HistoryConfigFor(ctx.database, ctx.Settings(), ctx.folders);
+        HistoryConfig history = HistoryConfigFor(ctx.database, ctx.settings(), ctx.folders);
         if (history.address.engine == HistoryEngine::Off)
             return;
         HistoryRecorder recorder(std::move(history));
         recorder.setBenchSerial(serial);
         if (const QString note = write(&recorder); !note.isEmpty())
-            ctx.Err(QStringLiteral("veklink-cli: ") + note);
+            ctx.errLine(QStringLiteral("veklink-cli: ") + note);
     };
     if (!kind) {
         const TagReadOutcome tag = ReadTagFlow(link.channel());
         record([&](HistoryRecording* r) { return RecordTagRead(r, tag); });
         if (!tag.ok) {
             for (const QString& m : tag.messages)
-                ctx.Err(m);
+                ctx.errLine(m);
             PrintLinkTrouble(ctx);
             return kExitFailed;
         }
@@ -199,7 +199,7 @@ int RunTag(const QStringList& args, CliContext& ctx)
     const TagWriteOutcome w = WriteTagFlow(link.channel(), *kind, text);
     record([&](HistoryRecording* r) { return RecordTagWrite(r, *kind, text, w); });
     for (const QString& m : w.messages)
-        ctx.Err(m);
+        ctx.errLine(m);
     if (w.refused)
         return kExitUsage;
     if (w.readBack.ok)

@@ -21,7 +21,7 @@ namespace {
 
 JsonOut DateOrNull(const QDate& date)
 {
-    return date.isValid() ? JsonOut::String(date.toString(Qt::ISODate)) : JsonOut::Null();
+    return date.isValid() ? JsonOut::string(date.toString(Qt::ISODate)) : JsonOut::null();
 }
 
 QString Iso(const QDate& date)
@@ -69,7 +69,7 @@ QString Instrument(CliContext& ctx, WorkshopStore& ws, const QString& command, c
     QString error;
     const QString serial = ws.resolve(text, &error);
     if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         *rc = kExitFailed;
         return {};
     }
@@ -89,7 +89,7 @@ bool Record(CliContext& ctx, HistoryRecorder& recorder, const HistoryRecord& rec
     const RecordOutcome outcome = recorder.record(record);
     if (outcome.written)
         return true;
-    ctx.Err(QStringLiteral("veklink-cli: ") + outcome.message);
+    ctx.errLine(QStringLiteral("veklink-cli: ") + outcome.message);
     return outcome.queued;
 }
 
@@ -189,7 +189,7 @@ int Register(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder
         if (now.contains(field))
             clear << field;
     if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     if (!change.empty() || !clear.isEmpty()) {
@@ -197,7 +197,7 @@ int Register(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder
             return CliUsageError(ctx,
                                  command + QStringLiteral(": ") + VisibleText(refusal.message));
         if (!error.isEmpty()) {
-            ctx.Err(QStringLiteral("veklink-cli: ") + error);
+            ctx.errLine(QStringLiteral("veklink-cli: ") + error);
             return kExitFailed;
         }
         if (!Record(ctx, recorder,
@@ -206,7 +206,7 @@ int Register(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder
         current =
             FoldRegister(serial, {asRecord, RegisterChange{{}, {}, {}, {}, {}, change, clear}});
     }
-    ctx.Out(p.json ? RegisterEntryJson(current).toText() : RegisterEntryText(current));
+    ctx.outLine(p.json ? RegisterEntryJson(current).toText() : RegisterEntryText(current));
     return kExitOk;
 }
 
@@ -288,7 +288,7 @@ int Service(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     if (const WorkshopRefusal refusal = ws.checkService(&r, ctx.clock->today(), &error))
         return CliUsageError(ctx, command + QStringLiteral(": ") + VisibleText(refusal.message));
     if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     const HistoryRecord record =
@@ -303,7 +303,7 @@ int Service(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         shown.recordedUtc = record.timeUtc;
         shown.host = record.host;
     }
-    ctx.Out(p.json ? ServiceRecordJson(shown).toText() : ServiceRecordText(shown));
+    ctx.outLine(p.json ? ServiceRecordJson(shown).toText() : ServiceRecordText(shown));
     return kExitOk;
 }
 
@@ -339,7 +339,7 @@ int Due(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     const QDate today = ctx.clock->today();
     const QList<DueItem> items = WorkshopDueItems(*store, ctx, recorder, within, &error);
     if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     if (!pdfPath.isEmpty())
@@ -348,27 +348,27 @@ int Due(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
         return SaveListCsv(ctx, csvPath, DueListCsv(items),
                            QStringLiteral("%1 due items").arg(items.size()));
     if (p.json) {
-        JsonOut list = JsonOut::Array();
+        JsonOut list = JsonOut::array();
         for (const DueItem& i : items) {
-            JsonOut o = JsonOut::Object();
-            o.add(QStringLiteral("serial"), JsonOut::String(i.serial))
+            JsonOut o = JsonOut::object();
+            o.add(QStringLiteral("serial"), JsonOut::string(i.serial))
                 .add(QStringLiteral("set"),
-                     i.set.isEmpty() ? JsonOut::Null() : JsonOut::String(i.set))
-                .add(QStringLiteral("what"), JsonOut::String(DueWhatText(i.what)))
-                .add(QStringLiteral("due"), i.due ? DateOrNull(*i.due) : JsonOut::Null())
-                .add(QStringLiteral("status"), JsonOut::String(DueStatusText(i.status)))
-                .add(QStringLiteral("reason"), JsonOut::String(i.reason));
+                     i.set.isEmpty() ? JsonOut::null() : JsonOut::string(i.set))
+                .add(QStringLiteral("what"), JsonOut::string(DueWhatText(i.what)))
+                .add(QStringLiteral("due"), i.due ? DateOrNull(*i.due) : JsonOut::null())
+                .add(QStringLiteral("status"), JsonOut::string(DueStatusText(i.status)))
+                .add(QStringLiteral("reason"), JsonOut::string(i.reason));
             list.append(o);
         }
-        JsonOut o = JsonOut::Object();
+        JsonOut o = JsonOut::object();
         o.add(QStringLiteral("today"), DateOrNull(today))
-            .add(QStringLiteral("within"), JsonOut::Int(within))
+            .add(QStringLiteral("within"), JsonOut::integer(within))
             .add(QStringLiteral("items"), list);
-        ctx.Out(o.toText());
+        ctx.outLine(o.toText());
         return kExitOk;
     }
     if (items.isEmpty()) {
-        ctx.Out(QStringLiteral("Nothing is due within %1 days.").arg(within));
+        ctx.outLine(QStringLiteral("Nothing is due within %1 days.").arg(within));
         return kExitOk;
     }
     QList<QStringList> rows;
@@ -405,15 +405,15 @@ int Roster(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorder
         QByteArray bytes;
         QString error;
         if (!ReadRegularFile(p.operand, 16 * 1024 * 1024, &bytes, &error)) {
-            ctx.Err(QStringLiteral("veklink-cli: ") + error);
+            ctx.errLine(QStringLiteral("veklink-cli: ") + error);
             return kExitInput;
         }
         const RosterParse parse = ParseRoster(bytes);
         if (!parse.ok()) {
-            ctx.Err(QStringLiteral("veklink-cli: %1: nothing imported; fix these rows:")
-                        .arg(QDir::toNativeSeparators(p.operand)));
+            ctx.errLine(QStringLiteral("veklink-cli: %1: nothing imported; fix these rows:")
+                            .arg(QDir::toNativeSeparators(p.operand)));
             for (const QString& e : parse.errors)
-                ctx.Err(QStringLiteral("  ") + VisibleText(e));
+                ctx.errLine(QStringLiteral("  ") + VisibleText(e));
             return kExitUsage;
         }
         wearers = parse.wearers;
@@ -425,7 +425,7 @@ int Roster(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorder
     QString error;
     QList<Wearer> roster = ws.roster(&error);
     if (!error.isEmpty()) {
-        ctx.Err(QStringLiteral("veklink-cli: ") + error);
+        ctx.errLine(QStringLiteral("veklink-cli: ") + error);
         return kExitFailed;
     }
     if (import) {
@@ -435,27 +435,27 @@ int Roster(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorder
             records.append(WearerRecord(recorder.newRecord(HistoryKind::Wearer), w));
         int written = 0;
         if (!records.isEmpty() && !ws.writeAll(records, &written, &error)) {
-            ctx.Err(QStringLiteral("veklink-cli: nothing imported: ") + error);
+            ctx.errLine(QStringLiteral("veklink-cli: nothing imported: ") + error);
             return kExitFailed;
         }
-        ctx.Out(QStringLiteral("Imported %1: %2 new, %3 changed, %4 unchanged")
-                    .arg(QDir::toNativeSeparators(p.operand))
-                    .arg(plan.added)
-                    .arg(plan.changed.size() - plan.added)
-                    .arg(plan.unchanged));
+        ctx.outLine(QStringLiteral("Imported %1: %2 new, %3 changed, %4 unchanged")
+                        .arg(QDir::toNativeSeparators(p.operand))
+                        .arg(plan.added)
+                        .arg(plan.changed.size() - plan.added)
+                        .arg(plan.unchanged));
         return kExitOk;
     }
     if (p.json) {
-        JsonOut list = JsonOut::Array();
+        JsonOut list = JsonOut::array();
         for (const Wearer& w : roster) {
-            JsonOut o = JsonOut::Object();
-            o.add(QStringLiteral("name"), JsonOut::String(w.name))
-                .add(QStringLiteral("id"), JsonOut::String(w.id))
-                .add(QStringLiteral("station"), JsonOut::String(w.station))
-                .add(QStringLiteral("tagText"), JsonOut::String(w.tagText));
+            JsonOut o = JsonOut::object();
+            o.add(QStringLiteral("name"), JsonOut::string(w.name))
+                .add(QStringLiteral("id"), JsonOut::string(w.id))
+                .add(QStringLiteral("station"), JsonOut::string(w.station))
+                .add(QStringLiteral("tagText"), JsonOut::string(w.tagText));
             list.append(o);
         }
-        ctx.Out(list.toText());
+        ctx.outLine(list.toText());
         return kExitOk;
     }
     QList<QStringList> rows;
@@ -475,7 +475,7 @@ QList<DueItem> WorkshopDueItems(HistoryStore& store, CliContext& ctx, HistoryRec
                                 int withinDays, QString* error)
 {
     WorkshopStore ws(store);
-    DueRules rules = DueRulesOf(ctx.Settings());
+    DueRules rules = DueRulesOf(ctx.settings());
     rules.serviceIntervalDays = recorder.config().serviceIntervalDays;
     const QList<DueFacts> facts = ws.dueFacts(error);
     if (!error->isEmpty())

@@ -14,12 +14,12 @@ namespace {
 
 JsonOut TextOrNull(const std::optional<QString>& text)
 {
-    return text ? JsonOut::String(*text) : JsonOut::Null();
+    return text ? JsonOut::string(*text) : JsonOut::null();
 }
 
 JsonOut DateOrNull(const QDate& date)
 {
-    return date.isValid() ? JsonOut::String(date.toString(Qt::ISODate)) : JsonOut::Null();
+    return date.isValid() ? JsonOut::string(date.toString(Qt::ISODate)) : JsonOut::null();
 }
 
 QString Iso(const QDate& date)
@@ -47,20 +47,20 @@ QString ResultText(bool pass)
 
 JsonOut RegisterEntryJson(const RegisterEntry& e)
 {
-    JsonOut o = JsonOut::Object();
-    o.add(QStringLiteral("serial"), JsonOut::String(e.serial))
+    JsonOut o = JsonOut::object();
+    o.add(QStringLiteral("serial"), JsonOut::string(e.serial))
         .add(QStringLiteral("set"), TextOrNull(e.set))
         .add(QStringLiteral("station"), TextOrNull(e.station))
         .add(QStringLiteral("vehicle"), TextOrNull(e.vehicle))
         .add(QStringLiteral("cylinderSerial"), TextOrNull(e.cylinderSerial))
         .add(QStringLiteral("cylinderKind"),
-             e.cylinderKind ? JsonOut::String(CylinderKindText(*e.cylinderKind)) : JsonOut::Null())
+             e.cylinderKind ? JsonOut::string(CylinderKindText(*e.cylinderKind)) : JsonOut::null())
         .add(QStringLiteral("cylinderMade"),
-             e.cylinderMade ? JsonOut::String(e.cylinderMade->text()) : JsonOut::Null())
+             e.cylinderMade ? JsonOut::string(e.cylinderMade->text()) : JsonOut::null())
         .add(QStringLiteral("cylinderTested"),
-             e.cylinderTested ? JsonOut::String(e.cylinderTested->text()) : JsonOut::Null())
+             e.cylinderTested ? JsonOut::string(e.cylinderTested->text()) : JsonOut::null())
         .add(QStringLiteral("freeAirLitres"),
-             e.freeAirLitres ? JsonOut::Int(*e.freeAirLitres) : JsonOut::Null())
+             e.freeAirLitres ? JsonOut::integer(*e.freeAirLitres) : JsonOut::null())
         .add(QStringLiteral("notes"), TextOrNull(e.notes));
     return o;
 }
@@ -94,24 +94,24 @@ QString RegisterEntryText(const RegisterEntry& e)
 
 JsonOut ServiceRecordJson(const ServiceRecord& r)
 {
-    JsonOut checks = JsonOut::Array();
+    JsonOut checks = JsonOut::array();
     for (const ServiceCheck& c : r.checks) {
-        JsonOut o = JsonOut::Object();
-        o.add(QStringLiteral("name"), JsonOut::String(c.name))
-            .add(QStringLiteral("result"), JsonOut::String(ResultText(c.pass)))
+        JsonOut o = JsonOut::object();
+        o.add(QStringLiteral("name"), JsonOut::string(c.name))
+            .add(QStringLiteral("result"), JsonOut::string(ResultText(c.pass)))
             .add(QStringLiteral("value"),
-                 c.value.isEmpty() ? JsonOut::Null() : JsonOut::String(c.value));
+                 c.value.isEmpty() ? JsonOut::null() : JsonOut::string(c.value));
         checks.append(o);
     }
-    JsonOut o = JsonOut::Object();
-    o.add(QStringLiteral("id"), r.id > 0 ? JsonOut::Int(r.id) : JsonOut::Null())
-        .add(QStringLiteral("serial"), JsonOut::String(r.serial))
+    JsonOut o = JsonOut::object();
+    o.add(QStringLiteral("id"), r.id > 0 ? JsonOut::integer(r.id) : JsonOut::null())
+        .add(QStringLiteral("serial"), JsonOut::string(r.serial))
         .add(QStringLiteral("date"), DateOrNull(r.date))
-        .add(QStringLiteral("technician"), JsonOut::String(r.technician))
-        .add(QStringLiteral("kind"), JsonOut::String(ServiceKindText(r.kind)))
-        .add(QStringLiteral("result"), JsonOut::String(ResultText(r.pass)))
+        .add(QStringLiteral("technician"), JsonOut::string(r.technician))
+        .add(QStringLiteral("kind"), JsonOut::string(ServiceKindText(r.kind)))
+        .add(QStringLiteral("result"), JsonOut::string(ResultText(r.pass)))
         .add(QStringLiteral("checks"), checks)
-        .add(QStringLiteral("remarks"), JsonOut::String(r.remarks))
+        .add(QStringLiteral("remarks"), JsonOut::string(r.remarks))
         .add(QStringLiteral("nextDue"), DateOrNull(r.nextDue));
     return o;
 }
@@ -195,20 +195,20 @@ bool PrintWorkshopShow(CliContext& ctx, HistoryStore& store, const QString& seri
     WorkshopShow show;
     if (!LoadShow(store, serial, &show, error))
         return false;
-    ctx.Out(QString());
-    ctx.Out(QStringLiteral("Register:"));
+    ctx.outLine(QString());
+    ctx.outLine(QStringLiteral("Register:"));
     for (const QString& line : RegisterEntryText(show.entry).split(u'\n'))
-        ctx.Out(QStringLiteral("  ") + line);
+        ctx.outLine(QStringLiteral("  ") + line);
     const QList<ServiceRecord> standing = StandingServices(show.services);
-    ctx.Out(QString());
-    ctx.Out(QStringLiteral("Services (%1):").arg(standing.size()));
+    ctx.outLine(QString());
+    ctx.outLine(QStringLiteral("Services (%1):").arg(standing.size()));
     for (const ServiceRecord& r : standing)
         for (const QString& line : ServiceRecordText(r).split(u'\n'))
-            ctx.Out(QStringLiteral("  ") + line);
+            ctx.outLine(QStringLiteral("  ") + line);
     if (!trail)
         return true;
-    ctx.Out(QString());
-    ctx.Out(QStringLiteral("Trail:"));
+    ctx.outLine(QString());
+    ctx.outLine(QStringLiteral("Trail:"));
     struct Line {
         QDateTime when;
         QString text;
@@ -229,7 +229,7 @@ bool PrintWorkshopShow(CliContext& ctx, HistoryStore& store, const QString& seri
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Line& a, const Line& b) { return a.when < b.when; });
     for (const Line& l : lines)
-        ctx.Out(l.text);
+        ctx.outLine(l.text);
     return true;
 }
 
@@ -239,7 +239,7 @@ bool AddWorkshopJson(JsonOut& object, HistoryStore& store, const QString& serial
     WorkshopShow show;
     if (!LoadShow(store, serial, &show, error))
         return false;
-    JsonOut services = JsonOut::Array();
+    JsonOut services = JsonOut::array();
     for (const ServiceRecord& r : StandingServices(show.services))
         services.append(ServiceRecordJson(r));
     object.add(QStringLiteral("register"), RegisterEntryJson(show.entry))
@@ -250,32 +250,32 @@ bool AddWorkshopJson(JsonOut& object, HistoryStore& store, const QString& serial
     QList<std::pair<QDateTime, JsonOut>> made;
     auto who = [](JsonOut& o, const QString& key, const QDateTime& utc, const QString& technician,
                   const QString& login, const QString& host) {
-        o.add(QStringLiteral("key"), JsonOut::String(key))
-            .add(QStringLiteral("timeUtc"), JsonOut::String(IsoUtc(utc, IsoPrecision::Seconds)))
-            .add(QStringLiteral("technician"), JsonOut::String(technician))
-            .add(QStringLiteral("login"), JsonOut::String(login))
-            .add(QStringLiteral("host"), JsonOut::String(host));
+        o.add(QStringLiteral("key"), JsonOut::string(key))
+            .add(QStringLiteral("timeUtc"), JsonOut::string(IsoUtc(utc, IsoPrecision::Seconds)))
+            .add(QStringLiteral("technician"), JsonOut::string(technician))
+            .add(QStringLiteral("login"), JsonOut::string(login))
+            .add(QStringLiteral("host"), JsonOut::string(host));
     };
     for (const RegisterChange& c : show.changes) {
-        JsonOut o = JsonOut::Object();
-        o.add(QStringLiteral("record"), JsonOut::String(kRegisterKind));
+        JsonOut o = JsonOut::object();
+        o.add(QStringLiteral("record"), JsonOut::string(kRegisterKind));
         who(o, c.key, c.timeUtc, c.technician, c.login, c.host);
         o.add(QStringLiteral("changes"),
-              JsonOut::FromJson(RegisterDetail(c.fields, c.cleared), RegisterFieldNames()));
+              JsonOut::fromJson(RegisterDetail(c.fields, c.cleared), RegisterFieldNames()));
         made.append({c.timeUtc, o});
     }
     for (const ServiceRecord& r : show.services) {
-        JsonOut o = JsonOut::Object();
-        o.add(QStringLiteral("record"), JsonOut::String(kServiceRecordKind));
+        JsonOut o = JsonOut::object();
+        o.add(QStringLiteral("record"), JsonOut::string(kServiceRecordKind));
         who(o, r.key, r.recordedUtc, r.technician, r.login, r.host);
         o.add(QStringLiteral("service"), ServiceRecordJson(r))
             .add(QStringLiteral("corrects"),
-                 r.corrects.isEmpty() ? JsonOut::Null() : JsonOut::String(r.corrects));
+                 r.corrects.isEmpty() ? JsonOut::null() : JsonOut::string(r.corrects));
         made.append({r.recordedUtc, o});
     }
     std::stable_sort(made.begin(), made.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    JsonOut list = JsonOut::Array();
+    JsonOut list = JsonOut::array();
     for (const auto& m : made)
         list.append(m.second);
     object.add(QStringLiteral("trail"), list);

@@ -47,13 +47,13 @@ struct CliContext {
     Folders folders;
     const Clock* clock;
 
-    void Out(const QString& line) { out << line << '\n'; }
-    void Err(const QString& line) { err << line << '\n'; }
+    void outLine(const QString& line) { out << line << '\n'; }
+    void errLine(const QString& line) { err << line << '\n'; }
     // The settings file of this run: --ini, else the default one.
-    QString SettingsPath() const;
+    QString settingsPath() const;
     // Its values: the start's, read once by main(); a context without a start (a test) reads the
     // file.
-    VekSettings Settings() const;
+    VekSettings settings() const;
 };
 
 using CliCommandFn = int (*)(const QStringList& args, CliContext& ctx);

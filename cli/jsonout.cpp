@@ -7,24 +7,24 @@
 
 namespace vek {
 
-JsonOut JsonOut::Bool(bool v)
+JsonOut JsonOut::boolean(bool v)
 {
     JsonOut j(Kind::Bool);
     j.scalar_ = v ? QStringLiteral("true") : QStringLiteral("false");
     return j;
 }
 
-JsonOut JsonOut::Int(qint64 v)
+JsonOut JsonOut::integer(qint64 v)
 {
     JsonOut j(Kind::Int);
     j.scalar_ = QString::number(v);
     return j;
 }
 
-JsonOut JsonOut::Number(double v)
+JsonOut JsonOut::number(double v)
 {
     if (!std::isfinite(v))
-        return Null();  // JSON has no form for them
+        return null();  // JSON has no form for them
     JsonOut j(Kind::Int);
     j.scalar_ = v == std::trunc(v) && std::abs(v) < 9.0e15
                     ? QString::number(qint64(v))
@@ -32,16 +32,16 @@ JsonOut JsonOut::Number(double v)
     return j;
 }
 
-JsonOut JsonOut::FromJson(const QJsonValue& v, const QStringList& keyOrder)
+JsonOut JsonOut::fromJson(const QJsonValue& v, const QStringList& keyOrder)
 {
     switch (v.type()) {
-    case QJsonValue::Bool: return Bool(v.toBool());
-    case QJsonValue::Double: return Number(v.toDouble());
-    case QJsonValue::String: return String(v.toString());
+    case QJsonValue::Bool: return boolean(v.toBool());
+    case QJsonValue::Double: return number(v.toDouble());
+    case QJsonValue::String: return string(v.toString());
     case QJsonValue::Array: {
-        JsonOut a = Array();
+        JsonOut a = array();
         for (const QJsonValue& item : v.toArray())
-            a.append(FromJson(item, keyOrder));
+            a.append(fromJson(item, keyOrder));
         return a;
     }
     case QJsonValue::Object: {
@@ -53,29 +53,29 @@ JsonOut JsonOut::FromJson(const QJsonValue& v, const QStringList& keyOrder)
         for (const QString& k : o.keys())  // sorted
             if (!keys.contains(k))
                 keys << k;
-        JsonOut out = Object();
+        JsonOut out = object();
         for (const QString& k : keys)
-            out.add(k, FromJson(o.value(k), keyOrder));
+            out.add(k, fromJson(o.value(k), keyOrder));
         return out;
     }
     case QJsonValue::Null:
     case QJsonValue::Undefined: break;
     }
-    return Null();
+    return null();
 }
 
-JsonOut JsonOut::String(const QString& v)
+JsonOut JsonOut::string(const QString& v)
 {
     JsonOut j(Kind::String);
     j.scalar_ = JsonQuote(v);
     return j;
 }
 
-JsonOut JsonOut::Strings(const QStringList& v)
+JsonOut JsonOut::strings(const QStringList& v)
 {
     JsonOut j(Kind::Array);
     for (const QString& s : v)
-        j.items_.append(String(s));
+        j.items_.append(string(s));
     return j;
 }
 

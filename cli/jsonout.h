@@ -10,17 +10,17 @@ namespace vek {
 
 class JsonOut {
 public:
-    static JsonOut Null() { return JsonOut(Kind::Null); }
-    static JsonOut Bool(bool v);
-    static JsonOut Int(qint64 v);
+    static JsonOut null() { return JsonOut(Kind::Null); }
+    static JsonOut boolean(bool v);
+    static JsonOut integer(qint64 v);
     // Shortest text that reads back as the same double; whole numbers without a point.
-    static JsonOut Number(double v);
-    static JsonOut String(const QString& v);
-    static JsonOut Strings(const QStringList& v);
-    static JsonOut Array() { return JsonOut(Kind::Array); }
-    static JsonOut Object() { return JsonOut(Kind::Object); }
+    static JsonOut number(double v);
+    static JsonOut string(const QString& v);
+    static JsonOut strings(const QStringList& v);
+    static JsonOut array() { return JsonOut(Kind::Array); }
+    static JsonOut object() { return JsonOut(Kind::Object); }
     // A Qt JSON value, its object members in `keyOrder` first (at every depth), the rest sorted.
-    static JsonOut FromJson(const QJsonValue& v, const QStringList& keyOrder = {});
+    static JsonOut fromJson(const QJsonValue& v, const QStringList& keyOrder = {});
 
     JsonOut& add(const QString& key, const JsonOut& value);  // object member
     JsonOut& append(const JsonOut& value);                   // array item

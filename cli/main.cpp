@@ -282,8 +282,8 @@ int main(int argc, char** argv)
     ctx.startup = vek::ReadStartup(ctx.iniPath, !ctx.iniPath.isEmpty(), ctx.link, ctx.folders);
     if (!ctx.startup->settingsError.isEmpty()) {
         // A settings file named on the command line must be one; only the default may be missing.
-        ctx.Err(QStringLiteral("veklink-cli: the settings file cannot be read: ")
-                + ctx.startup->settingsError);
+        ctx.errLine(QStringLiteral("veklink-cli: the settings file cannot be read: ")
+                    + ctx.startup->settingsError);
         return finish(vek::kExitInput);
     }
 
