@@ -48,7 +48,7 @@ void SyncHistoryAtStart(HistoryWorker& worker)
         return;
     worker.post([](HistoryRecorder& recorder, const HistoryReply&) {
         if (recorder.waiting() > 0)
-            HistoryWorker::SyncQueue(recorder);
+            HistoryWorker::syncQueue(recorder);
     });
     worker.requestStatus();
 }

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
-    const Folders folders = Folders::At(dir.path());
+    const Folders folders = Folders::at(dir.path());
     CreateWorkFolders(folders);
     const LogSink countBytesIn = [](const QString& line) {
         static const QString prefix = QStringLiteral("USB IN --> ");

@@ -79,7 +79,7 @@ int WriteIncident(const QString& command, Incident incident, const IncidentOutpu
     options.madeOn = ctx.clock->now();
     options.brigade = settings.reportBrigade;
     QString logoProblem;
-    options.logo = ReportLogo::Load(settings.reportLogo, &logoProblem);
+    options.logo = ReportLogo::load(settings.reportLogo, &logoProblem);
     if (!logoProblem.isEmpty())
         ctx.errLine(QStringLiteral("veklink-cli: %1: ").arg(command) + logoProblem);
     options.madeBy = KnownTechnician(DefaultTechnicianFile(ctx.folders));

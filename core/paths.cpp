@@ -58,7 +58,7 @@ QString DefaultIniPath(const Folders& folders)
     return UserFile(folders, QStringLiteral("veklink.ini"));
 }
 
-Folders Folders::At(const QString& root)
+Folders Folders::at(const QString& root)
 {
     const QString absolute = QDir(root).absolutePath();
     return Folders{absolute, absolute};

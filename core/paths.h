@@ -20,7 +20,7 @@ struct Folders {
     QString work() const { return root + QStringLiteral("/Work"); }
     QString dataLog() const { return root + QStringLiteral("/DataLog"); }
     // Both roots in root (made absolute).
-    static Folders At(const QString& root);
+    static Folders at(const QString& root);
 };
 // Data: the program folder when writable, else the user's data folder. Configuration: the user's
 // configuration folder (on Linux ~/.config/VekLink).

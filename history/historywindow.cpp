@@ -429,7 +429,7 @@ void HistoryWindow::syncNow()
     // and reads the history's counts again when it ends.
     setBusy(true);
     ask<SyncOutcome>(
-        [](HistoryRecorder& recorder) { return HistoryWorker::SyncQueue(recorder); },
+        [](HistoryRecorder& recorder) { return HistoryWorker::syncQueue(recorder); },
         [this](const SyncOutcome& s) {
             const QString text = s.summary();
             if (!s.ok || s.setAside > 0) {

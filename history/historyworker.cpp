@@ -161,7 +161,7 @@ void HistoryWorker::recordAnswered(const RecordOutcome& outcome)
     showStatus();
 }
 
-SyncOutcome HistoryWorker::SyncQueue(HistoryRecorder& recorder)
+SyncOutcome HistoryWorker::syncQueue(HistoryRecorder& recorder)
 {
     const bool kept = recorder.connected();
     SyncOutcome out = recorder.sync();

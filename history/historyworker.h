@@ -81,7 +81,7 @@ public:
     }
     // Writes what waits in the queue (the recorder's sync; a kept connection that died meanwhile
     // is given one more try on a new one).
-    static SyncOutcome SyncQueue(HistoryRecorder& recorder);
+    static SyncOutcome syncQueue(HistoryRecorder& recorder);
 
     // The status bar's text: "History: saving…" while records are in flight, else the last
     // record's outcome and what question (run on the history thread) answered last.

@@ -8,7 +8,7 @@ AlarmShading::AlarmShading(QCustomPlot* plot) : QCPLayerable(plot, QStringLitera
 {
 }
 
-void AlarmShading::SetRuns(const QList<AlarmRun>& runs, double startKey)
+void AlarmShading::setRuns(const QList<AlarmRun>& runs, double startKey)
 {
     runs_ = runs;
     startKey_ = startKey;

@@ -13,11 +13,11 @@ class AlarmShading : public QCPLayerable {
 public:
     explicit AlarmShading(QCustomPlot* plot);
     // The flag lane's axes the runs are drawn in.
-    void SetLane(QCPAxisRect* flagLane) { rect_ = flagLane; }
+    void setLane(QCPAxisRect* flagLane) { rect_ = flagLane; }
     // Runs of the plotted session; startKey is the key of its minute 0.
-    void SetRuns(const QList<AlarmRun>& runs, double startKey);
-    void Clear() { runs_.clear(); }
-    const QList<AlarmRun>& Runs() const { return runs_; }
+    void setRuns(const QList<AlarmRun>& runs, double startKey);
+    void clear() { runs_.clear(); }
+    const QList<AlarmRun>& runs() const { return runs_; }
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* painter) const override;

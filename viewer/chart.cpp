@@ -183,12 +183,12 @@ void SessionChart::setUnits(Units units)
 
 const QList<AlarmRun>& SessionChart::shadedRuns() const
 {
-    return shading_->Runs();
+    return shading_->runs();
 }
 
 void SessionChart::clearSeries()
 {
-    shading_->Clear();
+    shading_->clear();
     for (QCPGraph* g : series_)
         g->data()->clear();
     keys_.clear();
@@ -233,7 +233,7 @@ void SessionChart::plotSession(const Session& session)
         samples_.append(session.samples.at(i));
     start_ = session.start;
     readingStart_ = start_;
-    shading_->SetRuns(AlarmRuns(session), startKey);
+    shading_->setRuns(AlarmRuns(session), startKey);
 }
 
 QStringList SessionChart::pointLabels(int number) const
@@ -659,7 +659,7 @@ void SessionChart::setupChartAxes(bool withTemperature)
     QCPAxisRect* pressure = axesOf(LaneAxis::Pressure);
     QCPAxisRect* temperature = axesOf(LaneAxis::Temperature);
     QCPAxisRect* flags = axesOf(LaneAxis::Flags);
-    shading_->SetLane(flags);
+    shading_->setLane(flags);
     for (int i = 0; i < kSeriesCount; ++i) {
         // Without a temperature axis the switched-off temperature series rests on the pressure
         // lane; it is not drawn there.

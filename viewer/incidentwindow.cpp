@@ -176,7 +176,7 @@ void ShowIncidentWindow(QWidget* parent, const Incident& incident, const VekSett
     report.madeBy = technician;
     report.brigade = settings.reportBrigade;
     QString problem;
-    report.logo = ReportLogo::Load(settings.reportLogo, &problem);
+    report.logo = ReportLogo::load(settings.reportLogo, &problem);
     if (!problem.isEmpty())
         messages.show(problem, DialogKind::Warning, DialogButton::OK);
     Incident withSettings = incident;

@@ -68,7 +68,7 @@ void TakeReportSettings(const VekSettings& settings, ReportOptions* options, QSt
 {
     options->paper = PaperFromSetting(settings.paperSize);
     options->brigade = settings.reportBrigade;
-    options->logo = ReportLogo::Load(settings.reportLogo, logoProblem);
+    options->logo = ReportLogo::load(settings.reportLogo, logoProblem);
     options->lowAirPercent = settings.lowAirPercent;
 }
 

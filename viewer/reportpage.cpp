@@ -119,7 +119,7 @@ void ReportLogo::draw(QPainter& painter, const QRectF& box) const
         painter.drawImage(box, image_);
 }
 
-bool ReportLogo::DrawsSvg()
+bool ReportLogo::drawsSvg()
 {
 #ifdef VEKLINK_SVG_LOGO
     return true;
@@ -128,7 +128,7 @@ bool ReportLogo::DrawsSvg()
 #endif
 }
 
-ReportLogo ReportLogo::Load(const QString& path, QString* problem)
+ReportLogo ReportLogo::load(const QString& path, QString* problem)
 {
     ReportLogo logo;
     if (problem)

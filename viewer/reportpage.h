@@ -50,9 +50,9 @@ public:
     // Reads the file. An empty path gives no logo and no problem; a file that cannot be read
     // gives no logo and `problem`: "The logo /x/logo.png cannot be read: <reason>. The report
     // is made without it."
-    static ReportLogo Load(const QString& path, QString* problem);
+    static ReportLogo load(const QString& path, QString* problem);
     // Whether this build draws SVG logos.
-    static bool DrawsSvg();
+    static bool drawsSvg();
 
 private:
     QImage image_;

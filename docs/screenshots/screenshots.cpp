@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         return 1;
     f.close();
 
-    vek::MainWindowOptions options(vek::Folders::At(scratch.path()));
+    vek::MainWindowOptions options(vek::Folders::at(scratch.path()));
     options.tools.instrument = vek::InstrumentToolFactory(options.folders, vek::TheSystemClock());
     options.tools.tagWriter = vek::TagWriterToolFactory();
     options.linkChoice = vek::ParseLinkChoice(QStringLiteral("sim"));

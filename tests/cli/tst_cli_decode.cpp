@@ -574,7 +574,7 @@ void TestCliDecode::oldFirmwareCaptions()
     const vek::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    vek::CliContext ctx(outStream, errStream, vek::Folders::At(dir_.path()), clock);
+    vek::CliContext ctx(outStream, errStream, vek::Folders::at(dir_.path()), clock);
     const int rc = vek::RunDecode({path, QStringLiteral("--json")}, ctx);
     outStream.flush();
     QCOMPARE(rc, 0);

@@ -30,7 +30,7 @@ private:
 void TestFlowsAcrossLinks::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    CreateWorkFolders(Folders::At(dir_.path()));
+    CreateWorkFolders(Folders::at(dir_.path()));
 }
 
 QStringList TestFlowsAcrossLinks::runFlows(Channel& channel)
@@ -41,7 +41,7 @@ QStringList TestFlowsAcrossLinks::runFlows(Channel& channel)
     [&] {
         QVERIFY2(start.boxReady, qPrintable(start.messages.join('\n')));
 
-        InstrumentFlows flows(channel, Folders::At(dir_.path()), TheSystemClock());
+        InstrumentFlows flows(channel, Folders::at(dir_.path()), TheSystemClock());
         const FlowOutcome read = flows.ReadInstrument(true);
         QVERIFY(read.ok);
         QCOMPARE(flows.address(), std::optional<quint8>(0x1A));

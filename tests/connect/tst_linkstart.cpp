@@ -402,7 +402,7 @@ void TestLinkStart::libraryMissingMessage()
 void TestLinkStart::rememberedChoice()
 {
     QTemporaryDir dir;
-    const Folders folders = Folders::At(dir.path());
+    const Folders folders = Folders::at(dir.path());
     QCOMPARE(RememberedLinkChoice(folders), QString());
     QVERIFY(RememberedLinkPath(folders).startsWith(folders.config + u'/'));
     QString error;

@@ -53,7 +53,7 @@ void TestPaths::programFolderRules()
     // One settings file for every program, whatever the program's own name.
     QCOMPARE(DefaultIniPath(folders), program + "/veklink.ini");
     // The user's own files: in the configuration root of the folders handed in.
-    QCOMPARE(UserFile(Folders::At(QStringLiteral("/x/y")), QStringLiteral("link.conf")),
+    QCOMPARE(UserFile(Folders::at(QStringLiteral("/x/y")), QStringLiteral("link.conf")),
              QStringLiteral("/x/y/link.conf"));
     QVERIFY(!folders.config.isEmpty());
     QCOMPARE(folders.work(), program + "/Work");
@@ -64,7 +64,7 @@ void TestPaths::workFolders()
 {
     QTemporaryDir dir;
     const QString root = dir.filePath("nested/root");
-    const Folders folders = Folders::At(root);
+    const Folders folders = Folders::at(root);
     QCOMPARE(folders.root, root);
     QCOMPARE(folders.work(), root + "/Work");
 

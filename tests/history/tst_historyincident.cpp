@@ -74,7 +74,7 @@ private slots:
     void incidentOfTheSelectedSessions()
     {
         HistoryWorker worker(config_);
-        HistoryToolContext context(worker, Folders::At(dir_.filePath(QStringLiteral("data"))),
+        HistoryToolContext context(worker, Folders::at(dir_.filePath(QStringLiteral("data"))),
                                    TheSystemClock());
         QList<Incident> shown;
         context.openIncident = [&](QWidget*, const Incident& incident) { shown << incident; };

@@ -66,7 +66,7 @@ class HistoryShellTest : public QObject {
     }
     std::unique_ptr<MainWindow> newMainWindow(MessageRecorder& messages, HistoryWorker& worker)
     {
-        MainWindowOptions options(Folders::At(dir_.filePath(QStringLiteral("data"))));
+        MainWindowOptions options(Folders::at(dir_.filePath(QStringLiteral("data"))));
         options.messages = messages.messages();
         options.iniPath = dir_.filePath(QStringLiteral("veklink.ini"));
         WriteBytes(options.iniPath, "[Settings]\n");

@@ -121,7 +121,7 @@ private slots:
 
         // The main window as the program builds it, on the simulated box.
         MessageRecorder messages;
-        MainWindowOptions options(Folders::At(dir.filePath(QStringLiteral("data"))));
+        MainWindowOptions options(Folders::at(dir.filePath(QStringLiteral("data"))));
         options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
         options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
         WriteBytes(options.iniPath, "[Settings]\n");

@@ -34,7 +34,7 @@ class HistoryWindowTest : public QObject {
 
     HistoryToolContext contextOf(HistoryWorker& worker)
     {
-        return HistoryToolContext(worker, Folders::At(dir_.filePath(QStringLiteral("data"))),
+        return HistoryToolContext(worker, Folders::at(dir_.filePath(QStringLiteral("data"))),
                                   TheSystemClock());
     }
     // The column's texts from the top row down.
@@ -120,7 +120,7 @@ private slots:
     {
         QString opened;
         DataLogToShow shownLog;
-        HistoryToolContext context(*worker_, Folders::At(dir_.filePath(QStringLiteral("data"))),
+        HistoryToolContext context(*worker_, Folders::at(dir_.filePath(QStringLiteral("data"))),
                                    TheSystemClock());
         context.openDataLog = [&](QWidget*, const DataLogToShow& log) {
             opened = log.path;

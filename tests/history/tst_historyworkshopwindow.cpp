@@ -104,7 +104,7 @@ class HistoryWorkshopWindowTest : public QObject {
 
     HistoryToolContext contextOf(HistoryWorker& worker)
     {
-        HistoryToolContext context(worker, Folders::At(dir_.filePath(QStringLiteral("data"))),
+        HistoryToolContext context(worker, Folders::at(dir_.filePath(QStringLiteral("data"))),
                                    clock_);
         context.serviceChecks = {QStringLiteral("visual inspection"), QStringLiteral("alarm test")};
         return context;

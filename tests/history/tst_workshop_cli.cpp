@@ -45,7 +45,7 @@ private:
         const FixedClock clock(QDateTime(kToday, QTime(12, 0)));
         QString out, err;
         QTextStream o(&out), e(&err);
-        CliContext ctx(o, e, Folders::At(dir_.filePath(QStringLiteral("data"))), clock);
+        CliContext ctx(o, e, Folders::at(dir_.filePath(QStringLiteral("data"))), clock);
         ctx.iniPath = dir_.filePath(QStringLiteral("none.ini"));
         ctx.database = db_;
         Run r;
@@ -413,7 +413,7 @@ private slots:
     void queuedRecordsArriveBySync()
     {
         HistoryQueue queue(
-            DefaultHistoryQueueFile(Folders::At(dir_.filePath(QStringLiteral("data")))));
+            DefaultHistoryQueueFile(Folders::at(dir_.filePath(QStringLiteral("data")))));
         RegisterEntry entry;
         entry.serial = QStringLiteral("1001");
         entry.set = QStringLiteral("BA-07");

@@ -31,7 +31,7 @@ namespace {
 // settings file in dir and its messages recorded.
 MainWindowOptions DockedOptions(const QTemporaryDir& dir, MessageRecorder& messages)
 {
-    MainWindowOptions options(Folders::At(dir.path()));
+    MainWindowOptions options(Folders::at(dir.path()));
     options.tools.instrument = InstrumentToolFactory(options.folders, TheSystemClock());
     options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
     options.messages = messages.messages();
@@ -180,7 +180,7 @@ private slots:
 void TestInstrumentWindowDocked::cancelDownload()
 {
     QTemporaryDir dir;
-    CreateWorkFolders(Folders::At(dir.path()));
+    CreateWorkFolders(Folders::at(dir.path()));
     QStringList viewed;
     MessageRecorder messages;
     MainWindowOptions options = DockedOptions(dir, messages);
@@ -381,7 +381,7 @@ void TestInstrumentWindowDocked::closingDuringAnExchange()
     QFETCH(bool, closes);
     QFETCH(bool, finished);
     QTemporaryDir dir;
-    CreateWorkFolders(Folders::At(dir.path()));
+    CreateWorkFolders(Folders::at(dir.path()));
     MessageRecorder messages;
     MainWindowOptions options = DockedOptions(dir, messages);
     {

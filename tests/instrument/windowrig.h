@@ -45,7 +45,7 @@ struct Window {
 
 private:
     Window(SimRig* rig, int level, const VekSettings& settings)
-        : folders(rig ? rig->folders : Folders::At(dir.path()))
+        : folders(rig ? rig->folders : Folders::at(dir.path()))
     {
         host.level = level;
         host.messages = messages.messages();

@@ -77,7 +77,7 @@ std::unique_ptr<MainWindow> TestShellDataLog::makeFormWith(const MainWindowOptio
 
 std::unique_ptr<MainWindow> TestShellDataLog::makeForm()
 {
-    MainWindowOptions options(Folders::At(dir_->path()));
+    MainWindowOptions options(Folders::at(dir_->path()));
     options.iniPath = WriteIni(*dir_, QString());
     options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
     options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
@@ -349,7 +349,7 @@ void TestShellDataLog::startsWhateverSitsAtItsFiles()
 {
     QFETCH(QString, file);
     QFETCH(QString, kind);
-    MainWindowOptions options(Folders::At(dir_->path()));
+    MainWindowOptions options(Folders::at(dir_->path()));
     options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));
     options.iniPath = dir_->filePath(QStringLiteral("veklink.ini"));
     const QString path = file == QLatin1String("recent")     ? options.recentFilesPath
@@ -403,7 +403,7 @@ void TestShellDataLog::incidentEntryFollowsTheProgram()
 {
     const auto form = makeForm();
     QVERIFY(!form->incidentAction->isVisible());
-    MainWindowOptions options(Folders::At(dir_->path()));
+    MainWindowOptions options(Folders::at(dir_->path()));
     options.iniPath = WriteIni(*dir_, QString());
     options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
     options.recentFilesPath = dir_->filePath(QStringLiteral("config/recent.ini"));

@@ -79,7 +79,7 @@ void TestShellMainForm::cleanup()
 std::unique_ptr<MainWindow> TestShellMainForm::makeForm(const QString& settingsLines,
                                                         const QString& link)
 {
-    MainWindowOptions options(Folders::At(dir_->path()));
+    MainWindowOptions options(Folders::at(dir_->path()));
     options.iniPath = WriteIni(*dir_, settingsLines);
     options.linkChoice = link.isEmpty() ? std::nullopt : ParseLinkChoice(link);
     options.tools = tools_;
@@ -126,7 +126,7 @@ void TestShellMainForm::namedSettingsFileUnreadable()
     QFETCH(QString, kind);
     QFETCH(bool, named);
     QFETCH(QString, message);
-    MainWindowOptions options(Folders::At(dir_->path()));
+    MainWindowOptions options(Folders::at(dir_->path()));
     options.iniPath = dir_->filePath(QStringLiteral("named.ini"));
     options.iniNamed = named;
     options.linkChoice = ParseLinkChoice(QStringLiteral("sim"));
@@ -174,7 +174,7 @@ void TestShellMainForm::startUp()
 
     QStringList shown;
     bool mainWindowVisibleAtMessage = false;
-    MainWindowOptions options(Folders::At(dir_->path()));
+    MainWindowOptions options(Folders::at(dir_->path()));
     options.messages = Messages([&](const MessageDialogRequest& r) {
         shown.append(r.text);
         if (r.kind != DialogKind::Information || r.buttons != DialogButton::OK)

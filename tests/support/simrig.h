@@ -23,7 +23,7 @@ struct SimRig {
     std::unique_ptr<Channel> channel;
     QStringList log;
     QTemporaryDir dir;
-    Folders folders = Folders::At(dir.path());
+    Folders folders = Folders::at(dir.path());
     FixedClock wallClock;          // the PC's date and time the flows see
     std::function<void()> onRead;  // runs before every read call of an answer
 

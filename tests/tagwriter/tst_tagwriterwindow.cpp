@@ -528,7 +528,7 @@ private slots:
         }
         MessageRecorder
             startMessages;  // "Interface Box not found!" from the main window's own link
-        MainWindowOptions options(Folders::At(dir.path()));
+        MainWindowOptions options(Folders::at(dir.path()));
         options.messages = startMessages.messages();
         options.iniPath = ini;
         options.backendFactory = [] { return std::make_unique<NoBox>(); };
@@ -611,7 +611,7 @@ private slots:
         sim.state().tag = Tag("P:T12");
         QTemporaryDir dir;
         MessageRecorder messages;
-        MainWindowOptions options(Folders::At(dir.path()));
+        MainWindowOptions options(Folders::at(dir.path()));
         options.messages = messages.messages();
         options.iniPath = dir.filePath(QStringLiteral("veklink.ini"));
         options.backendFactory = [] { return std::make_unique<NoBox>(); };

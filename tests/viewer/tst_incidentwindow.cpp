@@ -64,7 +64,7 @@ void TestIncidentWindow::init()
 
 void TestIncidentWindow::legendNamesEachWearer()
 {
-    IncidentWindow w(incident_, {}, Folders::At(dir_.path()), clock_);
+    IncidentWindow w(incident_, {}, Folders::at(dir_.path()), clock_);
     QCOMPARE(w.chart->legendNames(), (QStringList{"MILLER ANNA", "SCHMIDT K", "OKAFOR J"}));
     // Drawn in the legend itself, not only named on the graphs.
     for (int i = 0; i < w.chart->graphCount(); ++i)
@@ -95,14 +95,14 @@ void TestIncidentWindow::cursorReadsEachWearer_data()
 void TestIncidentWindow::cursorReadsEachWearer()
 {
     QFETCH(QDateTime, at);
-    IncidentWindow w(incident_, {}, Folders::At(dir_.path()), clock_);
+    IncidentWindow w(incident_, {}, Folders::at(dir_.path()), clock_);
     QTEST(w.chart->showCursorAtTime(at), "reading");
     QTEST(w.reading->text(), "reading");
 }
 
 void TestIncidentWindow::cursorFollowsTheMouse()
 {
-    IncidentWindow w(incident_, {}, Folders::At(dir_.path()), clock_);
+    IncidentWindow w(incident_, {}, Folders::at(dir_.path()), clock_);
     w.resize(1000, 560);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -117,7 +117,7 @@ void TestIncidentWindow::cursorFollowsTheMouse()
 
 void TestIncidentWindow::fitsTheSmallScreen()
 {
-    IncidentWindow w(incident_, {}, Folders::At(dir_.path()), clock_);
+    IncidentWindow w(incident_, {}, Folders::at(dir_.path()), clock_);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.width() <= 1024 && w.height() <= 600);
@@ -134,7 +134,7 @@ void TestIncidentWindow::fitsTheSmallScreen()
 
 void TestIncidentWindow::reportIsWritten()
 {
-    IncidentWindow w(incident_, {}, Folders::At(dir_.path()), clock_);
+    IncidentWindow w(incident_, {}, Folders::at(dir_.path()), clock_);
     QString suggested;
     w.setSaveFileAsker([&](QWidget*, const QString& offered, const QStringList&, QString*) {
         suggested = offered;

@@ -164,11 +164,11 @@ void TestReportPage::logo()
     QFETCH(bool, svg);
     QFETCH(QString, problem);
     QFETCH(double, aspect);
-    if (svg && !ReportLogo::DrawsSvg())
+    if (svg && !ReportLogo::drawsSvg())
         QSKIP("this build draws no SVG logos");
     const QString path = bytes.isEmpty() ? dir_.filePath(name) : write(name, bytes);
     QString said = QStringLiteral("left over");
-    const ReportLogo logo = ReportLogo::Load(path, &said);
+    const ReportLogo logo = ReportLogo::load(path, &said);
     QCOMPARE(logo.isNull(), !problem.isEmpty());
     if (problem.isEmpty()) {
         QCOMPARE(said, QString());
@@ -182,7 +182,7 @@ void TestReportPage::logo()
     QVERIFY2(said.endsWith(QStringLiteral("The report is made without the logo.")),
              qPrintable(said));
     // No key, no logo, nothing to say.
-    QCOMPARE(ReportLogo::Load(QString(), &said).isNull(), true);
+    QCOMPARE(ReportLogo::load(QString(), &said).isNull(), true);
     QCOMPARE(said, QString());
 }
 
@@ -198,7 +198,7 @@ void TestReportPage::logoIsDrawn()
     ReportFrame frame;
     frame.title = QStringLiteral("Logo");
     QString problem;
-    frame.logo = ReportLogo::Load(dir_.filePath(QStringLiteral("red.png")), &problem);
+    frame.logo = ReportLogo::load(dir_.filePath(QStringLiteral("red.png")), &problem);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     const QString path = write(QStringLiteral("logo.pdf"),
                                RenderReportPdf(frame, [](ReportPages&) { return true; }));

@@ -94,7 +94,7 @@ std::unique_ptr<DataMemoryViewer> TestViewerSummary::open(const VekSettings& set
         return nullptr;
     f.close();
     auto form =
-        std::make_unique<DataMemoryViewer>(settings, Folders::At(dir_.path()), TheSystemClock());
+        std::make_unique<DataMemoryViewer>(settings, Folders::at(dir_.path()), TheSystemClock());
     form->setFileName(path);
     if (size.isValid()) {
         // As on a screen of that size: the window fills it.
@@ -259,7 +259,7 @@ void TestViewerSummary::reportNamesItsMakerAndSource()
         QSKIP("pdftotext (poppler-utils) is needed to read the report");
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    const Folders folders = Folders::At(root.path());
+    const Folders folders = Folders::at(root.path());
     const QString technician = DefaultTechnicianFile(folders);
     QVERIFY(QDir().mkpath(QFileInfo(technician).absolutePath()));
     QFile t(technician);

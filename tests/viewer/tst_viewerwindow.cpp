@@ -199,7 +199,7 @@ std::unique_ptr<DataMemoryViewer> TestViewerWindow::open(const QByteArray& bytes
     f.close();
     // As the instrument window opens it: serial preset, the other header values emptied.
     auto form = std::make_unique<DataMemoryViewer>(
-        settings_, Folders::At(dir_.path()), TheSystemClock(), nullptr, messages_->messages());
+        settings_, Folders::at(dir_.path()), TheSystemClock(), nullptr, messages_->messages());
     form->serialLabel->setText(QStringLiteral("preset"));
     form->identifierLabel->clear();
     form->uploadTimeLabel->clear();
@@ -381,7 +381,7 @@ void TestViewerWindow::unreadableFile()
     else if (kind != QLatin1String("missing"))
         QVERIFY(vek::test::MakeSpecialFile(kind, path));
     MessageRecorder messages;
-    DataMemoryViewer form(settings_, Folders::At(dir_.path()), TheSystemClock(), nullptr,
+    DataMemoryViewer form(settings_, Folders::at(dir_.path()), TheSystemClock(), nullptr,
                           messages.messages());
     form.setFileName(path);
     form.show();

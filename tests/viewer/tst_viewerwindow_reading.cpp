@@ -89,7 +89,7 @@ std::unique_ptr<DataMemoryViewer> TestViewerReading::open()
     const QString path = dir_.filePath(QStringLiteral("123456_20100305_1430.DataLog"));
     if (!f.save(path))
         return nullptr;
-    auto form = std::make_unique<DataMemoryViewer>(VekSettings(), Folders::At(dir_.path()),
+    auto form = std::make_unique<DataMemoryViewer>(VekSettings(), Folders::at(dir_.path()),
                                                    TheSystemClock(), nullptr, messages_.messages());
     form->setFileName(path);
     form->resize(1100, 760);
@@ -167,7 +167,7 @@ void TestViewerReading::cursorNamesTheListedDate()
     f.header().setFirmware(major, minor).start(QDateTime(stored, QTime(14, 7))).minutes(0, 3);
     const QString path = dir_.filePath(QStringLiteral("firmware.DataLog"));
     QVERIFY(f.save(path));
-    DataMemoryViewer form{VekSettings(), Folders::At(dir_.path()), clock};
+    DataMemoryViewer form{VekSettings(), Folders::at(dir_.path()), clock};
     QVERIFY(ShowFirstSession(form, path));
     const QDateTime second(stored, QTime(14, 8), Qt::UTC);
     const QString reading = form.chart->showCursorAt(
@@ -188,7 +188,7 @@ void TestViewerReading::minutesLeftAndAirFigures()
     QVERIFY(f.save(path));
     VekSettings settings;
     settings.lowAirPercent = 30;
-    DataMemoryViewer form{settings, Folders::At(dir_.path()), TheSystemClock()};
+    DataMemoryViewer form{settings, Folders::at(dir_.path()), TheSystemClock()};
     QVERIFY(ShowFirstSession(form, path));
     const auto readingAt = [&form](int minute) {
         const QDateTime t(QDate(2010, 3, 5), QTime(14, 7 + minute), Qt::UTC);
@@ -338,7 +338,7 @@ void TestViewerReading::navigationStaysInTheSession()
     f.header().start(kMarch5th2010At1407).minutes(0, 120);
     const QString path = dir_.filePath(QStringLiteral("long.DataLog"));
     QVERIFY(f.save(path));
-    DataMemoryViewer form{VekSettings(), Folders::At(dir_.path()), TheSystemClock()};
+    DataMemoryViewer form{VekSettings(), Folders::at(dir_.path()), TheSystemClock()};
     form.setFileName(path);
     form.resize(1100, 760);
     form.show();
@@ -413,7 +413,7 @@ void TestViewerReading::timeLabelsNeverOverlap()
     const QString path = dir_.filePath(QStringLiteral("pause.DataLog"));
     QVERIFY(f.save(path));
     for (const int width : {700, 1100, 1600}) {
-        DataMemoryViewer form{VekSettings(), Folders::At(dir_.path()), TheSystemClock()};
+        DataMemoryViewer form{VekSettings(), Folders::at(dir_.path()), TheSystemClock()};
         form.setFileName(path);
         form.resize(width, 760);
         form.show();
@@ -446,7 +446,7 @@ void TestViewerReading::readingWithoutTemperature()
         form.reset();
         VekSettings settings;
         settings.chartWithoutTemperature = version == 2;
-        DataMemoryViewer viewer(settings, Folders::At(dir_.path()), TheSystemClock());
+        DataMemoryViewer viewer(settings, Folders::at(dir_.path()), TheSystemClock());
         viewer.setFileName(dir_.filePath(QStringLiteral("123456_20100305_1430.DataLog")));
         viewer.resize(1100, 760);
         viewer.show();
@@ -646,7 +646,7 @@ void TestViewerReading::openedFromTheHistory()
     f.start(kMarch5th2010At1407 + 600).minutes(0, 2);
     const QString path = dir_.filePath(QStringLiteral("history-7-123456_20100305_1430.DataLog"));
     QVERIFY(f.save(path));
-    DataMemoryViewer form(VekSettings(), Folders::At(dir_.path()), TheSystemClock(), nullptr,
+    DataMemoryViewer form(VekSettings(), Folders::at(dir_.path()), TheSystemClock(), nullptr,
                           messages_.messages());
     DataLogToShow log{path, QStringLiteral("123456"), title, std::nullopt};
     if (session >= 0)
@@ -690,7 +690,7 @@ void TestViewerReading::litresFromTheOpener()
         f.minute(m, 23, 0, 3000 - 100 * m);
     const QString path = dir_.filePath(QStringLiteral("history-8-litres.DataLog"));
     QVERIFY(f.save(path));
-    DataMemoryViewer form(VekSettings(), Folders::At(dir_.path()), TheSystemClock(), nullptr,
+    DataMemoryViewer form(VekSettings(), Folders::at(dir_.path()), TheSystemClock(), nullptr,
                           messages_.messages());
     DataLogToShow log;
     log.path = path;
