@@ -1,4 +1,4 @@
-// CPU cost of waiting for an answer that never comes: a real-clock ReadAnswer over the simulator
+// CPU cost of waiting for an answer that never comes: a real-clock readAnswer over the simulator
 // backend and over the serial backend on a pseudo-terminal that nobody answers. Prints CPU time
 // against wall time for each, beside the floor of a plain sleep measured in the same run.
 //
@@ -46,7 +46,7 @@ void WaitForNothing(Channel& channel, int limitMs)
 {
     channel.setEventPump([] { QCoreApplication::processEvents(); });
     QByteArray buffer;
-    const int got = channel.ReadAnswer(buffer, limitMs);
+    const int got = channel.readAnswer(buffer, limitMs);
     if (got != 0)
         std::printf("unexpected answer of %d bytes\n", got);
 }

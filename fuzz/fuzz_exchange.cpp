@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vek::VirtualClock clock;
     vek::Channel channel(std::make_unique<AnswerBackend>(clock, answer), &clock);
     channel.setEventPump({});
-    VEK_FUZZ_CHECK(channel.LoadDriver());
-    VEK_FUZZ_CHECK(channel.OpenBox(2048, 2048, 9600, QString::fromLatin1(vek::kBoxDescription)));
+    VEK_FUZZ_CHECK(channel.loadDriver());
+    VEK_FUZZ_CHECK(channel.openBox(2048, 2048, 9600, QString::fromLatin1(vek::kBoxDescription)));
 
     vek::ExchangeRecord rec;
     if (pick < 0x80) {

@@ -33,11 +33,11 @@ Channel::Channel(std::unique_ptr<LinkBackend> backend, LinkClock* clock) : d(new
 Channel::~Channel()
 {
     // The program runs the shutdown itself; this only keeps a forgotten handle from leaking.
-    CloseBox();
-    UnloadDriver();
+    closeBox();
+    unloadDriver();
 }
 
-bool Channel::LoadDriver()
+bool Channel::loadDriver()
 {
     if (!d->backend)
         return false;
@@ -46,7 +46,7 @@ bool Channel::LoadDriver()
     return d->loaded;
 }
 
-bool Channel::OpenBox(int readBufferSize, int writeBufferSize, int baud, const QString& description)
+bool Channel::openBox(int readBufferSize, int writeBufferSize, int baud, const QString& description)
 {
     if (!d->loaded)
         return false;
@@ -75,8 +75,8 @@ bool Channel::heardAnything() const
 
 void Channel::setBackend(std::unique_ptr<LinkBackend> backend)
 {
-    CloseBox();
-    UnloadDriver();
+    closeBox();
+    unloadDriver();
     d->boxReady = false;
     d->heard = false;
     d->backend = std::move(backend);
@@ -143,7 +143,7 @@ const Clock& Channel::wallClock() const
     return *d->wallClock;
 }
 
-int Channel::Write(const QByteArray& frame)
+int Channel::write(const QByteArray& frame)
 {
     if (!isOpen())
         return 0;
@@ -174,7 +174,7 @@ int Channel::readWithin(QByteArray& out, quint32 waitMs)
 }
 
 // Elapsed times are differences of two ticks in unsigned arithmetic: they survive the tick wrap.
-int Channel::ReadAnswer(QByteArray& buffer, int limitMs)
+int Channel::readAnswer(QByteArray& buffer, int limitMs)
 {
     const quint32 limit = quint32(qMax(limitMs, 0));
     const quint32 start = d->clock->tickMs();
@@ -208,7 +208,7 @@ int Channel::ReadAnswer(QByteArray& buffer, int limitMs)
     return int(answer.size());
 }
 
-void Channel::DrainInput(int minimumMs)
+void Channel::drainInput(int minimumMs)
 {
     const quint32 minimum = quint32(qMax(minimumMs, 0));
     const quint32 cap = qMax(minimum, quint32(kDrainCapMs));
@@ -227,13 +227,13 @@ void Channel::DrainInput(int minimumMs)
     }
 }
 
-void Channel::CloseBox()
+void Channel::closeBox()
 {
     if (d->backend && d->backend->isOpen())
         d->backend->close();
 }
 
-void Channel::UnloadDriver()
+void Channel::unloadDriver()
 {
     if (d->loaded) {
         d->backend->unloadLibrary();
@@ -248,10 +248,10 @@ LinkStartResult LinkStartUp(Channel& channel)
     if (!channel.hasBackend()) {
         result.boxReady = false;
         result.messages << QStringLiteral("Interface Box not found!");
-    } else if (!channel.LoadDriver()) {
+    } else if (!channel.loadDriver()) {
         result.boxReady = false;
         result.messages << LibraryMissingMessage(channel.backend().libraryFileName());
-    } else if (!channel.OpenBox(kBoxDriverBufferSize, kBoxDriverBufferSize, kBoxBaud,
+    } else if (!channel.openBox(kBoxDriverBufferSize, kBoxDriverBufferSize, kBoxBaud,
                                 QString::fromLatin1(kBoxDescription))) {
         result.boxReady = false;
         const QString why = channel.backend().failureText();
@@ -293,8 +293,8 @@ QString LinkTroubleText(Channel& channel)
 void LinkShutdown(Channel& channel)
 {
     channel.setBoxReady(false);
-    channel.CloseBox();
-    channel.UnloadDriver();
+    channel.closeBox();
+    channel.unloadDriver();
 }
 
 }  // namespace vek

@@ -15,7 +15,7 @@ constexpr const char* kBoxDescription = "VEK(R) Tx Reader / ID Tag Writer";
 constexpr int kReadBlockSize = 10000;
 // How long a read call takes at most (and how long it takes when the driver is not there).
 constexpr int kReadCallMs = 200;
-// DrainInput never runs past this while bytes keep arriving.
+// drainInput never runs past this while bytes keep arriving.
 constexpr int kDrainCapMs = 5000;
 // What one exchange collects at most.
 constexpr int kReceiveBufferSize = 10000;
@@ -31,16 +31,16 @@ public:
     explicit Channel(std::unique_ptr<LinkBackend> backend, LinkClock* clock = &RealClock());
     ~Channel();
 
-    bool LoadDriver();
-    bool OpenBox(int readBufferSize, int writeBufferSize, int baud, const QString& description);
-    int Write(const QByteArray& frame);
-    void DrainInput(int minimumMs);
+    bool loadDriver();
+    bool openBox(int readBufferSize, int writeBufferSize, int baud, const QString& description);
+    int write(const QByteArray& frame);
+    void drainInput(int minimumMs);
     // Appends the answer to buffer and returns its length. The buffer holds kReceiveBufferSize
     // bytes at most: an answer that does not fit is read to its end and refused (buffer left as
     // it was, result 0).
-    int ReadAnswer(QByteArray& buffer, int limitMs);
-    void CloseBox();
-    void UnloadDriver();
+    int readAnswer(QByteArray& buffer, int limitMs);
+    void closeBox();
+    void unloadDriver();
 
     bool isOpen() const;
     // The open device went away or refused a write: exchanges end at once from then on.
@@ -57,7 +57,7 @@ public:
     // Only valid for a channel made with a backend.
     LinkBackend& backend();
     LinkClock& clock();
-    // Run before every read of ReadAnswer so that windows stay responsive. The default processes
+    // Run before every read of readAnswer so that windows stay responsive. The default processes
     // the pending events of the running application, if there is one.
     void setEventPump(std::function<void()> pump);
     // Long work: answerBytes is told the size of the answer so far after every read that brought

@@ -60,7 +60,7 @@ void LogErrorAnswer(const Channel& channel, quint8 code)
 void TakeAnswer(Channel& channel, ExchangeRecord& rec, int limitMs)
 {
     QByteArray received;
-    channel.ReadAnswer(received, limitMs);
+    channel.readAnswer(received, limitMs);
     ExtractedFrame extracted = ExtractFrame(received);
     rec.inFrame = extracted.frame;
     rec.inLength = int(rec.inFrame.size());
@@ -71,7 +71,7 @@ void TakeAnswer(Channel& channel, ExchangeRecord& rec, int limitMs)
 
 void SendVekRequest(Channel& channel, ExchangeRecord& rec)
 {
-    channel.DrainInput(kDrainBeforeModuleMs);
+    channel.drainInput(kDrainBeforeModuleMs);
 
     rec.outFrame.clear();
     rec.inFrame.clear();
@@ -85,7 +85,7 @@ void SendVekRequest(Channel& channel, ExchangeRecord& rec)
     // Cancelled while draining: the request is not sent, so no answer is left on the wire.
     if (channel.cancelled())
         return;
-    rec.sent = channel.Write(rec.outFrame) == rec.outFrame.size();
+    rec.sent = channel.write(rec.outFrame) == rec.outFrame.size();
 
     TakeAnswer(channel, rec, kModuleAnswerLimitMs);
     const QByteArray& in = rec.inFrame;
@@ -119,7 +119,7 @@ bool SendBoxRequest(Channel& channel, ExchangeRecord& rec)
     data.append(n - int(data.size()), '\0');
     rec.outFrame = BuildBoxRequest(rec.command, data);
     rec.outText = BytesToHexText(rec.outFrame);
-    rec.sent = channel.Write(rec.outFrame) == rec.outFrame.size();
+    rec.sent = channel.write(rec.outFrame) == rec.outFrame.size();
 
     TakeAnswer(channel, rec, kBoxAnswerLimitMs);
     const QByteArray& in = rec.inFrame;

@@ -94,9 +94,9 @@ void TestLinkStart::shutdownClosesThenUnloads()
     LinkShutdown(channel);
     QCOMPARE(seen, (QStringList{"close", "unload"}));
     QVERIFY(!channel.isOpen());
-    QVERIFY(!channel.OpenBox(2048, 2048, 9600, kBoxDescription));  // unloaded: no open tried
+    QVERIFY(!channel.openBox(2048, 2048, 9600, kBoxDescription));  // unloaded: no open tried
     QCOMPARE(seen, (QStringList{"close", "unload"}));
-    QCOMPARE(channel.Write("x"), 0);
+    QCOMPARE(channel.write("x"), 0);
 }
 
 // Every form a user may write, through the one table of drivers: the typed choice, its text as

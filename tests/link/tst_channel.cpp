@@ -30,8 +30,8 @@ struct Fixture {
     }
     bool open()
     {
-        return channel->LoadDriver()
-               && channel->OpenBox(2048, 2048, 9600, QString::fromLatin1(kBoxDescription));
+        return channel->loadDriver()
+               && channel->openBox(2048, 2048, 9600, QString::fromLatin1(kBoxDescription));
     }
     int countOf(const QString& event) const { return int(events.count(event)); }
 
@@ -125,7 +125,7 @@ void TestChannel::readAnswer()
         f.backend->arrive(startTick + quint32(a.at), a.bytes);
 
     QByteArray buffer;
-    const int count = f.channel->ReadAnswer(buffer, limit);
+    const int count = f.channel->readAnswer(buffer, limit);
     const int elapsed = int(f.clock.tickMs() - startTick);
 
     QCOMPARE(count, int(expected.size()));
@@ -142,7 +142,7 @@ void TestChannel::readAnswerPumpsBeforeEveryRead()
     f.backend->arrive(f.clock.tickMs() + 250, "xyz");
     f.events.clear();
     QByteArray buffer("ab");
-    QCOMPARE(f.channel->ReadAnswer(buffer, 10000), 3);
+    QCOMPARE(f.channel->readAnswer(buffer, 10000), 3);
     QCOMPARE(buffer, QByteArray("abxyz"));  // appended after what was there
     QCOMPARE(f.events, (QStringList{"pump", "read", "pump", "read", "pump", "read"}));
 }
@@ -185,7 +185,7 @@ void TestChannel::drainInput()
     for (const Arrival& a : arrivals)
         f.backend->arrive(start + quint32(a.at), a.bytes);
     f.events.clear();
-    f.channel->DrainInput(minimum);
+    f.channel->drainInput(minimum);
     const int elapsed = int(f.clock.tickMs() - start);
 
     QVERIFY2(elapsed >= minElapsed && elapsed <= maxElapsed, qPrintable(QString::number(elapsed)));
@@ -213,12 +213,12 @@ void TestChannel::closedChannelUsesNoDriver()
     f.backend->arrive(f.clock.tickMs() + 10, "stray");
 
     const quint32 start = f.clock.tickMs();
-    QCOMPARE(f.channel->Write("abc"), 0);
+    QCOMPARE(f.channel->write("abc"), 0);
     QByteArray buffer;
-    QCOMPARE(f.channel->ReadAnswer(buffer, 4000), 0);
+    QCOMPARE(f.channel->readAnswer(buffer, 4000), 0);
     const int elapsed = int(f.clock.tickMs() - start);
     QVERIFY2(elapsed >= 4000 && elapsed <= 4200, qPrintable(QString::number(elapsed)));
-    f.channel->DrainInput(500);
+    f.channel->drainInput(500);
 
     QCOMPARE(f.countOf("write"), 0);
     QCOMPARE(f.countOf("read"), 0);
@@ -240,9 +240,9 @@ void TestChannel::failingDriverDoesNotSpin()
     InstantBackend* backend = b.get();
     Channel channel(std::move(b), &clock);
     channel.setEventPump({});
-    QVERIFY(channel.LoadDriver() && channel.OpenBox(2048, 2048, 9600, kBoxDescription));
+    QVERIFY(channel.loadDriver() && channel.openBox(2048, 2048, 9600, kBoxDescription));
     QByteArray buffer;
-    QCOMPARE(channel.ReadAnswer(buffer, 4000), 0);
+    QCOMPARE(channel.readAnswer(buffer, 4000), 0);
     QCOMPARE(clock.tickMs() - 500, 4000u);
     QCOMPARE(backend->reads, 4000 / kReadCallMs);
 }
@@ -280,7 +280,7 @@ void TestChannel::oversizedAnswer()
     }
     const QByteArray before(alreadyThere, 'o');
     QByteArray buffer = before;
-    const int count = f.channel->ReadAnswer(buffer, 10000);
+    const int count = f.channel->readAnswer(buffer, 10000);
 
     QCOMPARE(count, taken ? total : 0);
     QCOMPARE(buffer.size(), taken ? alreadyThere + total : alreadyThere);
@@ -317,14 +317,14 @@ void TestChannel::vanishedDevice()
     if (goneAfter < 0)
         f.backend->gone = true;
     const quint32 start = f.clock.tickMs();
-    QCOMPARE(f.channel->Write("request"), goneAfter < 0 ? 0 : 7);
+    QCOMPARE(f.channel->write("request"), goneAfter < 0 ? 0 : 7);
     for (const Arrival& a : arrivals)
         f.backend->arrive(start + quint32(a.at), a.bytes);
     if (goneAfter >= 0)
         f.backend->goAwayAt(start + quint32(goneAfter));
 
     QByteArray buffer;
-    QCOMPARE(f.channel->ReadAnswer(buffer, 10000), int(expected.size()));
+    QCOMPARE(f.channel->readAnswer(buffer, 10000), int(expected.size()));
     QVERIFY2(!f.clock.spun(), GuardedClock::spunMessage());
     QCOMPARE(buffer, expected);
     QCOMPARE(int(f.clock.tickMs() - start), elapsed);
@@ -333,8 +333,8 @@ void TestChannel::vanishedDevice()
 
     // Later exchanges do not wait either: no drain, no answer time.
     f.events.clear();
-    f.channel->DrainInput(500);
-    QCOMPARE(f.channel->ReadAnswer(buffer, 10000), 0);
+    f.channel->drainInput(500);
+    QCOMPARE(f.channel->readAnswer(buffer, 10000), 0);
     QVERIFY2(!f.clock.spun(), GuardedClock::spunMessage());
     QCOMPARE(int(f.clock.tickMs() - start), elapsed);
     QCOMPARE(f.countOf("read"), 0);

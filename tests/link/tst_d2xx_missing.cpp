@@ -32,8 +32,8 @@ private slots:
         // The loader's own words go to the log.
         QCOMPARE(result.details.size(), 1);
         QVERIFY2(result.details.first().contains("ftd2xx"), qPrintable(result.details.first()));
-        QVERIFY(!channel.OpenBox(2048, 2048, 9600, kBoxDescription));  // nothing loaded
-        QCOMPARE(channel.Write("\x10\x02"), 0);
+        QVERIFY(!channel.openBox(2048, 2048, 9600, kBoxDescription));  // nothing loaded
+        QCOMPARE(channel.write("\x10\x02"), 0);
         LinkShutdown(channel);
     }
 };

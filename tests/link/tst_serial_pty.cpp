@@ -128,7 +128,7 @@ void TestSerialPty::openFailures()
     QVERIFY(!result.boxReady);
     QCOMPARE(result.messages, QStringList{message.arg(port)});
     QVERIFY(!channel.isOpen());
-    QCOMPARE(channel.Write("abc"), 0);
+    QCOMPARE(channel.write("abc"), 0);
     if (kind == "file") {
         QFile file(port);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -47,8 +47,8 @@ void TestSimExchange::openOnlyByExactDescription()
 {
     VirtualClock clock;
     SimFixture f(&clock);
-    QVERIFY(f.channel->LoadDriver());
-    QVERIFY(!f.channel->OpenBox(2048, 2048, 9600, QString(kBoxDescription).toUpper()));
+    QVERIFY(f.channel->loadDriver());
+    QVERIFY(!f.channel->openBox(2048, 2048, 9600, QString(kBoxDescription).toUpper()));
     f.box().faults().boxUnplugged = true;
     QCOMPARE(LinkStartUp(*f.channel).messages, QStringList{"Interface Box not found!"});
     f.box().faults().boxUnplugged = false;
