@@ -80,13 +80,13 @@ QList<Measure> RunFlows(const QString& link, Channel& channel, const RequestsSee
     InstrumentFlows flows(channel, folders, TheSystemClock());
     QList<Measure> results;
     results << Run(link + QStringLiteral(": Read Settings"), requestsSeen,
-                   [&] { return flows.ReadInstrument(true).ok; });
+                   [&] { return flows.readInstrument(true).ok; });
     flows.setPageCount(0);
     results << Run(link + QStringLiteral(": Download, one request"), requestsSeen,
-                   [&] { return flows.DownloadDataMemory().ok; });
+                   [&] { return flows.downloadDataMemory().ok; });
     flows.setPageCount(7);
     results << Run(link + QStringLiteral(": Download, P = 7"), requestsSeen,
-                   [&] { return flows.DownloadDataMemory().ok; });
+                   [&] { return flows.downloadDataMemory().ok; });
     return results;
 }
 

@@ -58,7 +58,7 @@ int RunDownload(const QStringList& args, CliContext& ctx)
     };
     flows.setHooks(std::move(hooks));
     const DownloadOutcome d =
-        flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, outPath);
+        flows.loadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, outPath);
     progress.finish();
     if (d.cancelled) {
         // Nothing was written; a signal during the identity read stops it as well.

@@ -97,7 +97,7 @@ int ReportFailure(CliContext& ctx, const FlowOutcome& outcome)
 bool ReadAll(CliContext& ctx, InstrumentFlows& flows, int* rc)
 {
     CliProgress progress(ctx, flows);
-    const FlowOutcome outcome = flows.ReadInstrument(true);
+    const FlowOutcome outcome = flows.readInstrument(true);
     progress.finish();
     if (!outcome.ok) {
         *rc = ReportFailure(ctx, outcome);
@@ -308,7 +308,7 @@ int RunWrite(const QStringList& args, CliContext& ctx)
         s.tagMemory = *o.tagMemory;
 
     CliProgress progress(ctx, flows);
-    const FlowOutcome outcome = flows.WriteSettings(e);
+    const FlowOutcome outcome = flows.writeSettings(e);
     progress.finish();
     if (!outcome.ok)
         return ReportFailure(ctx, outcome);

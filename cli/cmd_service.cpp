@@ -35,12 +35,12 @@ int RunService(const QStringList& args, CliContext& ctx)
     InstrumentFlows& flows = session.flows();
     flows.setAccessLevel(AccessFull);
     // The command goes to the instrument whose ID the identity read gives.
-    const FlowOutcome identity = flows.ReadInstrument(false);
+    const FlowOutcome identity = flows.readInstrument(false);
     if (!identity.ok) {
         PrintFlowMessages(ctx, identity.messages);
         return kExitFailed;
     }
-    const FlowOutcome outcome = flows.RunServiceCommand(command);
+    const FlowOutcome outcome = flows.runServiceCommand(command);
     if (!outcome.ok) {
         // The window stays silent for three of the four; here every failure is told.
         PrintCommunicationError(ctx);

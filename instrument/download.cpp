@@ -137,7 +137,7 @@ bool InstrumentFlows::checkDownloadPlace(DownloadOutcome& out, const QString& pa
     return false;
 }
 
-DownloadOutcome InstrumentFlows::DownloadDataMemory(const QString& pathOverride)
+DownloadOutcome InstrumentFlows::downloadDataMemory(const QString& pathOverride)
 {
     if (busy_)
         return {};
@@ -150,7 +150,7 @@ DownloadOutcome InstrumentFlows::DownloadDataMemory(const QString& pathOverride)
     return out;
 }
 
-DownloadOutcome InstrumentFlows::LoadNewData(UnknownInstrument unknown, const QString& pathOverride)
+DownloadOutcome InstrumentFlows::loadNewData(UnknownInstrument unknown, const QString& pathOverride)
 {
     DownloadOutcome out;
     if (busy_)
@@ -218,7 +218,7 @@ DownloadOutcome InstrumentFlows::runDownload(const QString& pathOverride)
     if (pages == 0) {
         ExchangeRecord rec;
         FlowOutcome silent;
-        ok = RunVekCommand(rec, InstrumentAddress(), CmdReadDataMemory, 0, kLastDataMemoryPage, 0,
+        ok = runVekCommand(rec, instrumentAddress(), CmdReadDataMemory, 0, kLastDataMemoryPage, 0,
                            false, silent);
         out.requests = 1;
         if (cancelled())
@@ -271,7 +271,7 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesD
                                     int& blockPages, int& requestsLeft)
 {
     const QList<PageBlock> plan = PagedDownloadPlan(pages);
-    const quint8 addr = InstrumentAddress();
+    const quint8 addr = instrumentAddress();
     ExchangeRecord rec;
     FlowOutcome silent;
     int failures = 0;
@@ -286,7 +286,7 @@ bool InstrumentFlows::downloadPaged(DownloadOutcome& out, int pages, int& pagesD
         }
         blockPages = block.count;
         ++out.requests;
-        const bool answered = RunVekCommand(rec, addr, CmdReadDataMemory, quint8(block.start),
+        const bool answered = runVekCommand(rec, addr, CmdReadDataMemory, quint8(block.start),
                                             quint8(block.count), 0, false, silent);
         if (cancelled()) {
             cancelDownload(out);

@@ -122,7 +122,7 @@ void InstrumentFlows::waitCursor(bool on)
         hooks_.setWaitCursor(on);
 }
 
-bool InstrumentFlows::RunVekCommand(ExchangeRecord& rec, quint8 addr, quint8 code, quint8 par1,
+bool InstrumentFlows::runVekCommand(ExchangeRecord& rec, quint8 addr, quint8 code, quint8 par1,
                                     quint8 par2, quint8 par3, bool report, FlowOutcome& outcome)
 {
     rec.address = addr;
@@ -141,7 +141,7 @@ bool InstrumentFlows::RunVekCommand(ExchangeRecord& rec, quint8 addr, quint8 cod
     return rec.ok;
 }
 
-FlowOutcome InstrumentFlows::ReadInstrument(bool withSettings)
+FlowOutcome InstrumentFlows::readInstrument(bool withSettings)
 {
     if (busy_)
         return {};
@@ -196,7 +196,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
     pump();
 
     ExchangeRecord rec;
-    if (!RunVekCommand(rec, 0, CmdReadInstrumentData, 0, 0, 0, true, out)) {
+    if (!runVekCommand(rec, 0, CmdReadInstrumentData, 0, 0, 0, true, out)) {
         // Nothing answered: the next module on the box may be another instrument.
         lastReadSettings_.reset();
         return stopRead(out);
@@ -215,7 +215,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
     if (HasRadioModule(identity.firmwareMajor, identity.firmwareMinor)) {
         if (stepsTotal_ > 0)
             ++stepsTotal_;
-        if (!RunVekCommand(rec, InstrumentAddress(), CmdReadRadioModule, 0, 0, 0, true, out))
+        if (!runVekCommand(rec, instrumentAddress(), CmdReadRadioModule, 0, 0, 0, true, out))
             return stopRead(out);
         identity_->radio = DecodeRadioModuleData(rec.payload.left(rec.payloadLength));
     } else {
@@ -229,7 +229,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
 
     out.ok = true;
     if (withSettings) {
-        const bool pageOk = ReadSettingsPage(out);
+        const bool pageOk = readSettingsPage(out);
         if (pageOk && level_ == 0)
             writeEnabledByRead_ = true;
         // A failed page leaves the settings as shown: emptied fields would be written back
@@ -250,7 +250,7 @@ FlowOutcome InstrumentFlows::runRead(bool withSettings)
     return out;
 }
 
-bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
+bool InstrumentFlows::readSettingsPage(FlowOutcome& outcome)
 {
     image_.clear();
     ExchangeRecord rec;
@@ -259,7 +259,7 @@ bool InstrumentFlows::ReadSettingsPage(FlowOutcome& outcome)
          ++attempt) {
         if (attempt > 0 && stepsTotal_ > 0)
             ++stepsTotal_;  // a retry is one more request
-        ok = RunVekCommand(rec, InstrumentAddress(), CmdReadDataMemory, 0, 0, 0, false, outcome);
+        ok = runVekCommand(rec, instrumentAddress(), CmdReadDataMemory, 0, 0, 0, false, outcome);
     }
     if (!ok) {
         waitCursor(false);
@@ -299,12 +299,12 @@ void InstrumentFlows::applySettingsPage()
         settings.tagMemory = s.tagMemory;
 }
 
-FlowOutcome InstrumentFlows::WriteSettings(const InstrumentEntries& entries)
+FlowOutcome InstrumentFlows::writeSettings(const InstrumentEntries& entries)
 {
     return startWrite(entries, nullptr);
 }
 
-FlowOutcome InstrumentFlows::WriteSettings(const InstrumentEntries& entries,
+FlowOutcome InstrumentFlows::writeSettings(const InstrumentEntries& entries,
                                            const ClockFields& fields)
 {
     return startWrite(entries, &fields);
@@ -369,9 +369,9 @@ FlowOutcome InstrumentFlows::runWrite(const ClockFields* fields)
     if (oldFirmware)
         date = FoldDecadeDate(date);
 
-    const quint8 addr = InstrumentAddress();
+    const quint8 addr = instrumentAddress();
     ExchangeRecord rec;
-    if (!RunVekCommand(rec, addr, CmdSetDate, IntToBcd(date.day()), IntToBcd(date.month()),
+    if (!runVekCommand(rec, addr, CmdSetDate, IntToBcd(date.day()), IntToBcd(date.month()),
                        IntToBcd(date.year() - 2000), true, out))
         return out;
     channel_.logLine(QStringLiteral("OUT ") + BoolToText(rec.sent) + QStringLiteral(" : ")
@@ -388,7 +388,7 @@ FlowOutcome InstrumentFlows::runWrite(const ClockFields* fields)
         {CmdSetTagMemory, TagMemoryCode(e.settings.tagMemory), 0},
     };
     for (const auto& step : steps) {
-        if (!RunVekCommand(rec, addr, step.code, step.par1, step.par2, 0, true, out))
+        if (!runVekCommand(rec, addr, step.code, step.par1, step.par2, 0, true, out))
             return out;
     }
 
@@ -401,7 +401,7 @@ FlowOutcome InstrumentFlows::runWrite(const ClockFields* fields)
     return out;
 }
 
-FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
+FlowOutcome InstrumentFlows::runServiceCommand(ServiceCommand command)
 {
     if (busy_ || !address_)
         return {};
@@ -423,7 +423,7 @@ FlowOutcome InstrumentFlows::RunServiceCommand(ServiceCommand command)
         break;
     }
     ExchangeRecord rec;
-    out.ok = RunVekCommand(rec, InstrumentAddress(), code, par1, 0, 0, report, out);
+    out.ok = runVekCommand(rec, instrumentAddress(), code, par1, 0, 0, report, out);
     out.answered = rec.received;
     recordService(command, out);
     return out;

@@ -182,28 +182,28 @@ public:
     // The image buffer: the last settings page or the last download.
     const QByteArray& image() const { return image_; }
     // The address of the next request (0 before any read).
-    quint8 InstrumentAddress() const { return address_.value_or(0); }
+    quint8 instrumentAddress() const { return address_.value_or(0); }
 
     // One request: fill, send, log; a failure with report on adds "Communication Error.".
-    bool RunVekCommand(ExchangeRecord& rec, quint8 addr, quint8 code, quint8 par1, quint8 par2,
+    bool runVekCommand(ExchangeRecord& rec, quint8 addr, quint8 code, quint8 par1, quint8 par2,
                        quint8 par3, bool report, FlowOutcome& outcome);
 
     // "Read Settings" (withSettings) or the identity read before a download.
-    FlowOutcome ReadInstrument(bool withSettings);
+    FlowOutcome readInstrument(bool withSettings);
     // Command 0x02 start 0 count 0, five attempts; saves "Work/eeprom.dump".
-    bool ReadSettingsPage(FlowOutcome& outcome);
+    bool readSettingsPage(FlowOutcome& outcome);
     // "Write Settings" of these entries: address 0, then 0x08, 0x09, 0x05, 0x06, 0x04, 0x0D, 0x0E
     // and the read-back. A date outside 2000..2099 or an invalid time sends nothing and says why.
-    FlowOutcome WriteSettings(const InstrumentEntries& entries);
+    FlowOutcome writeSettings(const InstrumentEntries& entries);
     // The same with the date and time read from the window's fields.
-    FlowOutcome WriteSettings(const InstrumentEntries& entries, const ClockFields& fields);
+    FlowOutcome writeSettings(const InstrumentEntries& entries, const ClockFields& fields);
 
     // The four service buttons; nothing happens before an address is known.
-    FlowOutcome RunServiceCommand(ServiceCommand command);
+    FlowOutcome runServiceCommand(ServiceCommand command);
 
     // The download of "Show Data Memory" with the page count kept above, into the data log
     // file (or into pathOverride when given).
-    DownloadOutcome DownloadDataMemory(const QString& pathOverride = {});
+    DownloadOutcome downloadDataMemory(const QString& pathOverride = {});
     // What "Show Data Memory" does when no instrument is known yet: the window refuses with
     // "No Instr. ID.", the command line asks the instrument first.
     enum class UnknownInstrument { Refuse, ReadFirst };
@@ -211,7 +211,7 @@ public:
     // (its failures told at once through showMessages, else handed back first; they stop nothing
     // once an address is known), the download into the data log file or pathOverride, and the
     // second "Communication Error." of a failed download.
-    DownloadOutcome LoadNewData(UnknownInstrument unknown = UnknownInstrument::Refuse,
+    DownloadOutcome loadNewData(UnknownInstrument unknown = UnknownInstrument::Refuse,
                                 const QString& pathOverride = {});
 
 private:

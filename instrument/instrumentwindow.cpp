@@ -331,7 +331,7 @@ void InstrumentWindow::readSettingsClicked()
     beginAction(QStringLiteral("Read Settings"), true);
     showWait(QStringLiteral("Reading Data..."), true);
     flows_.setEntries(entriesFromControls());
-    const FlowOutcome out = flows_.ReadInstrument(true);
+    const FlowOutcome out = flows_.readInstrument(true);
     showInstrument();
     if (out.ran)
         updateWriteSettingsAfterRead();
@@ -359,7 +359,7 @@ void InstrumentWindow::writeSettingsClicked()
         return;
     beginAction(QStringLiteral("Write Settings"), false);
     showWait(QStringLiteral("Writing Data..."), true);
-    const FlowOutcome out = flows_.WriteSettings(entriesFromControls(),
+    const FlowOutcome out = flows_.writeSettings(entriesFromControls(),
                                                  ClockFields{dateEdit->text(), timeEdit->text()});
     showInstrument(!out.refused);
     if (out.ran)
@@ -379,7 +379,7 @@ void InstrumentWindow::runService(ServiceCommand command, const QString& caption
         return;
     beginAction(caption, false);
     const QString address = OutcomeInstrumentName(flows_.identity(), flows_.address());
-    const FlowOutcome out = flows_.RunServiceCommand(command);
+    const FlowOutcome out = flows_.runServiceCommand(command);
     // The three silent commands leave their outcome here at least.
     if (out.ran && host())
         host()->reportOutcome(ServiceOutcomeText(command, address, out));
@@ -427,7 +427,7 @@ void InstrumentWindow::showDataClicked()
     if (answer == DialogResult::Yes) {
         if (!flows_.address()) {
             // The flows answer with the "No Instr. ID." message and send nothing.
-            showMessages(flows_.LoadNewData().messages);
+            showMessages(flows_.loadNewData().messages);
             return;
         }
         beginAction(QStringLiteral("A download"), true);
@@ -435,7 +435,7 @@ void InstrumentWindow::showDataClicked()
         showWait(QStringLiteral("Reading Data..."), true);
         waitPanel->setProgress(0, QString());
         flows_.setEntries(entriesFromControls());
-        const DownloadOutcome out = flows_.LoadNewData();
+        const DownloadOutcome out = flows_.loadNewData();
         // The identity's answer puts the serial on the clipboard, as after "Read Settings".
         putOnClipboard(out.clipboardText);
         showInstrument();

@@ -42,7 +42,7 @@ QStringList TestFlowsAcrossLinks::runFlows(Channel& channel)
         QVERIFY2(start.boxReady, qPrintable(start.messages.join('\n')));
 
         InstrumentFlows flows(channel, Folders::at(dir_.path()), TheSystemClock());
-        const FlowOutcome read = flows.ReadInstrument(true);
+        const FlowOutcome read = flows.readInstrument(true);
         QVERIFY(read.ok);
         QCOMPARE(flows.address(), std::optional<quint8>(0x1A));
         QCOMPARE(flows.identity().value_or(InstrumentIdentity{}).serial, quint32(12345));

@@ -515,7 +515,7 @@ private slots:
         HistoryRecorder recorder(config);
         InstrumentFlows flows(*rig.channel, rig.folders, TheSystemClock());
         flows.setRecorder(&recorder);
-        QVERIFY(flows.ReadInstrument(true).ok);
+        QVERIFY(flows.readInstrument(true).ok);
         QVERIFY2(flows.historyNote().isEmpty(), qPrintable(flows.historyNote()));
 
         // The database goes away in the middle of the download.
@@ -541,7 +541,7 @@ private slots:
                 QVERIFY(QDir().mkpath(config.address.path));  // a folder where the file was
             }
         };
-        const DownloadOutcome out = flows.LoadNewData();
+        const DownloadOutcome out = flows.loadNewData();
         QVERIFY(stopped);
         QVERIFY(out.ok);
         QVERIFY(QFile::exists(out.path));
@@ -642,9 +642,9 @@ private slots:
         HistoryRecorder recorder(config);
         InstrumentFlows flows(*rig.channel, rig.folders, TheSystemClock());
         flows.setRecorder(&recorder);
-        QVERIFY(flows.ReadInstrument(true).ok);
-        QVERIFY(flows.RunServiceCommand(ServiceCommand::Reset).ran);
-        QVERIFY(flows.RunServiceCommand(ServiceCommand::SelfTest).ok);
+        QVERIFY(flows.readInstrument(true).ok);
+        QVERIFY(flows.runServiceCommand(ServiceCommand::Reset).ran);
+        QVERIFY(flows.runServiceCommand(ServiceCommand::SelfTest).ok);
         QString error;
         const QString serial = QString::number(rig.state().serial);
         HistoryStore* store = recorder.store(&error);

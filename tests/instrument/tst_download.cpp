@@ -74,7 +74,7 @@ private slots:
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         KnownInstrument(flows, pages);
-        const DownloadOutcome out = flows.DownloadDataMemory();
+        const DownloadOutcome out = flows.downloadDataMemory();
         QVERIFY(out.ok);
         QCOMPARE(rig.requests().size(), blocks);
         for (int i = 0; i < blocks; ++i)
@@ -102,7 +102,7 @@ private slots:
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         KnownInstrument(flows, 0);
-        const DownloadOutcome out = flows.DownloadDataMemory();
+        const DownloadOutcome out = flows.downloadDataMemory();
         QVERIFY(out.ok);
         QCOMPARE(rig.requests(), QList<QByteArray>{BuildModuleRequest(0x1A, 0x02, 0, 0xFF, 0)});
         QCOMPARE(
@@ -161,7 +161,7 @@ private slots:
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         KnownInstrument(flows, 0);
         const DownloadOutcome out =
-            flows.DownloadDataMemory(outPath.isEmpty() ? QString() : target);
+            flows.downloadDataMemory(outPath.isEmpty() ? QString() : target);
         QVERIFY(!out.ok);
         QVERIFY(!out.saveFailed);
         QVERIFY(out.fileWritten);
@@ -186,7 +186,7 @@ private slots:
         rig.box().faults().corruptCrc = false;
         rig.box().faults().noAnswer = false;
         const DownloadOutcome again =
-            flows.DownloadDataMemory(outPath.isEmpty() ? QString() : target);
+            flows.downloadDataMemory(outPath.isEmpty() ? QString() : target);
         QVERIFY(again.ok);
         QVERIFY(!again.incomplete);
         QCOMPARE(again.path, target);
@@ -221,7 +221,7 @@ private slots:
             else if (pumps == inBlocks + 2)  // first try of the final block
                 rig.box().faults().failNextRequests = inFinal;
         }));
-        const DownloadOutcome out = flows.DownloadDataMemory();
+        const DownloadOutcome out = flows.downloadDataMemory();
         QCOMPARE(out.ok, ok);
         if (ok) {
             QCOMPARE(rig.requests().size(), inBlocks + inFinal + 2);
@@ -242,7 +242,7 @@ private slots:
         rig.box().faults().shortDataMemory = true;
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         KnownInstrument(flows, 7);
-        const DownloadOutcome paged = flows.DownloadDataMemory();
+        const DownloadOutcome paged = flows.downloadDataMemory();
         QVERIFY(!paged.ok);
         QVERIFY(!paged.fileWritten);
         QCOMPARE(rig.requests().size(), 5);  // the first block, asked five times
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(QDir(rig.folders.dataLog()).entryList(QDir::Files).isEmpty());
 
         KnownInstrument(flows, 0);
-        const DownloadOutcome whole = flows.DownloadDataMemory();
+        const DownloadOutcome whole = flows.downloadDataMemory();
         QVERIFY(!whole.ok);
         QVERIFY(whole.incomplete);
         QCOMPARE(ReadAll(whole.path).size(), kUploadHeaderSize + 8192 - 32);
@@ -263,7 +263,7 @@ private slots:
         KnownInstrument(flows, 128);
         int pumps = 0;
         flows.setHooks(PumpOnly([&] { rig.box().faults().shortDataMemory = ++pumps == 1; }));
-        const DownloadOutcome retried = flows.DownloadDataMemory();
+        const DownloadOutcome retried = flows.downloadDataMemory();
         QVERIFY(retried.ok);
         QCOMPARE(ReadAll(retried.path).mid(kUploadHeaderSize), rig.state().image);
     }
@@ -284,7 +284,7 @@ private slots:
                 requestsAtUnplug = rig.requests().size();
             }
         }));
-        const DownloadOutcome out = flows.DownloadDataMemory();
+        const DownloadOutcome out = flows.downloadDataMemory();
         QVERIFY2(!rig.clock.spun(), rig.clock.spunMessage());
         QVERIFY(!out.ok);
         QCOMPARE(out.requests, 3);
@@ -306,7 +306,7 @@ private slots:
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         KnownInstrument(flows, 1000);
-        const DownloadOutcome out = flows.DownloadDataMemory();
+        const DownloadOutcome out = flows.downloadDataMemory();
         QVERIFY(out.ok);
         QVERIFY(out.pageCountLimited);
         QCOMPARE(rig.requests().size(), 2);
@@ -350,8 +350,8 @@ private slots:
         KnownInstrument(flows, 7);
         for (int run = 0; run < 2; ++run) {
             const DownloadOutcome o =
-                run == 0 ? flows.DownloadDataMemory(out)
-                         : flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, out);
+                run == 0 ? flows.downloadDataMemory(out)
+                         : flows.loadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, out);
             QVERIFY(!o.ok);
             QVERIFY(o.placeRefused);
             QVERIFY(!o.fileWritten);
@@ -394,7 +394,7 @@ private slots:
                 QVERIFY(blocker.open(QIODevice::WriteOnly));
             }
         };
-        const DownloadOutcome out = flows.DownloadDataMemory(named ? target : QString());
+        const DownloadOutcome out = flows.downloadDataMemory(named ? target : QString());
         QVERIFY(!out.ok);
         QVERIFY(out.saveFailed);
         QVERIFY(!out.fileWritten);
@@ -413,7 +413,7 @@ private slots:
     {
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        DownloadOutcome out = flows.LoadNewData();
+        DownloadOutcome out = flows.loadNewData();
         QCOMPARE(out.messages,
                  (QList<FlowMessage>{
                      {MessageKind::Information,
@@ -426,7 +426,7 @@ private slots:
         flows.setIdentity(known);
         flows.setPageCount(7);
         flows.setHooks(PumpOnly([&] { rig.box().faults().noAnswer = rig.requests().size() >= 3; }));
-        out = flows.LoadNewData();
+        out = flows.loadNewData();
         QVERIFY(!out.ok);
         QCOMPARE(rig.requests().value(0), BuildModuleRequest(0, 0x01, 0, 0, 0));  // identity first
         QCOMPARE(out.messages, (QList<FlowMessage>{{MessageKind::Error, kCommunicationError},
@@ -437,7 +437,7 @@ private slots:
         flows.setHooks({});
         rig.box().faults().noAnswer = false;
         rig.box().faults().corruptCrc = true;
-        out = flows.LoadNewData();
+        out = flows.loadNewData();
         QVERIFY(!out.ok);
         QVERIFY(out.incomplete);
         QVERIFY(out.messages.size() >= 2);
@@ -452,7 +452,7 @@ private slots:
         SimRig rig(false, kPcNow);
         rig.box().faults().noAnswer = true;
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        DownloadOutcome out = flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst);
+        DownloadOutcome out = flows.loadNewData(InstrumentFlows::UnknownInstrument::ReadFirst);
         QVERIFY(!out.ok);
         QVERIFY(!out.fileWritten);
         QCOMPARE(rig.requests(), QList<QByteArray>{BuildModuleRequest(0, 0x01, 0, 0, 0)});
@@ -460,7 +460,7 @@ private slots:
 
         rig.box().faults().noAnswer = false;
         const QString target = rig.dir.filePath(QStringLiteral("memory.DataLog"));
-        out = flows.LoadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, target);
+        out = flows.loadNewData(InstrumentFlows::UnknownInstrument::ReadFirst, target);
         QVERIFY(out.ok);
         QCOMPARE(out.path, target);
         QCOMPARE(ReadAll(target).mid(kUploadHeaderSize), rig.state().image);

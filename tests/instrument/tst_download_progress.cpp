@@ -52,7 +52,7 @@ private slots:
         hooks.progress = [&](const FlowProgress& p) { seen << p; };
         flows.setHooks(hooks);
 
-        const DownloadOutcome out = flows.DownloadDataMemory();
+        const DownloadOutcome out = flows.downloadDataMemory();
         QVERIFY(out.ok);
         QCOMPARE(out.requests, requests);
         QVERIFY(QFileInfo(out.path).isFile());
@@ -87,7 +87,7 @@ private slots:
         hooks.progress = [&](const FlowProgress& p) { seen << p; };
         flows.setHooks(hooks);
         const quint32 start = rig.clock.tickMs();
-        QVERIFY(flows.DownloadDataMemory().ok);
+        QVERIFY(flows.downloadDataMemory().ok);
         const int tookSeconds = int((rig.clock.tickMs() - start) / 1000);
         // Half-way the estimate is within a third of what the rest really took.
         for (const FlowProgress& p : seen) {
@@ -134,7 +134,7 @@ private slots:
         };
         flows.setHooks(hooks);
 
-        const DownloadOutcome out = flows.DownloadDataMemory();
+        const DownloadOutcome out = flows.downloadDataMemory();
         QVERIFY(out.cancelled);
         QVERIFY(!out.ok);
         QVERIFY(!out.fileWritten);
@@ -159,7 +159,7 @@ private slots:
 
         // The next download starts afresh and works.
         const int before = int(rig.requests().size());
-        const DownloadOutcome again = flows.DownloadDataMemory();
+        const DownloadOutcome again = flows.downloadDataMemory();
         QVERIFY(again.ok);
         QVERIFY(!again.cancelled);
         QCOMPARE(QFileInfo(again.path).size(), qint64(84 + 8192));
@@ -177,12 +177,12 @@ private slots:
         InstrumentFlows::Hooks hooks;
         hooks.progress = [&](const FlowProgress& p) { seen << p; };
         flows.setHooks(hooks);
-        QVERIFY(flows.ReadInstrument(true).ok);
+        QVERIFY(flows.readInstrument(true).ok);
         // The simulated module has a radio module: identity, radio module, settings page.
         QCOMPARE(seen.first(), (FlowProgress{false, 0, 2, 0, -1}));
         QCOMPARE(seen.last(), (FlowProgress{false, 3, 3, 0, -1}));
         seen.clear();
-        QVERIFY(flows.WriteSettings(flows.entries()).ok);
+        QVERIFY(flows.writeSettings(flows.entries()).ok);
         QCOMPARE(seen.last().done, 7 + 3);
         QCOMPARE(seen.last().percent(), 100);
         for (int i = 0; i + 1 < seen.size(); ++i)

@@ -52,7 +52,7 @@ private slots:
         rig.state().image[15] = char(0x01);  // no such choice
 
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        const FlowOutcome out = flows.ReadInstrument(true);
+        const FlowOutcome out = flows.readInstrument(true);
         QVERIFY(out.ok);
         QVERIFY(out.messages.isEmpty());
         QCOMPARE(rig.requests(),
@@ -164,7 +164,7 @@ private slots:
         InstrumentIdentity earlier;
         earlier.radio = RadioModule{};  // from an earlier instrument
         flows.setIdentity(earlier);
-        QVERIFY(flows.ReadInstrument(true).ok);
+        QVERIFY(flows.readInstrument(true).ok);
         QCOMPARE(flows.identity()->radio.has_value(), radio);
         QCOMPARE(rig.requests().size(), radio ? 3 : 2);
         QCOMPARE(quint8(rig.requests().at(1).at(5)), quint8(radio ? 0x0F : 0x02));
@@ -197,7 +197,7 @@ private slots:
         rig.state().date = stored;
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         flows.setEntries({QDate(2001, 2, 3), {}, false});
-        QVERIFY(flows.ReadInstrument(false).ok);
+        QVERIFY(flows.readInstrument(false).ok);
         QCOMPARE(flows.identity()->shownDate(kPcNow.date()).value_or(QDate()), shown);
         QCOMPARE(flows.entries().date,
                  shown.isValid() ? std::optional<QDate>(shown) : std::nullopt);
@@ -211,7 +211,7 @@ private slots:
         InstrumentEntries entries{QDate(2001, 2, 3), QTime(4, 5), false};
         entries.settings.cylinder = Cylinder::Psi2216;
         flows.setEntries(entries);
-        const FlowOutcome out = flows.ReadInstrument(true);
+        const FlowOutcome out = flows.readInstrument(true);
         QVERIFY2(!rig.clock.spun(), rig.clock.spunMessage());
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
@@ -242,7 +242,7 @@ private slots:
         entries.settings.temperature = 130;
         entries.settings.cylinder = Cylinder::Psi2216;
         flows.setEntries(entries);
-        const FlowOutcome out = flows.ReadInstrument(true);
+        const FlowOutcome out = flows.readInstrument(true);
         const bool good = failures < 5;
         QCOMPARE(out.ok, good);
         QCOMPARE(rig.requests().size(), 1 + qMin(failures + 1, 5));
@@ -277,7 +277,7 @@ private slots:
             }
         };
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        const FlowOutcome out = flows.ReadInstrument(true);
+        const FlowOutcome out = flows.readInstrument(true);
         QVERIFY2(!rig.clock.spun(), rig.clock.spunMessage());
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
@@ -291,10 +291,10 @@ private slots:
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         QVERIFY(!flows.writeSettingsAllowed());
-        QVERIFY(flows.ReadInstrument(true).ok);
+        QVERIFY(flows.readInstrument(true).ok);
         QVERIFY(flows.writeSettingsAllowed());
         rig.box().faults().noAnswer = true;
-        QVERIFY(!flows.ReadInstrument(true).ok);
+        QVERIFY(!flows.readInstrument(true).ok);
         QVERIFY(!flows.writeSettingsAllowed());
         flows.setAccessLevel(1);
         QVERIFY(flows.writeSettingsAllowed());
@@ -325,21 +325,21 @@ private slots:
         flows.setAccessLevel(1);
         for (const QString& step : steps.split(u',', Qt::SkipEmptyParts)) {
             if (step == QLatin1String("read")) {
-                QVERIFY(flows.ReadInstrument(true).ok);
+                QVERIFY(flows.readInstrument(true).ok);
             } else if (step == QLatin1String("identity")) {
-                QVERIFY(flows.ReadInstrument(false).ok);
+                QVERIFY(flows.readInstrument(false).ok);
             } else if (step == QLatin1String("silent")) {
                 rig.box().faults().noAnswer = true;
-                QVERIFY(!flows.ReadInstrument(true).ok);
+                QVERIFY(!flows.readInstrument(true).ok);
                 rig.box().faults().noAnswer = false;
             } else if (step == QLatin1String("swap")) {
                 rig.state().serial = 54321;
             } else if (step == QLatin1String("pagefails")) {
                 // The identity answers, every page answer fails its check.
                 rig.box().faults().corruptCrc = true;
-                QVERIFY(!flows.ReadInstrument(true).ok);
+                QVERIFY(!flows.readInstrument(true).ok);
             } else if (step == QLatin1String("write")) {
-                QVERIFY(flows.WriteSettings({QDate(2014, 3, 1), QTime(10, 0), false}).ok);
+                QVERIFY(flows.writeSettings({QDate(2014, 3, 1), QTime(10, 0), false}).ok);
             }
         }
         QCOMPARE(flows.holdsReadSettings(), holds);
@@ -369,14 +369,14 @@ private slots:
         flows.setRecorder(&recorder);
         flows.setAccessLevel(2);
         if (readFirst)
-            QVERIFY(flows.ReadInstrument(true).ok);
+            QVERIFY(flows.readInstrument(true).ok);
         if (swapped)
             rig.state().serial = 54321;
         InstrumentEntries entries = flows.entries();
         entries.date = QDate(2014, 3, 1);
         entries.time = QTime(10, 0);
         entries.settings.cylinder = Cylinder::Psi4500;
-        QVERIFY(flows.WriteSettings(entries).ok);
+        QVERIFY(flows.writeSettings(entries).ok);
         QVERIFY2(flows.historyNote().isEmpty(), qPrintable(flows.historyNote()));
 
         QString error;
@@ -435,7 +435,7 @@ private slots:
         rig.state().fwMinor = 0x00;
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         flows.setAccessLevel(2);
-        QVERIFY(flows.ReadInstrument(true).ok);
+        QVERIFY(flows.readInstrument(true).ok);
         InstrumentEntries entries = flows.entries();
         entries.date = QDate(2024, 6, 15);
         entries.time = QTime(9, 41);
@@ -445,7 +445,7 @@ private slots:
         const int before = rig.requests().size();
         rig.log.clear();
 
-        const FlowOutcome out = flows.WriteSettings(entries);
+        const FlowOutcome out = flows.writeSettings(entries);
         QVERIFY(out.ok);
         const QList<QByteArray> sent = rig.requests().mid(before);
         QCOMPARE(sent, (QList<QByteArray>{Req(0, 0x08, 0x15, 0x06, 0x24), Req(0, 0x09, 0x09, 0x41),
@@ -486,7 +486,7 @@ private slots:
         rig.failAfter(okBefore);
         if (okBefore == 0)
             rig.box().faults().failNextRequests = 1;
-        const FlowOutcome out = flows.WriteSettings({QDate(2005, 1, 2), QTime(10, 0), false});
+        const FlowOutcome out = flows.writeSettings({QDate(2005, 1, 2), QTime(10, 0), false});
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages), QStringList{kCommunicationError});
         QCOMPARE(rig.requests().size(), okBefore + 1);
@@ -532,7 +532,7 @@ private slots:
         InstrumentIdentity known;
         known.firmwareMajor = oldFirmware ? 0x02 : 0x04;
         flows.setIdentity(known);
-        const FlowOutcome out = flows.WriteSettings(InstrumentEntries{}, ClockFields{date, time});
+        const FlowOutcome out = flows.writeSettings(InstrumentEntries{}, ClockFields{date, time});
         QVERIFY(out.ran);
         QVERIFY(out.refused);
         QVERIFY(!out.ok);
@@ -565,7 +565,7 @@ private slots:
         QFETCH(QString, message);
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        const FlowOutcome out = flows.WriteSettings({date, time, false});
+        const FlowOutcome out = flows.writeSettings({date, time, false});
         QVERIFY(out.refused);
         QCOMPARE(Messages(out.messages), QStringList{message});
         QVERIFY(rig.requests().isEmpty());
@@ -629,7 +629,7 @@ private slots:
         flows.setIdentity(known);
         InstrumentEntries entries;
         entries.usePcClock = usePc;
-        QVERIFY(flows.WriteSettings(entries, ClockFields{date, QStringLiteral("12:30")}).ok);
+        QVERIFY(flows.writeSettings(entries, ClockFields{date, QStringLiteral("12:30")}).ok);
         QCOMPARE(rig.requests().value(0), dateRequest);
         QCOMPARE(rig.requests().value(1), timeRequest);
     }
@@ -652,19 +652,19 @@ private slots:
         QFETCH(bool, reportsFailure);
         SimRig rig(false, kPcNow);
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
-        QVERIFY(!flows.RunServiceCommand(ServiceCommand(command)).ran);  // no "Instr. ID" yet
+        QVERIFY(!flows.runServiceCommand(ServiceCommand(command)).ran);  // no "Instr. ID" yet
         QVERIFY(rig.requests().isEmpty());
 
         InstrumentIdentity known;
         known.address = 0x1A;
         flows.setIdentity(known);
-        FlowOutcome out = flows.RunServiceCommand(ServiceCommand(command));
+        FlowOutcome out = flows.runServiceCommand(ServiceCommand(command));
         QVERIFY(out.ok);
         QVERIFY(out.messages.isEmpty());
         QCOMPARE(rig.requests(), QList<QByteArray>{request});
 
         rig.box().faults().negativeAck = true;
-        out = flows.RunServiceCommand(ServiceCommand(command));
+        out = flows.runServiceCommand(ServiceCommand(command));
         QVERIFY(!out.ok);
         QCOMPARE(Messages(out.messages),
                  reportsFailure ? QStringList{kCommunicationError} : QStringList{});
@@ -678,11 +678,11 @@ private slots:
         InstrumentFlows flows(*rig.channel, rig.folders, rig.wallClock);
         QList<bool> started;
         flows.setHooks(PumpOnly([&] {
-            started << flows.ReadInstrument(true).ran << flows.WriteSettings({}).ran
-                    << flows.RunServiceCommand(ServiceCommand::SelfTest).ran
-                    << flows.LoadNewData().ran;
+            started << flows.readInstrument(true).ran << flows.writeSettings({}).ran
+                    << flows.runServiceCommand(ServiceCommand::SelfTest).ran
+                    << flows.loadNewData().ran;
         }));
-        QVERIFY(flows.ReadInstrument(true).ran);
+        QVERIFY(flows.readInstrument(true).ran);
         QVERIFY(!started.isEmpty());
         QVERIFY(!started.contains(true));
         QVERIFY(!flows.busy());
