@@ -3,6 +3,7 @@
 // sessions of a time span, the SCBA file against its schema, and the refusals with their codes.
 #include "tests/support/datamemoryfixture.h"
 #include "tests/support/headlesscli.h"
+#include "tests/support/pdftext.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -19,23 +20,11 @@ using vek::test::DataMemoryFixture;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QByteArray out, err;
-};
+using Run = vek::test::CliOutput;
 
 Run Cli(const QStringList& args)
 {
-    QProcess p;
-    p.setProcessEnvironment(vek::test::Headless());
-    p.start(QStringLiteral(VEKLINK_CLI), args);
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.code = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return vek::test::RunCliWith(args, vek::test::Headless());
 }
 
 QDateTime At(int hour, int minute)
@@ -205,10 +194,7 @@ void TestCliIncident::reportHoldsEveryWearer()
     const Run r = Cli({"incident", "--number", "26-114", "--officer", "K. Berg", "--pdf", pdf,
                        file("anna.DataLog:1"), file("kurt.DataLog:1"), file("jo.DataLog:1")});
     QVERIFY2(r.code == 0, r.err.constData());
-    QProcess reader;
-    reader.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {pdf, "-"});
-    QVERIFY(reader.waitForFinished(30000));
-    const QString text = QString::fromUtf8(reader.readAllStandardOutput()).simplified();
+    const QString text = vek::test::PdfPageTexts(pdf).join(u' ');
     for (const char* expected :
          {"Incident Report", "Incident: 26-114", "Officer: K. Berg", "MILLER ANNA", "SCHMIDT K",
           "OKAFOR J", "14:00 MILLER ANNA Motion Alarm", "14:02 OKAFOR J Manual Alarm",

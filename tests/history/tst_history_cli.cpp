@@ -2,6 +2,7 @@
 // without formulas and a terminal without control characters, and the command line refuses what
 // it would otherwise read wrongly.
 #include "historyfixture.h"
+#include "tests/support/headlesscli.h"
 #include "core/csvtext.h"
 #include "core/textroutines.h"
 
@@ -18,28 +19,15 @@ using namespace vek::test;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QByteArray out, err;
-};
+using CliRun = CliOutput;
 
 // Run in the local zone named by tz when one is given.
 CliRun RunCli(const QStringList& args, const QString& tz = {})
 {
-    QProcess p;
-    if (!tz.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!tz.isEmpty())
         env.insert(QStringLiteral("TZ"), tz);
-        p.setProcessEnvironment(env);
-    }
-    p.start(QStringLiteral(VEKLINK_CLI), args);
-    CliRun r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.code = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return RunCliWith(args, env);
 }
 
 // Any byte a terminal acts on, other than the line end.

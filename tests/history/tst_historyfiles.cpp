@@ -2,6 +2,8 @@
 // server (the program's argument "postgresql"): a copy from SQLite that a second run leaves as it
 // is, a backup taken while another program imports, a backup onto a full disk, the refusals.
 #include "historyfixture.h"
+#include "tests/support/headlesscli.h"
+#include "tests/support/pdftext.h"
 #include "tests/support/tinyfs.h"
 #include "history/historycopy.h"
 #include "history/historyimport.h"
@@ -156,30 +158,21 @@ QStringList ManyFiles(const QString& folder, int count)
 
 }  // namespace
 
-class HistoryFilesTest : public QObject {
+class HistoryFilesTest : public EngineTest {
     Q_OBJECT
 public:
-    explicit HistoryFilesTest(bool postgres) : postgres_(postgres) {}
+    using EngineTest::EngineTest;
 
 private:
-    bool postgres_;
-    QTemporaryDir dir_;
-    int counter_ = 0;
-
-    QString newAddress() { return NewTestDatabase(postgres_, dir_, &counter_); }
     QString newSqlite() { return NewTestDatabase(false, dir_, &counter_); }
-    QString newFolder() { return dir_.filePath(QStringLiteral("files%1").arg(++counter_)); }
 
     QByteArray runCli(const QStringList& args, int* exitCode, QByteArray* err = nullptr)
     {
-        QProcess p;
-        p.start(QStringLiteral(VEKLINK_CLI), args);
-        p.waitForFinished(120000);
-        *exitCode = p.exitCode();
-        const QByteArray e = p.readAllStandardError();
+        const CliOutput r = RunCliWith(args, QProcessEnvironment::systemEnvironment());
+        *exitCode = r.code;
         if (err)
-            *err = e;
-        return p.readAllStandardOutput();
+            *err = r.err;
+        return r.out;
     }
 
     // A history with every kind of record: downloads with their sessions, an identity read, a
@@ -251,25 +244,13 @@ private:
                    : QString::number(services.last().toObject().value("id").toInteger());
     }
 
-    QString pdfText(const QString& path)
+    static QString pdfText(const QString& path)
     {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"),
-                {QStringLiteral("-layout"), path, QStringLiteral("-")});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
+        return PdfPageTexts(path, {QStringLiteral("-layout")}).join(u' ');
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (postgres_) {
-            const QString why = PostgresUnavailable();
-            if (!why.isEmpty())
-                QSKIP(qPrintable(QStringLiteral("PostgreSQL tests skipped: ") + why));
-        }
-        QVERIFY(dir_.isValid());
-    }
+    void initTestCase() { skipWithoutEngine(); }
 
     // From an SQLite file into the engine under test (the shared server on the PostgreSQL run);
     // the copy's backup back into a fresh file holds the same again.

@@ -29,15 +29,12 @@ const QDate kToday(2026, 6, 15);
 
 }  // namespace
 
-class TestWorkshopCli : public QObject {
+class TestWorkshopCli : public EngineTest {
     Q_OBJECT
 public:
-    explicit TestWorkshopCli(bool postgres) : postgres_(postgres) {}
+    using EngineTest::EngineTest;
 
 private:
-    bool postgres_;
-    QTemporaryDir dir_;
-    int counter_ = 0;
     QString db_;  // the database of the test function in hand
 
     Run cli(const QString& command, const QStringList& args)
@@ -72,17 +69,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (postgres_) {
-            const QString why = PostgresUnavailable();
-            if (!why.isEmpty())
-                QSKIP(qPrintable(QStringLiteral("PostgreSQL tests skipped: ") + why));
-        }
-        QVERIFY(dir_.isValid());
-    }
+    void initTestCase() { skipWithoutEngine(); }
 
-    void init() { db_ = NewTestDatabase(postgres_, dir_, &counter_); }
+    void init() { db_ = newAddress(); }
 
     void registerRecordsChangesAndNamesTheSet()
     {

@@ -15,17 +15,34 @@ inline QProcessEnvironment Headless()
     return env;
 }
 
+struct CliOutput {
+    int code = -1;  // -1: the program did not end normally in time
+    QByteArray out, err;
+};
+
+// veklink-cli run with this environment.
+inline CliOutput RunCliWith(const QStringList& args, const QProcessEnvironment& env,
+                            int waitMs = 120000)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VEKLINK_CLI), args);
+    CliOutput r;
+    if (!p.waitForFinished(waitMs) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.code = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
 // The exit status, or -1 when the program did not end normally within a minute.
 inline int RunHeadlessCli(const QStringList& args, QByteArray* err = nullptr)
 {
-    QProcess p;
-    p.setProcessEnvironment(Headless());
-    p.start(QStringLiteral(VEKLINK_CLI), args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return -1;
-    if (err)
-        *err = p.readAllStandardError();
-    return p.exitCode();
+    const CliOutput r = RunCliWith(args, Headless(), 60000);
+    if (err && r.code >= 0)
+        *err = r.err;
+    return r.code;
 }
 
 }  // namespace vek::test
