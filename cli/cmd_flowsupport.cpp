@@ -3,6 +3,7 @@
 #include "cli/jsonout.h"
 #include "connect/factory.h"
 #include "core/access.h"
+#include "core/numbertext.h"
 #include "core/paths.h"
 #include "link/channel.h"
 
@@ -25,6 +26,26 @@ namespace vek {
 bool ShowsProgress(const CliContext& ctx)
 {
     return !ctx.quiet && VEK_ISATTY(stderr);
+}
+
+std::function<bool(int, int)> CountProgress(CliContext& ctx, const QString& label)
+{
+    if (!ShowsProgress(ctx))
+        return {};
+    return [&ctx, label](int done, int total) {
+        ctx.err << QStringLiteral("\r%1: %2 of %3").arg(label, FigureText(done), FigureText(total));
+        ctx.err.flush();
+        return true;
+    };
+}
+
+void EndCountProgress(CliContext& ctx)
+{
+    if (ShowsProgress(ctx)) {
+        // Before what the command prints next on stdout.
+        ctx.err << '\n';
+        ctx.err.flush();
+    }
 }
 
 CliLink::~CliLink()

@@ -545,18 +545,10 @@ int Import(const QStringList& args, CliContext& ctx, HistoryRecorder& recorder)
     HistoryStore* store = OpenStore(ctx, recorder);
     if (!store)
         return kExitFailed;
-    const bool showProgress = ShowsProgress(ctx);
-    const ImportSummary sum = ImportDataLogs(
-        *store, files, recorder.newRecord(HistoryKind::Download), [&](int done, int total) {
-            if (showProgress) {
-                ctx.err << QStringLiteral("\rImporting data logs: %1 of %2")
-                               .arg(FigureText(done), FigureText(total));
-                ctx.err.flush();
-            }
-            return true;
-        });
-    if (showProgress)
-        ctx.err << '\n';
+    const ImportSummary sum =
+        ImportDataLogs(*store, files, recorder.newRecord(HistoryKind::Download),
+                       CountProgress(ctx, QStringLiteral("Importing data logs")));
+    EndCountProgress(ctx);
     for (const QString& p : sum.problems)
         ctx.errLine(p);
     ctx.outLine(sum.text());

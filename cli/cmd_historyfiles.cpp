@@ -78,17 +78,9 @@ int Copy(const QStringList& argsIn, CliContext& ctx, HistoryRecorder& recorder)
         return kExitFailed;
     }
     HistoryStore store(toDb, recorder.config().serviceIntervalDays);
-    const bool showProgress = ShowsProgress(ctx);
-    const CopyOutcome c = CopyHistory(fromDb, store, [&](int done, int total) {
-        if (showProgress) {
-            ctx.err << QStringLiteral("\rCopying records: %1 of %2")
-                           .arg(FigureText(done), FigureText(total));
-            ctx.err.flush();
-        }
-        return true;
-    });
-    if (showProgress)
-        ctx.err << '\n';
+    const CopyOutcome c =
+        CopyHistory(fromDb, store, CountProgress(ctx, QStringLiteral("Copying records")));
+    EndCountProgress(ctx);
     ctx.outLine(QStringLiteral("Copied %1 from %2 to %3; %4 already there.")
                     .arg(CountText(c.copied, QStringLiteral("record"), QStringLiteral("records")),
                          source.display(), target.display(), FigureText(c.known)));

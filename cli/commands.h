@@ -98,5 +98,9 @@ int RunTag(const QStringList& args, CliContext& ctx);
 
 // A progress line goes to stderr only when it is a terminal, and not with --quiet.
 bool ShowsProgress(const CliContext& ctx);
+// A count's progress for such a line ("\rCopying records: 3 of 10"), or none; never cancels.
+// EndCountProgress ends the line once the count is done.
+std::function<bool(int, int)> CountProgress(CliContext& ctx, const QString& label);
+void EndCountProgress(CliContext& ctx);
 
 }  // namespace vek
